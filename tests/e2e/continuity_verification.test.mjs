@@ -4,11 +4,11 @@
 // follows through the pointer, and the record reaches "project.json".
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, existsSync, readFileSync } from 'node:fs';
+import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, unlockedKeyring, until } from './lib/app.mjs';
-import { M2, PROSE, ownKeyAnalysisAnswers, writeLampProject } from './lib/analysisFixtures.mjs';
+import { pointerClick, until } from './lib/app.mjs';
+import { M2, PROSE, analyzeWholeManuscript, openLampWithOwnKey, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const CONFLICT = {
   description: 'The lamp is red in the first chapter and blue in the second.',
@@ -25,38 +25,24 @@ after(async () => {
   await fake?.close();
 });
 
-const hasToast = (message) => `return window.__proselane.toasts.getState().toasts.some((t) => t.message === ${JSON.stringify(message)})`;
 const manifest = (dir) => {
   const file = path.join(dir, 'project.json');
   return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : null;
 };
 
 test('the verified continuity conflict is sent as facts, shown by chapter and saved', async () => {
-  const sandbox = makeSandbox('continuity-verification');
-  unlockedKeyring(sandbox);
-  const dir = path.join(sandbox.dir, 'books', 'lamp');
-  writeLampProject(dir);
   fake = await startFakeService();
   // The noon scene says the lamp is blue; every other scene that it is red.
   const scene = (request) => (request.json.messages[1].content.includes('At noon the ship')
     ? { ...M2, continuity_facts: [{ detail: 'The lamp is blue', category: 'object', evidence: 'a blue lamp' }] }
     : M2);
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute(ownKeyAnalysisAnswers({ scene, continuity: { conflicts: [CONFLICT] } })));
-  ownKeySettings(sandbox);
-  app = await launch('continuity-verification', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  await setOwnAIKey(app);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  let dir;
+  ({ app, dir } = await openLampWithOwnKey('continuity-verification', fake));
 
   await app.clickButton('Insights');
   await app.clickButton('Continuity');
-  await app.waitForText('Analyze Entire Manuscript', 'button');
-  await app.clickButton('Analyze Entire Manuscript');
-  await app.waitForText('Analyze Manuscript', 'h2');
-  await app.clickButton('Continue');
-  await app.waitFor(hasToast('Analysis complete'), 90000);
+  await analyzeWholeManuscript(app);
 
   const [verification] = fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a precise continuity-verification assistant'));
   const prompt = verification.json.messages[1].content;

@@ -4,11 +4,9 @@
 // project voice record by chapter; the emotional cadence view runs its local engine on opening.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { appendFileSync, mkdirSync } from 'node:fs';
-import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
-import { ownKeyAnalysisAnswers, writeLampProject } from './lib/analysisFixtures.mjs';
+import { pointerClick } from './lib/app.mjs';
+import { analyzeWholeManuscript, openLampWithOwnKey, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const ISSUES = [
   { checkType: 'timeline', severity: 'major', confidence: 'high', description: 'The ship leaves at noon in one chapter and at dawn in the other.', claimA: { value: 'noon' }, claimB: { value: 'dawn' }, evidence: ['Ch 2: At noon the ship left the bay'], proposedResolution: 'Choose one departure time.' },
@@ -22,33 +20,18 @@ after(async () => {
   await fake?.close();
 });
 
-const hasToast = (message) => `return window.__proselane.toasts.getState().toasts.some((t) => t.message === ${JSON.stringify(message)})`;
 const rows = `return [...document.querySelectorAll('.consistency-description')].map((e) => e.textContent).join(' | ')`;
 const chip = (label) => `[...document.querySelectorAll('.consistency-filters .insights-chip')].find((c) => c.textContent === ${JSON.stringify(label)})`;
 
 test('after an analysis the consistency issues are triaged, the voice map and the cadence view shown', async () => {
-  const sandbox = makeSandbox('consistency-dashboard');
-  unlockedKeyring(sandbox);
-  const dir = path.join(sandbox.dir, 'books', 'lamp');
-  writeLampProject(dir);
   fake = await startFakeService();
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute(ownKeyAnalysisAnswers({ consistency: { issues: ISSUES } })));
-  mkdirSync(appDataDir(sandbox), { recursive: true });
-  ownKeySettings(sandbox);
-  app = await launch('consistency-dashboard', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  await setOwnAIKey(app);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  ({ app } = await openLampWithOwnKey('consistency-dashboard', fake));
 
   await app.clickButton('Insights');
   await app.clickButton('Consistency');
   await app.waitForText('Cross-chapter contradictions, timeline conflicts, and factual inconsistencies', 'p');
-  await app.clickButton('Analyze Entire Manuscript');
-  await app.waitForText('Analyze Manuscript', 'h2');
-  await app.clickButton('Continue');
-  await app.waitFor(hasToast('Analysis complete'), 90000);
+  await analyzeWholeManuscript(app);
 
   await app.waitForText('2 issues', 'span');
   assert.equal(await app.client.executeScript(rows, []), `${ISSUES[0].description} | ${ISSUES[1].description}`);

@@ -1,7 +1,8 @@
 // The two-chapter lamp manuscript and the fake provider's answers that the analysis runs of the
 // end-to-end tests share.
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
+import { launch, makeSandbox, menu, ownKeySettings, setOwnAIKey, unlockedKeyring } from './app.mjs';
 
 export const M2 = { synopsis: 'Mara crosses the harbour.', characters_present: [], pov_character: null, scene_purpose: ['Introduction'], tension_level: 6, narrative_beats: ['arrives'], continuity_facts: [{ detail: 'The lamp is red', category: 'object', evidence: 'red lamp' }], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
 export const M3 = { synopsis: 'The crossing.', arc_summary: 'It builds.', tension_curve: [3, 5, 7], pacing: 'moderate', continuity_facts: [], character_tracking: {}, narrative_voice: 'third-person limited', tone: ['tense'], pacing_classification: 'flowing', style_consistency: true, anomalies: [], chapter_style_summary: 'Clean.' };
@@ -49,4 +50,31 @@ export function ownKeyAnalysisAnswers({ scene = M2, continuity = { conflicts: []
     ['You are a continuity editor', consistency],
     ['You are a deterministic metadata extraction engine', PASSIVE],
   ];
+}
+
+/**
+ * Starts the program in a new sandbox `name` with an own key whose provider is the started fake
+ * `fake`, and opens the lamp manuscript written there; gives the session and the project folder.
+ */
+export async function openLampWithOwnKey(name, fake) {
+  const sandbox = makeSandbox(name);
+  unlockedKeyring(sandbox);
+  const dir = path.join(sandbox.dir, 'books', 'lamp');
+  writeLampProject(dir);
+  ownKeySettings(sandbox);
+  const app = await launch(name, { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  await app.waitForText('Get Started', 'button');
+  await setOwnAIKey(app);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  return { app, dir };
+}
+
+/** From an insights view that offers it, the whole manuscript analysed until the run says it is done. */
+export async function analyzeWholeManuscript(app) {
+  await app.clickButton('Analyze Entire Manuscript');
+  await app.waitForText('Analyze Manuscript', 'h2');
+  await app.clickButton('Continue');
+  await app.waitFor(`return window.__proselane.toasts.getState().toasts.some((t) => t.message === 'Analysis complete')`, 90000);
 }
