@@ -107,6 +107,18 @@ describe("chapter analysis write", () => {
     expect(state.chapters[0]).toMatchObject({ styleConsistency: false, anomalies: ["style consistency issue detected"], synopsis: "Chapter events.", previousAnalysis: null });
   });
 
+  it.each([
+    [true, ["An abrupt shift into the present tense"], false, ["An abrupt shift into the present tense"]],
+    [null, ["  ", "Sudden genre shift "], false, ["Sudden genre shift "]],
+    [false, [" "], false, ["style consistency issue detected"]],
+    [true, ["The rain motif recurs"], true, ["The rain motif recurs"]],
+    [null, [], null, []],
+  ])("style consistency %j with anomalies %j is written as %j with %j", (consistency, anomalies, written, kept) => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ style_consistency: consistency, anomalies }), ports);
+    expect([state.chapters[0]!.styleConsistency, state.chapters[0]!.anomalies]).toEqual([written, kept]);
+  });
+
   it("resolves a mixed key to the known character and learns the other name", () => {
     const { state, ports } = setup();
     writeM3Metadata(
