@@ -25,6 +25,8 @@ const chip = (label) => `[...document.querySelectorAll('.consistency-filters .in
 test('after an analysis the consistency issues are triaged, the voice map and the cadence view shown', async () => {
   ({ fake, app } = await openLampWithOwnKey('consistency-dashboard', ownKeyAnalysisAnswers({ consistency: { issues: ISSUES } })));
   await app.clickButton('Insights');
+  await app.clickButton('Consistency');
+  await app.waitForText('Cross-chapter contradictions, timeline conflicts, and factual inconsistencies', 'p');
   await analyzeWholeManuscript(app);
 
   await app.waitForText('2 issues', 'span');

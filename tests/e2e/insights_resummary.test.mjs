@@ -39,6 +39,8 @@ test('a new summary drops the old follow-up thread, and a new question is asked 
   await app.clickButton('Dig deeper');
   await app.waitFor(`${textsOf('.insights-thread-answer')}.join('|') === 'Old answer.'`);
 
+  await app.clickButton('Consistency');
+  await app.waitForText('Cross-chapter contradictions, timeline conflicts, and factual inconsistencies', 'p');
   await analyzeWholeManuscript(app);
 
   await app.clickButton('Tension');

@@ -40,13 +40,13 @@ export function writeLampProject(dir, { id = 'p-lamp', title = 'Lamp', settings 
   files.forEach(([file, id, title], i) => put(`content/body/${file}`, `---\nid: ${id}\ntitle: ${title}\n---\n\n${PROSE[i]}\n`));
 }
 
-/** The own-key analysis answers by the head of their system prompt; the coach's and the consistency check's may be given. */
-export function ownKeyAnalysisAnswers({ coach = { domains: {} }, consistency = '[]' } = {}) {
+/** The own-key analysis answers by the head of their system prompt; the scene's, the continuity verification's, the coach's and the consistency check's may be given. */
+export function ownKeyAnalysisAnswers({ scene = M2, continuity = { conflicts: [] }, coach = { domains: {} }, consistency = '[]' } = {}) {
   return [
-    ["You are a precise narrative-analysis assistant for a novel-writing application.\nYour sole task is to extract structured metadata from a scene's prose.", M2],
+    ["You are a precise narrative-analysis assistant for a novel-writing application.\nYour sole task is to extract structured metadata from a scene's prose.", scene],
     ["You are a precise narrative-analysis assistant for a novel-writing application.\nYour task is to extract structured metadata from a chapter's prose", M3],
     ['You are a precise narrative-analysis assistant for a novel-writing application.\nYour sole task is to analyze the narrative voice', VOICE],
-    ['You are a precise continuity-verification assistant', { conflicts: [] }],
+    ['You are a precise continuity-verification assistant', continuity],
     ['You are a narrative coach', coach],
     ['You are a continuity editor', consistency],
     ['You are a deterministic metadata extraction engine', PASSIVE],
@@ -75,10 +75,8 @@ export async function openLampWithOwnKey(name, answers, settings) {
   return { sandbox, dir, fake, app };
 }
 
-/** From the insights' consistency view: the whole manuscript analysed, its cost confirmed, until it is done. */
+/** From an insights view that offers it, the whole manuscript analysed until the run says it is done. */
 export async function analyzeWholeManuscript(app) {
-  await app.clickButton('Consistency');
-  await app.waitForText('Cross-chapter contradictions, timeline conflicts, and factual inconsistencies', 'p');
   await app.clickButton('Analyze Entire Manuscript');
   await app.waitForText('Analyze Manuscript', 'h2');
   await app.clickButton('Continue');

@@ -19,7 +19,9 @@ vi.mock("../services/analysis/analysisLog", () => ({
   logAnalysisEvent: async (level: string, source: string, message: string) => void ai.log.push({ level, source, message }),
 }));
 
+import { M2_SCENE_ANALYSIS_SCHEMA } from "../services/ai/schemas/analysisSchemas";
 import { createChapterRecord, createSceneRecord } from "../services/project/manuscript";
+import { getUsageSummary, resetUsage } from "../services/usageTracker";
 import { useAIStore } from "./aiStore";
 import { useConsistencyStore } from "./consistencyStore";
 import { useCostConfirmStore } from "./costConfirmStore";
@@ -194,6 +196,32 @@ describe("single-chapter runs", () => {
     ai.sendRequest.mockImplementation(async (system) => (system.includes("from a chapter's prose") ? { ok: false, error: { code: "timeout", message: "Request timed out.", retryable: true } } : answerByKind(system)));
     await useAIStore.getState().orchestratedAnalyzeChapter("c1");
     expect(toasts().at(-1)?.message).toBe("Chapter 1 analysis complete; chapter step failed: This chapter took too long to analyze. Try again — longer chapters may need a moment.");
+  });
+});
+
+describe("the scene request from its two callers", () => {
+  const isScene = (system: string) => system.includes("from a scene's prose");
+  /** Each caller: a silent failure's text, whether the schema goes along, whether usage is recorded, and the run giving its scene errors. */
+  const cases: [string, string, boolean, boolean, () => Promise<{ sceneId: string; error: string }[]>][] = [
+    ["the scene batch", "Request failed.", false, true, async () => (await useAIStore.getState().analyzeAllScenes(), useAIStore.getState().batchErrors)],
+    ["a single-chapter run", "AI request failed.", true, false, async () => ((await useAIStore.getState().orchestratedAnalyzeChapter("c1")) as { sceneErrors: { sceneId: string; error: string }[] }).sceneErrors],
+  ];
+  it.each(cases)("%s: a silent failure reads %j; schema sent: %s; usage recorded: %s", async (_, message, withSchema, usage, run) => {
+    project();
+    resetUsage();
+    let first = true;
+    ai.sendRequest.mockImplementation(async (system) => {
+      if (!isScene(system)) return answerByKind(system);
+      if (first) {
+        first = false;
+        return { ok: false, error: { code: "x", message: "", retryable: false } };
+      }
+      return { ...answerByKind(system), usage: { inputTokens: 3, outputTokens: 2 } };
+    });
+    expect(await run()).toEqual([{ sceneId: "s0", error: message }]);
+    const sceneOptions = ai.sendRequest.mock.calls.filter(([system]) => isScene(system)).map(([, , options]) => (options as { schema?: unknown }).schema);
+    expect(sceneOptions.every((schema) => schema === (withSchema ? M2_SCENE_ANALYSIS_SCHEMA : undefined))).toBe(true);
+    expect(getUsageSummary().byLabel.m2_scene?.calls).toBe(usage ? sceneOptions.length - 1 : undefined);
   });
 });
 

@@ -1,5 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { getAIProvider, saveAIApiKeyForProvider, saveBillingMode } from "../../services/aiSettings";
 import { useCharacterStore } from "../../stores/characterStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useToastStore } from "../../stores/toastStore";
@@ -107,5 +108,21 @@ describe("the character store", () => {
     useCharacterStore.getState().setActiveCharacter(id);
     useCharacterStore.getState().deleteCharacter(id);
     expect(useCharacterStore.getState().activeCharacterId).toBe(next);
+  });
+});
+
+describe("reanalysing a character from its page", () => {
+  it.each([
+    ["no scene lists it", [scene("s1", "<p>Mara waits.</p>")], "This character was not found in any analyzed scenes. Run scene analysis first, then try again."],
+    ["its scenes hold no text", [scene("s1", "<p> </p>", { characters: ["jon"] })], "Not enough scene content available to analyze this character. Run scene analysis first."],
+  ])("when %s, the toast says what to do first", async (_, scenes, message) => {
+    saveBillingMode("byok");
+    saveAIApiKeyForProvider(getAIProvider(), "sk-test");
+    useEditorStore.setState({ scenes, skipAnalysisCostConfirm: true });
+    useCharacterStore.getState().loadCharacters([{ id: "jon", name: "Jon" }]);
+    useCharacterStore.getState().setActiveCharacter("jon");
+    render(<CharactersView />);
+    fireEvent.click(screen.getByTitle("Reanalyze this character with AI"));
+    await waitFor(() => expect(toasts()).toEqual([message]));
   });
 });

@@ -222,7 +222,7 @@ function ReanalyzeButton({ character }: { character: CharacterRecord }) {
     setRunning(true);
     try {
       const result = await useAIStore.getState().analyzeCharacter(character.id, { force: true });
-      if (!result.ok) useToastStore.getState().addToast(friendlyError(result, "character_analysis"), "error");
+      if (!result.ok) useToastStore.getState().addToast(friendlyError({ code: result.code, message: result.error }, "character_analysis"), "error");
     } catch (error) {
       useToastStore.getState().addToast(friendlyError(error, "character_analysis"), "error");
     } finally {

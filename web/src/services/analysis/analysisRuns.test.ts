@@ -1,16 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import type { AIRequestResult } from "../ai/router/AIRequestRouter";
+import { router } from "../../test/fakeRouter";
 
-const router = vi.hoisted(() => ({
-  platform: false,
-  sendRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-  sendPlatformRequest: vi.fn<(...args: unknown[]) => Promise<AIRequestResult>>(),
-}));
-vi.mock("../ai/router/AIRequestRouter", () => ({
-  isPlatformMode: () => router.platform,
-  sendRequest: router.sendRequest,
-  sendPlatformRequest: router.sendPlatformRequest,
-}));
+vi.mock("../ai/router/AIRequestRouter", () => import("../../test/fakeRouter"));
 
 import { hashAnalyzedContent, needsAnalysis } from "./freshness";
 import { orchestrateChapterAnalysis } from "./chapterRuns";
@@ -116,6 +107,18 @@ describe("chapter analysis write", () => {
     expect(state.chapters[0]).toMatchObject({ styleConsistency: false, anomalies: ["style consistency issue detected"], synopsis: "Chapter events.", previousAnalysis: null });
   });
 
+  it.each([
+    [true, ["An abrupt shift into the present tense"], false, ["An abrupt shift into the present tense"]],
+    [null, ["  ", "Sudden genre shift "], false, ["Sudden genre shift "]],
+    [false, [" "], false, ["style consistency issue detected"]],
+    [true, ["The rain motif recurs"], true, ["The rain motif recurs"]],
+    [null, [], null, []],
+  ])("style consistency %j with anomalies %j is written as %j with %j", (consistency, anomalies, written, kept) => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ style_consistency: consistency, anomalies }), ports);
+    expect([state.chapters[0]!.styleConsistency, state.chapters[0]!.anomalies]).toEqual([written, kept]);
+  });
+
   it("resolves a mixed key to the known character and learns the other name", () => {
     const { state, ports } = setup();
     writeM3Metadata(
@@ -134,6 +137,19 @@ describe("chapter analysis write", () => {
       "Mara & Jon": { role: "pair", arc_contribution: "x" },
     });
     expect(state.characters[0]!.aiAliases).toEqual(["Cap"]);
+  });
+
+  it.each([
+    ["a name and a nickname joined by ' and '", '{"Mara and Red": {"role": "lead", "arc_contribution": "x"}}', { Mara: { role: "lead", arc_contribution: "x" } }, ["Red"]],
+    ["a key joined by tabs around 'and'", '{"Mara\\tand\\tRed": {"role": "lead", "arc_contribution": "x"}}', { "Mara\tand\tRed": { role: "lead", arc_contribution: "x" } }, []],
+    ["an unknown name that is also an object's own word", '{"constructor": {"role": "mentioned", "arc_contribution": "y"}}', { constructor: { role: "mentioned", arc_contribution: "y" } }, []],
+    ["the key __proto__", '{"__proto__": {"role": "mentioned", "arc_contribution": "y"}, "Mara": {"role": "lead", "arc_contribution": "x"}}', { ["__proto__"]: { role: "mentioned", arc_contribution: "y" }, Mara: { role: "lead", arc_contribution: "x" } }, []],
+  ])("keeps the tracking of %s", (_, reply, tracking, learned) => {
+    const { state, ports } = setup();
+    writeM3Metadata("c1", m3({ character_tracking: JSON.parse(reply) }), ports);
+    const written = state.chapters[0]!.characterTracking as Record<string, unknown>;
+    expect(Object.entries(written)).toEqual(Object.entries(JSON.parse(JSON.stringify(tracking)) as Record<string, unknown>));
+    expect(state.characters[0]!.aiAliases ?? []).toEqual(learned);
   });
 
   it("keeps the author's chapter synopsis and snapshots the previous analysis", () => {

@@ -72,14 +72,14 @@ export function reconcileChapterStyle(consistency: boolean | null | undefined, a
   return { styleConsistency: c, anomalies: kept };
 }
 
-const SPLIT = /\s+(?:&|and)\s+|[/|,]+/;
+const SPLIT = / & | and |[/|,]+/;
 const isPlainObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 function mergeEntries(first: unknown, later: unknown): unknown {
   if (!isPlainObject(first) || !isPlainObject(later)) return first;
   const out: Record<string, unknown> = { ...first };
   for (const [field, value] of Object.entries(later)) {
-    const earlier = out[field];
+    const earlier = Object.hasOwn(out, field) ? out[field] : undefined;
     if (earlier === undefined || earlier === null) out[field] = value;
     else if (Array.isArray(earlier) && Array.isArray(value)) out[field] = [...new Set([...earlier, ...value])];
     else if (typeof earlier === "string" && typeof value === "string" && earlier !== value) out[field] = `${earlier}; ${value}`;
@@ -103,7 +103,8 @@ export function resolveCharacterTracking(
     }
   }
   if (map.size === 0) return tracking;
-  const out: Record<string, unknown> = {};
+  // A Map, so that keys such as "constructor" or "__proto__" stay plain entries.
+  const out = new Map<string, unknown>();
   for (const [key, entry] of Object.entries(tracking)) {
     const parts = key
       .split(SPLIT)
@@ -118,9 +119,9 @@ export function resolveCharacterTracking(
         if (learnAlias(name, part)) map.set(part.toLowerCase(), name);
       }
     }
-    out[name] = name in out ? mergeEntries(out[name], entry) : entry;
+    out.set(name, out.has(name) ? mergeEntries(out.get(name), entry) : entry);
   }
-  return out;
+  return Object.fromEntries(out);
 }
 
 export function writeM3Metadata(chapterId: string, metadata: M3Result, ports: AnalysisPorts): void {

@@ -1,7 +1,7 @@
 // The analysis ports over plain arrays: for runs outside the page (tests, benchmarks).
 import { type ChapterRecord, type SceneRecord, createChapterRecord, createSceneRecord } from "../project/manuscript";
 import type { AnalysisCharacter, AnalysisPorts } from "./ports";
-import type { ContinuityVerification, InsightsSummaries, ProjectVoiceMetadata } from "./records";
+import type { ContinuityVerificationRecord, InsightsSummaries, ProjectVoiceMetadata } from "./records";
 
 export function memoryPorts(init: { scenes?: Partial<SceneRecord>[]; chapters?: Partial<ChapterRecord>[]; characters?: AnalysisCharacter[]; locations?: { id: string; name: string }[] } = {}) {
   const state = {
@@ -10,7 +10,7 @@ export function memoryPorts(init: { scenes?: Partial<SceneRecord>[]; chapters?: 
     characters: [...(init.characters ?? [])],
     locations: [...(init.locations ?? [])],
     voice: null as ProjectVoiceMetadata | null,
-    continuity: null as ContinuityVerification | null,
+    continuity: null as ContinuityVerificationRecord | null,
     insights: null as InsightsSummaries | null,
     duplicateRuns: 0,
   };

@@ -1,7 +1,7 @@
 // What the analysis runs read and write, handed in by their caller: the manuscript's records and
 // their update actions. The runs never reach a store themselves.
 import type { ChapterRecord, SceneRecord } from "../project/manuscript";
-import type { ContinuityVerification, InsightsSummaries, ProjectVoiceMetadata } from "./records";
+import type { ContinuityVerificationRecord, InsightsSummaries, ProjectVoiceMetadata } from "./records";
 
 export interface AnalysisCharacter {
   id: string;
@@ -30,7 +30,7 @@ export interface AnalysisPorts {
   projectVoiceMetadata(): ProjectVoiceMetadata | null;
   projectInsightsSummaries(): InsightsSummaries | null;
   setProjectVoiceMetadata(value: ProjectVoiceMetadata): void;
-  setProjectContinuityVerification(value: ContinuityVerification): void;
+  setProjectContinuityVerification(value: ContinuityVerificationRecord): void;
   setProjectInsightsSummaries(value: InsightsSummaries): void;
 }
 

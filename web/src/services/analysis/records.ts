@@ -35,7 +35,7 @@ export interface ContinuityConflict {
 }
 
 /** The cross-chapter continuity verification. */
-export interface ContinuityVerification {
+export interface ContinuityVerificationRecord {
   verifiedAt: string;
   conflicts: ContinuityConflict[];
   factCount: number;
@@ -83,5 +83,5 @@ export interface InsightsSummaries {
 export interface AnalysisRecords {
   projectVoiceMetadata: ProjectVoiceMetadata | null;
   projectInsightsSummaries: InsightsSummaries | null;
-  projectContinuityVerification: ContinuityVerification | null;
+  projectContinuityVerification: ContinuityVerificationRecord | null;
 }

@@ -84,6 +84,7 @@ export function writeM2Metadata(sceneId: string, metadata: M2Result, ports: Anal
   if (!scene.synopsis && metadata.synopsis) patch.synopsis = metadata.synopsis;
   if (!scene.locationId && metadata.inferred_location) {
     const location = ports.locations().find((l) => key(l.name) === key(metadata.inferred_location!));
+    // The title stays even when it names this location: it is the author's.
     if (location) patch.locationId = location.id;
   }
   if (!scene.timelineDate && metadata.inferred_date) patch.timelineDate = metadata.inferred_date;

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import type { ContinuityVerification } from "../analysis/records";
+import type { ContinuityVerificationRecord } from "../analysis/records";
 import { type ContinuityChapter, aggregateContinuityData, categorizeLegacyFlag, chapterContinuityTexts, computeTimelineWarnings, continuityOverview, heatLevel, missingDatesNote, trackedNameCount } from "./continuity";
 
 const AT = "2026-01-01T00:00:00Z";
@@ -54,7 +54,7 @@ describe("aggregateContinuityData", () => {
         { description: "Eyes", category: "character", chapterIndices: [2, 5], evidence: [], confidence: "high" },
         { description: "Sword", chapterIndices: [1, 2, 9], evidence: [], confidence: "low" },
       ],
-    } as unknown as ContinuityVerification;
+    } as unknown as ContinuityVerificationRecord;
     const overview = continuityOverview([...chapters, { id: "e" }], verification);
     expect(overview.mode).toBe("verified");
     expect(overview.chapterCounts).toEqual([1, 2, 0, 0, 1]);

@@ -1,6 +1,6 @@
 // Continuity: the verified cross-chapter conflicts or the chapters' own continuity details,
 // their counts by category and chapter, and the check of the chapters' timeline dates.
-import type { ContinuityCategory, ContinuityConflict, ContinuityVerification } from "../analysis/records";
+import type { ContinuityCategory, ContinuityConflict, ContinuityVerificationRecord } from "../analysis/records";
 import { isAnalysed, isRecord, nonEmptyText, titleOf } from "./common";
 
 export interface ContinuityChapter {
@@ -97,7 +97,7 @@ export interface ContinuityOverview {
 }
 
 /** Verified conflicts when there are any, else the chapters' details. */
-export function continuityOverview(chapters: readonly ContinuityChapter[], verification: ContinuityVerification | null | undefined): ContinuityOverview {
+export function continuityOverview(chapters: readonly ContinuityChapter[], verification: ContinuityVerificationRecord | null | undefined): ContinuityOverview {
   const categoryCounts = Object.fromEntries(CONTINUITY_CATEGORIES.map((c) => [c.key, 0])) as Record<ContinuityCategory, number>;
   const chapterCounts = chapters.map(() => 0);
   const stored = Array.isArray(verification?.conflicts) ? verification!.conflicts : [];

@@ -1,6 +1,6 @@
 // project.json ⇄ editor state: the manifest built for a save and the fields handed to the
 // editor store when a project is read.
-import type { ContinuityVerification, InsightsSummaries, ProjectVoiceMetadata } from "../analysis/records";
+import type { ContinuityVerificationRecord, InsightsSummaries, ProjectVoiceMetadata } from "../analysis/records";
 import { MARKETING_FIELDS, type MarketingRecords } from "../marketing/records";
 import type { HeaderField, ProjectLoadData, ProjectState } from "./projectState";
 
@@ -297,7 +297,7 @@ export function projectJsonToLoadData(
     customOrnaments: (Array.isArray(s.customOrnaments) ? s.customOrnaments : []).map(migrateCustomOrnament),
     projectVoiceMetadata: (ai.voice ?? null) as ProjectVoiceMetadata | null,
     projectInsightsSummaries: (ai.insightsSummaries ?? null) as InsightsSummaries | null,
-    projectContinuityVerification: (ai.continuityVerification ?? null) as ContinuityVerification | null,
+    projectContinuityVerification: (ai.continuityVerification ?? null) as ContinuityVerificationRecord | null,
     skipAnalysisCostConfirm: ai.skipCostConfirm === true,
     epubCoverSaved: ai.epubCoverSaved === true,
     proofreadDisabledCategories: Array.isArray(ai.proofreadDisabledCategories) ? (ai.proofreadDisabledCategories as string[]) : [],

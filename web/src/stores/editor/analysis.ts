@@ -1,11 +1,11 @@
 // The analysis slice of the editor store: the project-level analysis records.
-import type { AnalysisRecords, ContinuityVerification, InsightsSummaries, ProjectVoiceMetadata } from "../../services/analysis/records";
+import type { AnalysisRecords, ContinuityVerificationRecord, InsightsSummaries, ProjectVoiceMetadata } from "../../services/analysis/records";
 import { type SetState, projectChange } from "./slice";
 
 export interface AnalysisActions {
   setProjectVoiceMetadata(value: ProjectVoiceMetadata | null): void;
   setProjectInsightsSummaries(value: InsightsSummaries | null): void;
-  setProjectContinuityVerification(value: ContinuityVerification | null): void;
+  setProjectContinuityVerification(value: ContinuityVerificationRecord | null): void;
 }
 
 export const analysisDefaults = (): AnalysisRecords => ({

@@ -1,5 +1,5 @@
 // The prompts of the continuity verification: facts only, never prose.
-import { CONTINUITY_CATEGORIES } from "../schemas/analysisSchemas";
+import { VALID_CATEGORIES } from "../schemas/analysisSchemas";
 import { quoted } from "./sceneAnalysis";
 
 interface FactLike {
@@ -70,7 +70,7 @@ export function buildContinuityVerificationUserPrompt(chapters: readonly Continu
     "",
     "Each conflict object:",
     "- description: 1-2 sentences describing the contradiction. Be specific about what conflicts.",
-    `- category: One of ${CONTINUITY_CATEGORIES.map(quoted).join(", ")}.`,
+    `- category: One of ${VALID_CATEGORIES.map(quoted).join(", ")}.`,
     "- chapterIndices: Array of 1-based chapter numbers involved in the contradiction.",
     `- evidence: Array of strings, each citing a specific chapter and the relevant fact. Format: ${quoted("Ch N: factual detail")}.`,
     "- confidence: One of:",

@@ -1,4 +1,5 @@
 // The prompts of the scene analysis: a fixed system prompt and a user prompt around the scene text.
+import { VALID_CATEGORIES } from "../schemas/analysisSchemas";
 
 export interface SceneMetadata {
   title?: string | null;
@@ -12,8 +13,6 @@ export interface ProjectMetadata {
   knownCharacters?: readonly string[];
   knownLocations?: readonly string[];
 }
-
-export const FACT_CATEGORIES = ["character", "location", "timeline", "object", "plot"] as const;
 
 export const getM2SystemPrompt = (): string =>
   [
@@ -61,7 +60,7 @@ export const FACT_HINT = '[{ "detail": "string", "category": "string", "evidence
 
 export const factDefinitionLines = (): string[] => [
   `  - "detail": A concise factual statement (max 15 words) — a character trait, location detail, timeline marker, object state, or plot point`,
-  `  - "category": One of ${FACT_CATEGORIES.map(quoted).join(", ")}`,
+  `  - "category": One of ${VALID_CATEGORIES.map(quoted).join(", ")}`,
   `  - "evidence": A short quote or paraphrase from the text supporting this fact`,
 ];
 

@@ -74,7 +74,7 @@ export const VOICE_ENGINE_SCHEMA = deepFreeze(
   }),
 );
 
-export const CONTINUITY_CATEGORIES = ["character", "location", "timeline", "object", "plot"] as const;
+export const VALID_CATEGORIES = ["character", "location", "timeline", "object", "plot"] as const;
 export const CONFIDENCE_VALUES = ["high", "medium", "low"] as const;
 
 export const CONTINUITY_VERIFICATION_SCHEMA = deepFreeze(
@@ -83,7 +83,7 @@ export const CONTINUITY_VERIFICATION_SCHEMA = deepFreeze(
       type: "array",
       items: closed({
         description: { type: "string", minLength: 1 },
-        category: { type: "string", enum: [...CONTINUITY_CATEGORIES] },
+        category: { type: "string", enum: [...VALID_CATEGORIES] },
         chapterIndices: { type: "array", minItems: 2, items: { type: "integer", minimum: 1 } },
         evidence: { type: "array", minItems: 1, items: str },
         confidence: { type: "string", enum: [...CONFIDENCE_VALUES] },

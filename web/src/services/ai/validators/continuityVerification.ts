@@ -1,6 +1,6 @@
 // Validation of the continuity verification reply: one malformed conflict rejects the whole reply.
 import type { ContinuityConflict } from "../../analysis/records";
-import { CONFIDENCE_VALUES, CONTINUITY_CATEGORIES } from "../schemas/analysisSchemas";
+import { CONFIDENCE_VALUES, VALID_CATEGORIES } from "../schemas/analysisSchemas";
 import { type Validated, extractReply, isObject, q } from "./extractReply";
 
 export function checkContinuityValue(value: unknown): Validated<{ conflicts: ContinuityConflict[] }> {
@@ -18,7 +18,7 @@ export function checkContinuityValue(value: unknown): Validated<{ conflicts: Con
     if (typeof c.confidence !== "string") return { ok: false, error: `${at}.confidence must be a string.` };
     conflicts.push({
       description: c.description.trim(),
-      category: (CONTINUITY_CATEGORIES as readonly string[]).includes(c.category) ? (c.category as ContinuityConflict["category"]) : "plot",
+      category: (VALID_CATEGORIES as readonly string[]).includes(c.category) ? (c.category as ContinuityConflict["category"]) : "plot",
       chapterIndices: (c.chapterIndices as number[]).map((n) => Math.max(1, Math.round(n))),
       evidence: c.evidence.map((e) => String(e)),
       confidence: (CONFIDENCE_VALUES as readonly string[]).includes(c.confidence) ? (c.confidence as ContinuityConflict["confidence"]) : "low",
