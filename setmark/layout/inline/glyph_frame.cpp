@@ -214,7 +214,9 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       t.range_end = std::uint16_t(std::min<std::size_t>(shares[k].second - lo, 65535));
       auto [span, off] = span_map_lookup(spans, g.text_start);
       t.span = span;
-      t.span_offset = std::uint16_t(std::min<std::uint64_t>(off > 65535 ? 0 : off + span_offset, 65535));
+      // An offset too far into its segment counts as 0; the run's own offset is still added.
+      const std::uint64_t in_span = off > 65535 ? 0 : off;
+      t.span_offset = std::uint16_t(span_offset > 65535 ? 65535 : std::min<std::uint64_t>(in_span + span_offset, 65535));
       gr.glyphs.push_back(t);
     }
     const AbsPoint pos{Scalar(pen), Scalar(top.v + shift.v - glyphs[i].y_offset * size)};

@@ -147,6 +147,8 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
     frame_width = width.v;
   else
     frame_width = std::min(width.v, cfg.hanging_indent.v + (lines.empty() ? 0.0 : widest));
+  // A region of negative width (insets wider than their block) gives line frames of no
+  // width, not frames of a negative size.
   if (!std::isfinite(frame_width) || frame_width < 0) frame_width = 0;
 
   TimedScope timed("finalize");

@@ -548,6 +548,34 @@ TEST_F(ParagraphTest, WidthOfTheFramesIsTheWidestLineWithoutExpand) {
   EXPECT_NEAR(to_pt(frame_width(frag.frames[0]).v), right_edge(frag.frames[0]), 1e-9);
 }
 
+// Every line frame of a paragraph has one width: the region's where the paragraph expands
+// or a line holds fractional spacing, else the widest line's with the hanging indent.
+TEST_F(ParagraphTest, LineFramesShareTheParagraphWidth) {
+  struct Case {
+    const char* name;
+    double region;
+    bool expand, fractional;
+    double width;
+  } cases[] = {
+      {"the widest line and the hanging indent", 200, false, false, 160},
+      {"expanding", 200, true, false, 200},
+      {"fractional spacing without expanding", 200, false, true, 200},
+      {"an unbounded region", INFINITY, false, false, 160},
+  };
+  for (const Case& c : cases) {
+    children_.clear();
+    add(make("global", "box", {named("width", pt(50))}));
+    if (c.fractional) add(make("global", "h", {pos(ScriptValue(Fraction{Scalar(1.0)}))}));
+    add(make("global", "linebreak", {}));
+    add(make("global", "box", {named("width", pt(150))}));
+    ParagraphOptions opts;
+    opts.hanging_indent = abs_pt(10);
+    LayoutFragment frag = layout_ok(c.region, opts, ParagraphPlacement::Consecutive, nullptr, c.expand);
+    ASSERT_EQ(frag.frames.size(), 2u) << c.name;
+    for (const Frame& line : frag.frames) EXPECT_NEAR(to_pt(frame_width(line).v), c.width, 1e-9) << c.name;
+  }
+}
+
 TEST_F(ParagraphTest, NumberedLinesBeginWithTheirLocatedMarker) {
   const StyleCascade& numbered = chain("elem:par", "line", {named("numbering", str("1"))}, &base());
   add_text(kProse, &numbered);
