@@ -11,6 +11,7 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark {
 namespace {
@@ -196,6 +197,67 @@ contexts:
   // Line 2 keeps all of its text; the lines around it are highlighted.
   EXPECT_EQ(styled_pieces(lines), (std::vector<std::string>{"k#d73a49", "k#d73a49"}));
   EXPECT_EQ(text_with_marks(table_element_kind("elem:raw", "line")->get(lines[1], "body")->as<Content>()), "k!k");
+}
+
+TEST(RawHighlight, TheLanguageTagIsLowerCasedInFull) {
+  const std::string grammar = R"(name: Umlaut
+file_extensions: [ä]
+scope: source.umlaut
+contexts:
+  main:
+    - match: 'k'
+      scope: keyword.umlaut
+)";
+  struct Case {
+    const char* lang;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"ä", {"k#d73a49"}},
+      {"Ä", {"k#d73a49"}},  // the capital finds the grammar of the small letter
+      {"a", {}},
+  };
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<SourceDiagnostic> warnings;
+    Content raw = raw_with({{"text", ScriptValue(Str("k x"))},
+                            {"lang", ScriptValue(Str(c.lang))},
+                            {"syntaxes", ScriptValue(Bytes(grammar))}});
+    EXPECT_EQ(styled_pieces(highlight_raw(raw, StyleCascade{}, engine, warnings)), c.pieces) << c.lang;
+    EXPECT_TRUE(warnings.empty()) << c.lang;
+  }
+  std::vector<SourceDiagnostic> warnings;
+  EXPECT_EQ(styled_pieces(highlight_raw_lines(input("let x = 1", "SMKC"), warnings)).front(), "let#d73a49");
+  EXPECT_EQ(styled_pieces(highlight_raw_lines(input("{\"a\": 1}", "JSON"), warnings)),
+            styled_pieces(highlight_raw_lines(input("{\"a\": 1}", "json"), warnings)));
+}
+
+TEST(RawHighlight, AnInputHighlightedBeforeGivesItsLinesAndWarningsAgain) {
+  const std::string grammar = R"(name: Stuck again
+file_extensions: [stuck2]
+scope: source.stuck2
+contexts:
+  main:
+    - match: '!'
+      push: again
+  again:
+    - match: ''
+      push: again
+)";
+  EngineContext engine;
+  Content raw = raw_with({{"text", ScriptValue(Str("a!"))},
+                          {"lang", ScriptValue(Str("stuck2"))},
+                          {"syntaxes", ScriptValue(Bytes(grammar))}});
+  std::vector<SourceDiagnostic> first, second;
+  auto a = highlight_raw(raw, StyleCascade{}, engine, first);
+  const std::uint64_t hits = memo_stats().hits;
+  auto b = highlight_raw(raw, StyleCascade{}, engine, second);
+  EXPECT_EQ(memo_stats().hits, hits + 1);  // not highlighted again
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].message.view(), first[0].message.view());
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(content_equal(a[0], b[0]));
 }
 
 TEST(RawHighlight, ThemesLoadFromBytesOnceAndNoneSwitchesHighlightingOff) {
