@@ -258,11 +258,11 @@ ScriptValue f_features(ScriptValue inner, ScriptValue outer) {
     if (auto features = cast_font_features(std::move(*side))) all.insert(all.end(), features->begin(), features->end());
   return ScriptValue(dict_from_pairs(all));
 }
-// Lists of sources (raw syntaxes): a single source counts as a list of one; the inner
-// sources come first, so that they are searched first.
+// Lists of sources (raw syntaxes): a single source counts as a list of one; the outer
+// sources come first, so a grammar of an outer set rule is found before an inner one.
 ScriptValue f_concat_sources(ScriptValue inner, ScriptValue outer) {
   auto as_list = [](ScriptValue v) { return v.is<Array>() ? std::move(v) : array_value({std::move(v)}); };
-  return f_concat(as_list(std::move(outer)), as_list(std::move(inner)));
+  return f_concat(as_list(std::move(inner)), as_list(std::move(outer)));
 }
 // Per key: the inner entry when given, else the outer one (costs).
 ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {

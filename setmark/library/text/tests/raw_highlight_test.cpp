@@ -12,6 +12,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
 #include "realize/memo.hpp"
+#include "element_args.hpp"
 
 namespace setmark {
 namespace {
@@ -258,6 +259,50 @@ contexts:
   ASSERT_EQ(a.size(), 1u);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_TRUE(content_equal(a[0], b[0]));
+}
+
+// A grammar for the tag "zz" that gives `k` the scope `scope`.
+Bytes zz_grammar(std::string_view name, std::string_view scope) {
+  return Bytes("name: " + std::string(name) + "\nfile_extensions: [zz, py]\nscope: source." + std::string(name) +
+               "\ncontexts:\n  main:\n    - match: 'k'\n      scope: " + std::string(scope) + "\n");
+}
+
+TEST(RawHighlight, AGrammarOfAnOuterSetRuleWinsOverInnerOnes) {
+  const Bytes keyword = zz_grammar("kw", "keyword.kw"), string = zz_grammar("st", "string.st");
+  struct Case {
+    const char* what;
+    std::vector<Bytes> outward;  // set rules, the innermost first
+    std::optional<Bytes> own;
+    const char* lang;
+    std::string piece;
+  } cases[] = {
+      {"outer over inner set rule", {string, keyword}, std::nullopt, "zz", "k#d73a49"},
+      {"inner set rule over the element", {keyword}, string, "zz", "k#d73a49"},
+      {"the element's own alone", {}, string, "zz", "k#298e0d"},
+      {"a document grammar over the built-in one", {keyword}, std::nullopt, "py", "k#d73a49"},
+  };
+  const TableElementKind& raw = *table_element_kind("global", "raw");
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<Styles> lists;
+    for (const Bytes& g : c.outward) {
+      Arguments args = testing::args_of({testing::named_arg("syntaxes", ScriptValue(g))});
+      auto set = raw.record->set(engine, args);
+      ASSERT_TRUE(set) << c.what;
+      lists.push_back(*set);
+    }
+    std::vector<StyleCascade> links(lists.size());
+    StyleCascade chain;
+    for (std::size_t i = lists.size(); i-- > 0;) {
+      links[i] = i + 1 == lists.size() ? style_cascade_root(lists[i]) : style_cascade_extend(links[i + 1], lists[i]);
+      chain = links[i];
+    }
+    Content element = c.own ? raw_with({{"text", ScriptValue(Str("k"))}, {"lang", ScriptValue(Str(c.lang))},
+                                        {"syntaxes", ScriptValue(*c.own)}})
+                            : raw_with({{"text", ScriptValue(Str("k"))}, {"lang", ScriptValue(Str(c.lang))}});
+    std::vector<SourceDiagnostic> warnings;
+    EXPECT_EQ(styled_pieces(highlight_raw(element, chain, engine, warnings)), std::vector<std::string>{c.piece}) << c.what;
+  }
 }
 
 TEST(RawHighlight, ThemesLoadFromBytesOnceAndNoneSwitchesHighlightingOff) {
