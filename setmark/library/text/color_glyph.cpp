@@ -501,7 +501,8 @@ std::optional<ColorGlyphFrame> bitmap_route(const Font& font, FT_Face face, std:
   ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
   double w = double(bm.width), h = double(bm.rows);
   AbsPoint at{finite_or_zero(x_off * s / ppem), finite_or_zero(y * s / ppem)};
-  // The image keeps its own aspect ratio.
+  // One em wide and as tall as its own aspect ratio makes it (height over width), so a
+  // strike that is not square is not stretched.
   Size size{Scalar(s), finite_or_zero(s * h / w)};
   frame_push(out.frame, at, ImageItem{std::make_shared<ColorGlyphImage>(glyph_key(font, glyph), std::move(px)), size});
   return out;
