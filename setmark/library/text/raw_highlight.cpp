@@ -150,6 +150,15 @@ std::vector<Content> plain_lines(const std::vector<PreparedLine>& lines, hl::Rgb
   return out;
 }
 
+// The lower-cased language tag; plain text without a language.
+std::string language_tag(const std::optional<std::string>& lang) {
+  return case_convert_str(TextCase::Lower, lang.value_or("txt"));
+}
+// Whether the tag names the engine's own markup, code or math, highlighted from its tree.
+bool is_engine_language(std::string_view tag) {
+  return tag == "smkc" || tag == "smkm" || tag == "smk" || tag == "setmark";
+}
+
 // Everything highlighting reads of its input.
 u128 highlight_key(const RawHighlightInput& in) {
   Hasher128 h;
@@ -309,8 +318,8 @@ std::vector<Content> highlight_uncached(const RawHighlightInput& input, std::vec
   hl::StyleResolver styles(theme);
   const hl::Rgba fg = styles.default_foreground();
   if (!input.themed) return plain_lines(lines, fg);
-  std::string tag = case_convert_str(TextCase::Lower, input.lang.value_or("txt"));
-  if (tag == "smkc" || tag == "smkm" || tag == "smk" || tag == "setmark") {
+  std::string tag = language_tag(input.lang);
+  if (is_engine_language(tag)) {
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i) joined += '\n';
@@ -472,27 +481,6 @@ RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& st
     warnings.push_back(SourceDiagnostic::warning(raw.span, std::move(message)));
     in.themed = false;
   };
-  ScriptValue syntaxes = raw_stored_field(raw, "syntaxes", styles);
-  std::vector<ScriptValue> sources;
-  if (syntaxes.is<Array>())
-    for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
-  else if (!syntaxes.is<NoneValue>())
-    sources.push_back(syntaxes);
-  for (const ScriptValue& v : sources) {
-    auto source = source_of(derived_source(v));
-    if (!source) continue;
-    auto bytes = source_bytes(v, *source, raw.span, reader);
-    if (!bytes) {
-      for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
-      continue;
-    }
-    auto loaded = load_raw_syntax(*bytes);
-    if (!loaded) {
-      give_up(syntax_error_message(*source, loaded.error()));
-      continue;
-    }
-    in.syntaxes.push_back(*loaded);
-  }
   ScriptValue theme = raw_stored_field(raw, "theme", styles);
   if (theme.is<NoneValue>()) {
     in.themed = false;
@@ -504,6 +492,30 @@ RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& st
       give_up(theme_error_message(loaded.error()));
     } else {
       in.theme = *loaded;
+    }
+  }
+  // The document's grammars are read only when one may be looked for.
+  if (in.themed && !is_engine_language(language_tag(in.lang))) {
+    ScriptValue syntaxes = raw_stored_field(raw, "syntaxes", styles);
+    std::vector<ScriptValue> sources;
+    if (syntaxes.is<Array>())
+      for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
+    else if (!syntaxes.is<NoneValue>())
+      sources.push_back(syntaxes);
+    for (const ScriptValue& v : sources) {
+      auto source = source_of(derived_source(v));
+      if (!source) continue;
+      auto bytes = source_bytes(v, *source, raw.span, reader);
+      if (!bytes) {
+        for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
+        continue;
+      }
+      auto loaded = load_raw_syntax(*bytes);
+      if (!loaded) {
+        give_up(syntax_error_message(*source, loaded.error()));
+        continue;
+      }
+      in.syntaxes.push_back(*loaded);
     }
   }
   return in;

@@ -172,6 +172,28 @@ TEST(RawHighlight, ABrokenDocumentGrammarWarnsAndShowsTheCodePlain) {
   EXPECT_EQ(table_element_kind("elem:raw", "line")->get(lines[0], "text")->as<Str>().view(), "def f(): pass");
 }
 
+TEST(RawHighlight, DocumentGrammarsAreReadOnlyWhenOneIsLookedFor) {
+  const Bytes broken(std::string("scope: s\ncontexts:\n  main:\n    - match: '('\n"));
+  struct Case {
+    const char* lang;
+    ScriptValue theme;
+    std::size_t warnings;
+  } cases[] = {
+      {"smk", ScriptValue::auto_(), 0},   // the engine's own markup: from its syntax tree
+      {"SMKC", ScriptValue::auto_(), 0},
+      {"python", ScriptValue::none(), 0},  // highlighting is off
+      {"python", ScriptValue::auto_(), 1},
+  };
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<SourceDiagnostic> warnings;
+    Content raw = raw_with({{"text", ScriptValue(Str("x"))}, {"lang", ScriptValue(Str(c.lang))},
+                            {"syntaxes", ScriptValue(broken)}, {"theme", c.theme}});
+    highlight_raw(raw, StyleCascade{}, engine, warnings);
+    EXPECT_EQ(warnings.size(), c.warnings) << c.lang;
+  }
+}
+
 TEST(RawHighlight, ALineTheGrammarCannotHighlightStaysAsPlainText) {
   EngineContext engine;
   std::vector<SourceDiagnostic> warnings;
