@@ -228,6 +228,12 @@ TEST_F(TextShow, SmallcapsAsksForTheFontFeatures) {
     show(s, element(c.element));
     EXPECT_EQ(feature_tags(s.inner), c.features) << c.element;
   }
+  // Nested small capitals: the innermost decides the mode.
+  Shown outer, inner;
+  show(outer, element("smallcaps(all: true)[x]"));
+  inner.outer = outer.own;
+  show(inner, element("smallcaps[y]"));
+  EXPECT_EQ(feature_tags(inner.inner), std::vector<std::string>{"smcp=1"});
 }
 
 TEST_F(TextShow, ScriptsUseTheFontsFormsOrShrinkAndShift) {
