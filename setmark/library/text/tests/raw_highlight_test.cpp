@@ -327,6 +327,21 @@ TEST(RawHighlight, AGrammarOfAnOuterSetRuleWinsOverInnerOnes) {
   }
 }
 
+TEST(RawHighlight, PiecesInTheThemesOwnForegroundStayUnfilled) {
+  // The theme's foreground is #010203: keywords in it take the surrounding text's fill,
+  // strings keep their own colour.
+  Bytes theme(std::string(R"(<plist><dict><key>settings</key><array>
+    <dict><key>settings</key><dict><key>foreground</key><string>#010203</string></dict></dict>
+    <dict><key>scope</key><string>keyword</string><key>settings</key><dict><key>foreground</key><string>#010203</string></dict></dict>
+    <dict><key>scope</key><string>string</string><key>settings</key><dict><key>foreground</key><string>#0a0b0c</string></dict></dict>
+    </array></dict></plist>)"));
+  EngineContext engine;
+  std::vector<SourceDiagnostic> warnings;
+  Content raw = raw_with({{"text", ScriptValue(Str("if \"s\""))}, {"lang", ScriptValue(Str("py"))}, {"theme", ScriptValue(theme)}});
+  EXPECT_EQ(styled_pieces(highlight_raw(raw, StyleCascade{}, engine, warnings)), (std::vector<std::string>{"\"s\"#0a0b0c"}));
+  EXPECT_TRUE(warnings.empty());
+}
+
 TEST(RawHighlight, ThemesLoadFromBytesOnceAndNoneSwitchesHighlightingOff) {
   Bytes theme(std::string(R"(<plist><dict><key>settings</key><array>
     <dict><key>scope</key><string>keyword</string><key>settings</key><dict><key>foreground</key><string>#010203</string></dict></dict>
