@@ -109,11 +109,6 @@ constexpr char16_t kMacRoman[128] = {
     0x00CF, 0x00CC, 0x00D3, 0x00D4, 0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
-std::string decode_mac_roman(const unsigned char* p, std::size_t n) {
-  CowString out;
-  for (std::size_t i = 0; i < n; ++i) out.push_char(p[i] < 0x80 ? char32_t(p[i]) : char32_t(kMacRoman[p[i] - 0x80]));
-  return std::string(out.view());
-}
 
 FontMetrics read_metrics(FT_Face face, std::string_view os2) {
   FontMetrics m;
@@ -152,6 +147,12 @@ FontMetrics read_metrics(FT_Face face, std::string_view os2) {
 }
 
 }  // namespace
+
+void decode_mac_roman(std::span<const std::uint8_t> bytes, std::string& out) {
+  CowString text;
+  for (std::uint8_t b : bytes) text.push_char(b < 0x80 ? char32_t(b) : char32_t(kMacRoman[b - 0x80]));
+  out += text.view();
+}
 
 struct FontData {
   Bytes bytes;
@@ -259,7 +260,9 @@ std::optional<std::string> face_name_by_id(FT_FaceRec_* face, std::uint16_t name
     if (unicode) {
       if (auto s = decode_utf16be(rec.string, rec.string_len)) return s;
     } else if (rec.platform_id == TT_PLATFORM_MACINTOSH && rec.encoding_id == 0) {
-      return decode_mac_roman(rec.string, rec.string_len);
+      std::string out;
+      decode_mac_roman(std::span<const std::uint8_t>(rec.string, rec.string_len), out);
+      return out;
     }
   }
   return std::nullopt;

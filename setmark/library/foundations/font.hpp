@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -118,6 +119,9 @@ std::optional<std::string> face_family_name(FT_FaceRec_* face, std::uint16_t nam
 // The name-id-1 family of a face whose entry took its typographic family instead, when
 // the two differ ("EB Garamond 12" beside "EB Garamond"); nothing otherwise.
 std::optional<std::string> face_legacy_family(FT_FaceRec_* face);
+// Appends the Mac OS Roman text of name records (platform 1, encoding 0) as UTF-8; every
+// byte is one character of the Basic Multilingual Plane.
+void decode_mac_roman(std::span<const std::uint8_t> bytes, std::string& out);
 // Name lookup on a parsed face, as `Font::name`.
 std::optional<std::string> face_name_by_id(FT_FaceRec_* face, std::uint16_t name_id);
 // A raw sfnt table of a parsed face by its 32-bit tag; empty when absent.

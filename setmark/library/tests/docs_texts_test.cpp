@@ -341,6 +341,14 @@ TEST(DocsTexts, OpeningsThatGoOn) {
       {"quote", "quotes", "Whether double quotes should be added around this quote."},
       {"math.attach", "t", "The top attachment, smartly positioned at top-right or above the base."},
       {"math.attach", "b", "The bottom attachment, smartly positioned at the bottom-right or below the base."},
+      {"smallcaps", "", "Displays text in small capitals."},
+      {"smallcaps", "all", "Whether to turn uppercase letters into small capitals as well."},
+      {"sub", "typographic", "Whether to prefer the dedicated subscript characters of the font."},
+      {"sub", "baseline", "The baseline shift for synthesized subscripts."},
+      {"sub", "size", "The font size for synthesized subscripts."},
+      {"super", "typographic", "Whether to prefer the dedicated superscript characters of the font."},
+      {"super", "baseline", "The baseline shift for synthesized superscripts."},
+      {"super", "size", "The font size for synthesized superscripts."},
   };
   auto docs_of = [](std::string_view path, std::string_view param) {
     if (param.empty()) return documented(path).docs;
@@ -363,6 +371,20 @@ TEST(DocsTexts, OpeningsThatGoOn) {
   // The sticky text runs on in its first sentence.
   EXPECT_EQ(param_of("block", "sticky")->docs,
             "Whether this block must stick to the following one, with no break in\nbetween.");
+  // Small capitals name their two features, the show-set rule for a font of their own and
+  // headings; `all` names its feature and shows itself.
+  std::string_view smallcaps = documented("smallcaps").docs;
+  for (std::string_view part : {"`smcp`", "`c2sc`", "#show smallcaps: set text(font:", "# Small-capital headings"})
+    EXPECT_NE(smallcaps.find(part), std::string_view::npos) << part;
+  EXPECT_EQ(smallcaps.size(), 1044u);
+  for (std::string_view part : {"`c2sc`", "```example"})
+    EXPECT_NE(param_of("smallcaps", "all")->docs.find(part), std::string_view::npos) << part;
+  // The script forms say when the synthesized shift and size apply.
+  for (std::string_view name : {"sub", "super"}) {
+    EXPECT_NE(param_of(name, "typographic")->docs.find("Unicode"), std::string_view::npos) << name;
+    for (std::string_view field : {"baseline", "size"})
+      EXPECT_NE(param_of(name, field)->docs.find("`typographic` is true"), std::string_view::npos) << name << field;
+  }
   // Highlight borders and corners point to the rectangle's.
   EXPECT_NE(param_of("highlight", "stroke")->docs.find("$rect.stroke"), std::string_view::npos);
   EXPECT_NE(param_of("highlight", "radius")->docs.find("$rect.radius"), std::string_view::npos);

@@ -22,6 +22,7 @@
 #include "library/layout/svg_path.hpp"
 #include "library/loading/gunzip.hpp"
 #include "library/loading/xml_reader.hpp"
+#include "library/text/font_catalog.hpp"
 #include "library/visualize/color.hpp"
 
 namespace setmark {
@@ -496,13 +497,12 @@ std::optional<ColorGlyphFrame> bitmap_route(const Font& font, FT_Face face, std:
   double ppem = face->size ? double(face->size->metrics.y_ppem) : 0.0;
   double x_off = face->glyph->bitmap_left;
   double y_off = double(face->glyph->bitmap_top) - double(bm.rows);  // of the bitmap's bottom edge
-  std::string family = font.info().family;
-  for (char& ch : family) ch = char(std::tolower((unsigned char)ch));
-  double y = family == "apple color emoji" ? 20.0 : -y_off;
+  double y = font_family_key(font.info().family) == "apple color emoji" ? 20.0 : -y_off;
   ColorGlyphFrame out{frame_soft(Size{Scalar(s), Scalar(s)}), false};
   double w = double(bm.width), h = double(bm.rows);
   AbsPoint at{finite_or_zero(x_off * s / ppem), finite_or_zero(y * s / ppem)};
-  // The image keeps its own aspect ratio.
+  // One em wide and as tall as its own aspect ratio makes it (height over width), so a
+  // strike that is not square is not stretched.
   Size size{Scalar(s), finite_or_zero(s * h / w)};
   frame_push(out.frame, at, ImageItem{std::make_shared<ColorGlyphImage>(glyph_key(font, glyph), std::move(px)), size});
   return out;

@@ -258,11 +258,11 @@ ScriptValue f_features(ScriptValue inner, ScriptValue outer) {
     if (auto features = cast_font_features(std::move(*side))) all.insert(all.end(), features->begin(), features->end());
   return ScriptValue(dict_from_pairs(all));
 }
-// Lists of sources (raw syntaxes): a single source counts as a list of one; the inner
-// sources come first, so that they are searched first.
+// Lists of sources (raw syntaxes): a single source counts as a list of one; the outer
+// sources come first, so a grammar of an outer set rule is found before an inner one.
 ScriptValue f_concat_sources(ScriptValue inner, ScriptValue outer) {
   auto as_list = [](ScriptValue v) { return v.is<Array>() ? std::move(v) : array_value({std::move(v)}); };
-  return f_concat(as_list(std::move(outer)), as_list(std::move(inner)));
+  return f_concat(as_list(std::move(inner)), as_list(std::move(outer)));
 }
 // Per key: the inner entry when given, else the outer one (costs).
 ScriptValue f_per_key(ScriptValue inner, ScriptValue outer) {
@@ -383,15 +383,31 @@ constexpr FieldRow kSmartquoteFields[] = {
     {"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."},
 };
 constexpr FieldRow kSubFields[] = {
-    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font."},
-    {"baseline", Set, false, false, false, in_length, d_em_0_2, nullptr, "The baseline shift for synthesized subscripts."},
-    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized subscripts."},
+    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font.\n\n"
+     "If this is enabled, Setmark first tries to write the body with the Unicode\n"
+     "subscript characters. When the body has a character without such a form, or\n"
+     "the font lacks one of them, it falls back to normal letters, lowered and\n"
+     "shrunk."},
+    {"baseline", Set, false, false, false, in_length, d_em_0_2, nullptr, "The baseline shift for synthesized subscripts.\n\n"
+     "It does not apply when `typographic` is true and the font has subscript\n"
+     "characters for the whole `body`."},
+    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized subscripts.\n\n"
+     "It does not apply when `typographic` is true and the font has subscript\n"
+     "characters for the whole `body`."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in subscript."},
 };
 constexpr FieldRow kSuperFields[] = {
-    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated superscript characters of the font."},
-    {"baseline", Set, false, false, false, in_length, d_em_minus_0_5, nullptr, "The baseline shift for synthesized superscripts."},
-    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized superscripts."},
+    {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated superscript characters of the font.\n\n"
+     "If this is enabled, Setmark first tries to write the body with the Unicode\n"
+     "superscript characters. When the body has a character without such a form,\n"
+     "or the font lacks one of them, it falls back to normal letters, raised and\n"
+     "shrunk."},
+    {"baseline", Set, false, false, false, in_length, d_em_minus_0_5, nullptr, "The baseline shift for synthesized superscripts.\n\n"
+     "It does not apply when `typographic` is true and the font has superscript\n"
+     "characters for the whole `body`."},
+    {"size", Set, false, false, false, in_length, d_em_0_6, nullptr, "The font size for synthesized superscripts.\n\n"
+     "It does not apply when `typographic` is true and the font has superscript\n"
+     "characters for the whole `body`."},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The text to display in superscript."},
 };
 constexpr FieldRow kUnderOverFields[] = {
@@ -419,7 +435,13 @@ constexpr FieldRow kHighlightFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
 };
 constexpr FieldRow kSmallcapsFields[] = {
-    {"all", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn uppercase letters into small capitals as well."},
+    {"all", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn uppercase letters into small capitals as well.\n\n"
+     "Unless a show rule overrides it, this enables the `c2sc` OpenType feature\n"
+     "of the font.\n\n"
+     "```example\n"
+     "#smallcaps(all: true)[NASA] sent\n"
+     "#smallcaps(all: true)[ESA] a note.\n"
+     "```"},
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to display in small capitals."},
 };
 constexpr FieldRow kRawFields[] = {
@@ -452,6 +474,36 @@ constexpr ParamDocs kOverlineParamDocs[] = {
     {"body", "The content to add a line over."},
 };
 
+constexpr std::string_view kSmallcapsDocs =
+    "Displays text in small capitals.\n\n"
+    "```example\n"
+    "It was late. \\\n"
+    "#smallcaps[It was late.]\n"
+    "```\n\n"
+    "# Small-capital fonts\n"
+    "By default, the `smcp` and `c2sc` OpenType features of the current font\n"
+    "are used: `smcp` turns lowercase letters into small capitals, and `c2sc`,\n"
+    "which `all` switches on, does the same for uppercase letters. Setmark never\n"
+    "draws small capitals itself, so with a font that has neither feature the\n"
+    "letters stay as they are. Some families keep their small capitals in a\n"
+    "font of their own instead of in these features. Then a show-set rule\n"
+    "selects that font wherever small capitals are asked for:\n\n"
+    "```smk\n"
+    "#show smallcaps: set text(font: \"Inria Serif Small Caps\")\n"
+    "```\n\n"
+    "# Small-capital headings\n"
+    "A show rule can set every heading in small capitals. The example below also\n"
+    "centres the headings and gives them the regular weight, so the small\n"
+    "capitals are not made bold:\n\n"
+    "```example\n"
+    "#set heading(numbering: \"I.\")\n"
+    "#show heading: smallcaps\n"
+    "#show heading: set align(center)\n"
+    "#show heading: set text(weight: \"regular\")\n\n"
+    "= A Crossing\n"
+    "#lorem(24)\n"
+    "```";
+
 const ElementRow kTextRows[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true, .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families, .debug = debug_text_element,
      .docs = "Customizes the look and layout of text in a variety of ways."},
@@ -466,7 +518,7 @@ const ElementRow kTextRows[] = {
     {.owner = "global", .name = "strike", .fields = kStrikeFields, .docs = "Strikes through text."},
     {.owner = "global", .name = "highlight", .fields = kHighlightFields,
      .docs = "Highlights text with a background color."},
-    {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields, .docs = "Displays text in small capitals."},
+    {.owner = "global", .name = "smallcaps", .fields = kSmallcapsFields, .docs = kSmallcapsDocs},
     {.owner = "global", .name = "raw", .fields = kRawFields, .plain_text = plain_text_raw,
      .docs = "Verbatim text, optionally syntax-highlighted.\n\nThe text is set as written, in a monospace font. Text between backticks\nin markup makes one."},
     {.owner = "elem:raw", .name = "line", .fields = kRawLineFields, .plain_text = plain_text_raw_line, .debug_name = "RawLine",

@@ -15,7 +15,9 @@
 #include "library/foundations/element_table_extras.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/world_access.hpp"
+#include "library/text/text_case.hpp"
 #include "library/visualize/color.hpp"
+#include "realize/memo.hpp"
 #include "syntax/highlight.hpp"
 #include "syntax/lexer.hpp"
 #include "syntax/parser.hpp"
@@ -148,12 +150,35 @@ std::vector<Content> plain_lines(const std::vector<PreparedLine>& lines, hl::Rgb
   return out;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return out;
+// The lower-cased language tag; plain text without a language.
+std::string language_tag(const std::optional<std::string>& lang) {
+  return case_convert_str(TextCase::Lower, lang.value_or("txt"));
 }
+// Whether the tag names the engine's own markup, code or math, highlighted from its tree.
+bool is_engine_language(std::string_view tag) {
+  return tag == "smkc" || tag == "smkm" || tag == "smk" || tag == "setmark";
+}
+
+// Everything highlighting reads of its input.
+u128 highlight_key(const RawHighlightInput& in) {
+  Hasher128 h;
+  h.write_str(in.text);
+  h.write_presence(in.lang.has_value());
+  if (in.lang) h.write_str(*in.lang);
+  h.write_u64(in.tab_size);
+  h.write_length_prefix(in.syntaxes.size());
+  for (const auto& s : in.syntaxes) h.write_u128(s->hash);
+  h.write_bool(in.themed);
+  h.write_presence(in.theme != nullptr);
+  if (in.theme) h.write_u128(in.theme->hash);
+  h.write_u64(in.span.raw());
+  return h.finish();
+}
+
+struct HighlightedLines {
+  std::vector<Content> lines;
+  std::vector<SourceDiagnostic> warnings;
+};
 
 }  // namespace
 
@@ -285,14 +310,16 @@ std::expected<std::shared_ptr<const RawTheme>, std::string> load_raw_theme(const
   });
 }
 
-std::vector<Content> highlight_raw_lines(const RawHighlightInput& input, std::vector<SourceDiagnostic>& warnings) {
+namespace {
+
+std::vector<Content> highlight_uncached(const RawHighlightInput& input, std::vector<SourceDiagnostic>& warnings) {
   std::vector<PreparedLine> lines = prepare_raw_lines(input.text, input.tab_size, input.span);
   const hl::Theme& theme = input.theme ? input.theme->theme : builtin_raw_theme();
   hl::StyleResolver styles(theme);
   const hl::Rgba fg = styles.default_foreground();
   if (!input.themed) return plain_lines(lines, fg);
-  std::string tag = lower(input.lang.value_or("txt"));
-  if (tag == "smkc" || tag == "smkm" || tag == "smk" || tag == "setmark") {
+  std::string tag = language_tag(input.lang);
+  if (is_engine_language(tag)) {
     std::string joined;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i) joined += '\n';
@@ -329,6 +356,23 @@ std::vector<Content> highlight_raw_lines(const RawHighlightInput& input, std::ve
     out.push_back(raw_line(std::int64_t(i + 1), std::int64_t(lines.size()), line.text, std::move(pieces), line.span));
   }
   return out;
+}
+
+}  // namespace
+
+// The same input is highlighted once in the process; later calls take its lines and
+// replay its warnings.
+std::vector<Content> highlight_raw_lines(const RawHighlightInput& input, std::vector<SourceDiagnostic>& warnings) {
+  static auto& cache = *new KeyedMemoCache<std::shared_ptr<const HighlightedLines>>();
+  const u128 key = highlight_key(input);
+  auto done = cache.lookup(key);
+  if (!done) {
+    HighlightedLines made;
+    made.lines = highlight_uncached(input, made.warnings);
+    done = cache.insert(key, std::make_shared<const HighlightedLines>(std::move(made)));
+  }
+  warnings.insert(warnings.end(), (*done)->warnings.begin(), (*done)->warnings.end());
+  return (*done)->lines;
 }
 
 namespace {
@@ -437,27 +481,6 @@ RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& st
     warnings.push_back(SourceDiagnostic::warning(raw.span, std::move(message)));
     in.themed = false;
   };
-  ScriptValue syntaxes = raw_stored_field(raw, "syntaxes", styles);
-  std::vector<ScriptValue> sources;
-  if (syntaxes.is<Array>())
-    for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
-  else if (!syntaxes.is<NoneValue>())
-    sources.push_back(syntaxes);
-  for (const ScriptValue& v : sources) {
-    auto source = source_of(derived_source(v));
-    if (!source) continue;
-    auto bytes = source_bytes(v, *source, raw.span, reader);
-    if (!bytes) {
-      for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
-      continue;
-    }
-    auto loaded = load_raw_syntax(*bytes);
-    if (!loaded) {
-      give_up(syntax_error_message(*source, loaded.error()));
-      continue;
-    }
-    in.syntaxes.push_back(*loaded);
-  }
   ScriptValue theme = raw_stored_field(raw, "theme", styles);
   if (theme.is<NoneValue>()) {
     in.themed = false;
@@ -469,6 +492,30 @@ RawHighlightInput raw_highlight_input(const Content& raw, const StyleCascade& st
       give_up(theme_error_message(loaded.error()));
     } else {
       in.theme = *loaded;
+    }
+  }
+  // The document's grammars are read only when one may be looked for.
+  if (in.themed && !is_engine_language(language_tag(in.lang))) {
+    ScriptValue syntaxes = raw_stored_field(raw, "syntaxes", styles);
+    std::vector<ScriptValue> sources;
+    if (syntaxes.is<Array>())
+      for (const ScriptValue& v : syntaxes.as<Array>()) sources.push_back(v);
+    else if (!syntaxes.is<NoneValue>())
+      sources.push_back(syntaxes);
+    for (const ScriptValue& v : sources) {
+      auto source = source_of(derived_source(v));
+      if (!source) continue;
+      auto bytes = source_bytes(v, *source, raw.span, reader);
+      if (!bytes) {
+        for (const auto& d : bytes.error()) give_up(std::string(d.message.view()));
+        continue;
+      }
+      auto loaded = load_raw_syntax(*bytes);
+      if (!loaded) {
+        give_up(syntax_error_message(*source, loaded.error()));
+        continue;
+      }
+      in.syntaxes.push_back(*loaded);
     }
   }
   return in;

@@ -75,8 +75,10 @@ struct RawHighlightInput {
   Span span;
 };
 
-// One raw.line content per prepared line. Lines that the definition cannot highlight
-// stay plain text, with a warning for each.
+// One raw.line content per prepared line, highlighted once per distinct input in the
+// process (a later call gets the same lines and the same warnings). Lines that the
+// definition cannot highlight stay plain text, with a warning for each, so no code is
+// lost from the page.
 std::vector<Content> highlight_raw_lines(const RawHighlightInput& input, std::vector<SourceDiagnostic>& warnings);
 
 // The input of a raw element under a style chain: its fields (own value, else the chain,

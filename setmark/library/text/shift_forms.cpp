@@ -70,25 +70,26 @@ std::optional<std::string> shift_text(std::string_view text, ShiftKind kind) {
   return std::string(out.view());
 }
 
-bool font_covers_text(const Font& font, std::string_view text) {
+bool font_covers_text(const Font& font, std::string_view text, const Regex* coverage) {
   for (std::size_t i = 0; i < text.size();) {
     auto d = utf8::decode(text, i);
+    if (coverage && !regex_is_match(*coverage, text.substr(i, d.len))) return false;
     if (font.glyph_index(d.ch) == 0) return false;
     i += d.len;
   }
   return true;
 }
 
-bool text_fully_shapable(const WorldAccess& world, const std::vector<std::string>& family_keys,
-                         const FaceVariant& variant, std::string_view text) {
+bool text_fully_shapable(const WorldAccess& world, const FontList& families, const FaceVariant& variant,
+                         std::string_view text) {
   const FontCatalog* catalog = world.font_catalog();
   if (!catalog) return false;
-  for (const std::string& key : family_keys) {
-    auto pos = font_catalog_select(*catalog, key, variant);
+  for (const FontFamily& family : families) {
+    auto pos = font_catalog_select(*catalog, font_family_name(family), variant);
     if (!pos) continue;
     auto font = world.font_by_index(*pos);
     if (!font) continue;
-    return font_covers_text(*font, text);
+    return font_covers_text(*font, text, font_family_coverage(family));
   }
   return false;
 }

@@ -154,17 +154,11 @@ std::optional<std::string> shift_text_of_content(const Content& body, ShiftKind 
 
 namespace {
 
-std::vector<std::string> family_keys(const StyleCascade& chain) {
-  std::vector<std::string> keys;
-  for (const FontFamily& f : text_font_list(chain)) keys.emplace_back(font_family_name(f));
-  return keys;
-}
-
 Result<Content> show_shift(const Content& element, EngineContext& engine, const StyleCascade& chain, ShiftKind kind) {
   if (value_as_bool(field_of(element, "typographic", chain)))
     if (auto text = shift_text_of_content(body_of(element), kind))
       if (const WorldAccess* world = engine_world(engine);
-          world && text_fully_shapable(*world, family_keys(chain), text_face_variant(chain), *text))
+          world && text_fully_shapable(*world, text_font_list(chain), text_face_variant(chain), *text))
         return text_element_kind().make({{"text", ScriptValue(Str(*text))}});
   Styles styles = styles_push_property(Styles{}, text_property("baseline", field_of(element, "baseline", chain)));
   styles = styles_push_property(std::move(styles), text_property("size", field_of(element, "size", chain)));

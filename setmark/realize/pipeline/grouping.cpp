@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/style_list.hpp"
 #include "realize/pipeline/state.hpp"
 
 namespace setmark {
@@ -104,16 +105,6 @@ std::pair<StyleCascade, std::size_t> shared_style_trunk(const std::vector<const 
   }
   if (common == 0) return {StyleCascade{}, 0};
   return {first[common - 1], common};
-}
-
-// The entries of the cascade's links above `depth` (counted from the outermost link),
-// flattened into one list, outermost entry first.
-Styles clone_style_list(const StyleCascade& cascade, std::size_t depth) {
-  std::vector<StyleCascade> links = links_outermost_first(cascade);
-  std::vector<StyleEntry> entries;
-  for (std::size_t i = depth; i < links.size(); ++i)
-    for (std::size_t j = 0; j < links[i].count; ++j) entries.push_back(links[i].entries[j]);
-  return styles_from_entries(std::move(entries));
 }
 
 Span first_span(std::span<const RealizedPair> run) {

@@ -234,6 +234,33 @@ TEST(ShowMarkup, BibliographyMathIsSealed) {
 }
 
 // Each show rule runs in a timing scope named after its element.
+// Script characters only when the first requested family the host has takes every one of
+// them, within its coverage; otherwise the digit is shrunk and shifted.
+TEST(ShowMarkup, ScriptFormsComeFromTheDecidingFamily) {
+  expect_cases({
+      {"#set text(font: \"DejaVu Sans\")\nH#sub[2]O x#super[n+1]", "H\u2082O x\u207f\u207a\u00b9"},
+      {"#set text(font: \"Courier Prime\")\nH#sub[2]O", "H2O"},
+      {"#set text(font: ((name: \"DejaVu Sans\", covers: regex(\"[0-9]\")),))\nH#sub[2]O", "H2O"},
+      {"#set text(font: ((name: \"DejaVu Sans\", covers: regex(\"[\u2080-\u2089]\")), \"DejaVu Serif\"))\nH#sub[2]O",
+       "H\u2082O"},
+  });
+}
+
+// A raw grammar of an outer set rule is found before one of an inner set rule.
+TEST(ShowMarkup, RawGrammarsOfOuterSetRulesComeFirst) {
+  auto grammar = [](const char* scope) {
+    return std::string("name: G\nfile_extensions: [zz]\nscope: source.g\ncontexts:\n  main:\n    - match: 'k'\n      scope: ") +
+           scope + "\n";
+  };
+  Frames f = frames_of(kPage + "#set raw(syntaxes: \"kw.sublime-syntax\")\n#[\n#set raw(syntaxes: \"st.sublime-syntax\")\n"
+                               "#raw(\"k\", lang: \"zz\")\n]",
+                       {{"kw.sublime-syntax", grammar("keyword.g")}, {"st.sublime-syntax", grammar("string.g")}});
+  EXPECT_EQ(f.err, "");
+  EXPECT_NE(f.dump.find("text \"k\""), std::string::npos) << f.dump;
+  EXPECT_NE(f.dump.find("fill rgb(\"#d73a49\")"), std::string::npos) << f.dump;  // the keyword's colour
+  EXPECT_EQ(f.dump.find("fill rgb(\"#298e0d\")"), std::string::npos) << f.dump;  // not the string's
+}
+
 TEST(ShowMarkup, ShowRulesOpenTimingScopes) {
   fs::path dir = fs::temp_directory_path() / ("setmark-show-timing-" + std::to_string(::getpid()));
   fs::create_directories(dir);

@@ -154,6 +154,37 @@ TEST_F(ShapesTest, RasterPixelsDecodeOnceAndAreShared) {
   EXPECT_FALSE(pa->jpg);
 }
 
+TEST_F(ShapesTest, ImageRecordsAreOnePerContentAltTextAndScaling) {
+  auto record_of = [&](std::vector<Argument> args) {
+    args.insert(args.begin(), positional_arg(bytes_of(png_2_by_1())));
+    auto frame = layout_image(image(args), engine_, Locator{}, styles_, unbounded());
+    EXPECT_TRUE(frame);
+    std::shared_ptr<const FrameImage> found;
+    for (const FrameEntry& entry : frame_entries(*frame))
+      if (auto* item = std::get_if<ImageItem>(&entry.node)) found = item->image;
+    return found;
+  };
+  auto alt = [](const char* text) { return named_arg("alt", ScriptValue(Str(text))); };
+  auto scaling = [](const char* mode) { return named_arg("scaling", ScriptValue(Str(mode))); };
+  struct Case {
+    const char* what;
+    std::vector<Argument> a, b;
+    bool same;
+  } cases[] = {
+      {"alt text A twice", {alt("A")}, {alt("A")}, true},
+      {"alt text A and none", {alt("A")}, {}, false},
+      {"alt texts A and B", {alt("A")}, {alt("B")}, false},
+      {"scaling auto and smooth", {}, {scaling("smooth")}, false},
+      {"scaling smooth and pixelated", {scaling("smooth")}, {scaling("pixelated")}, false},
+      {"scaling pixelated twice", {scaling("pixelated")}, {scaling("pixelated")}, true},
+  };
+  for (const Case& c : cases) {
+    auto a = record_of(c.a), b = record_of(c.b);
+    ASSERT_TRUE(a && b) << c.what;
+    EXPECT_EQ(a == b, c.same) << c.what;
+  }
+}
+
 TEST_F(ShapesTest, RasterPixelsKeepOnlyAProfileOfTheirColourModel) {
   // A profile header: 16 bytes, then the colour space.
   auto profile = [](std::string_view space) { return Bytes(std::string(16, '\0') + std::string(space) + "rest"); };

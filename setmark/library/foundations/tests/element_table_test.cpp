@@ -210,14 +210,14 @@ TEST(ElementTable, FoldedFields) {
   StyleCascade deco = style_cascade_extend(ra, b);
   EXPECT_EQ(repr_script_value_text(text_kind().in_chain(36, deco)), "(1, 2)");
   EXPECT_EQ(rec.field_from_styles(36, deco).error(), FieldLookupFailure::NoSuchField);
-  // Raw syntaxes: the element's own sources first, then those of the set rules outward.
+  // Raw syntaxes: the sources of the set rules from the outermost in, the element's own last.
   const TableElementKind& raw = table_kind("global", "raw");
   Arguments syn = testing::args_of({testing::named_arg("syntaxes", ScriptValue(Bytes(std::string("name: A\nscope: source.a\ncontexts:\n  main: []\n"))))});
   Styles outer_syn = *raw.record->set(engine, syn);
   StyleCascade syn_chain = style_cascade_root(outer_syn);
   Content own = raw.make({{"text", ScriptValue(Str("x"))}, {"syntaxes", ScriptValue(Str("b.yaml"))}});
   EXPECT_EQ(repr_script_value_text(*own.ops->field_in_cascade(content_payload(own), 4, syn_chain)),
-            "(\"b.yaml\", bytes(45))");
+            "(bytes(45), \"b.yaml\")");
 }
 
 TEST(ElementTable, EqualityAndHash) {

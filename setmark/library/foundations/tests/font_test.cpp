@@ -146,3 +146,29 @@ TEST(Font, CoverageRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Font, MacRomanNamesDecodeByteByByte) {
+  using B = std::vector<std::uint8_t>;
+  struct Case {
+    const char* what;
+    std::string before;
+    B bytes;
+    std::string after;
+  } cases[] = {
+      {"nothing appends nothing", "x", {}, "x"},
+      {"ASCII, then a two- and a three-byte character", "", {0x41, 0x80, 0xA5}, "A\xC3\x84\xE2\x80\xA2"},
+      {"the private-use apple", "", {0xF0}, "\xEF\xA3\xBF"},
+      {"no-break space, euro, fl ligature", "", {0xCA, 0xDB, 0xDF}, "\u00A0\u20AC\uFB02"},
+      {"the last byte", "", {0xFF}, "\u02C7"},
+      {"after what the text holds", "Ab", {0x8A}, "Ab\u00E4"},
+  };
+  for (const Case& c : cases) {
+    std::string out = c.before;
+    decode_mac_roman(c.bytes, out);
+    EXPECT_EQ(out, c.after) << c.what;
+  }
+}
+
+}  // namespace

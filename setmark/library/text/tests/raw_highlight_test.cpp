@@ -11,6 +11,8 @@
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/styles.hpp"
+#include "realize/memo.hpp"
+#include "element_args.hpp"
 
 namespace setmark {
 namespace {
@@ -170,6 +172,28 @@ TEST(RawHighlight, ABrokenDocumentGrammarWarnsAndShowsTheCodePlain) {
   EXPECT_EQ(table_element_kind("elem:raw", "line")->get(lines[0], "text")->as<Str>().view(), "def f(): pass");
 }
 
+TEST(RawHighlight, DocumentGrammarsAreReadOnlyWhenOneIsLookedFor) {
+  const Bytes broken(std::string("scope: s\ncontexts:\n  main:\n    - match: '('\n"));
+  struct Case {
+    const char* lang;
+    ScriptValue theme;
+    std::size_t warnings;
+  } cases[] = {
+      {"smk", ScriptValue::auto_(), 0},   // the engine's own markup: from its syntax tree
+      {"SMKC", ScriptValue::auto_(), 0},
+      {"python", ScriptValue::none(), 0},  // highlighting is off
+      {"python", ScriptValue::auto_(), 1},
+  };
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<SourceDiagnostic> warnings;
+    Content raw = raw_with({{"text", ScriptValue(Str("x"))}, {"lang", ScriptValue(Str(c.lang))},
+                            {"syntaxes", ScriptValue(broken)}, {"theme", c.theme}});
+    highlight_raw(raw, StyleCascade{}, engine, warnings);
+    EXPECT_EQ(warnings.size(), c.warnings) << c.lang;
+  }
+}
+
 TEST(RawHighlight, ALineTheGrammarCannotHighlightStaysAsPlainText) {
   EngineContext engine;
   std::vector<SourceDiagnostic> warnings;
@@ -196,6 +220,126 @@ contexts:
   // Line 2 keeps all of its text; the lines around it are highlighted.
   EXPECT_EQ(styled_pieces(lines), (std::vector<std::string>{"k#d73a49", "k#d73a49"}));
   EXPECT_EQ(text_with_marks(table_element_kind("elem:raw", "line")->get(lines[1], "body")->as<Content>()), "k!k");
+}
+
+TEST(RawHighlight, TheLanguageTagIsLowerCasedInFull) {
+  const std::string grammar = R"(name: Umlaut
+file_extensions: [ä]
+scope: source.umlaut
+contexts:
+  main:
+    - match: 'k'
+      scope: keyword.umlaut
+)";
+  struct Case {
+    const char* lang;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"ä", {"k#d73a49"}},
+      {"Ä", {"k#d73a49"}},  // the capital finds the grammar of the small letter
+      {"a", {}},
+  };
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<SourceDiagnostic> warnings;
+    Content raw = raw_with({{"text", ScriptValue(Str("k x"))},
+                            {"lang", ScriptValue(Str(c.lang))},
+                            {"syntaxes", ScriptValue(Bytes(grammar))}});
+    EXPECT_EQ(styled_pieces(highlight_raw(raw, StyleCascade{}, engine, warnings)), c.pieces) << c.lang;
+    EXPECT_TRUE(warnings.empty()) << c.lang;
+  }
+  std::vector<SourceDiagnostic> warnings;
+  EXPECT_EQ(styled_pieces(highlight_raw_lines(input("let x = 1", "SMKC"), warnings)).front(), "let#d73a49");
+  EXPECT_EQ(styled_pieces(highlight_raw_lines(input("{\"a\": 1}", "JSON"), warnings)),
+            styled_pieces(highlight_raw_lines(input("{\"a\": 1}", "json"), warnings)));
+}
+
+TEST(RawHighlight, AnInputHighlightedBeforeGivesItsLinesAndWarningsAgain) {
+  const std::string grammar = R"(name: Stuck again
+file_extensions: [stuck2]
+scope: source.stuck2
+contexts:
+  main:
+    - match: '!'
+      push: again
+  again:
+    - match: ''
+      push: again
+)";
+  EngineContext engine;
+  Content raw = raw_with({{"text", ScriptValue(Str("a!"))},
+                          {"lang", ScriptValue(Str("stuck2"))},
+                          {"syntaxes", ScriptValue(Bytes(grammar))}});
+  std::vector<SourceDiagnostic> first, second;
+  auto a = highlight_raw(raw, StyleCascade{}, engine, first);
+  const std::uint64_t hits = memo_stats().hits;
+  auto b = highlight_raw(raw, StyleCascade{}, engine, second);
+  EXPECT_EQ(memo_stats().hits, hits + 1);  // not highlighted again
+  ASSERT_EQ(first.size(), 1u);
+  ASSERT_EQ(second.size(), 1u);
+  EXPECT_EQ(second[0].message.view(), first[0].message.view());
+  ASSERT_EQ(a.size(), 1u);
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_TRUE(content_equal(a[0], b[0]));
+}
+
+// A grammar for the tag "zz" that gives `k` the scope `scope`.
+Bytes zz_grammar(std::string_view name, std::string_view scope) {
+  return Bytes("name: " + std::string(name) + "\nfile_extensions: [zz, py]\nscope: source." + std::string(name) +
+               "\ncontexts:\n  main:\n    - match: 'k'\n      scope: " + std::string(scope) + "\n");
+}
+
+TEST(RawHighlight, AGrammarOfAnOuterSetRuleWinsOverInnerOnes) {
+  const Bytes keyword = zz_grammar("kw", "keyword.kw"), string = zz_grammar("st", "string.st");
+  struct Case {
+    const char* what;
+    std::vector<Bytes> outward;  // set rules, the innermost first
+    std::optional<Bytes> own;
+    const char* lang;
+    std::string piece;
+  } cases[] = {
+      {"outer over inner set rule", {string, keyword}, std::nullopt, "zz", "k#d73a49"},
+      {"inner set rule over the element", {keyword}, string, "zz", "k#d73a49"},
+      {"the element's own alone", {}, string, "zz", "k#298e0d"},
+      {"a document grammar over the built-in one", {keyword}, std::nullopt, "py", "k#d73a49"},
+  };
+  const TableElementKind& raw = *table_element_kind("global", "raw");
+  for (const Case& c : cases) {
+    EngineContext engine;
+    std::vector<Styles> lists;
+    for (const Bytes& g : c.outward) {
+      Arguments args = testing::args_of({testing::named_arg("syntaxes", ScriptValue(g))});
+      auto set = raw.record->set(engine, args);
+      ASSERT_TRUE(set) << c.what;
+      lists.push_back(*set);
+    }
+    std::vector<StyleCascade> links(lists.size());
+    StyleCascade chain;
+    for (std::size_t i = lists.size(); i-- > 0;) {
+      links[i] = i + 1 == lists.size() ? style_cascade_root(lists[i]) : style_cascade_extend(links[i + 1], lists[i]);
+      chain = links[i];
+    }
+    Content element = c.own ? raw_with({{"text", ScriptValue(Str("k"))}, {"lang", ScriptValue(Str(c.lang))},
+                                        {"syntaxes", ScriptValue(*c.own)}})
+                            : raw_with({{"text", ScriptValue(Str("k"))}, {"lang", ScriptValue(Str(c.lang))}});
+    std::vector<SourceDiagnostic> warnings;
+    EXPECT_EQ(styled_pieces(highlight_raw(element, chain, engine, warnings)), std::vector<std::string>{c.piece}) << c.what;
+  }
+}
+
+TEST(RawHighlight, PiecesInTheThemesOwnForegroundStayUnfilled) {
+  // The theme's foreground is #010203: keywords in it take the surrounding text's fill,
+  // strings keep their own colour.
+  Bytes theme(std::string(R"(<plist><dict><key>settings</key><array>
+    <dict><key>settings</key><dict><key>foreground</key><string>#010203</string></dict></dict>
+    <dict><key>scope</key><string>keyword</string><key>settings</key><dict><key>foreground</key><string>#010203</string></dict></dict>
+    <dict><key>scope</key><string>string</string><key>settings</key><dict><key>foreground</key><string>#0a0b0c</string></dict></dict>
+    </array></dict></plist>)"));
+  EngineContext engine;
+  std::vector<SourceDiagnostic> warnings;
+  Content raw = raw_with({{"text", ScriptValue(Str("if \"s\""))}, {"lang", ScriptValue(Str("py"))}, {"theme", ScriptValue(theme)}});
+  EXPECT_EQ(styled_pieces(highlight_raw(raw, StyleCascade{}, engine, warnings)), (std::vector<std::string>{"\"s\"#0a0b0c"}));
+  EXPECT_TRUE(warnings.empty());
 }
 
 TEST(RawHighlight, ThemesLoadFromBytesOnceAndNoneSwitchesHighlightingOff) {

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "library/foundations/regex.hpp"
 #include "library/text/font_catalog.hpp"
 #include "library/text/shift_forms.hpp"
 
@@ -65,18 +66,31 @@ TEST(ShiftForms, TheFirstAvailableFamilyDecides) {
   ASSERT_EQ(host.font_count(), 2u) << "fonts-dejavu and fonts-courier-prime must be installed";
   std::string two = *shift_text("2", ShiftKind::Subscript);
   FaceVariant regular;
+  auto only_digits = compile_regex("[0-9]");
+  ASSERT_TRUE(only_digits);
+  FontFamily dejavu = font_family_new("DejaVu Sans"), courier = font_family_new("Courier Prime");
+  FontFamily missing = font_family_new("Missing");
+  FontFamily dejavu_digits = font_family_new("DejaVu Sans", FontCoverage{*only_digits});
+  FontFamily dejavu_cjk = font_family_new("DejaVu Sans", FontCoverage{});
   struct Case {
-    std::vector<std::string> families;
+    const char* what;
+    FontList families;
+    std::string text;
     bool shapable;
   } cases[] = {
-      {{"dejavu sans"}, true},
-      {{"courier prime"}, false},             // no U+2082: synthesized
-      {{"missing", "dejavu sans"}, true},     // the first family the host has decides
-      {{"courier prime", "dejavu sans"}, false},
-      {{"missing"}, false},
+      {"dejavu has U+2082", {dejavu}, two, true},
+      {"courier lacks U+2082: synthesized", {courier}, two, false},
+      {"courier has 2", {courier}, "2", true},
+      {"the first family the host has decides", {missing, dejavu}, two, true},
+      {"an earlier family without the form decides", {courier, dejavu}, two, false},
+      {"no requested family: no fallback font is asked", {missing}, two, false},
+      {"a coverage that misses U+2082", {dejavu_digits}, two, false},
+      {"a coverage that takes 2", {dejavu_digits}, "2", true},
+      {"latin-in-cjk takes U+2082", {dejavu_cjk}, two, true},
+      {"latin-in-cjk leaves out U+2014", {dejavu_cjk}, "\u2014", false},
+      {"the empty text", {dejavu_digits}, "", true},
   };
-  for (const Case& c : cases) EXPECT_EQ(text_fully_shapable(host, c.families, regular, two), c.shapable) << c.families[0];
-  EXPECT_TRUE(text_fully_shapable(host, {"courier prime"}, regular, "2"));
+  for (const Case& c : cases) EXPECT_EQ(text_fully_shapable(host, c.families, regular, c.text), c.shapable) << c.what;
 }
 
 }  // namespace

@@ -228,27 +228,38 @@ TEST_F(TextShow, SmallcapsAsksForTheFontFeatures) {
     show(s, element(c.element));
     EXPECT_EQ(feature_tags(s.inner), c.features) << c.element;
   }
+  // Nested small capitals: the innermost decides the mode.
+  Shown outer, inner;
+  show(outer, element("smallcaps(all: true)[x]"));
+  inner.outer = outer.own;
+  show(inner, element("smallcaps[y]"));
+  EXPECT_EQ(feature_tags(inner.inner), std::vector<std::string>{"smcp=1"});
 }
 
 TEST_F(TextShow, ScriptsUseTheFontsFormsOrShrinkAndShift) {
   struct Case {
     const char* element;
-    const char* font;
+    const char* font;      // code
     const char* text;      // the script characters, or null: synthesized
     double baseline_pt, size_pt;  // the baseline's em part is taken at the script size
   } cases[] = {
-      {"sub[2]", "DejaVu Sans", "\u2082", 0, 11},
-      {"sub[2]", "Courier Prime", nullptr, 1.32, 6.6},      // the font lacks U+2082
-      {"sub(typographic: false)[2]", "DejaVu Sans", nullptr, 1.32, 6.6},
-      {"super[n+1]", "DejaVu Sans", "\u207F\u207A\u00B9", 0, 11},
-      {"super[st]", "DejaVu Sans", nullptr, -3.3, 6.6},    // no superscript s or t
-      {"super[_x_]", "DejaVu Sans", nullptr, -3.3, 6.6},   // emphasis is never converted
-      {"sub[1 2]", "DejaVu Sans", "\u2081 \u2082", 0, 11},
-      {"super(size: 1em, baseline: -1pt)[st]", "DejaVu Sans", nullptr, -1, 11},
+      {"sub[2]", "\"DejaVu Sans\"", "\u2082", 0, 11},
+      {"sub[2]", "\"Courier Prime\"", nullptr, 1.32, 6.6},      // the font lacks U+2082
+      {"sub(typographic: false)[2]", "\"DejaVu Sans\"", nullptr, 1.32, 6.6},
+      {"super[n+1]", "\"DejaVu Sans\"", "\u207F\u207A\u00B9", 0, 11},
+      {"super[st]", "\"DejaVu Sans\"", nullptr, -3.3, 6.6},    // no superscript s or t
+      {"super[_x_]", "\"DejaVu Sans\"", nullptr, -3.3, 6.6},   // emphasis is never converted
+      {"sub[1 2]", "\"DejaVu Sans\"", "\u2081 \u2082", 0, 11},
+      {"super(size: 1em, baseline: -1pt)[st]", "\"DejaVu Sans\"", nullptr, -1, 11},
+      {"sub[2]", "(\"Missing\", \"DejaVu Sans\")", "\u2082", 0, 11},
+      {"sub[2]", "\"Missing\"", nullptr, 1.32, 6.6},  // no fallback font is asked
+      // The deciding family is used for the digits only, so it cannot give U+2082.
+      {"sub[2]", "((name: \"DejaVu Sans\", covers: regex(\"[0-9]\")),)", nullptr, 1.32, 6.6},
+      {"sub[2]", "((name: \"DejaVu Sans\", covers: regex(\"[\u2080-\u2089]\")),)", "\u2082", 0, 11},
   };
   for (const Case& c : cases) {
     Shown s;
-    s.outer = set_rule("text", {{"font", std::string("\"") + c.font + "\""}});
+    s.outer = set_rule("text", {{"font", c.font}});
     show(s, element(c.element));
     if (c.text) {
       ASSERT_TRUE(table_element_kind("global", "text")->is(s.result)) << c.element;

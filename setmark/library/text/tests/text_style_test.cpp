@@ -157,8 +157,20 @@ TEST(TextStyle, FontListKeepsCoverage) {
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(font_family_coverage(list[0]), &latin_in_cjk_regex());
   EXPECT_EQ(font_family_coverage(list[1]), nullptr);
-  EXPECT_TRUE(regex_is_match(latin_in_cjk_regex(), "a"));
-  EXPECT_FALSE(regex_is_match(latin_in_cjk_regex(), "\u201c"));
+  // Every family asking for latin-in-cjk shares the one expression.
+  FontList again = text_font_list(chain.inner());
+  EXPECT_EQ(font_family_coverage(again[0]), font_family_coverage(list[0]));
+  EXPECT_EQ(font_family_coverage(font_family_new("Other", FontCoverage{})), &latin_in_cjk_regex());
+  struct Case {
+    const char* c;
+    bool covered;
+  } cases[] = {
+      {"a", true}, {"7", true}, {"\u4e2d", true},  // a Latin letter, a digit, an ideograph
+      {"\u00b7", false}, {"\u2013", false}, {"\u2014", false}, {"\u2018", false}, {"\u2019", false},
+      {"\u201c", false}, {"\u201d", false}, {"\u2025", false}, {"\u2026", false}, {"\u2027", false},
+      {"\u2e3a", false}, {"\u2024", true}, {"\u2028", true},  // just outside the range
+  };
+  for (const Case& c : cases) EXPECT_EQ(regex_is_match(latin_in_cjk_regex(), c.c), c.covered) << c.c;
 }
 
 std::string tag_text(std::uint32_t tag) {
