@@ -10,17 +10,10 @@ import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useE
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
 import { resolveLabels } from "../../services/import/labels/structuralLabels";
-import {
-  type HeaderField,
-  type HeaderLine,
-  chapterHeading,
-  composeInlineHeading,
-  deduplicateLines,
-  isBarePartTitle,
-  numberedIndex,
-  partHeading,
-  sceneHeaderLines,
-} from "./manuscriptHeadings";
+import { deduplicateHeaderLines, resolveSceneHeaderLines } from "../../services/export/exportContent";
+import { composeInlineHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
+import type { HeaderField } from "../../services/project/projectState";
+import { isBarePartTitle, opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { ExportTargetToggle, HeadingLines, PageBreakMarker, type PreviewTarget, SceneBreak, useCustomOrnaments } from "./previewParts";
 import "./design.css";
@@ -39,6 +32,8 @@ const TARGETS = [
   "first_paragraph",
   "paragraph",
 ] as const;
+
+type HeaderLine = ReturnType<typeof resolveSceneHeaderLines>[number];
 
 function SceneHeader({ lines, resolved }: { lines: HeaderLine[]; resolved: Record<string, ResolvedStyle> }) {
   if (!lines.length) return null;
@@ -143,8 +138,8 @@ export function ManuscriptPreview() {
   const partIndex = chapter.partId ? parts.findIndex((p) => p.id === chapter.partId) : -1;
   const firstOfPart = partIndex >= 0 && chapters.find((c) => c.partId === chapter.partId)?.id === chapter.id;
   const partStyle = resolved.part_title!;
-  const part = showParts && firstOfPart ? partHeading(parts[partIndex]!.title, partIndex + 1, labels.part, partStyle.chapterHeading as never) : null;
-  const heading = chapterHeading(chapter, numberedIndex(chapters, chapter.id), labels.chapter, resolved.chapter_title!.chapterHeading as never);
+  const part = showParts && firstOfPart ? previewPartHeading(parts[partIndex]!.title, partIndex + 1, labels, partStyle.chapterHeading) : null;
+  const heading = previewChapterHeading(chapter, getNumberedIndex(chapters, chapter.id), labels, resolved.chapter_title!.chapterHeading);
   const subtitle = scenes[0]?.chapterSubtitle;
   const locationName = (id: string) => locations.find((l) => l.id === id)?.name ?? null;
 
@@ -205,10 +200,10 @@ export function ManuscriptPreview() {
                 {subtitle}
               </p>
             )}
-            {heading.titlePage !== "off" && <PageBreakMarker />}
+            {opensTitlePage(heading.titlePage) && <PageBreakMarker />}
             {scenes.map((scene, index) => {
-              const lines = sceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
-              const shown = deduplicateLines(lines, previous).filter((line) => (scene.headerVisibility as Record<string, unknown> | null)?.[line.field] !== false);
+              const lines = resolveSceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
+              const shown = deduplicateHeaderLines(lines, previous).filter((line) => (scene.headerVisibility as Record<string, unknown> | null)?.[line.field] !== false);
               previous = lines;
               const breakStyle = resolved.scene_break!;
               const hasOrnament = typeof breakStyle.ornamentation.ornament === "string" && !!breakStyle.ornamentation.ornament;

@@ -5,14 +5,10 @@ import { type ResolvedStyle, getStyleTargetForSection } from "@proselane/shared/
 import { resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
 import { useEditorStore } from "../../stores/editorStore";
-import { SECTION_TYPE_LABELS } from "../../services/project/sceneFiles";
+import { getSectionLabel } from "../../services/project/sceneFiles";
 import { useStyleStore } from "../../stores/styleStore";
 import { CornerOverlay, useCustomOrnaments } from "./previewParts";
 import "./design.css";
-
-export function sectionLabel(type: string): string {
-  return SECTION_TYPE_LABELS[type] ?? type.split("-").map((word) => (word ? word[0]!.toUpperCase() + word.slice(1) : word)).join(" ");
-}
 
 export type TitlePageRole = "title" | "subtitle" | "byline" | "author";
 
@@ -119,13 +115,13 @@ export function SectionPreview() {
   } else {
     const body: Record<string, string> = { ...resolvedToInlineStyle(paragraph) };
     delete body.textIndent;
-    for (const [field, value] of Object.entries(own.sectionBody)) if (value !== null) body[field] = String(value);
+    for (const [field, value] of Object.entries(own.sectionBody)) if (value !== null && value !== undefined) body[field] = String(value);
     const align = own.sectionBody.textAlign ?? own.alignment.textAlign ?? paragraph.alignment.textAlign;
     if (align) body.textAlign = String(align);
     page = (
       <div className={`preview-page ${section.category === "back" ? "back-matter" : "front-matter"} ${section.type}`} style={PAGE_BOX}>
         <CornerOverlay resolved={own} ornaments={ornaments} />
-        <h1 style={resolvedToInlineStyle(own) as CSSProperties}>{sectionLabel(section.type)}</h1>
+        <h1 style={resolvedToInlineStyle(own) as CSSProperties}>{getSectionLabel(section.type)}</h1>
         <div className="section-body" style={body as CSSProperties} dangerouslySetInnerHTML={{ __html: html }} />
       </div>
     );

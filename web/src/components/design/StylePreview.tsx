@@ -19,8 +19,8 @@ import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/sha
 import { type InlineStyle, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, useEditorStore } from "../../stores/editorStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../../services/import/labels/structuralLabels";
-import { headingFormat, labelLine } from "./headingText";
+import { type StructuralLabels, resolveLabels } from "../../services/import/labels/structuralLabels";
+import { opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import {
   CornerOverlay,
   ExportTargetToggle,
@@ -119,7 +119,7 @@ function Html({ html, className }: { html: string; className?: string }) {
   return <div className={["preview-flow", className].filter(Boolean).join(" ")} dangerouslySetInnerHTML={{ __html: sanitizeMarkup(html) }} />;
 }
 
-function SamplePage({ target, resolved, labels }: { target: string; resolved: Record<string, ResolvedStyle>; labels: { part: string } }) {
+function SamplePage({ target, resolved, labels }: { target: string; resolved: Record<string, ResolvedStyle>; labels: StructuralLabels }) {
   const ornaments = useCustomOrnaments();
   const own = resolved[target]!;
   const ownStyle = resolvedToInlineStyle(own) as CSSProperties;
@@ -177,7 +177,9 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       );
     } else if (target === "dedication") content = <p style={ownStyle}>{SAMPLE.dedication}</p>;
     else {
-      const margin = Number.parseFloat(String(attribution.attributionMarginTop ?? "")) || ATTRIBUTION_MARGIN_TOP_PT;
+      // An explicit 0 stays 0; only a missing or unreadable value takes the default.
+      const given = Number.parseFloat(String(attribution.attributionMarginTop ?? ""));
+      const margin = Number.isFinite(given) ? given : ATTRIBUTION_MARGIN_TOP_PT;
       content = (
         <blockquote style={ownStyle}>
           {SAMPLE.epigraph}
@@ -206,7 +208,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
   }
 
   if (target === "part_title") {
-    const format = headingFormat(own.chapterHeading as never, { numberingStyle: "spelledOut", separator: "", layout: "stacked" });
+    const heading = previewPartHeading("The Garden", 1, labels, own.chapterHeading);
     return (
       <div
         className="preview-page part-title"
@@ -220,10 +222,10 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
         <HeadingLines
           level={1}
           resolved={own}
-          label={labelLine(labels.part, 1, format)}
-          title={format.showTitle ? "The Garden" : ""}
-          layout={format.layout}
-          separator={format.separator}
+          label={heading.label}
+          title={heading.title}
+          layout={heading.layout}
+          separator={heading.separator}
           defaultScale={0.75}
           titleClass="stacked-part-title"
           titleWeight="normal"
@@ -259,12 +261,12 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
   );
 }
 
-function SampleChapter({ resolved, labels }: { resolved: Record<string, ResolvedStyle>; labels: { chapter: string } }) {
+function SampleChapter({ resolved, labels }: { resolved: Record<string, ResolvedStyle>; labels: StructuralLabels }) {
   const ornaments = useCustomOrnaments();
   const order = useEditorStore((s) => s.sceneHeaderOrder) ?? DEFAULT_HEADER_ORDER;
   const visibility = useEditorStore((s) => s.sceneHeaderVisibility) ?? DEFAULT_HEADER_VISIBILITY;
   const chapter = resolved.chapter_title!;
-  const format = headingFormat(chapter.chapterHeading as never);
+  const heading = previewChapterHeading({ title: "A Beginning" }, 1, labels, chapter.chapterHeading);
   const titlePage = chapter.chapterHeading.titlePage;
   const paragraph = resolvedToInlineStyle(resolved.paragraph);
   const opening = resolved.first_paragraph!.openingScene;
@@ -293,10 +295,10 @@ function SampleChapter({ resolved, labels }: { resolved: Record<string, Resolved
         <HeadingLines
           level={1}
           resolved={chapter}
-          label={labelLine(labels.chapter, 1, format)}
-          title={format.showTitle ? "A Beginning" : ""}
-          layout={format.layout}
-          separator={format.separator}
+          label={heading.label}
+          title={heading.title}
+          layout={heading.layout}
+          separator={heading.separator}
           defaultScale={1}
           titleClass="stacked-heading-title"
           withAlignment
@@ -306,7 +308,7 @@ function SampleChapter({ resolved, labels }: { resolved: Record<string, Resolved
       <p className="chapter-subtitle" style={resolvedToInlineStyle(resolved.chapter_subtitle) as CSSProperties}>
         An Early Promise
       </p>
-      {(titlePage === "verso" || titlePage === "recto" || titlePage === true) && <PageBreakMarker />}
+      {opensTitlePage(titlePage) && <PageBreakMarker />}
       <Html html={firstPart} />
       <SceneBreak breakStyle={resolved.scene_break!} paragraph={resolved.paragraph!} ornaments={ornaments} fallback="* * *" />
       <Html html={secondPart} />

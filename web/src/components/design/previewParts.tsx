@@ -10,7 +10,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { OrnamentDisplay, TitleWithOrnaments } from "../ornaments/OrnamentRenderer";
 import { Button } from "../ui/Button";
-import { inlineHeading } from "./headingText";
+import { composeInlineHeading } from "../../services/import/labels/chapterLabels";
 
 /** The project's own ornaments, as the style model reads them. */
 export function useCustomOrnaments(): StyleOrnament[] {
@@ -137,7 +137,7 @@ export function HeadingLines({
   const heading = resolved.chapterHeading;
   const scale = numberValue(heading.stackedTitleScale) ?? defaultScale;
   const gap = heading.stackedGap ? String(heading.stackedGap) : `${STACKED_HEADING_GAP_PT}pt`;
-  const headingText = layout === "inline" ? inlineHeading(label, title, separator) : label;
+  const headingText = layout === "inline" ? composeInlineHeading({ label, title, separator }) : label;
   return (
     <div className="preview-heading" style={wrapper as CSSProperties}>
       <TitleWithOrnaments

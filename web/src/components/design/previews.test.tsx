@@ -3,9 +3,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { formatNumber, headingFormat, labelLine } from "./headingText";
 import { ManuscriptPreview } from "./ManuscriptPreview";
-import { deduplicateLines, titleCaseIfUniform } from "./manuscriptHeadings";
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { SectionPreview, titlePageRoles } from "./SectionPreview";
 
@@ -27,37 +25,6 @@ beforeEach(() => useStyleStore.getState().clearTemplates());
 afterEach(() => {
   cleanup();
   useEditorStore.setState({ parts: [], chapters: [], scenes: [], frontMatter: [], backMatter: [], activeChapterId: null, activeSectionId: null } as never);
-});
-
-describe("heading text", () => {
-  it.each([
-    [4, "romanUpper", "IV"],
-    [14, "romanLower", "xiv"],
-    [21, "spelledOut", "Twenty-One"],
-    [100, "spelledOut", "One Hundred"],
-    [101, "spelledOut", "101"],
-    [22, "ordinal", "Twenty-Second"],
-    [50, "ordinal", "Fiftieth"],
-    [51, "ordinal", "51th"],
-    [3, "none", ""],
-    [3, "unknown", "3"],
-  ])("%d in %s is %j", (n, style, text) => expect(formatNumber(n, style)).toBe(text));
-
-  it("puts the number around the label by style and alone between prefix and suffix", () => {
-    expect(labelLine("Chapter", 1, headingFormat({ numberingStyle: "ordinal" }))).toBe("First Chapter");
-    expect(labelLine("Chapter", 2, headingFormat({}))).toBe("Chapter 2");
-    expect(labelLine("Chapter", 2, headingFormat({ showLabel: false, numberPrefix: "— ", numberSuffix: " —" }))).toBe("— 2 —");
-    expect(labelLine("Chapter", 2, headingFormat({ showNumber: false }))).toBe("Chapter");
-    expect(labelLine("Chapter", 0, headingFormat({}))).toBe("Chapter");
-  });
-
-  it("title-cases uniform header values and drops repeats of the previous scene", () => {
-    expect(titleCaseIfUniform("PORT ELLERY")).toBe("Port Ellery");
-    expect(titleCaseIfUniform("the old mill")).toBe("The Old Mill");
-    expect(titleCaseIfUniform("McAllister's")).toBe("McAllister's");
-    const prev = [{ field: "title" as const, value: "A" }, { field: "location" as const, value: "Port" }];
-    expect(deduplicateLines([{ field: "title", value: "A" }, { field: "location", value: "Port" }], prev)).toEqual([{ field: "title", value: "A" }]);
-  });
 });
 
 describe("ornament nodes", () => {
@@ -121,6 +88,18 @@ describe("ManuscriptPreview", () => {
     expect(show(["Book One", "Part Two"], "c2").container.querySelector("h2")).toBeNull();
     cleanup();
     expect(show(["Book One"], "c1").container.querySelector("h2")).toBeNull();
+  });
+
+  it.each([
+    ["harbour/north quay", "Harbour/North Quay"],
+    ["the mill (old)", "The Mill (old)"],
+    ["PORT ELLERY", "Port Ellery"],
+    ["McAllister's", "McAllister's"],
+  ])("writes the location %j as the book export does: %j", (name, shown) => {
+    useLocationStore.getState().loadLocations([{ id: "l9", name }]);
+    useEditorStore.setState({ parts: [], chapters: [chapter("c1", null, "Arrival")], scenes: [scene("s1", "c1", 0, "<p>Rain.</p>", "l9")], activeChapterId: "c1", activeSceneId: null } as never);
+    const { container } = render(<ManuscriptPreview />);
+    expect(container.querySelector(".scene-header-location")?.textContent).toBe(shown);
   });
 
   it("draws heading, scene break, deduplicated header and the opening treatments", () => {
