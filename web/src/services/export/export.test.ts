@@ -250,6 +250,13 @@ describe("DOCX", () => {
     expect(xml).not.toContain("\u25C6");
   });
 
+  it.each([false, true])("keeps a chapter outside every part, after the parts (facing pages %s)", async (facingPages) => {
+    const xml = await documentXml({ facingPages });
+    const at = (text: string) => xml.indexOf(`>${text}<`);
+    expect(at("Epilogue")).toBeGreaterThan(at("Storm"));
+    expect(at("Storm")).toBeGreaterThan(at("Part Two"));
+  });
+
   it("lays out facing pages as odd-page sections with a gutter", async () => {
     const xml = await documentXml({ facingPages: true });
     expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);
