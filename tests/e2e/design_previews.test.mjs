@@ -63,3 +63,23 @@ test("a scene's location in the chapter preview is title-cased as the book expor
   await pointerClick(app, `document.querySelector('[data-testid="tree-chapter"]')`);
   await app.waitFor(`return document.querySelector('.manuscript-preview .scene-header-location')?.textContent === 'Harbour/North Quay'`, 15000);
 });
+
+test('an ornament in the text is drawn at its size, the shapes of a drawing without a size of its own left as drawn', async () => {
+  await inPage(app, `async (s) => {
+    const svg = (root) => '<svg xmlns="http://www.w3.org/2000/svg" ' + root + '><rect width="8" height="4" fill="#336699"/></svg>';
+    const ornament = (id, root) => ({ id, name: id, type: 'svg', value: svg(root), previewText: '~', tags: [], defaultSize: 1, defaultSpacingAbove: '0pt', defaultSpacingBelow: '0pt' });
+    s.ornaments.setState({ customOrnaments: [ornament('e2e-sized', 'width="40" height="20"'), ornament('e2e-unsized', 'viewBox="0 0 40 20"')] });
+    const e = s.editor.getState();
+    const scene = e.scenes.find((x) => x.chapterId === e.activeChapterId);
+    e.updateSceneContent(scene.id, '<p>Rain.</p>' +
+      '<div class="ornament-block" data-ornament-id="e2e-sized" data-ornament-size="2"></div>' +
+      '<div class="ornament-block" data-ornament-id="e2e-unsized" data-ornament-size="2"></div>', 1);
+  }`);
+  const drawn = (id) => `document.querySelector('.manuscript-preview [data-ornament-id="${id}"] svg')`;
+  await app.waitFor(`return !!${drawn('e2e-sized')} && !!${drawn('e2e-unsized')}`, 15000);
+  const sizes = await page(app, `[${drawn('e2e-sized')}, ${drawn('e2e-unsized')}].map((svg) => {
+    const rect = svg.querySelector('rect');
+    return [svg.getAttribute('width'), svg.getAttribute('height'), rect.getAttribute('width'), rect.getAttribute('height'), getComputedStyle(rect).fill === getComputedStyle(svg.parentElement).color];
+  })`);
+  assert.deepEqual(sizes, [['80', '40', '8', '4', true], [null, null, '8', '4', true]]);
+});

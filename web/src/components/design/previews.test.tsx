@@ -61,6 +61,15 @@ describe("ornament nodes", () => {
     expect(out).not.toContain("onclick");
     expect(out).toContain('<div class="ornament-block" data-ornament-id="nope"></div>');
   });
+
+  it.each([
+    ["a sized root", '<svg width="40" height="20"><rect width="8" height="4"/></svg>', 'width="80" height="40"><rect width="8" height="4">'],
+    ["a root without a size", '<svg viewBox="0 0 40 20"><rect width="8" height="4"/></svg>', 'viewBox="0 0 40 20"><rect width="8" height="4">'],
+  ])("scales the drawing of %s, never its shapes", (_name, svg, drawn) => {
+    const node = '<div class="ornament-block" data-ornament-id="box" data-ornament-size="2"></div>';
+    const box = { ...ornaments[1]!, id: "box", value: svg };
+    expect(fillOrnamentNodes(node, [box], () => {})).toContain(drawn);
+  });
 });
 
 describe("ManuscriptPreview", () => {
