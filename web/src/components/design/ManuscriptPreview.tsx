@@ -9,7 +9,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
 import { deduplicateHeaderLines, resolveSceneHeaderLines } from "../../services/export/exportContent";
 import { composeInlineHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
 import type { HeaderField } from "../../services/project/projectState";
@@ -96,10 +96,7 @@ export function ManuscriptPreview() {
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const order = (useEditorStore((s) => s.sceneHeaderOrder) ?? DEFAULT_HEADER_ORDER) as HeaderField[];
   const visibility = useEditorStore((s) => s.sceneHeaderVisibility) ?? DEFAULT_HEADER_VISIBILITY;
-  const labels = resolveLabels(
-    useEditorStore((s) => s.projectLabels),
-    useEditorStore((s) => s.globalLabels),
-  );
+  const labels = useLabels();
   const locations = useLocationStore((s) => s.locations);
 
   const { resolved, stylesheet } = useMemo(() => {

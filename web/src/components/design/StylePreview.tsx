@@ -19,7 +19,8 @@ import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/sha
 import { type InlineStyle, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, useEditorStore } from "../../stores/editorStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { type StructuralLabels, resolveLabels } from "../../services/import/labels/structuralLabels";
+import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
 import { opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import {
   CornerOverlay,
@@ -327,10 +328,8 @@ export function StylePreview({ activeTarget, exportTarget, onExportTargetChange 
   const activeTemplateId = useStyleStore((s) => s.activeTemplateId);
   const overrides = useStyleStore((s) => s.overrides);
   const ornaments = useCustomOrnaments();
-  const projectLabels = useEditorStore((s) => s.projectLabels);
-  const globalLabels = useEditorStore((s) => s.globalLabels);
   const theme = useEditorStore((s) => s.getEffectiveTheme());
-  const labels = resolveLabels(projectLabels, globalLabels);
+  const labels = useLabels();
 
   const { resolved, stylesheet } = useMemo(() => {
     const store = useStyleStore.getState();
