@@ -111,14 +111,18 @@ export function ManuscriptPreview() {
     [allScenes, activeChapterId],
   );
 
+  // The scene HTML is parsed again only when it, the ornaments or their artwork change, not with the design.
+  const filledHtml = useMemo(
+    () =>
+      scenes.map((scene: SceneRecord) =>
+        fillOrnamentNodes(sanitizeHtml(scene.content ?? ""), ornaments as unknown as OrnamentDefinition[], () => setRevision((r) => r + 1)),
+      ),
+    [scenes, ornaments, revision],
+  );
   const sceneHtml = useMemo(() => {
     const opening = resolved.first_paragraph!.openingScene;
-    return scenes.map((scene: SceneRecord, index) => {
-      const clean = sanitizeHtml(scene.content ?? "");
-      const filled = fillOrnamentNodes(clean, ornaments as unknown as OrnamentDefinition[], () => setRevision((r) => r + 1));
-      return index === 0 ? applyOpeningSceneToHtml(filled, opening) : applySceneOpeningToHtml(filled, opening);
-    });
-  }, [scenes, ornaments, revision, resolved]);
+    return filledHtml.map((html, index) => (index === 0 ? applyOpeningSceneToHtml(html, opening) : applySceneOpeningToHtml(html, opening)));
+  }, [filledHtml, resolved]);
 
   useEffect(() => {
     if (!activeSceneId) return;

@@ -1,5 +1,5 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
@@ -109,6 +109,25 @@ describe("ManuscriptPreview", () => {
     useEditorStore.setState({ parts: [], chapters: [chapter("c1", null, "Arrival")], scenes: [scene("s1", "c1", 0, "<p>Rain.</p>", "l9")], activeChapterId: "c1", activeSceneId: null } as never);
     const { container } = render(<ManuscriptPreview />);
     expect(container.querySelector(".scene-header-location")?.textContent).toBe(shown);
+  });
+
+  it("parses the scene HTML again when the text changes, not when the design does", () => {
+    const parse = vi.spyOn(DOMParser.prototype, "parseFromString");
+    useEditorStore.setState({
+      parts: [],
+      chapters: [chapter("c1", null, "Arrival")],
+      scenes: [scene("s1", "c1", 0, '<p>Rain.</p><div class="ornament-block" data-ornament-id="classic-fleuron"></div>')],
+      activeChapterId: "c1",
+      activeSceneId: null,
+    } as never);
+    const { container } = render(<ManuscriptPreview />);
+    const parsed = parse.mock.calls.length;
+    act(() => useStyleStore.getState().setOverride("first_paragraph", "openingScene", "dropCapEnabled", true));
+    expect(parse.mock.calls.length).toBe(parsed);
+    act(() => useEditorStore.setState({ scenes: [scene("s1", "c1", 0, '<p>Snow.</p><div class="ornament-block" data-ornament-id="classic-fleuron"></div>')] } as never));
+    expect(parse.mock.calls.length).toBeGreaterThan(parsed);
+    expect(container.querySelector(".ornament-block")?.textContent).toBe("\u2767");
+    parse.mockRestore();
   });
 
   it("draws heading, scene break, deduplicated header and the opening treatments", () => {
