@@ -14,7 +14,6 @@ import {
   ATTRIBUTION_MARGIN_TOP_PT,
   ATTRIBUTION_TEXT_ALIGN,
 } from "@proselane/shared/models/styleExportDefaults.js";
-import { getFontFallbackChain } from "@proselane/shared/models/styleFontCatalog.js";
 import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/shared/models/styleOpeningScene.js";
 import { type InlineStyle, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, useEditorStore } from "../../stores/editorStore";
@@ -87,20 +86,15 @@ const SAMPLE = {
 /** The paragraph style with the author's own first-paragraph overrides laid over it. */
 function firstParagraphStyle(resolved: Record<string, ResolvedStyle>): InlineStyle {
   const store = useStyleStore.getState();
-  const style: Record<string, string> = { ...resolvedToInlineStyle(resolved.paragraph) };
   const first = resolved.first_paragraph!;
-  const keys: Record<string, string> = { firstLineIndent: "textIndent", paragraphSpacing: "marginBottom" };
+  const own: Record<string, Record<string, unknown>> = { typography: {}, spacing: {}, alignment: {} };
   for (const group of ["typography", "spacing", "alignment"] as const) {
     for (const field of STYLE_GROUP_FIELDS[group]) {
-      if (field === "verticalAlign") continue;
       const override = store.getUserOverride("first_paragraph", group, field);
-      if (override === undefined || override === null) continue;
-      const value = (first[group] as Record<string, unknown>)[field];
-      if (value === null || value === undefined || value === "") continue;
-      style[keys[field] ?? field] = field === "fontFamily" ? (getFontFallbackChain(String(value)) ?? String(value)) : String(value);
+      if (override !== undefined && override !== null) own[group]![field] = (first[group] as Record<string, unknown>)[field];
     }
   }
-  return style as InlineStyle;
+  return { ...resolvedToInlineStyle(resolved.paragraph), ...resolvedToInlineStyle(own as unknown as ResolvedStyle) };
 }
 
 function sectionBodyStyle(resolved: Record<string, ResolvedStyle>, target: string): InlineStyle {
