@@ -7,7 +7,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { useEditorStore } from "../../stores/editorStore";
 import { getSectionLabel } from "../../services/project/sceneFiles";
 import { useStyleStore } from "../../stores/styleStore";
-import { CornerOverlay, useCustomOrnaments } from "./previewParts";
+import { CornerOverlay, sectionBodyStyle, useCustomOrnaments } from "./previewParts";
 import "./design.css";
 
 export type TitlePageRole = "title" | "subtitle" | "byline" | "author";
@@ -113,9 +113,7 @@ export function SectionPreview() {
       </div>
     );
   } else {
-    const body: Record<string, string> = { ...resolvedToInlineStyle(paragraph) };
-    delete body.textIndent;
-    for (const [field, value] of Object.entries(own.sectionBody)) if (value !== null && value !== undefined) body[field] = String(value);
+    const body: Record<string, string> = { ...sectionBodyStyle(paragraph, own) };
     const align = own.sectionBody.textAlign ?? own.alignment.textAlign ?? paragraph.alignment.textAlign;
     if (align) body.textAlign = String(align);
     page = (

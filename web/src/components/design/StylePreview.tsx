@@ -29,6 +29,7 @@ import {
   type PreviewTarget,
   SceneBreak,
   sanitizeMarkup,
+  sectionBodyStyle,
   styleAttribute,
   useCustomOrnaments,
 } from "./previewParts";
@@ -95,17 +96,6 @@ function firstParagraphStyle(resolved: Record<string, ResolvedStyle>): InlineSty
     }
   }
   return { ...resolvedToInlineStyle(resolved.paragraph), ...resolvedToInlineStyle(own as unknown as ResolvedStyle) };
-}
-
-function sectionBodyStyle(resolved: Record<string, ResolvedStyle>, target: string): InlineStyle {
-  const style: Record<string, string> = { ...resolvedToInlineStyle(resolved.paragraph) };
-  delete style.textIndent;
-  const body = resolved[target]!.sectionBody as Record<string, unknown>;
-  for (const field of STYLE_GROUP_FIELDS.sectionBody) {
-    const value = body[field];
-    if (value !== null && value !== undefined) style[field] = String(value);
-  }
-  return style as InlineStyle;
 }
 
 const paddingByAlign = (align: unknown) => (align === "top" ? "1rem" : align === "bottom" ? "12rem" : "5rem");
@@ -245,7 +235,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       </div>
     );
   }
-  const body = sectionBodyStyle(resolved, target) as CSSProperties;
+  const body = sectionBodyStyle(resolved.paragraph!, own) as CSSProperties;
   const align = own.sectionBody.textAlign ?? own.alignment.textAlign;
   return (
     <div className="preview-page" style={padded} data-sample={target}>

@@ -1,7 +1,7 @@
 // Pieces shared by the design previews: the print/ebook toggle, the page-break marker,
 // ornaments and corner overlays, heading lines and scene breaks.
 import type { CSSProperties, ReactNode } from "react";
-import type { ExportTarget, ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
+import { type ExportTarget, type ResolvedStyle, STYLE_GROUP_FIELDS, type StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { BODY_FONT_SIZE_PT, STACKED_HEADING_GAP_PT } from "@proselane/shared/models/styleExportDefaults.js";
 import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
 import { type StyleOrnament, resolveStyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
@@ -188,6 +188,18 @@ export function SceneBreak({
       {ornament ? <PreviewOrnament id={o.ornament} size={o.ornamentSize} ornaments={ornaments} flipH={!!o.ornamentFlipH} flipV={!!o.ornamentFlipV} /> : fallback}
     </div>
   );
+}
+
+/** The paragraph style without its indent, with every field the target's section-body group sets laid over it. */
+export function sectionBodyStyle(paragraph: ResolvedStyle, target: ResolvedStyle): InlineStyle {
+  const style: Record<string, string> = { ...resolvedToInlineStyle(paragraph) };
+  delete style.textIndent;
+  const body = (target.sectionBody ?? {}) as Record<string, StyleValue | undefined>;
+  for (const field of STYLE_GROUP_FIELDS.sectionBody) {
+    const value = body[field];
+    if (value !== null && value !== undefined) style[field] = String(value);
+  }
+  return style as InlineStyle;
 }
 
 /** An inline style as the text of a style attribute. */

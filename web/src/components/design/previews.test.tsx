@@ -153,6 +153,22 @@ describe("SectionPreview", () => {
     [["The Harbour"], ["title"]],
   ])("gives %j the roles %j", (texts, roles) => expect(titlePageRoles(texts)).toEqual(roles));
 
+  it.each([
+    [{ sectionBody: "right" }, "right"],
+    [{ alignment: "center" }, "center"],
+    [{}, "center"],
+  ])("sets a headed section's body in its section-body style, aligned by %j: %s", (given: { sectionBody?: string; alignment?: string }, align) => {
+    useStyleStore.getState().setOverride("foreword", "sectionBody", "fontSize", "13pt");
+    if (given.sectionBody) useStyleStore.getState().setOverride("foreword", "sectionBody", "textAlign", given.sectionBody);
+    if (given.alignment) useStyleStore.getState().setOverride("foreword", "alignment", "textAlign", given.alignment);
+    useStyleStore.getState().setOverride("paragraph", "alignment", "textAlign", "justify");
+    useEditorStore.setState({ frontMatter: [{ id: "f", type: "foreword", category: "front", content: "<p>Before all.</p>" }], activeSectionId: "f" } as never);
+    const { container } = render(<SectionPreview />);
+    expect(container.querySelector("h1")?.textContent).toBe("Foreword");
+    const body = container.querySelector(".section-body") as HTMLElement;
+    expect([body.style.fontSize, body.style.textIndent, body.style.textAlign]).toEqual(["13pt", "", align]);
+  });
+
   it("lays out a title page section by its roles", () => {
     useEditorStore.setState({
       frontMatter: [{ id: "t", type: "title-page", category: "front", content: "<p>The Harbour</p><p> </p><p>by</p><p>Eleanor Vance</p>" }],
