@@ -7,7 +7,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { useEditorStore } from "../../stores/editorStore";
 import { getSectionLabel } from "../../services/project/sceneFiles";
 import { useStyleStore } from "../../stores/styleStore";
-import { CornerOverlay, sectionBodyStyle, useCustomOrnaments } from "./previewParts";
+import { CornerOverlay, sectionBodyStyle, titlePageElementStyles, useCustomOrnaments } from "./previewParts";
 import "./design.css";
 
 export type TitlePageRole = "title" | "subtitle" | "byline" | "author";
@@ -40,29 +40,9 @@ function TitlePage({ html, own }: { html: string; own: ResolvedStyle }) {
       .filter((el) => el.text !== "");
   }, [html]);
   const roles = titlePageRoles(elements.map((e) => e.text));
-  const tpe = own.titlePageElements;
   const { textAlign: _align, ...titleStyle } = resolvedToInlineStyle(own);
-  const hasByline = roles.includes("byline");
-  const roleStyle = (role: TitlePageRole): CSSProperties => {
-    switch (role) {
-      case "title":
-        return { ...(titleStyle as CSSProperties), ...NO_BOX_SPACING };
-      case "subtitle":
-        return { fontSize: String(tpe.subtitleFontSize ?? "0.85em"), marginTop: String(tpe.subtitleMarginTop ?? "0.5em") };
-      case "byline":
-        return {
-          fontSize: String(tpe.bylineFontSize ?? "0.75em"),
-          ...(tpe.bylineFontStyle ? { fontStyle: String(tpe.bylineFontStyle) } : {}),
-          marginTop: String(tpe.bylineMarginTop ?? "2em"),
-        };
-      case "author":
-        return {
-          fontSize: String(tpe.authorFontSize ?? "1.25em"),
-          ...(tpe.authorFontWeight ? { fontWeight: String(tpe.authorFontWeight) } : {}),
-          marginTop: hasByline ? String(tpe.authorMarginTop ?? "0.25em") : String(tpe.bylineMarginTop ?? "2em"),
-        };
-    }
-  };
+  const elementStyles = titlePageElementStyles(own.titlePageElements, roles.includes("byline"));
+  const roleStyle = (role: TitlePageRole): CSSProperties => (role === "title" ? { ...(titleStyle as CSSProperties), ...NO_BOX_SPACING } : elementStyles[role]);
   return (
     <div
       className="preview-page title-page"

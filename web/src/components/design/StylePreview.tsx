@@ -31,6 +31,7 @@ import {
   sanitizeMarkup,
   sectionBodyStyle,
   styleAttribute,
+  titlePageElementStyles,
   useCustomOrnaments,
 } from "./previewParts";
 import { currentBookDesign } from "../../stores/bookExport";
@@ -117,7 +118,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       paddingBottom: spacing.paddingBottom ? String(spacing.paddingBottom) : copyright ? "2rem" : "4rem",
       ...(copyright ? {} : { textAlign: "center" }),
     };
-    const tpe = own.titlePageElements;
+    const elementStyles = titlePageElementStyles(own.titlePageElements);
     const attribution = resolved.blockquote!.blockquoteAttribution;
     let content: ReactNode;
     if (target === "half_title_page") content = <h1 style={ownStyle}>{SAMPLE.bookTitle}</h1>;
@@ -125,27 +126,13 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       content = (
         <>
           <h1 style={ownStyle}>{SAMPLE.bookTitle}</h1>
-          <p className="subtitle" style={{ fontSize: String(tpe.subtitleFontSize ?? "0.85em"), marginTop: String(tpe.subtitleMarginTop ?? "0.5em") }}>
+          <p className="subtitle" style={elementStyles.subtitle}>
             A Novel
           </p>
-          <p
-            className="byline"
-            style={{
-              fontSize: String(tpe.bylineFontSize ?? "0.75em"),
-              ...(tpe.bylineFontStyle ? { fontStyle: String(tpe.bylineFontStyle) } : {}),
-              marginTop: String(tpe.bylineMarginTop ?? "2em"),
-            }}
-          >
+          <p className="byline" style={elementStyles.byline}>
             by
           </p>
-          <p
-            className="author"
-            style={{
-              fontSize: String(tpe.authorFontSize ?? "1.25em"),
-              ...(tpe.authorFontWeight ? { fontWeight: String(tpe.authorFontWeight) } : {}),
-              marginTop: String(tpe.authorMarginTop ?? "0.25em"),
-            }}
-          >
+          <p className="author" style={elementStyles.author}>
             {SAMPLE.author}
           </p>
         </>

@@ -202,6 +202,27 @@ export function sectionBodyStyle(paragraph: ResolvedStyle, target: ResolvedStyle
   return style as InlineStyle;
 }
 
+/**
+ * The title page's subtitle, by-line and author styles from its element values; without a
+ * by-line the author stands at the by-line's distance.
+ */
+export function titlePageElementStyles(elements: Record<string, StyleValue | undefined>, withByline = true): Record<"subtitle" | "byline" | "author", CSSProperties> {
+  const given = (value: StyleValue | undefined, fallback: string) => String(value ?? fallback);
+  return {
+    subtitle: { fontSize: given(elements.subtitleFontSize, "0.85em"), marginTop: given(elements.subtitleMarginTop, "0.5em") },
+    byline: {
+      fontSize: given(elements.bylineFontSize, "0.75em"),
+      ...(elements.bylineFontStyle ? { fontStyle: String(elements.bylineFontStyle) } : {}),
+      marginTop: given(elements.bylineMarginTop, "2em"),
+    },
+    author: {
+      fontSize: given(elements.authorFontSize, "1.25em"),
+      ...(elements.authorFontWeight ? { fontWeight: String(elements.authorFontWeight) } : {}),
+      marginTop: withByline ? given(elements.authorMarginTop, "0.25em") : given(elements.bylineMarginTop, "2em"),
+    },
+  };
+}
+
 /** An inline style as the text of a style attribute. */
 export function styleAttribute(style: InlineStyle): string {
   return Object.entries(style)

@@ -169,6 +169,15 @@ describe("SectionPreview", () => {
     expect([body.style.fontSize, body.style.textIndent, body.style.textAlign]).toEqual(["13pt", "", align]);
   });
 
+  it.each([
+    ["<p>The Harbour</p><p>by</p><p>Eleanor Vance</p>", "0.25em"],
+    ["<p>The Harbour</p><p>Eleanor Vance</p>", "2em"],
+  ])("sets the author of %j at %s below the line above", (content, margin) => {
+    useEditorStore.setState({ frontMatter: [{ id: "t", type: "title-page", category: "front", content }], activeSectionId: "t" } as never);
+    const { container } = render(<SectionPreview />);
+    expect((container.querySelector("[data-role='author']") as HTMLElement).style.marginTop).toBe(margin);
+  });
+
   it("lays out a title page section by its roles", () => {
     useEditorStore.setState({
       frontMatter: [{ id: "t", type: "title-page", category: "front", content: "<p>The Harbour</p><p> </p><p>by</p><p>Eleanor Vance</p>" }],
