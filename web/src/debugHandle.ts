@@ -5,6 +5,7 @@ import { useCloseConfirmStore } from "./stores/closeConfirmStore";
 import { useCommentStore } from "./stores/commentStore";
 import { useEditorStore } from "./stores/editorStore";
 import { useFindReplaceStore } from "./stores/findReplaceStore";
+import { useLocationStore } from "./stores/locationStore";
 import { useNavigationStore } from "./stores/navigationStore";
 import { useNotebookStore } from "./stores/notebookStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
@@ -35,6 +36,7 @@ const stores = {
   spellCheck: useSpellCheckStore,
   characters: useCharacterStore,
   storyBible: useStoryBibleStore,
+  locations: useLocationStore,
   notebook: useNotebookStore,
   chat: useChatStore,
 };

@@ -9,18 +9,11 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../../services/import/labels/structuralLabels";
-import {
-  type HeaderField,
-  type HeaderLine,
-  chapterHeading,
-  composeInlineHeading,
-  deduplicateLines,
-  isBarePartTitle,
-  numberedIndex,
-  partHeading,
-  sceneHeaderLines,
-} from "./manuscriptHeadings";
+import { useLabels } from "../../hooks/useLabels";
+import { deduplicateHeaderLines, resolveSceneHeaderLines } from "../../services/export/exportContent";
+import { composeInlineHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
+import type { HeaderField } from "../../services/project/projectState";
+import { isBarePartTitle, opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { ExportTargetToggle, HeadingLines, PageBreakMarker, type PreviewTarget, SceneBreak, useCustomOrnaments } from "./previewParts";
 import "./design.css";
@@ -39,6 +32,8 @@ const TARGETS = [
   "first_paragraph",
   "paragraph",
 ] as const;
+
+type HeaderLine = ReturnType<typeof resolveSceneHeaderLines>[number];
 
 function SceneHeader({ lines, resolved }: { lines: HeaderLine[]; resolved: Record<string, ResolvedStyle> }) {
   if (!lines.length) return null;
@@ -101,10 +96,7 @@ export function ManuscriptPreview() {
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
   const order = (useEditorStore((s) => s.sceneHeaderOrder) ?? DEFAULT_HEADER_ORDER) as HeaderField[];
   const visibility = useEditorStore((s) => s.sceneHeaderVisibility) ?? DEFAULT_HEADER_VISIBILITY;
-  const labels = resolveLabels(
-    useEditorStore((s) => s.projectLabels),
-    useEditorStore((s) => s.globalLabels),
-  );
+  const labels = useLabels();
   const locations = useLocationStore((s) => s.locations);
 
   const { resolved, stylesheet } = useMemo(() => {
@@ -119,14 +111,18 @@ export function ManuscriptPreview() {
     [allScenes, activeChapterId],
   );
 
+  // The scene HTML is parsed again only when it, the ornaments or their artwork change, not with the design.
+  const filledHtml = useMemo(
+    () =>
+      scenes.map((scene: SceneRecord) =>
+        fillOrnamentNodes(sanitizeHtml(scene.content ?? ""), ornaments as unknown as OrnamentDefinition[], () => setRevision((r) => r + 1)),
+      ),
+    [scenes, ornaments, revision],
+  );
   const sceneHtml = useMemo(() => {
     const opening = resolved.first_paragraph!.openingScene;
-    return scenes.map((scene: SceneRecord, index) => {
-      const clean = sanitizeHtml(scene.content ?? "");
-      const filled = fillOrnamentNodes(clean, ornaments as unknown as OrnamentDefinition[], () => setRevision((r) => r + 1));
-      return index === 0 ? applyOpeningSceneToHtml(filled, opening) : applySceneOpeningToHtml(filled, opening);
-    });
-  }, [scenes, ornaments, revision, resolved]);
+    return filledHtml.map((html, index) => (index === 0 ? applyOpeningSceneToHtml(html, opening) : applySceneOpeningToHtml(html, opening)));
+  }, [filledHtml, resolved]);
 
   useEffect(() => {
     if (!activeSceneId) return;
@@ -143,8 +139,8 @@ export function ManuscriptPreview() {
   const partIndex = chapter.partId ? parts.findIndex((p) => p.id === chapter.partId) : -1;
   const firstOfPart = partIndex >= 0 && chapters.find((c) => c.partId === chapter.partId)?.id === chapter.id;
   const partStyle = resolved.part_title!;
-  const part = showParts && firstOfPart ? partHeading(parts[partIndex]!.title, partIndex + 1, labels.part, partStyle.chapterHeading as never) : null;
-  const heading = chapterHeading(chapter, numberedIndex(chapters, chapter.id), labels.chapter, resolved.chapter_title!.chapterHeading as never);
+  const part = showParts && firstOfPart ? previewPartHeading(parts[partIndex]!.title, partIndex + 1, labels, partStyle.chapterHeading) : null;
+  const heading = previewChapterHeading(chapter, getNumberedIndex(chapters, chapter.id), labels, resolved.chapter_title!.chapterHeading);
   const subtitle = scenes[0]?.chapterSubtitle;
   const locationName = (id: string) => locations.find((l) => l.id === id)?.name ?? null;
 
@@ -205,10 +201,10 @@ export function ManuscriptPreview() {
                 {subtitle}
               </p>
             )}
-            {heading.titlePage !== "off" && <PageBreakMarker />}
+            {opensTitlePage(heading.titlePage) && <PageBreakMarker />}
             {scenes.map((scene, index) => {
-              const lines = sceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
-              const shown = deduplicateLines(lines, previous).filter((line) => (scene.headerVisibility as Record<string, unknown> | null)?.[line.field] !== false);
+              const lines = resolveSceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
+              const shown = deduplicateHeaderLines(lines, previous).filter((line) => (scene.headerVisibility as Record<string, unknown> | null)?.[line.field] !== false);
               previous = lines;
               const breakStyle = resolved.scene_break!;
               const hasOrnament = typeof breakStyle.ornamentation.ornament === "string" && !!breakStyle.ornamentation.ornament;

@@ -5,14 +5,10 @@ import { type ResolvedStyle, getStyleTargetForSection } from "@proselane/shared/
 import { resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
 import { useEditorStore } from "../../stores/editorStore";
-import { SECTION_TYPE_LABELS } from "../../services/project/sceneFiles";
+import { getSectionLabel } from "../../services/project/sceneFiles";
 import { useStyleStore } from "../../stores/styleStore";
-import { CornerOverlay, useCustomOrnaments } from "./previewParts";
+import { CornerOverlay, sectionBodyStyle, titlePageElementStyles, useCustomOrnaments } from "./previewParts";
 import "./design.css";
-
-export function sectionLabel(type: string): string {
-  return SECTION_TYPE_LABELS[type] ?? type.split("-").map((word) => (word ? word[0]!.toUpperCase() + word.slice(1) : word)).join(" ");
-}
 
 export type TitlePageRole = "title" | "subtitle" | "byline" | "author";
 
@@ -44,29 +40,9 @@ function TitlePage({ html, own }: { html: string; own: ResolvedStyle }) {
       .filter((el) => el.text !== "");
   }, [html]);
   const roles = titlePageRoles(elements.map((e) => e.text));
-  const tpe = own.titlePageElements;
   const { textAlign: _align, ...titleStyle } = resolvedToInlineStyle(own);
-  const hasByline = roles.includes("byline");
-  const roleStyle = (role: TitlePageRole): CSSProperties => {
-    switch (role) {
-      case "title":
-        return { ...(titleStyle as CSSProperties), ...NO_BOX_SPACING };
-      case "subtitle":
-        return { fontSize: String(tpe.subtitleFontSize ?? "0.85em"), marginTop: String(tpe.subtitleMarginTop ?? "0.5em") };
-      case "byline":
-        return {
-          fontSize: String(tpe.bylineFontSize ?? "0.75em"),
-          ...(tpe.bylineFontStyle ? { fontStyle: String(tpe.bylineFontStyle) } : {}),
-          marginTop: String(tpe.bylineMarginTop ?? "2em"),
-        };
-      case "author":
-        return {
-          fontSize: String(tpe.authorFontSize ?? "1.25em"),
-          ...(tpe.authorFontWeight ? { fontWeight: String(tpe.authorFontWeight) } : {}),
-          marginTop: hasByline ? String(tpe.authorMarginTop ?? "0.25em") : String(tpe.bylineMarginTop ?? "2em"),
-        };
-    }
-  };
+  const elementStyles = titlePageElementStyles(own.titlePageElements, roles.includes("byline"));
+  const roleStyle = (role: TitlePageRole): CSSProperties => (role === "title" ? { ...(titleStyle as CSSProperties), ...NO_BOX_SPACING } : elementStyles[role]);
   return (
     <div
       className="preview-page title-page"
@@ -117,15 +93,13 @@ export function SectionPreview() {
       </div>
     );
   } else {
-    const body: Record<string, string> = { ...resolvedToInlineStyle(paragraph) };
-    delete body.textIndent;
-    for (const [field, value] of Object.entries(own.sectionBody)) if (value !== null) body[field] = String(value);
+    const body: Record<string, string> = { ...sectionBodyStyle(paragraph, own) };
     const align = own.sectionBody.textAlign ?? own.alignment.textAlign ?? paragraph.alignment.textAlign;
     if (align) body.textAlign = String(align);
     page = (
       <div className={`preview-page ${section.category === "back" ? "back-matter" : "front-matter"} ${section.type}`} style={PAGE_BOX}>
         <CornerOverlay resolved={own} ornaments={ornaments} />
-        <h1 style={resolvedToInlineStyle(own) as CSSProperties}>{sectionLabel(section.type)}</h1>
+        <h1 style={resolvedToInlineStyle(own) as CSSProperties}>{getSectionLabel(section.type)}</h1>
         <div className="section-body" style={body as CSSProperties} dangerouslySetInnerHTML={{ __html: html }} />
       </div>
     );

@@ -14,13 +14,13 @@ import {
   ATTRIBUTION_MARGIN_TOP_PT,
   ATTRIBUTION_TEXT_ALIGN,
 } from "@proselane/shared/models/styleExportDefaults.js";
-import { getFontFallbackChain } from "@proselane/shared/models/styleFontCatalog.js";
 import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/shared/models/styleOpeningScene.js";
 import { type InlineStyle, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, useEditorStore } from "../../stores/editorStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { resolveLabels } from "../../services/import/labels/structuralLabels";
-import { headingFormat, labelLine } from "./headingText";
+import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
+import { useLabels } from "../../hooks/useLabels";
+import { opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import {
   CornerOverlay,
   ExportTargetToggle,
@@ -29,7 +29,9 @@ import {
   type PreviewTarget,
   SceneBreak,
   sanitizeMarkup,
+  sectionBodyStyle,
   styleAttribute,
+  titlePageElementStyles,
   useCustomOrnaments,
 } from "./previewParts";
 import { currentBookDesign } from "../../stores/bookExport";
@@ -86,31 +88,15 @@ const SAMPLE = {
 /** The paragraph style with the author's own first-paragraph overrides laid over it. */
 function firstParagraphStyle(resolved: Record<string, ResolvedStyle>): InlineStyle {
   const store = useStyleStore.getState();
-  const style: Record<string, string> = { ...resolvedToInlineStyle(resolved.paragraph) };
   const first = resolved.first_paragraph!;
-  const keys: Record<string, string> = { firstLineIndent: "textIndent", paragraphSpacing: "marginBottom" };
+  const own: Record<string, Record<string, unknown>> = { typography: {}, spacing: {}, alignment: {} };
   for (const group of ["typography", "spacing", "alignment"] as const) {
     for (const field of STYLE_GROUP_FIELDS[group]) {
-      if (field === "verticalAlign") continue;
       const override = store.getUserOverride("first_paragraph", group, field);
-      if (override === undefined || override === null) continue;
-      const value = (first[group] as Record<string, unknown>)[field];
-      if (value === null || value === undefined || value === "") continue;
-      style[keys[field] ?? field] = field === "fontFamily" ? (getFontFallbackChain(String(value)) ?? String(value)) : String(value);
+      if (override !== undefined && override !== null) own[group]![field] = (first[group] as Record<string, unknown>)[field];
     }
   }
-  return style as InlineStyle;
-}
-
-function sectionBodyStyle(resolved: Record<string, ResolvedStyle>, target: string): InlineStyle {
-  const style: Record<string, string> = { ...resolvedToInlineStyle(resolved.paragraph) };
-  delete style.textIndent;
-  const body = resolved[target]!.sectionBody as Record<string, unknown>;
-  for (const field of STYLE_GROUP_FIELDS.sectionBody) {
-    const value = body[field];
-    if (value !== null && value !== undefined) style[field] = String(value);
-  }
-  return style as InlineStyle;
+  return { ...resolvedToInlineStyle(resolved.paragraph), ...resolvedToInlineStyle(own as unknown as ResolvedStyle) };
 }
 
 const paddingByAlign = (align: unknown) => (align === "top" ? "1rem" : align === "bottom" ? "12rem" : "5rem");
@@ -119,7 +105,7 @@ function Html({ html, className }: { html: string; className?: string }) {
   return <div className={["preview-flow", className].filter(Boolean).join(" ")} dangerouslySetInnerHTML={{ __html: sanitizeMarkup(html) }} />;
 }
 
-function SamplePage({ target, resolved, labels }: { target: string; resolved: Record<string, ResolvedStyle>; labels: { part: string } }) {
+function SamplePage({ target, resolved, labels }: { target: string; resolved: Record<string, ResolvedStyle>; labels: StructuralLabels }) {
   const ornaments = useCustomOrnaments();
   const own = resolved[target]!;
   const ownStyle = resolvedToInlineStyle(own) as CSSProperties;
@@ -132,7 +118,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       paddingBottom: spacing.paddingBottom ? String(spacing.paddingBottom) : copyright ? "2rem" : "4rem",
       ...(copyright ? {} : { textAlign: "center" }),
     };
-    const tpe = own.titlePageElements;
+    const elementStyles = titlePageElementStyles(own.titlePageElements);
     const attribution = resolved.blockquote!.blockquoteAttribution;
     let content: ReactNode;
     if (target === "half_title_page") content = <h1 style={ownStyle}>{SAMPLE.bookTitle}</h1>;
@@ -140,27 +126,13 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       content = (
         <>
           <h1 style={ownStyle}>{SAMPLE.bookTitle}</h1>
-          <p className="subtitle" style={{ fontSize: String(tpe.subtitleFontSize ?? "0.85em"), marginTop: String(tpe.subtitleMarginTop ?? "0.5em") }}>
+          <p className="subtitle" style={elementStyles.subtitle}>
             A Novel
           </p>
-          <p
-            className="byline"
-            style={{
-              fontSize: String(tpe.bylineFontSize ?? "0.75em"),
-              ...(tpe.bylineFontStyle ? { fontStyle: String(tpe.bylineFontStyle) } : {}),
-              marginTop: String(tpe.bylineMarginTop ?? "2em"),
-            }}
-          >
+          <p className="byline" style={elementStyles.byline}>
             by
           </p>
-          <p
-            className="author"
-            style={{
-              fontSize: String(tpe.authorFontSize ?? "1.25em"),
-              ...(tpe.authorFontWeight ? { fontWeight: String(tpe.authorFontWeight) } : {}),
-              marginTop: String(tpe.authorMarginTop ?? "0.25em"),
-            }}
-          >
+          <p className="author" style={elementStyles.author}>
             {SAMPLE.author}
           </p>
         </>
@@ -177,7 +149,9 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       );
     } else if (target === "dedication") content = <p style={ownStyle}>{SAMPLE.dedication}</p>;
     else {
-      const margin = Number.parseFloat(String(attribution.attributionMarginTop ?? "")) || ATTRIBUTION_MARGIN_TOP_PT;
+      // An explicit 0 stays 0; only a missing or unreadable value takes the default.
+      const given = Number.parseFloat(String(attribution.attributionMarginTop ?? ""));
+      const margin = Number.isFinite(given) ? given : ATTRIBUTION_MARGIN_TOP_PT;
       content = (
         <blockquote style={ownStyle}>
           {SAMPLE.epigraph}
@@ -206,7 +180,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
   }
 
   if (target === "part_title") {
-    const format = headingFormat(own.chapterHeading as never, { numberingStyle: "spelledOut", separator: "", layout: "stacked" });
+    const heading = previewPartHeading("The Garden", 1, labels, own.chapterHeading);
     return (
       <div
         className="preview-page part-title"
@@ -220,10 +194,10 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
         <HeadingLines
           level={1}
           resolved={own}
-          label={labelLine(labels.part, 1, format)}
-          title={format.showTitle ? "The Garden" : ""}
-          layout={format.layout}
-          separator={format.separator}
+          label={heading.label}
+          title={heading.title}
+          layout={heading.layout}
+          separator={heading.separator}
           defaultScale={0.75}
           titleClass="stacked-part-title"
           titleWeight="normal"
@@ -248,7 +222,7 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
       </div>
     );
   }
-  const body = sectionBodyStyle(resolved, target) as CSSProperties;
+  const body = sectionBodyStyle(resolved.paragraph!, own) as CSSProperties;
   const align = own.sectionBody.textAlign ?? own.alignment.textAlign;
   return (
     <div className="preview-page" style={padded} data-sample={target}>
@@ -259,12 +233,12 @@ function SamplePage({ target, resolved, labels }: { target: string; resolved: Re
   );
 }
 
-function SampleChapter({ resolved, labels }: { resolved: Record<string, ResolvedStyle>; labels: { chapter: string } }) {
+function SampleChapter({ resolved, labels }: { resolved: Record<string, ResolvedStyle>; labels: StructuralLabels }) {
   const ornaments = useCustomOrnaments();
   const order = useEditorStore((s) => s.sceneHeaderOrder) ?? DEFAULT_HEADER_ORDER;
   const visibility = useEditorStore((s) => s.sceneHeaderVisibility) ?? DEFAULT_HEADER_VISIBILITY;
   const chapter = resolved.chapter_title!;
-  const format = headingFormat(chapter.chapterHeading as never);
+  const heading = previewChapterHeading({ title: "A Beginning" }, 1, labels, chapter.chapterHeading);
   const titlePage = chapter.chapterHeading.titlePage;
   const paragraph = resolvedToInlineStyle(resolved.paragraph);
   const opening = resolved.first_paragraph!.openingScene;
@@ -293,10 +267,10 @@ function SampleChapter({ resolved, labels }: { resolved: Record<string, Resolved
         <HeadingLines
           level={1}
           resolved={chapter}
-          label={labelLine(labels.chapter, 1, format)}
-          title={format.showTitle ? "A Beginning" : ""}
-          layout={format.layout}
-          separator={format.separator}
+          label={heading.label}
+          title={heading.title}
+          layout={heading.layout}
+          separator={heading.separator}
           defaultScale={1}
           titleClass="stacked-heading-title"
           withAlignment
@@ -306,7 +280,7 @@ function SampleChapter({ resolved, labels }: { resolved: Record<string, Resolved
       <p className="chapter-subtitle" style={resolvedToInlineStyle(resolved.chapter_subtitle) as CSSProperties}>
         An Early Promise
       </p>
-      {(titlePage === "verso" || titlePage === "recto" || titlePage === true) && <PageBreakMarker />}
+      {opensTitlePage(titlePage) && <PageBreakMarker />}
       <Html html={firstPart} />
       <SceneBreak breakStyle={resolved.scene_break!} paragraph={resolved.paragraph!} ornaments={ornaments} fallback="* * *" />
       <Html html={secondPart} />
@@ -325,10 +299,8 @@ export function StylePreview({ activeTarget, exportTarget, onExportTargetChange 
   const activeTemplateId = useStyleStore((s) => s.activeTemplateId);
   const overrides = useStyleStore((s) => s.overrides);
   const ornaments = useCustomOrnaments();
-  const projectLabels = useEditorStore((s) => s.projectLabels);
-  const globalLabels = useEditorStore((s) => s.globalLabels);
   const theme = useEditorStore((s) => s.getEffectiveTheme());
-  const labels = resolveLabels(projectLabels, globalLabels);
+  const labels = useLabels();
 
   const { resolved, stylesheet } = useMemo(() => {
     const store = useStyleStore.getState();

@@ -1,7 +1,7 @@
 // Pieces shared by the design previews: the print/ebook toggle, the page-break marker,
 // ornaments and corner overlays, heading lines and scene breaks.
 import type { CSSProperties, ReactNode } from "react";
-import type { ExportTarget, ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
+import { type ExportTarget, type ResolvedStyle, STYLE_GROUP_FIELDS, type StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { BODY_FONT_SIZE_PT, STACKED_HEADING_GAP_PT } from "@proselane/shared/models/styleExportDefaults.js";
 import type { OrnamentDefinition } from "@proselane/shared/models/ornamentLibrary.js";
 import { type StyleOrnament, resolveStyleOrnament } from "@proselane/shared/models/styleOrnamentRef.js";
@@ -10,7 +10,7 @@ import { sanitizeHtml } from "../../services/project/markdown";
 import { useOrnamentStore } from "../../stores/ornamentStore";
 import { OrnamentDisplay, TitleWithOrnaments } from "../ornaments/OrnamentRenderer";
 import { Button } from "../ui/Button";
-import { inlineHeading } from "./headingText";
+import { composeInlineHeading } from "../../services/import/labels/chapterLabels";
 
 /** The project's own ornaments, as the style model reads them. */
 export function useCustomOrnaments(): StyleOrnament[] {
@@ -137,7 +137,7 @@ export function HeadingLines({
   const heading = resolved.chapterHeading;
   const scale = numberValue(heading.stackedTitleScale) ?? defaultScale;
   const gap = heading.stackedGap ? String(heading.stackedGap) : `${STACKED_HEADING_GAP_PT}pt`;
-  const headingText = layout === "inline" ? inlineHeading(label, title, separator) : label;
+  const headingText = layout === "inline" ? composeInlineHeading({ label, title, separator }) : label;
   return (
     <div className="preview-heading" style={wrapper as CSSProperties}>
       <TitleWithOrnaments
@@ -188,6 +188,39 @@ export function SceneBreak({
       {ornament ? <PreviewOrnament id={o.ornament} size={o.ornamentSize} ornaments={ornaments} flipH={!!o.ornamentFlipH} flipV={!!o.ornamentFlipV} /> : fallback}
     </div>
   );
+}
+
+/** The paragraph style without its indent, with every field the target's section-body group sets laid over it. */
+export function sectionBodyStyle(paragraph: ResolvedStyle, target: ResolvedStyle): InlineStyle {
+  const style: Record<string, string> = { ...resolvedToInlineStyle(paragraph) };
+  delete style.textIndent;
+  const body = (target.sectionBody ?? {}) as Record<string, StyleValue | undefined>;
+  for (const field of STYLE_GROUP_FIELDS.sectionBody) {
+    const value = body[field];
+    if (value !== null && value !== undefined) style[field] = String(value);
+  }
+  return style as InlineStyle;
+}
+
+/**
+ * The title page's subtitle, by-line and author styles from its element values; without a
+ * by-line the author stands at the by-line's distance.
+ */
+export function titlePageElementStyles(elements: Record<string, StyleValue | undefined>, withByline = true): Record<"subtitle" | "byline" | "author", CSSProperties> {
+  const given = (value: StyleValue | undefined, fallback: string) => String(value ?? fallback);
+  return {
+    subtitle: { fontSize: given(elements.subtitleFontSize, "0.85em"), marginTop: given(elements.subtitleMarginTop, "0.5em") },
+    byline: {
+      fontSize: given(elements.bylineFontSize, "0.75em"),
+      ...(elements.bylineFontStyle ? { fontStyle: String(elements.bylineFontStyle) } : {}),
+      marginTop: given(elements.bylineMarginTop, "2em"),
+    },
+    author: {
+      fontSize: given(elements.authorFontSize, "1.25em"),
+      ...(elements.authorFontWeight ? { fontWeight: String(elements.authorFontWeight) } : {}),
+      marginTop: withByline ? given(elements.authorMarginTop, "0.25em") : given(elements.bylineMarginTop, "2em"),
+    },
+  };
 }
 
 /** An inline style as the text of a style attribute. */

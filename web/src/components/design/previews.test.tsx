@@ -1,11 +1,9 @@
-import { cleanup, render } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
-import { formatNumber, headingFormat, labelLine } from "./headingText";
 import { ManuscriptPreview } from "./ManuscriptPreview";
-import { deduplicateLines, titleCaseIfUniform } from "./manuscriptHeadings";
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { SectionPreview, titlePageRoles } from "./SectionPreview";
 
@@ -27,37 +25,6 @@ beforeEach(() => useStyleStore.getState().clearTemplates());
 afterEach(() => {
   cleanup();
   useEditorStore.setState({ parts: [], chapters: [], scenes: [], frontMatter: [], backMatter: [], activeChapterId: null, activeSectionId: null } as never);
-});
-
-describe("heading text", () => {
-  it.each([
-    [4, "romanUpper", "IV"],
-    [14, "romanLower", "xiv"],
-    [21, "spelledOut", "Twenty-One"],
-    [100, "spelledOut", "One Hundred"],
-    [101, "spelledOut", "101"],
-    [22, "ordinal", "Twenty-Second"],
-    [50, "ordinal", "Fiftieth"],
-    [51, "ordinal", "51th"],
-    [3, "none", ""],
-    [3, "unknown", "3"],
-  ])("%d in %s is %j", (n, style, text) => expect(formatNumber(n, style)).toBe(text));
-
-  it("puts the number around the label by style and alone between prefix and suffix", () => {
-    expect(labelLine("Chapter", 1, headingFormat({ numberingStyle: "ordinal" }))).toBe("First Chapter");
-    expect(labelLine("Chapter", 2, headingFormat({}))).toBe("Chapter 2");
-    expect(labelLine("Chapter", 2, headingFormat({ showLabel: false, numberPrefix: "— ", numberSuffix: " —" }))).toBe("— 2 —");
-    expect(labelLine("Chapter", 2, headingFormat({ showNumber: false }))).toBe("Chapter");
-    expect(labelLine("Chapter", 0, headingFormat({}))).toBe("Chapter");
-  });
-
-  it("title-cases uniform header values and drops repeats of the previous scene", () => {
-    expect(titleCaseIfUniform("PORT ELLERY")).toBe("Port Ellery");
-    expect(titleCaseIfUniform("the old mill")).toBe("The Old Mill");
-    expect(titleCaseIfUniform("McAllister's")).toBe("McAllister's");
-    const prev = [{ field: "title" as const, value: "A" }, { field: "location" as const, value: "Port" }];
-    expect(deduplicateLines([{ field: "title", value: "A" }, { field: "location", value: "Port" }], prev)).toEqual([{ field: "title", value: "A" }]);
-  });
 });
 
 describe("ornament nodes", () => {
@@ -94,6 +61,15 @@ describe("ornament nodes", () => {
     expect(out).not.toContain("onclick");
     expect(out).toContain('<div class="ornament-block" data-ornament-id="nope"></div>');
   });
+
+  it.each([
+    ["a sized root", '<svg width="40" height="20"><rect width="8" height="4"/></svg>', 'width="80" height="40"><rect width="8" height="4">'],
+    ["a root without a size", '<svg viewBox="0 0 40 20"><rect width="8" height="4"/></svg>', 'viewBox="0 0 40 20"><rect width="8" height="4">'],
+  ])("scales the drawing of %s, never its shapes", (_name, svg, drawn) => {
+    const node = '<div class="ornament-block" data-ornament-id="box" data-ornament-size="2"></div>';
+    const box = { ...ornaments[1]!, id: "box", value: svg };
+    expect(fillOrnamentNodes(node, [box], () => {})).toContain(drawn);
+  });
 });
 
 describe("ManuscriptPreview", () => {
@@ -123,6 +99,37 @@ describe("ManuscriptPreview", () => {
     expect(show(["Book One"], "c1").container.querySelector("h2")).toBeNull();
   });
 
+  it.each([
+    ["harbour/north quay", "Harbour/North Quay"],
+    ["the mill (old)", "The Mill (old)"],
+    ["PORT ELLERY", "Port Ellery"],
+    ["McAllister's", "McAllister's"],
+  ])("writes the location %j as the book export does: %j", (name, shown) => {
+    useLocationStore.getState().loadLocations([{ id: "l9", name }]);
+    useEditorStore.setState({ parts: [], chapters: [chapter("c1", null, "Arrival")], scenes: [scene("s1", "c1", 0, "<p>Rain.</p>", "l9")], activeChapterId: "c1", activeSceneId: null } as never);
+    const { container } = render(<ManuscriptPreview />);
+    expect(container.querySelector(".scene-header-location")?.textContent).toBe(shown);
+  });
+
+  it("parses the scene HTML again when the text changes, not when the design does", () => {
+    const parse = vi.spyOn(DOMParser.prototype, "parseFromString");
+    useEditorStore.setState({
+      parts: [],
+      chapters: [chapter("c1", null, "Arrival")],
+      scenes: [scene("s1", "c1", 0, '<p>Rain.</p><div class="ornament-block" data-ornament-id="classic-fleuron"></div>')],
+      activeChapterId: "c1",
+      activeSceneId: null,
+    } as never);
+    const { container } = render(<ManuscriptPreview />);
+    const parsed = parse.mock.calls.length;
+    act(() => useStyleStore.getState().setOverride("first_paragraph", "openingScene", "dropCapEnabled", true));
+    expect(parse.mock.calls.length).toBe(parsed);
+    act(() => useEditorStore.setState({ scenes: [scene("s1", "c1", 0, '<p>Snow.</p><div class="ornament-block" data-ornament-id="classic-fleuron"></div>')] } as never));
+    expect(parse.mock.calls.length).toBeGreaterThan(parsed);
+    expect(container.querySelector(".ornament-block")?.textContent).toBe("\u2767");
+    parse.mockRestore();
+  });
+
   it("draws heading, scene break, deduplicated header and the opening treatments", () => {
     const { container } = show(["Only"], "c1");
     expect(container.querySelector("h1")?.textContent).toBe("Chapter 1: Arrival");
@@ -145,6 +152,31 @@ describe("SectionPreview", () => {
     [["The Harbour", "By"], ["title", "byline"]],
     [["The Harbour"], ["title"]],
   ])("gives %j the roles %j", (texts, roles) => expect(titlePageRoles(texts)).toEqual(roles));
+
+  it.each([
+    [{ sectionBody: "right" }, "right"],
+    [{ alignment: "center" }, "center"],
+    [{}, "center"],
+  ])("sets a headed section's body in its section-body style, aligned by %j: %s", (given: { sectionBody?: string; alignment?: string }, align) => {
+    useStyleStore.getState().setOverride("foreword", "sectionBody", "fontSize", "13pt");
+    if (given.sectionBody) useStyleStore.getState().setOverride("foreword", "sectionBody", "textAlign", given.sectionBody);
+    if (given.alignment) useStyleStore.getState().setOverride("foreword", "alignment", "textAlign", given.alignment);
+    useStyleStore.getState().setOverride("paragraph", "alignment", "textAlign", "justify");
+    useEditorStore.setState({ frontMatter: [{ id: "f", type: "foreword", category: "front", content: "<p>Before all.</p>" }], activeSectionId: "f" } as never);
+    const { container } = render(<SectionPreview />);
+    expect(container.querySelector("h1")?.textContent).toBe("Foreword");
+    const body = container.querySelector(".section-body") as HTMLElement;
+    expect([body.style.fontSize, body.style.textIndent, body.style.textAlign]).toEqual(["13pt", "", align]);
+  });
+
+  it.each([
+    ["<p>The Harbour</p><p>by</p><p>Eleanor Vance</p>", "0.25em"],
+    ["<p>The Harbour</p><p>Eleanor Vance</p>", "2em"],
+  ])("sets the author of %j at %s below the line above", (content, margin) => {
+    useEditorStore.setState({ frontMatter: [{ id: "t", type: "title-page", category: "front", content }], activeSectionId: "t" } as never);
+    const { container } = render(<SectionPreview />);
+    expect((container.querySelector("[data-role='author']") as HTMLElement).style.marginTop).toBe(margin);
+  });
 
   it("lays out a title page section by its roles", () => {
     useEditorStore.setState({

@@ -1,5 +1,6 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { ATTRIBUTION_MARGIN_TOP_PT } from "@proselane/shared/models/styleExportDefaults.js";
 import { useStyleStore } from "../../stores/styleStore";
 import { SliderField } from "./fieldControls";
 import { ACTIVE_TARGET_KEY, GROUP_EXPANSION_KEY, StyleEditorView } from "./StyleEditorView";
@@ -53,6 +54,18 @@ describe("style editor and preview", () => {
     expect(screen.getByTestId("scene-break").textContent).toBe("\u2767");
     act(() => store().setOverride("scene_break", "ornamentation", "ornament", ""));
     expect(screen.getByTestId("scene-break").textContent).toBe("* * *");
+  });
+
+  it.each([
+    ["0pt", "0pt"],
+    ["9pt", "9pt"],
+    [null, `${ATTRIBUTION_MARGIN_TOP_PT}pt`],
+  ])("sets the epigraph sample's attribution %j below its quotation at %j", (given, shown) => {
+    window.localStorage.setItem(ACTIVE_TARGET_KEY, "epigraph");
+    store().setOverride("blockquote", "blockquoteAttribution", "attributionMarginTop", given);
+    const { container } = render(<StyleEditorView />);
+    const attribution = container.querySelector("[data-sample='epigraph'] .attribution") as HTMLElement;
+    expect(attribution.style.marginTop).toBe(shown);
   });
 
   it("switches the preview between print and ebook", () => {

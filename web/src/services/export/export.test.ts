@@ -250,6 +250,24 @@ describe("DOCX", () => {
     expect(xml).not.toContain("\u25C6");
   });
 
+  it.each([
+    ["Chapter 2", "Chapter 2", 2880],
+    ["Chapter 2", "Storm", null],
+    ["", "Storm", 2880],
+  ])("opens a stacked chapter labelled %j with %j at the heading's top margin (%s)", async (headingLabel, text, before) => {
+    const base = testBookRequest();
+    const xml = await documentXml({ chapters: base.chapters.map((c) => (c.id === "c2" ? { ...c, headingLabel } : c)) });
+    const paragraph = [...xml.matchAll(/<w:p>(?:(?!<\/w:p>).)*<\/w:p>/g)].map((m) => m[0]).find((p) => p.includes(`>${text}</w:t>`)) ?? "";
+    expect(/<w:spacing [^>]*w:before="(\d+)"/.exec(paragraph)?.[1] ?? null).toBe(before === null ? null : String(before));
+  });
+
+  it.each([false, true])("keeps a chapter outside every part, after the parts (facing pages %s)", async (facingPages) => {
+    const xml = await documentXml({ facingPages });
+    const at = (text: string) => xml.indexOf(`>${text}<`);
+    expect(at("Epilogue")).toBeGreaterThan(at("Storm"));
+    expect(at("Storm")).toBeGreaterThan(at("Part Two"));
+  });
+
   it("lays out facing pages as odd-page sections with a gutter", async () => {
     const xml = await documentXml({ facingPages: true });
     expect(xml.match(/<w:type w:val="oddPage"\/>/g)!.length).toBeGreaterThan(4);

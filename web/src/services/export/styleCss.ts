@@ -705,13 +705,16 @@ export function generatePreviewStylesheet(design: BookDesign, exportTarget: Expo
 const escapeText = (value: string) => value.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 const escapeAttribute = (value: string) => escapeText(value).replace(/"/g, "&quot;");
 
-/** Multiplies the first plain-integer width and height attributes of SVG markup by a scale. */
+/**
+ * Multiplies the plain-integer width and height attributes of the root `svg` element by a scale;
+ * a drawing whose root has none keeps its size (the sizes of its shapes are not the drawing's).
+ */
 export function scaleSvgSize(svg: string, scale: number): string {
   const scaleAttribute = (markup: string, name: string) =>
     markup.replace(new RegExp(`(\\s${name}=")(\\d+)(")`), (_m, before: string, value: string, after: string) => {
       return `${before}${Math.round(Number(value) * scale)}${after}`;
     });
-  return scaleAttribute(scaleAttribute(svg, "width"), "height");
+  return svg.replace(/<svg\b[^>]*>/, (root) => scaleAttribute(scaleAttribute(root, "width"), "height"));
 }
 
 /** An ornament is named by id, or given itself (a copy carrying artwork fetched for an export). */

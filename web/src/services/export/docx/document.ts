@@ -391,6 +391,7 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
           // Under its label, the title is one level below it; alone it is the chapter's heading.
           heading: label ? deeper(c.chapterLevel) : c.chapterLevel,
           alignment: "center",
+          // Alone, the title takes the heading's top margin, as an inline heading without a label does.
           spacing: { after: 0, ...(label ? {} : { before }) },
           children: [new TextRun({ ...run, ...transform(title), bold: false, size: nearest(size * scale) })],
         }),
