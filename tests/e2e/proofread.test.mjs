@@ -36,16 +36,20 @@ function writeProject(dir, settings = {}) {
   put('content/body/arrival/001--dawn.md', `---\nid: s1\ntitle: Dawn\n---\n\n${PROSE}\n`);
 }
 
-test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
-  const sandbox = makeSandbox('proofread-own-key');
+// A fresh program with an own key and the lamp scene open, Proofread mode on; the fake
+// provider answers the line editor with ISSUE.
+async function openProofreading(name, settings = {}) {
+  await app?.close();
+  await fake?.close();
+  const sandbox = makeSandbox(name);
   unlockedKeyring(sandbox);
   const dir = path.join(sandbox.dir, 'books', 'proof');
-  writeProject(dir);
+  writeProject(dir, settings);
   fake = await startFakeService();
   fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [ISSUE] }]]));
   mkdirSync(appDataDir(sandbox), { recursive: true });
   ownKeySettings(sandbox);
-  app = await launch('proofread-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  app = await launch(name, { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
   await setOwnAIKey(app);
 
@@ -56,11 +60,17 @@ test('an AI style issue is underlined, fixed through its card and undone with th
 
   await pointerClick(app, `[...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Proofread: Off'))`);
   await app.waitForText('Proofread Scene', 'button');
+}
+
+const lineEdits = () => fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
+
+test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
+  await openProofreading('proofread-own-key');
   await app.clickButton('Proofread Scene');
   await app.waitForText('Continue', 'button');
   await app.clickButton('Continue');
   await app.waitFor(CARD_SHOWN, 30000);
-  const sent = fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
+  const sent = lineEdits();
   assert.equal(sent.length, 1);
   assert.match(sent[0].json.messages.at(-1).content, /<<<SCENE_START>>>\nMara carried the red lamp/);
 
@@ -87,31 +97,11 @@ test('an AI style issue is underlined, fixed through its card and undone with th
 });
 
 test('the words typed just before a style run are in the scene sent to the provider', async () => {
-  await app?.close();
-  await fake?.close();
-  const sandbox = makeSandbox('proofread-held-typing');
-  unlockedKeyring(sandbox);
-  const dir = path.join(sandbox.dir, 'books', 'proof');
   // No cost question: the click starts the run at once.
-  writeProject(dir, { ai: { skipCostConfirm: true } });
-  fake = await startFakeService();
-  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [ISSUE] }]]));
-  mkdirSync(appDataDir(sandbox), { recursive: true });
-  ownKeySettings(sandbox);
-  app = await launch('proofread-held-typing', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
-  await app.waitForText('Get Started', 'button');
-  await setOwnAIKey(app);
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
-  await menu(app, 'open_project');
-  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
-  await app.waitFor(`return !!document.querySelector('.ProseMirror strong')`);
-
-  await pointerClick(app, `[...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Proofread: Off'))`);
-  await app.waitForText('Proofread Scene', 'button');
+  await openProofreading('proofread-held-typing', { ai: { skipCostConfirm: true } });
   await caretAtEnd(app);
   typeKeys(app, ' Zanzibar');
   await pointerClickButton(app, 'Proofread Scene');
-  const lineEdits = () => fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
   await app.waitFor(CARD_SHOWN, 30000);
   assert.equal(lineEdits().length, 1);
   assert.match(lineEdits()[0].json.messages.at(-1).content, /nobody called her name\. ?Zanzibar\n<<<SCENE_END>>>/);
