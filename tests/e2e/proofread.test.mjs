@@ -1,16 +1,20 @@
 // Proofreading with an own key in the real window: the AI style layer comes back from a fake
 // provider, its issue is underlined in the editor, "Fix" replaces the text (inside bold, without
-// the bold), the card goes, and one undo key press brings the flagged text back.
+// the bold), the card goes, and one undo key press brings the flagged text back. Words typed
+// just before the author asks again are in the scene the provider is sent.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
-import { pressKeys } from './lib/keys.mjs';
+import { appDataDir, caretAtEnd, launch, makeSandbox, menu, ownKeySettings, pointerClick, pointerClickButton, setOwnAIKey, unlockedKeyring } from './lib/app.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 const PROSE = 'Mara carried the red lamp down to the harbor before dawn. The fishermen watched her pass the **broken pier** in silence, and nobody called her name.';
 const PLAIN = PROSE.replace(/\*\*/g, '');
+const START = PLAIN.indexOf('broken pier');
+const ISSUE = { category: 'cliche', severity: 'warning', confidence: 0.9, message: 'A worn image.', details: null, span: 'broken pier', rangeStart: START, rangeEnd: START + 11, replacement: 'sagging jetty' };
+const CARD_SHOWN = `return [...document.querySelectorAll('[data-proofread-card] .proofread-message')].some((el) => el.textContent === 'A worn image.')`;
 
 let fake;
 let app;
@@ -19,31 +23,33 @@ after(async () => {
   await fake?.close();
 });
 
-function writeProject(dir) {
+function writeProject(dir, settings = {}) {
   const put = (rel, text) => {
     mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
     writeFileSync(path.join(dir, rel), text);
   };
   put('project.json', JSON.stringify({
-    id: 'p-proof', title: 'Proof', version: '2.0', settings: {},
+    id: 'p-proof', title: 'Proof', version: '2.0', settings,
     structure: { frontMatter: [], body: [{ type: 'chapter', id: 'c1', dir: 'arrival', children: [{ type: 'scene', id: 's1', file: '001--dawn.md' }] }], backMatter: [] },
   }, null, 2));
   put('content/body/arrival/_meta.yaml', 'id: c1\ntitle: Arrival\n');
   put('content/body/arrival/001--dawn.md', `---\nid: s1\ntitle: Dawn\n---\n\n${PROSE}\n`);
 }
 
-test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
-  const sandbox = makeSandbox('proofread-own-key');
+// A fresh program with an own key and the lamp scene open, Proofread mode on; the fake
+// provider answers the line editor with ISSUE.
+async function openProofreading(name, settings = {}) {
+  await app?.close();
+  await fake?.close();
+  const sandbox = makeSandbox(name);
   unlockedKeyring(sandbox);
   const dir = path.join(sandbox.dir, 'books', 'proof');
-  writeProject(dir);
-  const start = PLAIN.indexOf('broken pier');
-  const issue = { category: 'cliche', severity: 'warning', confidence: 0.9, message: 'A worn image.', details: null, span: 'broken pier', rangeStart: start, rangeEnd: start + 11, replacement: 'sagging jetty' };
+  writeProject(dir, settings);
   fake = await startFakeService();
-  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [issue] }]]));
+  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [ISSUE] }]]));
   mkdirSync(appDataDir(sandbox), { recursive: true });
   ownKeySettings(sandbox);
-  app = await launch('proofread-own-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
+  app = await launch(name, { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
   await app.waitForText('Get Started', 'button');
   await setOwnAIKey(app);
 
@@ -54,11 +60,17 @@ test('an AI style issue is underlined, fixed through its card and undone with th
 
   await pointerClick(app, `[...document.querySelectorAll('button')].find((el) => (el.title || '').startsWith('Proofread: Off'))`);
   await app.waitForText('Proofread Scene', 'button');
+}
+
+const lineEdits = () => fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
+
+test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
+  await openProofreading('proofread-own-key');
   await app.clickButton('Proofread Scene');
   await app.waitForText('Continue', 'button');
   await app.clickButton('Continue');
-  await app.waitFor(`return [...document.querySelectorAll('[data-proofread-card] .proofread-message')].some((el) => el.textContent === 'A worn image.')`, 30000);
-  const sent = fake.requestsTo('/v1/chat/completions').filter((r) => r.json.messages[0].content.startsWith('You are a veteran fiction line editor'));
+  await app.waitFor(CARD_SHOWN, 30000);
+  const sent = lineEdits();
   assert.equal(sent.length, 1);
   assert.match(sent[0].json.messages.at(-1).content, /<<<SCENE_START>>>\nMara carried the red lamp/);
 
@@ -82,4 +94,15 @@ test('an AI style issue is underlined, fixed through its card and undone with th
   pressKeys(app, 'ctrl+z');
   await app.waitFor(`return document.querySelector('.ProseMirror strong')?.textContent === 'broken pier'`);
   assert.match(await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []), /pass the broken pier in silence/);
+});
+
+test('the words typed just before a style run are in the scene sent to the provider', async () => {
+  // No cost question: the click starts the run at once.
+  await openProofreading('proofread-held-typing', { ai: { skipCostConfirm: true } });
+  await caretAtEnd(app);
+  typeKeys(app, ' Zanzibar');
+  await pointerClickButton(app, 'Proofread Scene');
+  await app.waitFor(CARD_SHOWN, 30000);
+  assert.equal(lineEdits().length, 1);
+  assert.match(lineEdits()[0].json.messages.at(-1).content, /nobody called her name\. ?Zanzibar\n<<<SCENE_END>>>/);
 });

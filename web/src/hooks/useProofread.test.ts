@@ -7,10 +7,12 @@ vi.mock("../services/ai/router/AIRequestRouter", async (original) => ({
   sendPlatformRequest: vi.fn(async () => (ai.calls++, ai.reply)),
 }));
 
+import { sendPlatformRequest } from "../services/ai/router/AIRequestRouter";
 import { createSceneRecord } from "../services/project/manuscript";
 import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
 import { useSpellCheckStore } from "../stores/spellCheckStore";
+import { registerFlush } from "../stores/unsavedWork";
 import { GRAMMAR_DEBOUNCE_MS, STYLE_DEBOUNCE_MS, startProofreading, styleContentHash } from "./useProofread";
 
 const HTML = "<p>She said the the word twice. " + "The harbour was quiet and grey under the rain. ".repeat(3) + "</p>";
@@ -75,5 +77,28 @@ describe("the proofreading lifecycle", () => {
     await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
     expect(useProofreadStore.getState().grammarLastAnalyzedAt).not.toBeNull();
     expect(useProofreadStore.getState().grammarAnalyzing).toBe(false);
+  });
+});
+
+describe("typing the editor still holds", () => {
+  const TYPED = HTML.replace("</p>", " The lamp went out at midnight.</p>");
+
+  it.each([
+    ["with nothing cached", false],
+    ["with the text before the typing cached", true],
+  ])("reaches the AI style request %s", async (_, cached) => {
+    vi.mocked(sendPlatformRequest).mockClear();
+    if (cached) useProofreadStore.getState().setStyleIssues([], "s1", styleContentHash(HTML), "platform:default");
+    useEditorStore.setState({ proofreadOpen: true });
+    const unregister = registerFlush(() => useEditorStore.getState().updateSceneContent("s1", TYPED, 30));
+    try {
+      useProofreadStore.getState().requestStyleAnalysis(null);
+      await vi.advanceTimersByTimeAsync(STYLE_DEBOUNCE_MS + 10);
+    } finally {
+      unregister();
+    }
+    const sent = vi.mocked(sendPlatformRequest).mock.calls.map(([, payload]) => (payload as { sceneText: string }).sceneText);
+    expect(sent).toHaveLength(1);
+    expect(sent[0]).toContain("The lamp went out at midnight.");
   });
 });

@@ -13,6 +13,7 @@ import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
 import { useSpellCheckStore } from "../stores/spellCheckStore";
 import { useStyleProfileStore } from "../stores/styleProfileStore";
+import { flushPendingEdits } from "../stores/unsavedWork";
 
 export const GRAMMAR_DEBOUNCE_MS = 400;
 export const STYLE_DEBOUNCE_MS = 2500;
@@ -69,6 +70,9 @@ export function startProofreading(): () => void {
 
   async function runStyle(selectionText: string | null) {
     if (!isOpen() || !hasAIAccess() || proofread().styleAnalyzing) return;
+    const flushing = flushPendingEdits();
+    if (flushing) await flushing;
+    if (!isOpen() || proofread().styleAnalyzing) return;
     const scene = activeScene();
     if (!scene || (scene.content ?? "").length < 50) return;
     if (!selectionText && fromCache()) return;
@@ -186,7 +190,10 @@ export function startProofreading(): () => void {
       if (state.styleAnalysisRequested && !previous.styleAnalysisRequested) {
         const selection = state.styleAnalysisSelectionText;
         proofread().clearStyleAnalysisRequest();
-        scheduleStyle(selection);
+        // The typing the editor still holds goes in first: the cache is looked up by the content.
+        const flushing = flushPendingEdits();
+        if (flushing) void flushing.then(() => scheduleStyle(selection));
+        else scheduleStyle(selection);
       }
       if (state.styleLastAnalyzedAt !== previous.styleLastAnalyzedAt) refreshSpelling();
     }),

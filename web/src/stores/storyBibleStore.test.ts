@@ -1,10 +1,10 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
 
-const ai = vi.hoisted(() => ({ replies: [] as unknown[], platform: false }));
+const ai = vi.hoisted(() => ({ replies: [] as unknown[], platform: false, sent: [] as unknown[] }));
 vi.mock("../services/ai/router/AIRequestRouter", () => ({
   isPlatformMode: () => ai.platform,
-  sendPlatformRequest: async () => ai.replies.shift(),
-  sendRequest: async () => ai.replies.shift(),
+  sendPlatformRequest: async (_: string, payload: unknown) => (ai.sent.push(payload), ai.replies.shift()),
+  sendRequest: async (_: string, user: string) => (ai.sent.push(user), ai.replies.shift()),
 }));
 
 import { useCharacterStore } from "./characterStore";
@@ -12,6 +12,7 @@ import { useEditorStore } from "./editorStore";
 import { useLocationStore } from "./locationStore";
 import { useRelationshipStore } from "./relationshipStore";
 import { useStoryBibleStore } from "./storyBibleStore";
+import { registerFlush } from "./unsavedWork";
 
 const bible = () => useStoryBibleStore.getState();
 const ok = (value: unknown) => ({ ok: true, data: JSON.stringify(value) });
@@ -31,6 +32,7 @@ beforeEach(() => {
   useRelationshipStore.getState().reset();
   bible().reset();
   ai.replies = [];
+  ai.sent = [];
   manuscript();
 });
 
@@ -62,6 +64,25 @@ describe("extraction into the review", () => {
     ai.replies = [{ ok: true, data: "not json" }, ok({ characters: [{ name: "Ben" }], locations: [], relationships: [] })];
     await bible().startExtraction();
     expect(bible().extractionWarning).toBe("1 of 2 batches could not be read; their chapters added nothing.");
+  });
+});
+
+describe("typing the editor still holds", () => {
+  it.each([
+    ["own key", false],
+    ["hosted", true],
+  ])("reaches the extraction request (%s)", async (_, platform) => {
+    ai.platform = platform;
+    ai.replies = [ok({ characters: [], locations: [], relationships: [] })];
+    const unregister = registerFlush(() => useEditorStore.getState().updateSceneContent("s0", "<p>Anna met Ben at the quay.</p>", 6));
+    try {
+      await bible().startExtraction();
+    } finally {
+      unregister();
+      ai.platform = false;
+    }
+    expect(ai.sent).toHaveLength(1);
+    expect(JSON.stringify(ai.sent[0])).toContain("Anna met Ben at the quay.");
   });
 });
 

@@ -18,7 +18,7 @@ import { useCharacterStore } from "./characterStore";
 import { useEditorStore } from "./editorStore";
 import { useLocationStore } from "./locationStore";
 import { useRelationshipStore } from "./relationshipStore";
-import { registerUnsavedSource, storeSource } from "./unsavedWork";
+import { flushPendingEdits, registerUnsavedSource, storeSource } from "./unsavedWork";
 
 type Candidate = CandidateCharacter | CandidateLocation | CandidateRelationship;
 
@@ -109,6 +109,10 @@ export const useStoryBibleStore = create<StoryBibleState>()((set, get) => {
       controller = own;
       // Candidates not yet reviewed stay until a new extraction succeeds.
       set({ isExtracting: true, extractionProgress: null, extractionError: null, extractionWarning: null });
+      // The typing the editor still holds goes into the scenes before they are read.
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
+      if (controller !== own || own.signal.aborted) return;
       const editor = useEditorStore.getState();
       const outcome = await extractStoryBible(
         { chapters: editor.chapters, scenes: editor.scenes, labels: resolveLabels(editor.projectLabels, editor.globalLabels) },
