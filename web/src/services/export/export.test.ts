@@ -295,6 +295,7 @@ describe("DOCX", () => {
     ["\u00fcber den wolken", "\u00dcber Den Wolken"],
     ["north-east (old) road", "North-East (Old) Road"],
     ["1920s paris", "1920s Paris"],
+    ["'tis o'er \u2018twas", "'Tis O'er \u2018Twas"],
   ])("capitalizes %j as a style sheet would: %j", (text, expected) => {
     expect(docxTextTransform(text, "capitalize")).toBe(expected);
   });

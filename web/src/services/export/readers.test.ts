@@ -175,5 +175,11 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
     const sorted = [...lines.values()].sort((a, b) => a.top - b.top);
     expect(sorted.length).toBeGreaterThanOrEqual(4);
     for (let i = 1; i < sorted.length; i++) expect(sorted[i]!.top, `line ${i} of the title page`).toBeGreaterThanOrEqual(sorted[i - 1]!.bottom - 0.5);
+    // A justified line that ends in a soft line break keeps its word spaces ("Then the bell rang.<br>Twice.").
+    const text = spawnSync("pdftotext", ["-bbox", join(out, "book.pdf"), "-"], { encoding: "utf8" }).stdout;
+    const words = [...text.matchAll(/<word xMin="([^"]*)" yMin="[^"]*" xMax="([^"]*)" yMax="[^"]*">([^<]*)<\/word>/g)].map((m) => ({ x0: Number(m[1]), x1: Number(m[2]), text: m[3] }));
+    const at = words.findIndex((w, i) => w.text === "Then" && words[i + 1]?.text === "the" && words[i + 2]?.text === "bell");
+    expect(at, "the line before the soft break").toBeGreaterThanOrEqual(0);
+    for (let i = at; i < at + 3; i++) expect(words[i + 1]!.x0 - words[i]!.x1, `the space after "${words[i]!.text}"`).toBeLessThan(8);
   }, 320_000);
 });

@@ -76,9 +76,11 @@ export function resolveEmToPt(value: StyleValue | undefined, base?: number | nul
 export function applyTextTransform(text: string, transform: StyleValue | undefined): string {
   if (transform === "uppercase") return text.toUpperCase();
   if (transform === "lowercase") return text.toLowerCase();
-  // A word starts at a letter after anything but a letter, digit or apostrophe: "dog's" and
-  // "élan" take one capital each, as a style sheet's capitalize gives them.
-  if (transform === "capitalize") return text.replace(/(^|[^\p{L}\p{M}\p{N}'\u2019])(\p{L})/gu, (_, before: string, c: string) => before + c.toUpperCase());
+  // A word starts at a letter after anything but a letter, digit or an apostrophe inside a
+  // word: "dog's" and "élan" take one capital each, "'tis" one, as a style sheet's capitalize
+  // gives them (and the book PDF).
+  if (transform === "capitalize")
+    return text.replace(/(^|[^\p{L}\p{M}\p{N}'\u2019]|(?<![\p{L}\p{M}\p{N}])['\u2019])(\p{L})/gu, (_, before: string, c: string) => before + c.toUpperCase());
   return text;
 }
 

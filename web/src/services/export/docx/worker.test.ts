@@ -84,6 +84,11 @@ describe("building the DOCX document in its worker", () => {
     expect(parts["word/document.xml"]).toContain(facingPages ? 'w:gutter="360"' : 'w:gutter="0"');
   });
 
+  it("keeps a justified line before a soft line break unstretched", async () => {
+    const parts = await partsOf(await generateDocx(testBookRequest({}), onThisThread));
+    expect(parts["word/settings.xml"]).toMatch(/<w:compat>.*<w:doNotExpandShiftReturn\/>.*<\/w:compat>/s);
+  });
+
   it.each([
     ['<w:settings x="1"><w:zoom w:percent="100"/><w:compat><w:a/></w:compat></w:settings>', '<w:settings x="1"><w:zoom w:percent="100"/><w:mirrorMargins/><w:compat><w:a/></w:compat></w:settings>'],
     ["<w:settings></w:settings>", "<w:settings><w:mirrorMargins/></w:settings>"],
