@@ -10,7 +10,9 @@
 
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
+#include "library/layout/frame_dump.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 #include "realize/memo.hpp"
 #include "utils/timing.hpp"
 
@@ -259,6 +261,33 @@ TEST(CompileTest, UnchangedPiecesOfAnEditedModuleAreNotEvaluatedAgain) {
   // The edited piece's call and the calls of the block that changes names; not the others.
   EXPECT_LE(func_call_scopes(), 4u);
   timing_clear();
+}
+
+// The fonts of an environment are an input of the layouts that used them: the same document
+// compiled again with other fonts is set in those, not served from the layouts of the last.
+TEST(CompileTest, ADocumentCompiledAgainWithOtherFontsIsSetInThem) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("setmark-fonts-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << "Hello fonts\n\n#box[in a box]\n";
+  FsEnvironment env(dir, dir / "main.smk");
+  auto families = [&](const char* file) {
+    env.use_fonts(font_set_from_files({fs::path("/usr/share/fonts/truetype/dejavu") / file}));
+    env.reset();
+    CompileResult r = compile(env);
+    EXPECT_TRUE(r.document) << describe_all(env, r.errors, false);
+    if (!r.document) return std::string();
+    std::string dump = frame_dump(r.document->pages.at(0).frame), out;
+    for (std::size_t at = dump.find("font \""); at != std::string::npos; at = dump.find("font \"", at + 1))
+      out += dump.substr(at, dump.find('"', at + 6) - at + 1) + "\n";
+    return out;
+  };
+  const std::string serif = families("DejaVuSerif.ttf");
+  ASSERT_NE(serif.find("DejaVu Serif"), std::string::npos) << "fonts-dejavu must be installed";
+  const std::string mono = families("DejaVuSansMono.ttf");
+  fs::remove_all(dir);
+  EXPECT_EQ(mono.find("DejaVu Serif"), std::string::npos) << mono;
+  EXPECT_NE(mono.find("DejaVu Sans Mono"), std::string::npos) << mono;
 }
 
 }  // namespace
