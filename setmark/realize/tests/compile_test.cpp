@@ -263,6 +263,51 @@ TEST(CompileTest, UnchangedPiecesOfAnEditedModuleAreNotEvaluatedAgain) {
   timing_clear();
 }
 
+// A package store that has every package only at one version, which can change.
+class OneVersionStore final : public CompileEnvironment {
+ public:
+  explicit OneVersionStore(std::string main) {
+    files_.add("/main.smk", std::move(main));
+    files_.set_main("/main.smk");
+  }
+  PackageVersion latest{1, 0, 0};
+
+  LibraryScopes standard_library() const override { return files_.standard_library(); }
+  u128 standard_library_hash() const override { return files_.standard_library_hash(); }
+  FileId main_file() const override { return files_.main_file(); }
+  std::expected<Source, FileError> source_file(FileId id) const override {
+    if (auto e = missing(id)) return std::unexpected(*e);
+    return files_.source_file(id);
+  }
+  std::expected<Bytes, FileError> file_bytes(FileId id) const override {
+    if (auto e = missing(id)) return std::unexpected(*e);
+    return files_.file_bytes(id);
+  }
+  std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
+
+ private:
+  std::optional<FileError> missing(FileId id) const {
+    const FileEntry& entry = file_id_entry(id);
+    if (!entry.package || entry.package->version == latest) return std::nullopt;
+    return FileError{FileError::Kind::Package, {}, PackageError{PackageError::Kind::VersionNotFound, *entry.package, latest, std::nullopt},
+                     std::nullopt};
+  }
+  MemoryEnv files_;
+};
+
+// A failed file request is an answer like any other: when what it reports changes (here the
+// latest version a missing one is told against), the evaluation that saw it runs again.
+TEST(CompileTest, AChangedLatestVersionIsReportedAfterAMissingVersion) {
+  OneVersionStore store("#import \"@preview/pkg:2.0.0\": x\n");
+  auto error = [&] {
+    CompileResult r = evaluate_only(store);
+    return describe_all(store, r.errors, false);
+  };
+  EXPECT_EQ(error(), "error: package found, but version 2.0.0 does not exist (latest is 1.0.0)");
+  store.latest = PackageVersion{1, 5, 0};
+  EXPECT_EQ(error(), "error: package found, but version 2.0.0 does not exist (latest is 1.5.0)");
+}
+
 // The fonts of an environment are an input of the layouts that used them: the same document
 // compiled again with other fonts is set in those, not served from the layouts of the last.
 TEST(CompileTest, ADocumentCompiledAgainWithOtherFontsIsSetInThem) {
