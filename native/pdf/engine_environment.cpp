@@ -55,6 +55,7 @@ BookFontSet::BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fo
         faces.push_back(*position[i]);
     if (faces.empty()) catalog_.families.erase(key);
   }
+  catalog_.hash.reset();  // the families changed after the pushes
 }
 
 std::optional<setmark::Bytes> BookFontSet::file(const std::string& path) const {

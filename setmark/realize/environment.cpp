@@ -26,6 +26,12 @@ u128 hash_file_error(const FileError& e) {
     h.write_u32(e.package->spec.version.major);
     h.write_u32(e.package->spec.version.minor);
     h.write_u32(e.package->spec.version.patch);
+    // The latest version is told in the message of a missing one.
+    if (e.package->kind == PackageError::Kind::VersionNotFound) {
+      h.write_u32(e.package->latest.major);
+      h.write_u32(e.package->latest.minor);
+      h.write_u32(e.package->latest.patch);
+    }
     feed(h, e.package->detail);
   }
   feed(h, e.detail);

@@ -19,6 +19,7 @@ std::optional<u128> question_key(const MemoCall& c) {
   h.write_u32(c.b);
   h.write_u8(c.offset ? 1 : 0);
   h.write_u64(std::uint64_t(c.offset.value_or(0)));
+  h.write_size(c.index);
   return h.finish();
 }
 
@@ -49,6 +50,13 @@ void MemoRecord::push(MemoCall call) {
   // of a nested entry that warns.
   if (call.kind == MemoCall::Kind::SinkWarn && !warnings_.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
+}
+
+bool MemoRecord::asked(const MemoCall& call) const {
+  auto key = question_key(call);
+  if (!key) return false;
+  auto guard = read_lock();
+  return questions_.contains(*key);
 }
 
 namespace {
@@ -177,6 +185,18 @@ u128 hash_bytes_answer(const std::expected<Bytes, FileError>& r) {
 u128 hash_date_answer(const std::optional<Datetime>& d) {
   return d ? script_value_hash(ScriptValue(*d)) : u128(1);
 }
+u128 hash_font_answer(const std::optional<Font>& font) {
+  Hasher128 h;
+  h.write_presence(font.has_value());
+  if (font) h.write_u128(font->hash128());
+  return h.finish();
+}
+u128 hash_catalog_answer(const FontCatalog* catalog) {
+  Hasher128 h;
+  h.write_presence(catalog != nullptr);
+  if (catalog) h.write_u128(world_font_catalog_hash(*catalog));
+  return h.finish();
+}
 
 }  // namespace
 
@@ -224,6 +244,32 @@ std::optional<Datetime> TrackedEnv::current_date(std::optional<std::int64_t> off
   c.answer = hash_date_answer(d);
   note(std::move(c));
   return d;
+}
+
+TrackedEnv::TrackedEnv(const CompileEnvironment& inner, MemoRecord* record)
+    : inner_(&inner), host_(&inner), record_(record) {
+  if (const auto* tracked = dynamic_cast<const TrackedEnv*>(&inner)) host_ = tracked->host_;
+}
+
+// Fonts are asked for again and again (each text run): a question this call recorded
+// before is in the records of the calls around it as well, so the host answers it directly.
+std::optional<Font> TrackedEnv::font_by_index(std::size_t index) const {
+  MemoCall c(MemoCall::Kind::EnvFont);
+  c.index = index;
+  if (record_ && record_->asked(c)) return host_->font_by_index(index);
+  auto font = inner_->font_by_index(index);
+  c.answer = hash_font_answer(font);
+  note(std::move(c));
+  return font;
+}
+
+const FontCatalog* TrackedEnv::font_catalog() const {
+  MemoCall c(MemoCall::Kind::EnvFontCatalog);
+  if (record_ && record_->asked(c)) return host_->font_catalog();
+  const FontCatalog* catalog = inner_->font_catalog();
+  c.answer = hash_catalog_answer(catalog);
+  note(std::move(c));
+  return catalog;
 }
 
 void TrackedSink::add_warning(SourceDiagnostic warning) {
@@ -278,6 +324,12 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
         break;
       case MemoCall::Kind::EnvDate:
         if (hash_date_answer(in.env->current_date(c.offset)) != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvFontCatalog:
+        if (hash_catalog_answer(in.env->font_catalog()) != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvFont:
+        if (hash_font_answer(in.env->font_by_index(c.index)) != c.answer) return false;
         break;
       case MemoCall::Kind::RouteContains:
         if (u128(route_contains(*in.route, c.id) ? 1 : 0) != c.answer) return false;

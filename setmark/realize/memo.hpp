@@ -30,7 +30,7 @@ namespace setmark {
 // One recorded question or sink change.
 struct MemoCall {
   enum class Kind : std::uint8_t {
-    EnvLibrary, EnvMainFile, EnvSource, EnvBytes, EnvDate,
+    EnvLibrary, EnvMainFile, EnvSource, EnvBytes, EnvDate, EnvFontCatalog, EnvFont,
     RouteContains, RouteDepthOk,
     SinkDelay, SinkWarn, SinkValue,
   };
@@ -39,6 +39,7 @@ struct MemoCall {
   FileId id = 0;                        // Env*, RouteContains
   std::uint32_t a = 0, b = 0;           // RouteDepthOk: increment, limit
   std::optional<std::int64_t> offset;   // EnvDate
+  std::size_t index = 0;                // EnvFont
   u128 answer = 0;
   SourceDiagnostic diag;                // SinkWarn
   DiagnosticList errors;                // SinkDelay
@@ -78,6 +79,8 @@ class MemoRecord {
   // Records a question to the route (`RouteContains`, `RouteDepthOk`) unless it was asked
   // before; the call is only built when it is new. The same as `push` of that call.
   void push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b, u128 answer);
+  // Whether a question like `call` (same kind and arguments) was recorded already.
+  bool asked(const MemoCall& call) const;
   std::vector<MemoCall> calls() const;
   // Visits the calls in order until `f` returns false; gives false then. A stored record
   // no longer changes, so its calls are read in place rather than copied.
@@ -164,7 +167,7 @@ MemoRecord* route_innermost_record();
 // in `record`; the inner environment may itself be tracked by an enclosing call.
 class TrackedEnv final : public CompileEnvironment {
  public:
-  TrackedEnv(const CompileEnvironment& inner, MemoRecord* record) : inner_(&inner), record_(record) {}
+  TrackedEnv(const CompileEnvironment& inner, MemoRecord* record);
 
   LibraryScopes standard_library() const override;
   u128 standard_library_hash() const override { return inner_->standard_library_hash(); }
@@ -172,15 +175,17 @@ class TrackedEnv final : public CompileEnvironment {
   std::expected<Source, FileError> source_file(FileId id) const override;
   std::expected<Bytes, FileError> file_bytes(FileId id) const override;
   std::optional<Datetime> current_date(std::optional<std::int64_t> offset) const override;
-  // The fonts are fixed for a compilation: no input to record.
+  // The fonts are fixed for a compilation but not for the caches, which outlive it: the
+  // catalogue and each font taken are recorded like files. The count alone decides nothing.
   std::size_t font_count() const override { return inner_->font_count(); }
-  std::optional<Font> font_by_index(std::size_t index) const override { return inner_->font_by_index(index); }
-  const FontCatalog* font_catalog() const override { return inner_->font_catalog(); }
+  std::optional<Font> font_by_index(std::size_t index) const override;
+  const FontCatalog* font_catalog() const override;
   MemoRecord* record() const { return record_; }
 
  private:
   void note(MemoCall call) const;
   const CompileEnvironment* inner_;
+  const CompileEnvironment* host_;  // the environment under every tracking layer
   MemoRecord* record_;
 };
 

@@ -9,16 +9,17 @@
 
 namespace setmark::flow {
 
+// Width, height, expansion on both axes, full height, the backlog, the last height.
 void feed_regions(Hasher128& h, const RegionSequence& r) {
   h.write_f64(r.size.x.v);
   h.write_f64(r.size.y.v);
+  h.write_bool(r.expand.x);
+  h.write_bool(r.expand.y);
   h.write_f64(r.full.v);
   h.write_size(r.backlog.size());
   for (AbsLength b : r.backlog) h.write_f64(b.v);
   h.write_presence(r.last.has_value());
   if (r.last) h.write_f64(r.last->v);
-  h.write_bool(r.expand.x);
-  h.write_bool(r.expand.y);
 }
 
 void feed_locator(Hasher128& h, const Locator& loc) {

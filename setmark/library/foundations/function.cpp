@@ -339,13 +339,8 @@ void hash_function_value(const Function& func, HasherOps& h) {
   }
   h.write_u64(f->span.raw());
   for (std::size_t k = chain.size(); k-- > 0;) {
-    const WithRecord* w = chain[k]->with();
-    h.write_length_prefix(w->args.items.size());
-    for (const Argument& a : w->args.items) {
-      h.write_u64(a.name ? 1 : 0);
-      if (a.name) h.write_str(a.name->view());
-      hash_script_value_dyn(a.value, h);
-    }
+    // As an arguments value feeds them: their spans locate the errors they give.
+    hash_arguments(chain[k]->with()->args, h);
     h.write_u64(chain[k]->span.raw());
   }
 }

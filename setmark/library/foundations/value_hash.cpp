@@ -88,19 +88,7 @@ struct Feed {
           value(e.value);
         }
         return;
-      case ValueKind::Arguments: {
-        const Arguments& a = v.as<Arguments>();
-        u64(a.span.raw());
-        count(a.items.size());
-        for (const auto& it : a.items) {
-          u64(it.span.raw());
-          presence(it.name.has_value());
-          if (it.name) str(it.name->view());
-          value(it.value);
-          u64(it.value_span.raw());
-        }
-        return;
-      }
+      case ValueKind::Arguments: arguments(v.as<Arguments>()); return;
       case ValueKind::Type: u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(v.as<TypeRef>().record))); return;
       case ValueKind::Dynamic: {
         if constexpr (std::is_same_v<H, HasherOps>) {
@@ -142,6 +130,19 @@ struct Feed {
       case ValueKind::Styles:
         foreign(v);
         return;
+    }
+  }
+
+  // The call's span, then each argument's span, name, value and the value's span.
+  void arguments(const Arguments& a) {
+    u64(a.span.raw());
+    count(a.items.size());
+    for (const auto& it : a.items) {
+      u64(it.span.raw());
+      presence(it.name.has_value());
+      if (it.name) str(it.name->view());
+      value(it.value);
+      u64(it.value_span.raw());
     }
   }
 
@@ -233,6 +234,7 @@ std::uint64_t packed_time(const TimeOfDay& t) {
 
 void hash_script_value(const ScriptValue& v, Hasher128& h) { Feed<Hasher128>{h}.value(v); }
 void hash_script_value_dyn(const ScriptValue& v, HasherOps& h) { Feed<HasherOps>{h}.value(v); }
+void hash_arguments(const Arguments& args, HasherOps& h) { Feed<HasherOps>{h}.arguments(args); }
 u128 script_value_hash(const ScriptValue& v) {
   Hasher128 h;
   hash_script_value(v, h);

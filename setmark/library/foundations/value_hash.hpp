@@ -9,6 +9,8 @@ namespace setmark {
 void hash_script_value(const ScriptValue& v, Hasher128& h);
 // The same stream through an abstract hasher.
 void hash_script_value_dyn(const ScriptValue& v, HasherOps& h);
+// Feeds an arguments value without its kind index (pre-applied arguments).
+void hash_arguments(const Arguments& args, HasherOps& h);
 // The digest of a value on a fresh hasher.
 u128 script_value_hash(const ScriptValue& v);
 // Equality of byte buffers by their cached content hashes.

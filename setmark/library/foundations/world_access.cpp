@@ -12,6 +12,7 @@ namespace setmark {
 namespace {
 
 std::atomic<WorldBridge> g_bridge{nullptr};
+std::atomic<FontCatalogHasher> g_catalog_hasher{nullptr};
 
 constexpr std::string_view kNoFileSystem = "cannot access file system from here";
 
@@ -25,6 +26,15 @@ bool escapes_root(FileId id) {
 }  // namespace
 
 void install_world_bridge(WorldBridge bridge) { g_bridge.store(bridge, std::memory_order_release); }
+
+void install_font_catalog_hasher(FontCatalogHasher hasher) {
+  g_catalog_hasher.store(hasher, std::memory_order_release);
+}
+
+u128 world_font_catalog_hash(const FontCatalog& catalog) {
+  if (FontCatalogHasher hasher = g_catalog_hasher.load(std::memory_order_acquire)) return hasher(catalog);
+  return u128(reinterpret_cast<std::uintptr_t>(&catalog));
+}
 
 const WorldAccess* engine_world(const EngineContext& engine) {
   if (!engine.world) return nullptr;

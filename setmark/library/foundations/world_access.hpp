@@ -40,6 +40,12 @@ class WorldAccess {
   virtual const FontCatalog* font_catalog() const { return nullptr; }
 };
 
+// The hash of a font catalogue, installed by the text library that defines it; without it a
+// catalogue stands for itself by its address.
+using FontCatalogHasher = u128 (*)(const FontCatalog& catalog);
+void install_font_catalog_hasher(FontCatalogHasher hasher);
+u128 world_font_catalog_hash(const FontCatalog& catalog);
+
 // The bridge from the context's environment pointer to its interface.
 using WorldBridge = const WorldAccess* (*)(const CompileEnvironment* env);
 void install_world_bridge(WorldBridge bridge);

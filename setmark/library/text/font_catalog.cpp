@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "utils/fatal.hpp"
+#include "utils/hash.hpp"
 #include "utils/utf8.hpp"
 
 namespace setmark {
@@ -97,6 +98,7 @@ std::string font_family_key(std::string_view family) {
 }
 
 void font_catalog_push(FontCatalog& catalog, FaceEntry entry) {
+  catalog.hash.reset();
   std::size_t pos = catalog.infos.size();
   catalog.families[font_family_key(entry.family)].push_back(pos);
   catalog.infos.push_back(std::move(entry));
@@ -171,8 +173,32 @@ std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catal
 
 void font_catalog_alias(FontCatalog& catalog, std::string_view family, std::size_t position) {
   if (position >= catalog.infos.size()) throw FatalError("font alias past the catalogue");
+  catalog.hash.reset();
   std::vector<std::size_t>& faces = catalog.families[font_family_key(family)];
   if (std::find(faces.begin(), faces.end(), position) == faces.end()) faces.push_back(position);
+}
+
+u128 font_catalog_hash(const FontCatalog& catalog) {
+  return cached_hash128(catalog.hash, 0x666f6e74636174ull, [&](Hasher128& h) {
+    h.write_length_prefix(catalog.infos.size());
+    for (const FaceEntry& face : catalog.infos) {
+      h.write_str(face.family);
+      h.write_u8(std::uint8_t(face.variant.style));
+      h.write_u16(face.variant.weight);
+      h.write_u16(face.variant.stretch);
+      h.write_u32(face.flags);
+      h.write_length_prefix(face.coverage.runs.size());
+      for (std::uint32_t run : face.coverage.runs) h.write_u32(run);
+      h.write_f64(face.optical.min);
+      h.write_f64(face.optical.max);
+    }
+    h.write_length_prefix(catalog.families.size());
+    for (const auto& [key, positions] : catalog.families) {
+      h.write_str(key);
+      h.write_length_prefix(positions.size());
+      for (std::size_t p : positions) h.write_size(p);
+    }
+  });
 }
 
 std::optional<Bytes> FontFile::bytes() const {

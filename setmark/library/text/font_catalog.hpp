@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "library/foundations/font.hpp"
+#include "utils/hash_cell.hpp"
 
 namespace setmark {
 
@@ -18,7 +19,13 @@ struct FontCatalog {
   std::vector<FaceEntry> infos;
   // Lower-cased family -> positions in push order.
   std::map<std::string, std::vector<std::size_t>, std::less<>> families;
+  // The cached hash of both (`font_catalog_hash`); whoever changes them resets it.
+  mutable HashCell hash;
 };
+
+// The catalogue's hash as a memoised call's answer: each face's family, variant, flags,
+// coverage and optical sizes, then each family key with its positions.
+u128 font_catalog_hash(const FontCatalog& catalog);
 
 // Full Unicode lower case, as family keys are made.
 std::string font_family_key(std::string_view family);

@@ -4,6 +4,8 @@
 
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/foundations/world_access.hpp"
+#include "library/text/font_catalog.hpp"
 #include "library/text/lorem.hpp"
 #include "library/text/raw_highlight.hpp"
 #include "library/text/text_case.hpp"
@@ -26,6 +28,7 @@ void install_text() {
     register_capability("global", "raw", kSynthesizeCapability, &raw_synthesize_capability());
     install_text_style();
     install_text_show();
+    install_font_catalog_hasher(&font_catalog_hash);
   });
 }
 

@@ -10,7 +10,9 @@
 
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
+#include "library/layout/frame_dump.hpp"
 #include "tools/fs_environment.hpp"
+#include "tools/system_fonts.hpp"
 #include "realize/memo.hpp"
 #include "utils/timing.hpp"
 
@@ -259,6 +261,78 @@ TEST(CompileTest, UnchangedPiecesOfAnEditedModuleAreNotEvaluatedAgain) {
   // The edited piece's call and the calls of the block that changes names; not the others.
   EXPECT_LE(func_call_scopes(), 4u);
   timing_clear();
+}
+
+// A package store that has every package only at one version, which can change.
+class OneVersionStore final : public CompileEnvironment {
+ public:
+  explicit OneVersionStore(std::string main) {
+    files_.add("/main.smk", std::move(main));
+    files_.set_main("/main.smk");
+  }
+  PackageVersion latest{1, 0, 0};
+
+  LibraryScopes standard_library() const override { return files_.standard_library(); }
+  u128 standard_library_hash() const override { return files_.standard_library_hash(); }
+  FileId main_file() const override { return files_.main_file(); }
+  std::expected<Source, FileError> source_file(FileId id) const override {
+    if (auto e = missing(id)) return std::unexpected(*e);
+    return files_.source_file(id);
+  }
+  std::expected<Bytes, FileError> file_bytes(FileId id) const override {
+    if (auto e = missing(id)) return std::unexpected(*e);
+    return files_.file_bytes(id);
+  }
+  std::optional<Datetime> current_date(std::optional<std::int64_t>) const override { return std::nullopt; }
+
+ private:
+  std::optional<FileError> missing(FileId id) const {
+    const FileEntry& entry = file_id_entry(id);
+    if (!entry.package || entry.package->version == latest) return std::nullopt;
+    return FileError{FileError::Kind::Package, {}, PackageError{PackageError::Kind::VersionNotFound, *entry.package, latest, std::nullopt},
+                     std::nullopt};
+  }
+  MemoryEnv files_;
+};
+
+// A failed file request is an answer like any other: when what it reports changes (here the
+// latest version a missing one is told against), the evaluation that saw it runs again.
+TEST(CompileTest, AChangedLatestVersionIsReportedAfterAMissingVersion) {
+  OneVersionStore store("#import \"@preview/pkg:2.0.0\": x\n");
+  auto error = [&] {
+    CompileResult r = evaluate_only(store);
+    return describe_all(store, r.errors, false);
+  };
+  EXPECT_EQ(error(), "error: package found, but version 2.0.0 does not exist (latest is 1.0.0)");
+  store.latest = PackageVersion{1, 5, 0};
+  EXPECT_EQ(error(), "error: package found, but version 2.0.0 does not exist (latest is 1.5.0)");
+}
+
+// The fonts of an environment are an input of the layouts that used them: the same document
+// compiled again with other fonts is set in those, not served from the layouts of the last.
+TEST(CompileTest, ADocumentCompiledAgainWithOtherFontsIsSetInThem) {
+  namespace fs = std::filesystem;
+  fs::path dir = fs::temp_directory_path() / ("setmark-fonts-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::ofstream(dir / "main.smk", std::ios::binary) << "Hello fonts\n\n#box[in a box]\n";
+  FsEnvironment env(dir, dir / "main.smk");
+  auto families = [&](const char* file) {
+    env.use_fonts(font_set_from_files({fs::path("/usr/share/fonts/truetype/dejavu") / file}));
+    env.reset();
+    CompileResult r = compile(env);
+    EXPECT_TRUE(r.document) << describe_all(env, r.errors, false);
+    if (!r.document) return std::string();
+    std::string dump = frame_dump(r.document->pages.at(0).frame), out;
+    for (std::size_t at = dump.find("font \""); at != std::string::npos; at = dump.find("font \"", at + 1))
+      out += dump.substr(at, dump.find('"', at + 6) - at + 1) + "\n";
+    return out;
+  };
+  const std::string serif = families("DejaVuSerif.ttf");
+  ASSERT_NE(serif.find("DejaVu Serif"), std::string::npos) << "fonts-dejavu must be installed";
+  const std::string mono = families("DejaVuSansMono.ttf");
+  fs::remove_all(dir);
+  EXPECT_EQ(mono.find("DejaVu Serif"), std::string::npos) << mono;
+  EXPECT_NE(mono.find("DejaVu Sans Mono"), std::string::npos) << mono;
 }
 
 }  // namespace

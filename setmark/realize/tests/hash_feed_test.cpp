@@ -70,21 +70,69 @@ TEST(HashFeeds, ValuesHashByTheirStoredForm) {
   }
 }
 
-TEST(HashFeeds, ClosuresWrittenAlikeInTwoPlacesDiffer) {
+// The definitions of a main module made from `text`.
+Scope main_scope(std::string text) {
   MemoryEnv env;
-  env.add("/main.smk", "#let f = (x) => x + 1\n#let g = (x) => x + 1\n#let h = f\n#let k = (x) => x + 2\n");
+  env.add("/main.smk", std::move(text));
   env.set_main("/main.smk");
   DiagnosticSink sink;
   auto module = eval_main_module(env, sink);
-  ASSERT_TRUE(module);
-  auto closure = [&](std::string_view name) { return script_value_hash(module->record->scope.get(name)->value); };
+  EXPECT_TRUE(module);
+  return module ? module->record->scope : Scope();
+}
+
+// A function defined in `scope`.
+Function defined(const Scope& scope, std::string_view name) { return scope.get(name)->value.as<Function>(); }
+
+TEST(HashFeeds, ClosuresWrittenAlikeInTwoPlacesDiffer) {
+  const Scope scope = main_scope("#let f = (x) => x + 1\n#let g = (x) => x + 1\n#let h = f\n#let k = (x) => x + 2\n");
+  auto closure = [&](std::string_view name) { return script_value_hash(ScriptValue(defined(scope, name))); };
   // The spans inside the syntax nodes tell the two apart; a copy is the same closure.
-  auto fn = [&](std::string_view name) { return module->record->scope.get(name)->value.as<Function>(); };
+  auto fn = [&](std::string_view name) { return defined(scope, name); };
   EXPECT_NE(fn("f").span.raw(), fn("g").span.raw());
   EXPECT_NE(fn("f").closure()->closure.node.span().raw(), fn("g").closure()->closure.node.span().raw());
   EXPECT_NE(closure("f"), closure("g"));
   EXPECT_NE(closure("f"), closure("k"));
   EXPECT_EQ(closure("f"), closure("h"));
+}
+
+// A function with pre-applied arguments feeds them as an arguments value: the call's span and
+// each argument's span and value span too, where its errors are placed.
+TEST(HashFeeds, PreAppliedArgumentsFeedTheirSpans) {
+  const Scope scope = main_scope("#let f(x, y: 0) = x\n#let g = f.with(1, y: 2)\n");
+  const Function g = defined(scope, "g");
+  // The call's span and its one argument, which a change alters.
+  struct Parts {
+    Span call = Span::from_raw(11);
+    Argument arg{std::nullopt, ScriptValue(std::int64_t(1)), Span::from_raw(13), Span::from_raw(12)};
+  };
+  auto hash = [&](const Parts& p) {
+    Arguments args;
+    args.span = p.call;
+    args.items.push_back(p.arg);
+    Function with = function_with(defined(scope, "f"), std::move(args));
+    with.span = g.span;
+    return script_value_hash(ScriptValue(with));
+  };
+  const u128 base = hash(Parts{});
+  EXPECT_EQ(hash(Parts{}), base);
+  EXPECT_NE(script_value_hash(ScriptValue(g)), base);
+  struct Change {
+    const char* what;
+    std::function<void(Parts&)> apply;
+  };
+  const Change changes[] = {
+      {"call span", [](Parts& p) { p.call = Span::from_raw(21); }},
+      {"argument span", [](Parts& p) { p.arg.span = Span::from_raw(22); }},
+      {"value span", [](Parts& p) { p.arg.value_span = Span::from_raw(23); }},
+      {"value", [](Parts& p) { p.arg.value = ScriptValue(std::int64_t(2)); }},
+      {"name", [](Parts& p) { p.arg.name = Str("x"); }},
+  };
+  for (const Change& c : changes) {
+    Parts changed;
+    c.apply(changed);
+    EXPECT_NE(hash(changed), base) << c.what;
+  }
 }
 
 // Modules hash by name, scope, content and file, not by their record: two records made

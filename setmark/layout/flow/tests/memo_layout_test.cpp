@@ -201,6 +201,36 @@ TEST(FlowMemo, AnEnclosingMemoisedLayoutDependsOnTheQuestionsOfItsChildren) {
   EXPECT_EQ(g_paragraphs, laid + 1);
 }
 
+// A region sequence feeds its width, height, both expansion bytes, full height, backlog and
+// last height, in that order: 42 bytes with no backlog and no last height, 50 with a last.
+TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
+  RegionSequence r = regions(100, {50}, std::nullopt, {true, false});
+  r.full = abs_pt(60);
+  auto fed = [](const RegionSequence& r) {
+    Hasher128 h;
+    flow::feed_regions(h, r);
+    return h.finish();
+  };
+  auto expected = [&](std::optional<double> last) {
+    Hasher128 h;
+    h.write_f64(r.size.x.v);
+    h.write_f64(r.size.y.v);
+    h.write_u8(1);
+    h.write_u8(0);
+    h.write_f64(r.full.v);
+    h.write_u64(0);
+    h.write_u64(last ? 1 : 0);
+    if (last) h.write_f64(*last);
+    return h.finish();
+  };
+  ASSERT_TRUE(r.backlog.empty());
+  EXPECT_EQ(fed(r), expected(std::nullopt));
+  RegionSequence with_last = r;
+  with_last.last = abs_pt(0);
+  EXPECT_EQ(fed(with_last), expected(0.0));
+  EXPECT_NE(fed(with_last), fed(r));
+}
+
 TEST(FlowMemo, RegionVariantsKeepTheLatestUsed) {
   flow::RegionVariants variants(2);
   EXPECT_FALSE(variants.use(1, 10));
