@@ -109,7 +109,7 @@ TEST(DebugText, FieldValueFormatters) {
       {debug_numbering, "*", "Pattern(NumberingPattern { pieces: [(\"\", Symbol)], suffix: \"\", trimmed: false })"},
       {debug_numbering, "a\n", "Pattern(NumberingPattern { pieces: [(\"\", LowerLatin)], suffix: \"\\n\", trimmed: false })"},
       {debug_numbering, ScriptValue::none(), "None"},
-      {debug_footnote_body, label_value("n"), "Reference(Label(\"n\"))"},
+      {debug_footnote_body, label_value("n"), "Reference(<n>)"},
       {debug_variant_name, "parent", "Parent"},
       {debug_variant_name, "stretch", "Stretch"},
       {debug_auto_or_variant, ScriptValue::auto_(), "Auto"},
