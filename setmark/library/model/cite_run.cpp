@@ -10,6 +10,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/location_value.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/regex.hpp"
 #include "library/foundations/scope.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/world_access.hpp"
@@ -203,10 +204,9 @@ std::expected<Content, std::string> display_rendered_child(const CitationRendere
                                                            std::optional<Content>& prefix, bool trim) {
   switch (child.kind) {
     case CslChild::Kind::Text: {
-      std::string_view t = child.text;
-      if (trim)
-        while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
-      return apply_citation_formatting(text_content(t, r.span), child.format);
+      if (!trim) return apply_citation_formatting(text_content(child.text, r.span), child.format);
+      Str t = str_trim(child.text, std::nullopt, TrimSide::Start, true);
+      return apply_citation_formatting(text_content(t.view(), r.span), child.format);
     }
     case CslChild::Kind::Element: {
       bool block = child.display == CslDisplay::Block || child.display == CslDisplay::Indent;
