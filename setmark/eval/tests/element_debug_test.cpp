@@ -488,6 +488,20 @@ TEST(FieldFormDebugText, TextSettingsMathRecordsAndLabels) {
        "HighlightElem { fill: None, stroke: None, top_edge: None, bottom_edge: None, extent: None, "
        "radius: Some(Corners::splat(Some(2.0pt))), body: \"x\" }"},
       {"<intro>", "<intro>"},
+      {"math.mat(delim: \"[\", augment: 1, ([1],))",
+       "MatElem { delim: Some(DelimiterPair { open: Delimiter(Some('[')), close: Delimiter(Some(']')) }), "
+       "align: None, augment: Some(Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), stroke: Auto }), "
+       "row_gap: None, column_gap: None, rows: [[\"1\"]] }"},
+      {"math.mat(augment: (hline: (1, 2), stroke: 1pt), ([1],))",
+       "MatElem { delim: None, align: None, augment: Some(Augment { hline: AugmentOffsets([1, 2]), "
+       "vline: AugmentOffsets([]), stroke: Custom(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, "
+       "dash: None, miter_limit: None }) }), row_gap: None, column_gap: None, rows: [[\"1\"]] }"},
+      {"math.vec(delim: (none, \"|\"), [1])",
+       "VecElem { delim: Some(DelimiterPair { open: Delimiter(None), close: Delimiter(Some('|')) }), align: None, "
+       "gap: None, children: [\"1\"] }"},
+      {"smartquote(quotes: (double: (\"<\", \">\")))",
+       "SmartQuoteElem { double: None, enabled: None, alternative: None, quotes: Some(Custom(SmartQuoteDict { "
+       "double: Custom(SmartQuoteSet { open: \"<\", close: \">\" }), single: Auto })) }"},
   };
   for (const Case& c : elements) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
   struct SetCase {

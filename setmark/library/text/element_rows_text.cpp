@@ -166,6 +166,17 @@ std::string debug_font_weight(const ScriptValue& v) {
       if (kWeightNames[i].first == name->view()) return std::to_string((i + 1) * 100);
   return debug_format_script_value(v);
 }
+// Custom quotes: Auto, or Custom(SmartQuoteDict { double: Custom(SmartQuoteSet { .. }), single: Auto }).
+std::string debug_smartquote_quotes(const ScriptValue& v) {
+  auto dict = smartquote_dict_from_value(v);
+  if (!dict) return debug_format_script_value(v);
+  auto set = [](const std::optional<SmartQuoteSet>& q) -> std::string {
+    if (!q) return "Auto";
+    return "Custom(SmartQuoteSet { open: " + debug_str(q->open) + ", close: " + debug_str(q->close) + " })";
+  };
+  return "Custom(SmartQuoteDict { double: " + set(dict->double_pair) + ", single: " + set(dict->single_pair) + " })";
+}
+constexpr auto kFormSmartQuotes = kDebugTextForm<&debug_smartquote_quotes, 0x536d547853517430>;
 constexpr auto kFormFontWeight = kDebugTextForm<&debug_font_weight, 0x536d54784677742d>;
 // A text direction around its automatic-or-given setting: TextDir(Auto), TextDir(Custom(RTL)).
 std::string debug_text_dir(const ScriptValue& v) {
@@ -394,7 +405,7 @@ constexpr FieldRow kSmartquoteFields[] = {
     {"double", Set, false, false, false, in_bool, default_true, nullptr, "Whether this should be a double quote."},
     {"enabled", Set, false, false, false, in_bool, default_true, nullptr, "Whether smart quotes are enabled."},
     {"alternative", Set, false, false, false, in_bool, default_false, nullptr, "Whether to use alternative quotes."},
-    {"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."},
+    with_form({"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."}, kFormSmartQuotes),
 };
 constexpr FieldRow kSubFields[] = {
     {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font."},
