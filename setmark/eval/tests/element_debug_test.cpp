@@ -524,6 +524,15 @@ TEST(FieldFormDebugText, TextSettingsMathRecordsAndLabels) {
       {"features: (\"kern\",)", "[Set(text.features: FontFeatures([\"kern\"]))]"},
   };
   for (const SetCase& c : settings) EXPECT_EQ(debug_format_styles(d.set("global", "text", c.args)), c.debug) << c.args;
+  // The settings that show rules give text (small capitals, strong, emph).
+  const TableElementKind* text = table_element_kind("global", "text");
+  auto styled = [&](std::string_view field, ScriptValue v) {
+    return debug_format_styles(styles_push_property(Styles{}, table_field_property(*text, *text->field(field), std::move(v))));
+  };
+  EXPECT_EQ(styled("smallcaps", ScriptValue(std::int64_t(0))), "[Set(text.smallcaps: Minuscules)]");
+  EXPECT_EQ(styled("smallcaps", ScriptValue(std::int64_t(1))), "[Set(text.smallcaps: All)]");
+  EXPECT_EQ(styled("delta", ScriptValue(std::int64_t(300))), "[Set(text.delta: WeightDelta(300))]");
+  EXPECT_EQ(styled("emph", ScriptValue(true)), "[Set(text.emph: ItalicToggle(true))]");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "library/foundations/derived.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/location_value.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/regex.hpp"
@@ -148,7 +149,7 @@ Content styled_with_text_field(Content c, std::string_view field, ScriptValue va
   const TableElementKind& text = model_element_kind("global", "text");
   auto id = text.field(field);
   if (!id) throw FatalError("text has no field " + std::string(field));
-  return content_styled_with_property(std::move(c), make_property<ScriptValue>(*text.record, *id, std::move(value)));
+  return content_styled_with_property(std::move(c), table_field_property(text, *id, std::move(value)));
 }
 
 Content with_body(std::string_view owner, std::string_view name, Content body, Span span) {

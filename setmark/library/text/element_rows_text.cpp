@@ -177,6 +177,12 @@ std::string debug_smartquote_quotes(const ScriptValue& v) {
   return "Custom(SmartQuoteDict { double: " + set(dict->double_pair) + ", single: " + set(dict->single_pair) + " })";
 }
 constexpr auto kFormSmartQuotes = kDebugTextForm<&debug_smartquote_quotes, 0x536d547853517430>;
+// The small-capitals setting: Minuscules (0) or All (1).
+std::string debug_smallcaps_setting(const ScriptValue& v) {
+  if (const std::int64_t* all = v.get_if<std::int64_t>()) return *all ? "All" : "Minuscules";
+  return debug_format_script_value(v);
+}
+constexpr auto kFormSmallcapsSetting = kDebugTextForm<&debug_smallcaps_setting, 0x536d547853637331>;
 constexpr auto kFormFontWeight = kDebugTextForm<&debug_font_weight, 0x536d54784677742d>;
 // A text direction around its automatic-or-given setting: TextDir(Auto), TextDir(Custom(RTL)).
 std::string debug_text_dir(const ScriptValue& v) {
@@ -391,7 +397,7 @@ constexpr FieldRow kTextFields[] = {
     style_only(with_form({"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle}, kFormItalicToggle)),
     with_form({"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat}, kFormDecorations),
     {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
-    {"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false},
+    style_only(with_form({"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false}, kFormSmallcapsSetting)),
 };
 constexpr FieldRow kTextExtra[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "Content in which all text is styled according to the other arguments."},
