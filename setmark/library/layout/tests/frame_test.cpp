@@ -317,7 +317,8 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   Frame c = frame_soft(sz(20, 12));
   frame_push(c, point_pt(0, 9), stroked);
   EXPECT_NE(frame_hash(a), frame_hash(c));
-  EXPECT_EQ(frame_debug(a), "Frame [Text(hé)]");
+  // A text run shows its text as a quoted literal, unlike the text element.
+  EXPECT_EQ(frame_debug(a), "Frame [Text(\"hé\")]");
   EXPECT_EQ(frame_dump(c),
             "frame soft 20pt x 12pt\n"
             "  (0pt, 9pt) text \"hé\" 10pt font \"DejaVu Sans\" glyphs 2 width 5pt fill rgb(\"#000000\") "
