@@ -533,6 +533,8 @@ TEST(FieldFormDebugText, TextSettingsMathRecordsAndLabels) {
   EXPECT_EQ(styled("smallcaps", ScriptValue(std::int64_t(1))), "[Set(text.smallcaps: All)]");
   EXPECT_EQ(styled("delta", ScriptValue(std::int64_t(300))), "[Set(text.delta: WeightDelta(300))]");
   EXPECT_EQ(styled("emph", ScriptValue(true)), "[Set(text.emph: ItalicToggle(true))]");
+  EXPECT_EQ(debug_format_styles(d.set("html", "elem", "attrs: (lang: \"en\")")),
+            "[Set(elem.attrs: HtmlAttrs({\"lang\": \"en\"}))]");
 }
 
 }  // namespace
