@@ -256,17 +256,17 @@ TEST(StyleRuleRuns, RulesInARowGiveOneWrapperWithTheirEntriesInOrder) {
   EXPECT_EQ(wrapper_entries("#{ set text(size: 11pt); set text(size: 12pt); show heading: it => it; "
                             "set text(size: 13pt); [x] }",
                             &child),
-            (std::vector<std::string>{"size=11.0pt", "size=12.0pt", "show", "size=13.0pt"}));
+            (std::vector<std::string>{"size=TextSize(11.0pt)", "size=TextSize(12.0pt)", "show", "size=TextSize(13.0pt)"}));
   EXPECT_EQ(child.find("Styled"), std::string::npos) << child;
   EXPECT_EQ(wrapper_entries("#set text(size: 11pt)\n#set text(size: 12pt)\n#set text(size: 13pt)\nx"),
-            (std::vector<std::string>{"size=11.0pt", "size=12.0pt", "size=13.0pt"}));
+            (std::vector<std::string>{"size=TextSize(11.0pt)", "size=TextSize(12.0pt)", "size=TextSize(13.0pt)"}));
   // Content between two rules keeps the second inside a sequence of the first.
   EXPECT_EQ(wrapper_entries("#set text(size: 11pt)\nx\n#set text(size: 12pt)\ny", &child),
-            (std::vector<std::string>{"size=11.0pt"}));
+            (std::vector<std::string>{"size=TextSize(11.0pt)"}));
   EXPECT_NE(child.find("Sequence"), std::string::npos) << child;
   // A false condition adds nothing.
   EXPECT_EQ(wrapper_entries("#{ set text(size: 11pt); set text(size: 12pt) if false; set text(size: 13pt); [x] }"),
-            (std::vector<std::string>{"size=11.0pt", "size=13.0pt"}));
+            (std::vector<std::string>{"size=TextSize(11.0pt)", "size=TextSize(13.0pt)"}));
 }
 
 }  // namespace

@@ -167,9 +167,9 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
     const char* debug;
   } cases[] = {
       {"ref(<a>, form: \"page\")",
-       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Page), citation: None, element: None }"},
+       "RefElem { target: <a>, supplement: None, form: Some(Page), citation: None, element: None }"},
       {"ref(<a>, form: \"normal\")",
-       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Normal), citation: None, element: None }"},
+       "RefElem { target: <a>, supplement: None, form: Some(Normal), citation: None, element: None }"},
       {"list(marker: [x])[a]",
        "ListElem { tight: None, marker: Some(Content([\"x\"])), indent: None, body_indent: None, spacing: None, "
        "children: [ListItem { body: \"a\" }] }"},
@@ -179,7 +179,7 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
       {"list(marker: d => 1)[a]",
        "ListElem { tight: None, marker: Some(Func(Closure(..))), indent: None, body_indent: None, spacing: None, "
        "children: [ListItem { body: \"a\" }] }"},
-      {"cite(<a>)", "CiteElem { key: Label(\"a\"), supplement: None, form: None, style: None, lang: None, region: None }"},
+      {"cite(<a>)", "CiteElem { key: <a>, supplement: None, form: None, style: None, lang: None, region: None }"},
       {"highlight(top-edge: \"cap-height\", bottom-edge: 1pt)[a]",
        "HighlightElem { fill: None, stroke: None, top_edge: Some(Metric(CapHeight)), bottom_edge: Some(Length(1.0pt)), "
        "extent: None, radius: None, body: \"a\" }"},
@@ -463,6 +463,78 @@ TEST(FieldFormDebugText, EveryFailingChildIsReported) {
   EXPECT_EQ(eval_code("grid.header(grid.header(), table.footer())"),
             "error: cannot place a grid header within another header or footer; "
             "error: cannot place a table footer within another footer or header");
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// Typed element records list every field under its name with underscores, settable
+// ones as None or Some; the text settings print by their types; labels in angle brackets.
+TEST(FieldFormDebugText, TextSettingsMathRecordsAndLabels) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } elements[] = {
+      {"math.root([3], [x])", "RootElem { index: Some(Some(\"3\")), radicand: \"x\" }"},
+      {"math.root(none, [x])", "RootElem { index: Some(None), radicand: \"x\" }"},
+      {"math.sqrt[x]", "RootElem { index: None, radicand: \"x\" }"},
+      {"pagebreak(weak: true)", "PagebreakElem { weak: Some(true), to: None }"},
+      {"metadata(1)", "MetadataElem { value: 1 }"},
+      {"highlight(radius: 2pt)[x]",
+       "HighlightElem { fill: None, stroke: None, top_edge: None, bottom_edge: None, extent: None, "
+       "radius: Some(Corners::splat(Some(2.0pt))), body: \"x\" }"},
+      {"<intro>", "<intro>"},
+      {"math.mat(delim: \"[\", augment: 1, ([1],))",
+       "MatElem { delim: Some(DelimiterPair { open: Delimiter(Some('[')), close: Delimiter(Some(']')) }), "
+       "align: None, augment: Some(Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), stroke: Auto }), "
+       "row_gap: None, column_gap: None, rows: [[\"1\"]] }"},
+      {"math.mat(augment: (hline: (1, 2), stroke: 1pt), ([1],))",
+       "MatElem { delim: None, align: None, augment: Some(Augment { hline: AugmentOffsets([1, 2]), "
+       "vline: AugmentOffsets([]), stroke: Custom(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, "
+       "dash: None, miter_limit: None }) }), row_gap: None, column_gap: None, rows: [[\"1\"]] }"},
+      {"math.vec(delim: (none, \"|\"), [1])",
+       "VecElem { delim: Some(DelimiterPair { open: Delimiter(None), close: Delimiter(Some('|')) }), align: None, "
+       "gap: None, children: [\"1\"] }"},
+      {"smartquote(quotes: (double: (\"<\", \">\")))",
+       "SmartQuoteElem { double: None, enabled: None, alternative: None, quotes: Some(Custom(SmartQuoteDict { "
+       "double: Custom(SmartQuoteSet { open: \"<\", close: \">\" }), single: Auto })) }"},
+  };
+  for (const Case& c : elements) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+  struct SetCase {
+    const char* args;
+    const char* debug;
+  } settings[] = {
+      {"style: \"oblique\"", "[Set(text.style: Oblique)]"},
+      {"weight: 700", "[Set(text.weight: 700)]"},
+      {"weight: \"light\"", "[Set(text.weight: 300)]"},
+      {"weight: 450", "[Set(text.weight: 450)]"},
+      {"size: 1em", "[Set(text.size: TextSize(1.0em))]"},
+      {"dir: rtl", "[Set(text.dir: TextDir(Custom(RTL)))]"},
+      {"dir: auto", "[Set(text.dir: TextDir(Auto))]"},
+      {"top-edge: \"x-height\"", "[Set(text.top-edge: Metric(XHeight))]"},
+      {"bottom-edge: -1pt", "[Set(text.bottom-edge: Length(-1.0pt))]"},
+      {"number-type: \"old-style\"", "[Set(text.number-type: Custom(OldStyle))]"},
+      {"number-type: auto", "[Set(text.number-type: Auto)]"},
+      {"stretch: 50%", "[Set(text.stretch: FontStretch(50.0%))]"},
+      {"font: \"Serif\"", "[Set(text.font: FontList([\"serif\"]))]"},
+      {"features: (\"kern\",)", "[Set(text.features: FontFeatures([\"kern\"]))]"},
+  };
+  for (const SetCase& c : settings) EXPECT_EQ(debug_format_styles(d.set("global", "text", c.args)), c.debug) << c.args;
+  // The settings that show rules give text (small capitals, strong, emph).
+  const TableElementKind* text = table_element_kind("global", "text");
+  auto styled = [&](std::string_view field, ScriptValue v) {
+    return debug_format_styles(styles_push_property(Styles{}, table_field_property(*text, *text->field(field), std::move(v))));
+  };
+  EXPECT_EQ(styled("smallcaps", ScriptValue(std::int64_t(0))), "[Set(text.smallcaps: Minuscules)]");
+  EXPECT_EQ(styled("smallcaps", ScriptValue(std::int64_t(1))), "[Set(text.smallcaps: All)]");
+  EXPECT_EQ(styled("delta", ScriptValue(std::int64_t(300))), "[Set(text.delta: WeightDelta(300))]");
+  EXPECT_EQ(styled("emph", ScriptValue(true)), "[Set(text.emph: ItalicToggle(true))]");
+  EXPECT_EQ(debug_format_styles(d.set("html", "elem", "attrs: (lang: \"en\")")),
+            "[Set(elem.attrs: HtmlAttrs({\"lang\": \"en\"}))]");
 }
 
 }  // namespace

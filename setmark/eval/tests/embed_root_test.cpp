@@ -51,10 +51,11 @@ const CodeCase kEmbedRootCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Elements, EmbedRootTest, ::testing::ValuesIn(kEmbedRootCases));
 
-// The resolved path is kept beside the written one, with forward slashes.
+// The resolved path is kept beside the written one, with forward slashes; the debug text
+// shows both.
 TEST(EmbedPath, DerivedTextIsTheResolvedPathWithSlashes) {
   MemoryEnv env;
-  env.add("/sub/main.smk", R"(#pdf.embed("a\\b.txt", bytes((1,))))");
+  env.add("/sub/main.smk", R"(#pdf.embed("a\\b.txt", bytes((1,)), relationship: "supplement", mime-type: "text/plain"))");
   env.set_main("/sub/main.smk");
   DiagnosticSink sink;
   auto m = eval_main_module(env, sink);
@@ -65,6 +66,9 @@ TEST(EmbedPath, DerivedTextIsTheResolvedPathWithSlashes) {
   ASSERT_NE(e, nullptr) << content_repr(m->record->content);
   EXPECT_EQ(e->path.source.str(), "a\\b.txt");
   EXPECT_EQ(e->path.derived.str(), "sub/a/b.txt");
+  EXPECT_EQ(content_debug(c),
+            "EmbedElem { path: Derived { source: \"a\\\\b.txt\", derived: \"sub/a/b.txt\" }, data: Bytes(1), "
+            "relationship: Some(Some(Supplement)), mime_type: Some(Some(\"text/plain\")), description: None }");
   EXPECT_EQ(env.loads(), 1u);  // the main file only: given bytes are not read from disk
 }
 

@@ -4,18 +4,12 @@
 // tables.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
+#include "eval/tests/compiled_files.hpp"
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/debug_text.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/glyph_run.hpp"
-#include "realize/compile.hpp"
-#include "tools/fs_environment.hpp"
 
 namespace setmark::test {
 namespace {
@@ -104,30 +98,6 @@ TEST(RawLineSpans, PlainTextAndDebugTextShowTheLines) {
   std::string debug = debug_format_script_value(d.value("[`x`]"));
   EXPECT_NE(debug.find("Lines([(\"x\", Span("), std::string::npos) << debug;
   EXPECT_NE(debug_format_script_value(d.value("raw(\"x\")")).find("Text(\"x\")"), std::string::npos);
-}
-
-// A directory of its own with the given files, compiled from main.smk.
-struct Compiled {
-  CompileResult result;
-  std::string main_text;
-};
-Compiled compile_files(const std::vector<std::pair<std::string, std::string>>& files) {
-  namespace fs = std::filesystem;
-  static int counter = 0;
-  fs::path dir = fs::temp_directory_path() /
-                 ("setmark-value-forms-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-  fs::create_directories(dir);
-  Compiled out;
-  for (const auto& [name, text] : files) {
-    std::ofstream(dir / name, std::ios::binary) << text;
-    if (name == "main.smk") out.main_text = text;
-  }
-  {
-    FsEnvironment env(dir, dir / "main.smk");
-    out.result = compile(env);
-  }
-  fs::remove_all(dir);
-  return out;
 }
 
 // The text of the pages: every run of glyphs, in order.

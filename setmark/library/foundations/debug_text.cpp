@@ -154,7 +154,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
     case ValueKind::Str: return debug_str(v.as<Str>().view());
     case ValueKind::Bytes: return fmt::format("Bytes({})", v.as<Bytes>().size());
     case ValueKind::Label:
-      return "Label(" + debug_str(pico_str_resolve(v.as<Label>().name).view()) + ")";
+      return "<" + std::string(pico_str_resolve(v.as<Label>().name).view()) + ">";
     case ValueKind::Datetime: {
       const auto& d = v.as<Datetime>();
       switch (d.form) {
@@ -221,6 +221,12 @@ std::string camel(std::string_view name) {
 std::string pair(const std::string& a, const std::string& b) { return "(" + a + ", " + b + ")"; }
 
 }  // namespace
+
+std::string debug_element_name(std::string_view element_name) { return camel(element_name) + "Elem"; }
+
+void append_debug_field_name(std::string_view field_name, std::string& out) {
+  for (char c : field_name) out += c == '-' ? '_' : c;
+}
 
 std::string debug_numbering(const ScriptValue& v) {
   if (const Str* text = str_of(v))

@@ -15,6 +15,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <vector>
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/content.hpp"
@@ -40,6 +42,9 @@ struct ElementField {
   ScriptValue (*get_in_cascade)(const P&, const StyleCascade&) = nullptr;
   // Settable fields: stores the cascade's value when the payload has none.
   void (*fill)(P&, const StyleCascade&) = nullptr;
+  // The stored value's debug text (settable fields as None or Some); without one, that
+  // of `get` as a script value.
+  void (*debug)(const P&, std::string&) = nullptr;
 };
 
 // A member's value as a script value.
@@ -58,11 +63,30 @@ inline ScriptValue field_value(const std::vector<Content>& v) {
   return ScriptValue(std::move(a));
 }
 
+// A member's debug text: optionals as None or Some, other values by their property form.
+template <class T>
+void field_debug(const T& v, std::string& out) {
+  if constexpr (requires { v.has_value(); *v; }) {
+    if (!v) {
+      out += "None";
+      return;
+    }
+    out += "Some(";
+    field_debug(*v, out);
+    out += ")";
+  } else if constexpr (std::is_same_v<T, std::vector<Content>>) {
+    out += debug_format_script_value(field_value(v));
+  } else {
+    PropertyValueTraits<T>::debug(v, out);
+  }
+}
+
 template <class P, class T, T P::*M>
 ElementField<P> required_field(std::string_view name) {
   return ElementField<P>{name, FieldKind::Required,
                          [](const P& p) -> std::optional<ScriptValue> { return field_value(p.*M); },
-                         nullptr, nullptr};
+                         nullptr, nullptr,
+                         [](const P& p, std::string& out) { field_debug(p.*M, out); }};
 }
 template <class P, class T, T P::*M>
 ElementField<P> internal_field(std::string_view name) {
@@ -90,7 +114,8 @@ ElementField<P> settable_field(std::string_view name) {
       },
       [](P& p, const StyleCascade& c) {
         if (!(p.*M)) p.*M = style_get<T>(c, P::record(), Id, p.*M, Default);
-      }};
+      },
+      [](const P& p, std::string& out) { field_debug(p.*M, out); }};
 }
 
 // The field routines of an element record.
@@ -198,19 +223,25 @@ void debug(const void* payload, std::string& out) {
   if constexpr (requires(const P& p, std::string& s) { P::debug_payload(p, s); }) {
     P::debug_payload(pl<P>(payload), out);
   } else {
-    out += P::record().title;
-    out += " {";
+    // The struct form: every stored field in field order, under its name with underscores.
+    out += debug_element_name(P::record().name);
     bool first = true;
     for (const auto& f : P::field_table()) {
-      auto v = f.get(pl<P>(payload));
-      if (!v) continue;
-      out += first ? " " : ", ";
+      if (f.kind == FieldKind::Internal) continue;
+      out += first ? " { " : ", ";
       first = false;
-      out += f.name;
+      append_debug_field_name(f.name, out);
       out += ": ";
-      out += debug_format_script_value(*v);
+      if (f.debug) {
+        f.debug(pl<P>(payload), out);
+        continue;
+      }
+      auto v = f.get(pl<P>(payload));
+      if (f.kind == FieldKind::Required && v) out += debug_format_script_value(*v);
+      else if (!v) out += "None";
+      else out += "Some(" + debug_format_script_value(*v) + ")";
     }
-    out += first ? "}" : " }";
+    if (!first) out += " }";
   }
 }
 

@@ -269,17 +269,7 @@ std::string op_repr(const void* p) {
 
 std::string debug_name_of(const ElementRow& row) {
   if (!row.debug_name.empty()) return std::string(row.debug_name);
-  std::string out;
-  bool upper = true;
-  for (char c : row.name) {
-    if (c == '-') {
-      upper = true;
-      continue;
-    }
-    out += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-    upper = false;
-  }
-  return out + "Elem";
+  return debug_element_name(row.name);
 }
 
 // The struct form: the debug name, then every stored field in field order under its
@@ -297,7 +287,7 @@ void op_debug(const void* p, std::string& out) {
     if (f.kind == FieldKind::Internal && (!f.form || !f.in_debug)) continue;
     out += first ? " { " : ", ";
     first = false;
-    for (char c : f.name) out += c == '-' ? '_' : c;
+    append_debug_field_name(f.name, out);
     out += ": ";
     const ScriptValue* v = payload.find(std::uint8_t(i));
     auto value = [&] {
@@ -531,7 +521,7 @@ Result<std::optional<ScriptValue>> shorthand_for(const ElementRow& row, const Sh
 struct SmartFieldType {
   std::uint64_t word = 0;
   const FieldValueForm* form = nullptr;
-  bool form_prints_auto = false;  // the form writes Auto and Custom itself
+  bool form_prints_auto = false;  // the form writes Auto and Custom itself (maybe inside a wrapper)
   bool optional = false;          // the field takes none: the given value is None or Some(..)
 };
 struct SmartBoxed {
@@ -628,7 +618,7 @@ const SmartFieldType* smart_field_type(const FieldRow& f) {
       if (f.form) {
         std::string text;
         f.form->debug(ScriptValue::auto_(), text);
-        t.form_prints_auto = text == "Auto";
+        t.form_prints_auto = text == "Auto" || text.ends_with("(Auto)");
       }
       it->second = t;
     }

@@ -1,6 +1,8 @@
 // The text forms of library field values that element rows name: each shows a stored
 // value by what the field holds (the routines are in debug_text.hpp).
 #pragma once
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -99,6 +101,28 @@ void debug_index_list(const ScriptValue& v, std::string& out);
 void hash_index_list(const ScriptValue& v, Hasher128& h);
 inline constexpr const FieldValueForm* kFormIndexList =
     &kHashedFieldForm<&debug_index_list, 0x536d4c7374496e15, &hash_index_list>;
+
+// A value wrapped in the one-item tuple of its type: TextSize(12.0pt).
+template <std::size_t N>
+struct DebugTupleName {
+  char text[N];
+  constexpr DebugTupleName(const char (&s)[N]) { std::copy_n(s, N, text); }
+};
+template <DebugTupleName Name>
+std::string debug_tuple_wrapped(const ScriptValue& v) {
+  return std::string(Name.text) + "(" + debug_format_script_value(v) + ")";
+}
+inline constexpr auto kFormTextSize = kDebugTextForm<&debug_tuple_wrapped<"TextSize">, 0x536d547854537a19>;
+inline constexpr auto kFormFontList = kDebugTextForm<&debug_tuple_wrapped<"FontList">, 0x536d5478466c731b>;
+inline constexpr auto kFormFontStretch = kDebugTextForm<&debug_tuple_wrapped<"FontStretch">, 0x536d547846737e1c>;
+inline constexpr auto kFormFontFeatures = kDebugTextForm<&debug_tuple_wrapped<"FontFeatures">, 0x536d547846667e1d>;
+inline constexpr auto kFormWeightDelta = kDebugTextForm<&debug_tuple_wrapped<"WeightDelta">, 0x536d54785764611e>;
+inline constexpr auto kFormItalicToggle = kDebugTextForm<&debug_tuple_wrapped<"ItalicToggle">, 0x536d54784974741f>;
+inline constexpr auto kFormHtmlAttrs = kDebugTextForm<&debug_tuple_wrapped<"HtmlAttrs">, 0x536d54784874612a>;
+// A font style by its variant name: Italic.
+inline constexpr auto kFormFontStyle = kDebugTextForm<&debug_variant_name, 0x536d54784673742b>;
+// A number type: Auto, Custom(OldStyle).
+inline constexpr auto kFormNumberType = kDebugTextForm<&debug_auto_or_variant, 0x536d54784e74792c>;
 
 // The export target: Paged, Html.
 inline constexpr auto kFormExportTarget = kDebugTextForm<&debug_variant_name, 0x536d537445787414>;

@@ -1,4 +1,5 @@
 // The html elements.
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/element_row_values.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/html/html_names.hpp"
@@ -15,8 +16,9 @@ constexpr FieldRow with_find(FieldRow f, bool (*find)(const ScriptValue&)) {
 
 constexpr FieldRow kHtmlElem[] = {
     field_required("tag", in_str, "The element's tag.", cast_html_tag_field),
-    field_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes.",
-               cast_html_attrs_field),
+    with_form(field_named("attrs", in_dictionary, default_empty_dictionary, "The element's HTML attributes.",
+                          cast_html_attrs_field),
+              kFormHtmlAttrs),
     with_find(field_positional("body", in_content_none, default_none,
                               "The contents of the HTML element.\n\nThe body can be arbitrary Setmark content."),
               value_is_content_like),

@@ -2,6 +2,7 @@
 
 #include <bit>
 
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/repr.hpp"
@@ -68,6 +69,22 @@ std::string fixed_stroke_debug(const FixedStroke& s) {
   }
   if (s.miter_limit != 4.0) out += " miter-limit " + repr_float(s.miter_limit, 2, false, "");
   return out;
+}
+
+std::string fixed_stroke_struct_debug(const FixedStroke& s) {
+  static constexpr std::string_view kCaps[] = {"Butt", "Round", "Square"};
+  static constexpr std::string_view kJoins[] = {"Miter", "Round", "Bevel"};
+  auto length = [](AbsLength l) { return debug_format_script_value(ScriptValue(Length{l, Scalar(0.0)})); };
+  std::string out = "FixedStroke { paint: " + debug_paint(s.paint) + ", thickness: " + length(s.thickness);
+  out += ", cap: " + std::string(kCaps[int(s.cap)]) + ", join: " + std::string(kJoins[int(s.join)]) + ", dash: ";
+  if (s.dash) {
+    out += "Some(DashPattern { array: [";
+    for (std::size_t i = 0; i < s.dash->array.size(); ++i) out += (i ? ", " : "") + length(s.dash->array[i]);
+    out += "], phase: " + length(s.dash->phase) + " })";
+  } else {
+    out += "None";
+  }
+  return out + ", miter_limit: " + debug_float(s.miter_limit) + " }";
 }
 
 }  // namespace setmark

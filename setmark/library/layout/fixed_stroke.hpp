@@ -34,5 +34,8 @@ bool fixed_stroke_eq(const FixedStroke& a, const FixedStroke& b);
 void hash_fixed_stroke(const FixedStroke& s, Hasher128& h);
 // "1pt + rgb(...)", with cap, join, dash and miter limit when they differ from the default.
 std::string fixed_stroke_debug(const FixedStroke& s);
+// The struct form: FixedStroke { paint: .., thickness: 1.0pt, cap: Butt, join: Miter, dash:
+// None, miter_limit: 4.0 }.
+std::string fixed_stroke_struct_debug(const FixedStroke& s);
 
 }  // namespace setmark

@@ -60,9 +60,9 @@ std::string shape_geometry_debug(const ShapeGeometry& g) {
 
 std::string shape_debug(const Shape& s) {
   std::string out = "Shape { geometry: " + shape_geometry_debug(s.geometry) + ", fill: ";
-  out += s.fill ? repr_value(paint_to_value(*s.fill)) : "None";
+  out += s.fill ? "Some(" + debug_paint(*s.fill) + ")" : "None";
   out += s.fill_rule == FillRule::NonZero ? ", fill_rule: NonZero" : ", fill_rule: EvenOdd";
-  out += ", stroke: " + (s.stroke ? fixed_stroke_debug(*s.stroke) : std::string("None")) + " }";
+  out += ", stroke: " + (s.stroke ? "Some(" + fixed_stroke_struct_debug(*s.stroke) + ")" : std::string("None")) + " }";
   return out;
 }
 

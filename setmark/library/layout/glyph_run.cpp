@@ -1,5 +1,7 @@
 #include "library/layout/glyph_run.hpp"
 
+#include "library/foundations/debug_text.hpp"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -78,6 +80,6 @@ void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
   if (used) h.write_bytes(block, used);
 }
 
-std::string glyph_run_debug(const GlyphRun& run) { return "Text(" + std::string(run.text.view()) + ")"; }
+std::string glyph_run_debug(const GlyphRun& run) { return "Text(" + debug_str(run.text.view()) + ")"; }
 
 }  // namespace setmark

@@ -43,7 +43,7 @@ AbsLength glyph_run_width(const GlyphRun& run);
 std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g);
 bool glyph_run_eq(const GlyphRun& a, const GlyphRun& b);
 void hash_glyph_run(const GlyphRun& run, Hasher128& h);
-// "Text(hello)".
+// "Text(\"hello\")": the text as a quoted literal.
 std::string glyph_run_debug(const GlyphRun& run);
 
 }  // namespace setmark

@@ -43,6 +43,33 @@ ScriptValue f_augment(ScriptValue inner, ScriptValue outer) {
   return augment_to_value(fold_matrix_augment(std::move(**in), **out));
 }
 
+// A delimiter pair: DelimiterPair { open: Delimiter(Some('(')), close: Delimiter(None) }.
+std::string debug_delimiter_pair(const ScriptValue& v) {
+  const Array* pair = v.get_if<Array>();
+  if (!pair || pair->size() != 2) return debug_format_script_value(v);
+  auto side = [](const ScriptValue& d) -> std::string {
+    auto c = cast_math_delimiter(d);
+    if (!c) return debug_format_script_value(d);
+    return *c ? "Delimiter(Some(" + debug_char(**c) + "))" : std::string("Delimiter(None)");
+  };
+  return "DelimiterPair { open: " + side((*pair)[0]) + ", close: " + side((*pair)[1]) + " }";
+}
+// An augmentation: Augment { hline: AugmentOffsets([..]), vline: AugmentOffsets([..]), stroke: Auto }.
+std::string debug_augment(const ScriptValue& v) {
+  auto a = cast_augment_or_none(v);
+  if (!a || !*a) return debug_format_script_value(v);
+  auto offsets = [](const std::vector<std::int64_t>& xs) {
+    std::string out = "AugmentOffsets([";
+    for (std::size_t i = 0; i < xs.size(); ++i) out += (i ? ", " : "") + std::to_string(xs[i]);
+    return out + "])";
+  };
+  std::string stroke =
+      (*a)->stroke ? "Custom(" + debug_format_script_value(stroke_to_value(*(*a)->stroke)) + ")" : std::string("Auto");
+  return "Augment { hline: " + offsets((*a)->hline) + ", vline: " + offsets((*a)->vline) + ", stroke: " + stroke + " }";
+}
+constexpr auto kFormDelimiterPair = kDebugTextForm<&debug_delimiter_pair, 0x536d4d7444656c2e>;
+constexpr auto kFormAugment = kDebugTextForm<&debug_augment, 0x536d4d744175672f>;
+
 // Positional values are sorted out once all are taken.
 CastResult<ScriptValue> keep_value(ScriptValue v) { return v; }
 
@@ -219,7 +246,8 @@ Result<void> finish_binom(Arguments& args, TableElementPayload& payload) {
   return {};
 }
 constexpr FieldRow kVec[] = {
-    field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+    with_form(field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+              kFormDelimiterPair),
     with_form(field_named("align", in_alignment, default_align_center,
                          "The horizontal alignment that each element should have.", field_h_alignment),
               kFormHAlignment),
@@ -227,12 +255,14 @@ constexpr FieldRow kVec[] = {
     field_variadic("children", in_content, "The elements of the vector."),
 };
 constexpr FieldRow kMat[] = {
-    field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+    with_form(field_named("delim", in_delimiter, default_paren_delims, "The delimiter to use.", field_delimiter_pair),
+              kFormDelimiterPair),
     with_form(field_named("align", in_alignment, default_align_center,
                          "The horizontal alignment that each cell should have.", field_h_alignment),
               kFormHAlignment),
-    field_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.", field_augment_or_none,
-                f_augment),
+    with_form(field_named("augment", in_augment, default_none, "Draws augmentation lines in a matrix.",
+                          field_augment_or_none, f_augment),
+              kFormAugment),
     with_form(field_named("row-gap", in_relative, default_em_0_2, "The gap between rows."), kFormRelative),
     with_form(field_named("column-gap", in_relative, default_em_0_5, "The gap between columns."), kFormRelative),
     field_variadic("rows", in_array, "An array of arrays with the rows of the matrix.", &keep_value),
@@ -243,7 +273,8 @@ constexpr FieldRow kMatExtra[] = {
     field_expanding(field_named("gap", in_relative, default_relative_0, "The gap between rows and columns."), kMatGaps),
 };
 constexpr FieldRow kCases[] = {
-    field_named("delim", in_delimiter, default_brace_delims, "The delimiter to use.", field_delimiter_pair),
+    with_form(field_named("delim", in_delimiter, default_brace_delims, "The delimiter to use.", field_delimiter_pair),
+              kFormDelimiterPair),
     field_named("reverse", in_bool, default_false,
                "Whether the direction of cases should be reversed."),
     field_named("gap", in_relative, default_em_0_2, "The gap between branches."),

@@ -8,8 +8,10 @@
 #include "library/foundations/derived.hpp"
 #include "library/foundations/diag_hints.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/location_value.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/regex.hpp"
 #include "library/foundations/scope.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/world_access.hpp"
@@ -147,7 +149,7 @@ Content styled_with_text_field(Content c, std::string_view field, ScriptValue va
   const TableElementKind& text = model_element_kind("global", "text");
   auto id = text.field(field);
   if (!id) throw FatalError("text has no field " + std::string(field));
-  return content_styled_with_property(std::move(c), make_property<ScriptValue>(*text.record, *id, std::move(value)));
+  return content_styled_with_property(std::move(c), table_field_property(text, *id, std::move(value)));
 }
 
 Content with_body(std::string_view owner, std::string_view name, Content body, Span span) {
@@ -203,10 +205,9 @@ std::expected<Content, std::string> display_rendered_child(const CitationRendere
                                                            std::optional<Content>& prefix, bool trim) {
   switch (child.kind) {
     case CslChild::Kind::Text: {
-      std::string_view t = child.text;
-      if (trim)
-        while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\n')) t.remove_prefix(1);
-      return apply_citation_formatting(text_content(t, r.span), child.format);
+      if (!trim) return apply_citation_formatting(text_content(child.text, r.span), child.format);
+      Str t = str_trim(child.text, std::nullopt, TrimSide::Start, true);
+      return apply_citation_formatting(text_content(t.view(), r.span), child.format);
     }
     case CslChild::Kind::Element: {
       bool block = child.display == CslDisplay::Block || child.display == CslDisplay::Indent;

@@ -131,7 +131,11 @@ std::span<const ElementField<EmbedElem>> EmbedElem::field_table() {
   static const ElementField<P> t[] = {
       ElementField<P>{"path", FieldKind::Required,
                       [](const P& p) -> std::optional<ScriptValue> { return ScriptValue(p.path.source); }, nullptr,
-                      nullptr},
+                      nullptr,
+                      [](const P& p, std::string& out) {
+                        out += "Derived { source: " + debug_str(p.path.source.view()) +
+                               ", derived: " + debug_str(p.path.derived.view()) + " }";
+                      }},
       required_field<P, Bytes, &P::data>("data"),
       settable_field<P, std::optional<EmbedRelationship>, &P::relationship, 2, &no_value<EmbedRelationship>>(
           "relationship"),

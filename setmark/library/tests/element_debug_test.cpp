@@ -54,7 +54,7 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"numbering none", "global", "heading", {named_arg("numbering", ScriptValue::none()), positional_arg(body())},
        "numbering: Some(None)"},
       {"footnote with content", "global", "footnote", {positional_arg(body())}, "body: Content(Text(x))"},
-      {"footnote by label", "global", "footnote", {positional_arg(label_value("note"))}, "body: Reference(Label(\"note\"))"},
+      {"footnote by label", "global", "footnote", {positional_arg(label_value("note"))}, "body: Reference(<note>)"},
       {"place scope", "global", "place", {named_arg("scope", "parent"), positional_arg(body())}, "scope: Some(Parent)"},
       {"place scope unset", "global", "place", {positional_arg(body())}, "scope: None"},
       {"figure scope", "global", "figure", {named_arg("scope", "column"), positional_arg(body())}, "scope: Some(Column)"},
@@ -79,7 +79,7 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"link url", "global", "link", {positional_arg("https://example.org"), positional_arg(body())},
        "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
       {"link label", "global", "link", {positional_arg(label_value("intro")), positional_arg(body())},
-       "LinkElem { dest: Label(Label(\"intro\")), body: Text(x) }"},
+       "LinkElem { dest: Label(<intro>), body: Text(x) }"},
   };
   for (const Case& c : cases) {
     std::string text = built(c.owner, c.name, c.args);

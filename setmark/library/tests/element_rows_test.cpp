@@ -105,6 +105,14 @@ TEST(ElementRows, FieldIdsByName) {
       {"math", "limits", "inline", 1},       {"math", "limits", "Inline", {}},
       {"math", "cancel", "inverted", 2},     {"math", "cancel", "cross", 3},
       {"math", "cancel", "angle", 4},        {"global", "terms", "item", {}},
+      {"global", "text", "font", 0},         {"global", "text", "Font", {}},
+      {"global", "text", "features", 31},    {"global", "text", "text", 32},
+      {"global", "text", "span-offset", 33}, {"global", "text", "smallcaps", 38},
+      {"global", "text", "body", {}},        {"global", "smallcaps", "body", 1},
+      {"global", "highlight", "bottom-edge", 3}, {"global", "highlight", "body", 6},
+      {"global", "table", "gutter", {}},     {"global", "table", "column-gutter", 2},
+      {"global", "table", "row-gutter", 3},  {"global", "table", "children", 8},
+      {"elem:table", "cell", "body", 0},     {"elem:table", "cell", "breakable", 9},
   };
   for (const Case& c : cases) {
     auto got = record(c.owner, c.element).field_id(c.field);
@@ -140,6 +148,12 @@ TEST(ElementRows, FieldNamesById) {
       {"global", "move", 2, "body"},        {"global", "move", 3, {}},
       {"global", "rotate", 3, "body"},      {"global", "rotate", 4, {}},
       {"global", "scale", 4, "body"},       {"global", "skew", 5, {}},
+      {"global", "text", 34, "delta"},      {"global", "text", 38, "smallcaps"},
+      {"global", "text", 39, {}},           {"global", "smallcaps", 2, {}},
+      {"global", "highlight", 2, "top-edge"}, {"global", "highlight", 7, {}},
+      {"global", "box", 10, {}},            {"global", "block", 13, {}},
+      {"global", "table", 8, "children"},   {"global", "table", 9, {}},
+      {"elem:table", "cell", 10, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(record(c.owner, c.element).field_name(std::uint8_t(c.id)), c.name)
       << c.element << " " << c.id;

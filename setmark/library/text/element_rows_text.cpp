@@ -159,6 +159,37 @@ CastResult<ScriptValue> c_weight(ScriptValue v) {
     if (v.is<Str>() && v.as<Str>().view() == name) return v;
   return std::unexpected(cast_mismatch_error(in_weight(), v));
 }
+// A weight by its number, also when it is stored by its name: bold is 700.
+std::string debug_font_weight(const ScriptValue& v) {
+  if (const Str* name = v.get_if<Str>())
+    for (std::size_t i = 0; i < std::size(kWeightNames); ++i)
+      if (kWeightNames[i].first == name->view()) return std::to_string((i + 1) * 100);
+  return debug_format_script_value(v);
+}
+// Custom quotes: Auto, or Custom(SmartQuoteDict { double: Custom(SmartQuoteSet { .. }), single: Auto }).
+std::string debug_smartquote_quotes(const ScriptValue& v) {
+  auto dict = smartquote_dict_from_value(v);
+  if (!dict) return debug_format_script_value(v);
+  auto set = [](const std::optional<SmartQuoteSet>& q) -> std::string {
+    if (!q) return "Auto";
+    return "Custom(SmartQuoteSet { open: " + debug_str(q->open) + ", close: " + debug_str(q->close) + " })";
+  };
+  return "Custom(SmartQuoteDict { double: " + set(dict->double_pair) + ", single: " + set(dict->single_pair) + " })";
+}
+constexpr auto kFormSmartQuotes = kDebugTextForm<&debug_smartquote_quotes, 0x536d547853517430>;
+// The small-capitals setting: Minuscules (0) or All (1).
+std::string debug_smallcaps_setting(const ScriptValue& v) {
+  if (const std::int64_t* all = v.get_if<std::int64_t>()) return *all ? "All" : "Minuscules";
+  return debug_format_script_value(v);
+}
+constexpr auto kFormSmallcapsSetting = kDebugTextForm<&debug_smallcaps_setting, 0x536d547853637331>;
+constexpr auto kFormFontWeight = kDebugTextForm<&debug_font_weight, 0x536d54784677742d>;
+// A text direction around its automatic-or-given setting: TextDir(Auto), TextDir(Custom(RTL)).
+std::string debug_text_dir(const ScriptValue& v) {
+  if (v.is<AutoValue>()) return "TextDir(Auto)";
+  return "TextDir(Custom(" + debug_format_script_value(v) + "))";
+}
+constexpr auto kFormTextDir = kDebugTextForm<&debug_text_dir, 0x536d54785464721a>;
 // A ratio clamped into 50%..200%, in whole thousandths (truncated).
 CastResult<ScriptValue> c_stretch(ScriptValue v) {
   if (!v.is<Ratio>()) return std::unexpected(cast_mismatch_error(in_ratio(), v));
@@ -321,19 +352,19 @@ void plain_text_raw_line(const TableElementPayload& p, std::string& out) {
 }
 
 constexpr FieldRow kTextFields[] = {
-    {"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.\n\n"
+    with_form({"font", Set, false, false, false, in_font, d_font, field_font_list, "A font family descriptor or priority list of font family descriptor.\n\n"
      "A descriptor is a family name or a dictionary with these keys:\n\n"
      "- `name` (required): the font family name.\n"
      "- `covers` (optional): Defines the Unicode codepoints for which the\n"
      "  family shall be used: the predefined coverage set `{\"latin-in-cjk\"}`\n"
      "  (every codepoint except those used both in Latin and CJK fonts) or a\n"
      "  regular expression.\n\n"
-     "Setmark tries the families in order until one has the needed glyphs.", true, nullptr, nullptr, {}, font_list_stored_to_value},
+     "Setmark tries the families in order until one has the needed glyphs.", true, nullptr, nullptr, {}, font_list_stored_to_value}, kFormFontList),
     {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
-    {"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."},
-    {"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."},
-    {"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."},
-    {"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size},
+    with_form({"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."}, kFormFontStyle),
+    with_form({"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."}, kFormFontWeight),
+    with_form({"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."}, kFormFontStretch),
+    with_form({"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size}, kFormTextSize),
     {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
     {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
     {"tracking", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount of space that should be added between characters."},
@@ -341,12 +372,12 @@ constexpr FieldRow kTextFields[] = {
     {"cjk-latin-spacing", Set, false, false, false, in_none_or_auto, default_auto, nullptr, "Whether to automatically insert spacing between CJK and Latin characters."},
     {"baseline", Set, false, false, false, in_length, default_pt_0, nullptr, "An amount to shift the text baseline by."},
     {"overhang", Set, false, false, false, in_bool, default_true, nullptr, "Whether certain glyphs can hang over into the margin in justified text."},
-    {"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."},
-    {"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."},
+    with_form({"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
+    with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
     {"lang", Set, false, false, false, in_str, d_en, c_lang, "An ISO 639-1/2/3 language code."},
     {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."},
     {"script", Set, false, false, false, in_str_or_auto, default_auto, c_script, "The OpenType writing script."},
-    {"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."},
+    with_form({"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."}, kFormTextDir),
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
     {"costs", Set, false, false, false, in_dictionary, d_costs, c_costs, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},
     {"kerning", Set, false, false, false, in_bool, default_true, nullptr, "Whether to apply kerning."},
@@ -355,18 +386,18 @@ constexpr FieldRow kTextFields[] = {
     {"ligatures", Set, false, false, false, in_bool, default_true, nullptr, "Whether standard ligatures are active."},
     {"discretionary-ligatures", Set, false, false, false, in_bool, default_false, nullptr, "Whether ligatures that should be used sparingly are active."},
     {"historical-ligatures", Set, false, false, false, in_bool, default_false, nullptr, "Whether historical ligatures are active."},
-    {"number-type", Set, false, false, false, in_number_type, default_auto, c_number_type, "Which kind of numbers / figures to select."},
+    with_form({"number-type", Set, false, false, false, in_number_type, default_auto, c_number_type, "Which kind of numbers / figures to select."}, kFormNumberType),
     {"number-width", Set, false, false, false, in_number_width, default_auto, c_number_width, "The width of numbers / figures."},
     {"slashed-zero", Set, false, false, false, in_bool, default_false, nullptr, "Whether to have a slash through the zero glyph."},
     {"fractions", Set, false, false, false, in_bool, default_false, nullptr, "Whether to turn numbers into fractions."},
-    {"features", Set, false, false, false, in_features, d_empty_dict, c_features, "Raw OpenType features to apply.", true, nullptr, f_features},
+    with_form({"features", Set, false, false, false, in_features, d_empty_dict, c_features, "Raw OpenType features to apply.", true, nullptr, f_features}, kFormFontFeatures),
     {"text", Req, true, false, true, in_str, nullptr, nullptr, "The text.", false},
     {"span-offset", Int, false, false, false, in_int, default_int_0, nullptr, {}, false},
-    {"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum},
-    {"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle},
+    style_only(with_form({"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum}, kFormWeightDelta)),
+    style_only(with_form({"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle}, kFormItalicToggle)),
     with_form({"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat}, kFormDecorations),
     {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
-    {"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false},
+    style_only(with_form({"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false}, kFormSmallcapsSetting)),
 };
 constexpr FieldRow kTextExtra[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "Content in which all text is styled according to the other arguments."},
@@ -380,7 +411,7 @@ constexpr FieldRow kSmartquoteFields[] = {
     {"double", Set, false, false, false, in_bool, default_true, nullptr, "Whether this should be a double quote."},
     {"enabled", Set, false, false, false, in_bool, default_true, nullptr, "Whether smart quotes are enabled."},
     {"alternative", Set, false, false, false, in_bool, default_false, nullptr, "Whether to use alternative quotes."},
-    {"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."},
+    with_form({"quotes", Set, false, false, false, in_quotes, default_auto, field_smartquote_quotes, "The quotes to use."}, kFormSmartQuotes),
 };
 constexpr FieldRow kSubFields[] = {
     {"typographic", Set, false, false, false, in_bool, default_true, nullptr, "Whether to prefer the dedicated subscript characters of the font.\n\n"
@@ -431,7 +462,7 @@ constexpr FieldRow kHighlightFields[] = {
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."}, kFormEdgeValue),
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
-    {"radius", Set, false, false, false, in_radius, d_empty_sides, field_rel_corners, "How much to round the highlight's corners. See the\n[rectangle's documentation]($rect.radius) for more details.", true, nullptr, fold_rel_corners_value},
+    with_form({"radius", Set, false, false, false, in_radius, d_empty_sides, field_rel_corners, "How much to round the highlight's corners. See the\n[rectangle's documentation]($rect.radius) for more details.", true, nullptr, fold_rel_corners_value}, kFormCornersRel),
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
 };
 constexpr FieldRow kSmallcapsFields[] = {

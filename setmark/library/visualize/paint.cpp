@@ -1,5 +1,6 @@
 #include "library/visualize/paint.hpp"
 
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/part_casts.hpp"
 
 namespace setmark {
@@ -24,6 +25,11 @@ CastResult<AutoOrValue<Paint>> cast_smart_paint(ScriptValue v) {
   return part_casts::mismatch({part_casts::kind(ValueKind::Color), part_casts::kind(ValueKind::Gradient),
                                part_casts::kind(ValueKind::Tiling), part_casts::kind(ValueKind::Auto)},
                               v);
+}
+
+std::string debug_paint(const Paint& p) {
+  std::string inner = std::visit([](const auto& x) { return debug_format_script_value(ScriptValue(x)); }, p);
+  return std::holds_alternative<Tiling>(p) ? "Tiling(" + inner + ")" : inner;
 }
 
 }  // namespace setmark

@@ -2,6 +2,7 @@
 // their feed as set-rule values.
 #pragma once
 #include <bit>
+#include <string>
 #include <variant>
 
 #include "library/foundations/arg_instances.hpp"
@@ -20,13 +21,14 @@ inline Taken<Spanned<Paint>> take_named_or_find_paint(Arguments& a, std::string_
   return take_named_or_find_spanned<cast_paint, arg_tests::is_paint>(a, n);
 }
 
+// The debug text: a colour's or a gradient's own, a tiling's as Tiling(..).
+std::string debug_paint(const Paint& p);
+
 // Paints: the tag (0 colour, 1 gradient, 2 tiling), then a colour's space and its four
 // components; gradients and tilings feed as their values do.
 template <>
 struct SmartFeed<Paint> {
-  static void debug(const Paint& v, std::string& out) {
-    std::visit([&](const auto& p) { out += debug_format_script_value(ScriptValue(p)); }, v);
-  }
+  static void debug(const Paint& v, std::string& out) { out += debug_paint(v); }
   static void hash(const Paint& v, Hasher128& h) {
     h.write_u64(std::uint64_t(v.index()));
     if (const Color* c = std::get_if<Color>(&v)) {

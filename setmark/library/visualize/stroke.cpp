@@ -71,11 +71,6 @@ std::string debug_part(const std::optional<T>& part, F&& inner) {
   return part ? "Some(" + inner(*part) + ")" : std::string("None");
 }
 
-std::string debug_paint(const Paint& p) {
-  std::string inner = debug_format_script_value(paint_value(p));
-  return std::holds_alternative<Tiling>(p) ? "Tiling(" + inner + ")" : inner;
-}
-
 std::string debug_length(const Length& l) { return debug_format_script_value(ScriptValue(l)); }
 
 std::string debug_dash(const DashPattern& d) {

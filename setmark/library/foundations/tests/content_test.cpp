@@ -82,7 +82,7 @@ TEST(ContentStructural, StyledEqualityAndFields) {
   Content seq = sequence_from_contents({text("a"), text("b")});
   EXPECT_EQ(repr_script_value_text(ScriptValue(content_fields_with_label(seq))), "(children: ([a], [b]))");
   EXPECT_EQ(content_repr(seq), "sequence([a], [b])");
-  EXPECT_EQ(content_debug(seq), "Sequence [Text { text: \"a\" }, Text { text: \"b\" }]");
+  EXPECT_EQ(content_debug(seq), "Sequence [TextElem { text: \"a\" }, TextElem { text: \"b\" }]");
 }
 
 TEST(ContentStructural, SequenceConstructNeverCollapses) {

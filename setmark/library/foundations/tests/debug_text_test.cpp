@@ -57,6 +57,12 @@ TEST(DebugText, LengthsInTheFloatForm) {
       {Length{0.00127, 0}, "1e-5pt"},
       {Length{127, 1.5}, "1.0pt + 1.5em"},
       {Length{-254, 0}, "-2.0pt"},
+      // Em amounts: plain down to 1e-4 and below 1e16, in exponent form beyond.
+      {Length{0, 1}, "1.0em"},
+      {Length{0, 0.0001}, "0.0001em"},
+      {Length{0, 0.00005}, "5e-5em"},
+      {Length{0, 1e15}, "1000000000000000.0em"},
+      {Length{0, 1e16}, "1e16em"},
   };
   for (const auto& c : cases) EXPECT_EQ(debug_format_script_value(ScriptValue(c.l)), c.expected);
 }
@@ -109,7 +115,7 @@ TEST(DebugText, FieldValueFormatters) {
       {debug_numbering, "*", "Pattern(NumberingPattern { pieces: [(\"\", Symbol)], suffix: \"\", trimmed: false })"},
       {debug_numbering, "a\n", "Pattern(NumberingPattern { pieces: [(\"\", LowerLatin)], suffix: \"\\n\", trimmed: false })"},
       {debug_numbering, ScriptValue::none(), "None"},
-      {debug_footnote_body, label_value("n"), "Reference(Label(\"n\"))"},
+      {debug_footnote_body, label_value("n"), "Reference(<n>)"},
       {debug_variant_name, "parent", "Parent"},
       {debug_variant_name, "stretch", "Stretch"},
       {debug_auto_or_variant, ScriptValue::auto_(), "Auto"},

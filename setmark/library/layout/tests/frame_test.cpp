@@ -282,6 +282,22 @@ TEST(Frame, Dump) {
   EXPECT_EQ(pages_dump(pages), "page 1\n  frame soft 1pt x 2pt\npage 2\n  frame hard 3pt x 4pt\n");
 }
 
+// The debug text of a shape: its fill and its fixed stroke in their optional forms, the
+// stroke part by part.
+TEST(Frame, ShapeDebugText) {
+  Frame f = frame_soft(sz(10, 10));
+  frame_push(f, point_pt(0, 0), rect(5, 5));
+  FixedStroke stroke;
+  stroke.cap = LineCap::Round;
+  stroke.dash = FixedDash{{abs_pt(1), abs_pt(2)}, abs_pt(0.5)};
+  frame_push(f, point_pt(0, 0), ShapeItem{Shape{ShapeLine{point_pt(4, 0)}, std::nullopt, FillRule::NonZero, stroke}});
+  EXPECT_EQ(frame_debug(f),
+            "Frame [Shape { geometry: Rect(5pt, 5pt), fill: Some(Rgb(0.0, 0.0, 0.0, 1.0)), fill_rule: NonZero, "
+            "stroke: None }, Shape { geometry: Line(4pt, 0pt), fill: None, fill_rule: NonZero, stroke: "
+            "Some(FixedStroke { paint: Luma(0.0, 1.0), thickness: 1.0pt, cap: Round, join: Miter, "
+            "dash: Some(DashPattern { array: [1.0pt, 2.0pt], phase: 0.5pt }), miter_limit: 4.0 }) }]");
+}
+
 Font dejavu() {
   std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -317,7 +333,8 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   Frame c = frame_soft(sz(20, 12));
   frame_push(c, point_pt(0, 9), stroked);
   EXPECT_NE(frame_hash(a), frame_hash(c));
-  EXPECT_EQ(frame_debug(a), "Frame [Text(hé)]");
+  // A text run shows its text as a quoted literal, unlike the text element.
+  EXPECT_EQ(frame_debug(a), "Frame [Text(\"hé\")]");
   EXPECT_EQ(frame_dump(c),
             "frame soft 20pt x 12pt\n"
             "  (0pt, 9pt) text \"hé\" 10pt font \"DejaVu Sans\" glyphs 2 width 5pt fill rgb(\"#000000\") "

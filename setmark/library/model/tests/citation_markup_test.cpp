@@ -215,6 +215,8 @@ TEST(CitationOutput, RunsAndElementsBecomeContent) {
   std::optional<Content> none;
   // Only the first text of a citation loses its leading spaces.
   EXPECT_EQ(shown({text_child("  (Knuth"), text_child("  1984)")}, none, true), "sequence([(Knuth], [  1984)])");
+  // Any leading white space goes, line breaks and wide spaces too.
+  EXPECT_EQ(shown({text_child("\r\n\u2003Knuth")}, none, true), "[Knuth]");
   CslFormatting sup;
   sup.valign = CslFormatting::VAlign::Superscript;
   sup.weight = CslFormatting::Weight::Bold;
@@ -227,6 +229,18 @@ TEST(CitationOutput, RunsAndElementsBecomeContent) {
                   none, false),
             "block(\n  body: grid(\n    columns: (auto, auto),\n    column-gutter: (0.65em,),\n    children: (\n"
             "      cell(body: [[1]]),\n      cell(body: sequence([], [Knuth])),\n    ),\n  ),\n)");
+  EXPECT_FALSE(none.has_value());
+  // An indented group collects its margin column too, through groups of other modes; a
+  // group without children is empty, as a block a block of nothing.
+  EXPECT_EQ(shown({element_child(CslDisplay::Indent,
+                                 {element_child(CslDisplay::RightInline,
+                                                {element_child(CslDisplay::LeftMargin, {text_child("[3]")})}),
+                                  text_child("Dijkstra")})},
+                  none, false),
+            "pad(\n  body: grid(\n    columns: (auto, auto),\n    column-gutter: (0.65em,),\n    children: (\n"
+            "      cell(body: [[3]]),\n      cell(body: sequence([], [Dijkstra])),\n    ),\n  ),\n)");
+  EXPECT_EQ(shown({element_child(CslDisplay::None, {})}, none, false), "[]");
+  EXPECT_EQ(shown({element_child(CslDisplay::Block, {})}, none, false), "block(body: [])");
   EXPECT_FALSE(none.has_value());
   // Outside a block the margin column goes to the caller's prefix.
   std::optional<Content> prefix;
@@ -272,6 +286,8 @@ TEST(CitationOutput, DataMathIsBounded) {
   EXPECT_EQ(shown("$#read(\"/secret.txt\")$"), "[$#read(\"/secret.txt\")$]");
   std::string long_math = "$" + std::string(600, 'x') + "$";
   EXPECT_EQ(shown(long_math), "[" + long_math + "]");
+  // Math that does not parse shows as written.
+  EXPECT_EQ(shown("$x^$"), "[$x^$]");
 }
 
 }  // namespace
