@@ -11,6 +11,7 @@ vi.mock("../services/aiSettings", async (original) => ({ ...(await original<obje
 import { createSceneRecord } from "../services/project/manuscript";
 import { useEditorStore } from "./editorStore";
 import { useStyleProfileStore } from "./styleProfileStore";
+import { registerFlush } from "./unsavedWork";
 
 const PROFILE = { voice: { summary: "Close third." }, tone: { dominant: "wry" } };
 const scenes = (...contents: string[]) => contents.map((content, i) => createSceneRecord({ id: `s${i}`, chapterId: "c1", order: i, content }));
@@ -70,5 +71,21 @@ describe("the style profile's versions", () => {
     s().addPreset({ id: "b", name: "B", priority: 5, fields: { voice: { formality: "lyrical" } } });
     expect(s().activePresets.map((p) => p.id)).toEqual(["a", "b"]);
     expect(s().presetConflicts).toEqual([{ type: "direct", dimension: "voice", presetA: "a", presetB: "b", priorityA: 1, priorityB: 5 }]);
+  });
+});
+
+describe("typing the editor still holds", () => {
+  it("reaches the profile and the drift requests", async () => {
+    const unregister = registerFlush(() => useEditorStore.getState().updateSceneContent("s0", "<p>The last words typed.</p>", 4));
+    try {
+      await s().generateESP("initial");
+      expect(JSON.stringify(ai.sent.at(-1))).toContain("The last words typed.");
+      useEditorStore.getState().updateSceneContent("s0", "<p>One.</p>", 1);
+      ai.reply = { ok: true, data: JSON.stringify({ driftLevel: "low", findings: [] }) };
+      await s().detectDrift("s0");
+      expect(JSON.stringify(ai.sent.at(-1))).toContain("The last words typed.");
+    } finally {
+      unregister();
+    }
   });
 });

@@ -30,6 +30,7 @@ import {
   validatePreset,
 } from "../services/style/styleRules";
 import { useEditorStore } from "./editorStore";
+import { flushPendingEdits } from "./unsavedWork";
 
 export { DRIFT_CLASSIFICATION, DRIFT_SENSITIVITY, ESP_UPDATE_TRIGGER, REWRITE_MODE, STACKING_MODE };
 
@@ -123,6 +124,9 @@ export const useStyleProfileStore = create<StyleProfileState>()((set, get) => {
       }
       set({ espGenerating: true, espError: null });
       try {
+        // The typing the editor still holds goes into the scenes before they are read.
+        const flushing = flushPendingEdits();
+        if (flushing) await flushing;
         const text = manuscriptText();
         if (text.trim() === "") {
           set({ espGenerating: false, espError: "No manuscript text available" });
@@ -170,10 +174,15 @@ export const useStyleProfileStore = create<StyleProfileState>()((set, get) => {
         return;
       }
       if (noKey()) return;
+      set({ driftDetecting: true, driftError: null });
+      const flushing = flushPendingEdits();
+      if (flushing) await flushing;
       const scene = useEditorStore.getState().scenes.find((x) => x.id === sceneId);
       const text = scene ? htmlToPlainTextPreserveParas(scene.content ?? "") : "";
-      if (text.trim() === "") return;
-      set({ driftDetecting: true, driftError: null });
+      if (text.trim() === "") {
+        set({ driftDetecting: false });
+        return;
+      }
       try {
         let reply: unknown;
         if (isPlatformMode()) {
