@@ -6,13 +6,17 @@ import type { ResolvedStyle } from "@proselane/shared/models/styleDefinition.js"
 import { applyOpeningSceneToHtml, applySceneOpeningToHtml } from "@proselane/shared/models/styleOpeningScene.js";
 import { EDITOR_CONTENT_CLASS, generatePreviewStylesheet, resolvedToInlineStyle } from "../../services/export/styleCss";
 import { sanitizeHtml } from "../../services/project/markdown";
-import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type SceneRecord, useEditorStore } from "../../stores/editorStore";
+import { type SceneRecord, useEditorStore } from "../../stores/editorStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { useStyleStore } from "../../stores/styleStore";
 import { useLabels } from "../../hooks/useLabels";
-import { deduplicateHeaderLines, resolveSceneHeaderLines } from "../../services/export/exportContent";
+import {
+  deduplicateHeaderLines,
+  getEffectiveHeaderOrder,
+  getEffectiveHeaderVisibility,
+  resolveSceneHeaderLines,
+} from "../../services/project/sceneHeaders";
 import { composeInlineHeading, getNumberedIndex } from "../../services/import/labels/chapterLabels";
-import type { HeaderField } from "../../services/project/projectState";
 import { isBarePartTitle, opensTitlePage, previewChapterHeading, previewPartHeading } from "./manuscriptHeadings";
 import { fillOrnamentNodes } from "./ornamentNodes";
 import { ExportTargetToggle, HeadingLines, PageBreakMarker, type PreviewTarget, SceneBreak, useCustomOrnaments } from "./previewParts";
@@ -94,8 +98,8 @@ export function ManuscriptPreview() {
   const parts = useEditorStore((s) => s.parts);
   const activeChapterId = useEditorStore((s) => s.activeChapterId);
   const activeSceneId = useEditorStore((s) => s.activeSceneId);
-  const order = (useEditorStore((s) => s.sceneHeaderOrder) ?? DEFAULT_HEADER_ORDER) as HeaderField[];
-  const visibility = useEditorStore((s) => s.sceneHeaderVisibility) ?? DEFAULT_HEADER_VISIBILITY;
+  const order = getEffectiveHeaderOrder(useEditorStore((s) => s.sceneHeaderOrder));
+  const visibility = getEffectiveHeaderVisibility(useEditorStore((s) => s.sceneHeaderVisibility));
   const labels = useLabels();
   const locations = useLocationStore((s) => s.locations);
 
@@ -203,7 +207,7 @@ export function ManuscriptPreview() {
             )}
             {opensTitlePage(heading.titlePage) && <PageBreakMarker />}
             {scenes.map((scene, index) => {
-              const lines = resolveSceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
+              const lines = resolveSceneHeaderLines({ scene, effectiveContext: state.getEffectiveSceneContext(scene.id), headerOrder: order, headerVisibility: visibility, resolveLocationName: locationName });
               const shown = deduplicateHeaderLines(lines, previous).filter((line) => (scene.headerVisibility as Record<string, unknown> | null)?.[line.field] !== false);
               previous = lines;
               const breakStyle = resolved.scene_break!;

@@ -12,7 +12,7 @@ import { getEditorWidthPx } from "./editorWidth";
 import { freeImageName, storeProjectImage } from "./imageAssets";
 import { NODE_SIZE_SPECS, isPresetActive } from "./nodeSize";
 import { setNodeAttribute } from "./NodeSizeToolbar";
-import { type HeaderLine, deduplicateHeaderLines, resolveSceneHeaderLines, toTitleCase } from "./sceneHeaders";
+import { type HeaderLine, deduplicateHeaderLines, resolveSceneHeaderLines, toTitleCase } from "../../services/project/sceneHeaders";
 
 describe("editor buffers", () => {
   const updateSceneCursorPos = vi.fn();

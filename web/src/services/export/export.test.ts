@@ -5,7 +5,7 @@ import { useOrnamentStore } from "../../stores/ornamentStore";
 import { useLocationStore } from "../../stores/locationStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../project/manuscript";
 import { currentExportContent } from "../../stores/bookExport";
-import { toTitleCase } from "./exportContent";
+import { toTitleCase } from "../project/sceneHeaders";
 import { caseSlug, lowerSlug, setExportIo } from "./exportIo";
 import { collectUsedOrnamentIds } from "./ornaments";
 import { downloadPdf, titlePageParagraphs } from "./pdf";

@@ -2,7 +2,15 @@
 // HTML of all its scenes, scene headers and breaks included), per part and per section, derived
 // from the manuscript, the level words and the book design it is given.
 import type { StyleValue } from "@proselane/shared/models/styleDefinition.js";
-import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField } from "../project/projectState";
+import type { HeaderField } from "../project/projectState";
+import {
+  type HeaderLine,
+  deduplicateHeaderLines,
+  getEffectiveHeaderOrder,
+  getEffectiveHeaderVisibility,
+  resolveSceneHeaderLines,
+  toTitleCase,
+} from "../project/sceneHeaders";
 import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "../project/manuscript";
 import { joinScenesAsHtml } from "../project/htmlText";
 import { getSectionLabel } from "../project/sceneFiles";
@@ -16,19 +24,6 @@ import {
 import type { StructuralLabels } from "../import/labels/structuralLabels";
 import type { BookDesign, ChapterData, ExportContent, ExportPart, ExportSection } from "./types";
 import { parseHtmlBody } from "./xhtml";
-
-/** All-capital or all-small ASCII text in title case; text that mixes cases stays as written. */
-export function toTitleCase(text: string): string {
-  if (!text) return text;
-  if (/[A-Z]/.test(text) && /[a-z]/.test(text)) return text;
-  const lower = text.toLowerCase();
-  let out = "";
-  for (let i = 0; i < lower.length; i++) {
-    const c = lower[i]!;
-    out += i === 0 || /[\s\-–—/]/.test(lower[i - 1]!) ? c.toUpperCase() : c;
-  }
-  return out;
-}
 
 /** Sorted by `order` (missing counts as 0), equal entries kept in their order. */
 export function sortByOrder<T extends { order?: number | null }>(items: readonly T[]): T[] {
@@ -51,43 +46,10 @@ export function withoutEditorMarkup(html: string): string {
 
 const escapeHtml = (text: string) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
 
-interface HeaderLine {
-  field: HeaderField;
-  value: string;
-}
-
 interface SceneContext {
   locationId: string | null;
   timelineDate: string | null;
   timelineLabel: string | null;
-}
-
-export function resolveSceneHeaderLines(
-  scene: Pick<SceneRecord, "title" | "locationId" | "timelineDate" | "timelineLabel">,
-  context: SceneContext,
-  order: readonly HeaderField[],
-  visibility: Partial<Record<HeaderField, boolean>>,
-  locationName: (id: string) => string | null,
-): HeaderLine[] {
-  const location = scene.locationId ? locationName(scene.locationId) : null;
-  const values: Record<HeaderField, string | null> = {
-    title: scene.title || null,
-    location: location || (context.locationId ? locationName(context.locationId) : null),
-    timeline: scene.timelineLabel || context.timelineLabel,
-    date: scene.timelineDate || context.timelineDate,
-  };
-  const lines: HeaderLine[] = [];
-  for (const field of order) {
-    if (visibility[field] === false) continue;
-    const value = values[field];
-    if (value) lines.push({ field, value: toTitleCase(value) });
-  }
-  return lines;
-}
-
-export function deduplicateHeaderLines(current: HeaderLine[], previous: HeaderLine[] | null): HeaderLine[] {
-  if (!previous) return current;
-  return current.filter((line) => line.field === "title" || !previous.some((p) => p.field === line.field && p.value === line.value));
 }
 
 /** The scenes of a chapter, in `order`. */
@@ -113,12 +75,12 @@ export function buildChapterHtml(
   locationName: (id: string) => string | null,
 ): string {
   const scenes = scenesOfChapter(state.scenes, chapterId);
-  const order = state.sceneHeaderOrder ?? DEFAULT_HEADER_ORDER;
-  const visibility = state.sceneHeaderVisibility ?? DEFAULT_HEADER_VISIBILITY;
+  const order = getEffectiveHeaderOrder(state.sceneHeaderOrder);
+  const visibility = getEffectiveHeaderVisibility(state.sceneHeaderVisibility);
   const numbered = state.showSceneNumbers && scenes.length > 1;
   let previous: HeaderLine[] | null = null;
   const parts = scenes.map((scene, index) => {
-    const lines = resolveSceneHeaderLines(scene, state.getEffectiveSceneContext(scene.id), order, visibility, locationName);
+    const lines = resolveSceneHeaderLines({ scene, effectiveContext: state.getEffectiveSceneContext(scene.id), headerOrder: order, headerVisibility: visibility, resolveLocationName: locationName });
     let shown = deduplicateHeaderLines(lines, previous);
     previous = lines;
     const own = scene.headerVisibility;

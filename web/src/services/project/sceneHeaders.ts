@@ -1,10 +1,9 @@
-// The header lines shown above a scene (title, location, date, timeline label), as the previews,
-// the exports and the inspectors show them.
-export type HeaderField = "title" | "location" | "timeline" | "date";
+// The header lines shown above a scene (title, location, date, timeline label), as the previews
+// and the exports show them.
+import { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField } from "./projectState";
 
+export { DEFAULT_HEADER_ORDER, DEFAULT_HEADER_VISIBILITY, type HeaderField };
 export const HEADER_FIELDS: readonly HeaderField[] = ["title", "location", "timeline", "date"];
-export const DEFAULT_HEADER_ORDER: readonly HeaderField[] = ["title", "location", "date", "timeline"];
-export const DEFAULT_HEADER_VISIBILITY: Readonly<Record<HeaderField, boolean>> = { title: true, location: true, timeline: true, date: true };
 
 export interface HeaderLine {
   field: HeaderField;
