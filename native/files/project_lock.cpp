@@ -44,18 +44,20 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-// Field 22 of /proc/<pid>/stat (after the command in parentheses, which may hold spaces).
-std::string start_ticks(long pid) {
+// Field `n` (3 or later) of /proc/<pid>/stat, after the command in parentheses, which may hold spaces.
+std::string stat_field(long pid, int n) {
   std::string stat = file_text(fmt::format("/proc/{}/stat", pid));
   auto close = stat.rfind(')');
-  if (close == std::string::npos) return {};
+  if (close == std::string::npos || close + 2 > stat.size()) return {};
   std::istringstream rest(stat.substr(close + 2));
   std::string field;
-  for (int i = 3; i <= 22 && (rest >> field); ++i) {
-    if (i == 22) return field;
+  for (int i = 3; i <= n && (rest >> field); ++i) {
+    if (i == n) return field;
   }
   return {};
 }
+
+std::string start_ticks(long pid) { return stat_field(pid, 22); }
 
 std::string boot_id() {
   std::string id = file_text("/proc/sys/kernel/random/boot_id");
@@ -136,6 +138,9 @@ LockOwner this_process_owner() {
 bool owner_alive_here(const LockOwner& owner, const std::string& this_host) {
   if (owner.host != this_host || owner.pid <= 0) return false;
   if (::kill(static_cast<pid_t>(owner.pid), 0) != 0 && errno == ESRCH) return false;
+  // A killed program stays a zombie until its parent reaps it; it holds no files any more.
+  std::string state = stat_field(owner.pid, 3);
+  if (state == "Z" || state == "X") return false;
   // The id may belong to another process by now.
   std::string start = start_ticks(owner.pid) + "@" + boot_id();
   return owner.process_start.empty() || owner.process_start == start;

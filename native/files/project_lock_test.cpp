@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -83,13 +84,25 @@ TEST_F(ProjectLock, AStaleLockOfThisHostIsTakenOver) {
   // A process that ended, and a live id that now belongs to another process than the holder.
   LockOwner ended{me.host, dead_pid(), "5@boot", "2026-12-28T10:00:00.000Z"};
   LockOwner reused{me.host, static_cast<long>(::getpid()), "1@another-boot", "2026-12-28T10:00:00.000Z"};
-  for (const LockOwner& holder : {ended, reused}) {
+  // A killed holder its parent has not reaped yet: a zombie, with its own id and start.
+  pid_t zombie = ::fork();
+  if (zombie == 0) {
+    ::pause();
+    ::_exit(0);
+  }
+  ASSERT_EQ(::kill(zombie, SIGKILL), 0);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, zombie, &info, WEXITED | WNOWAIT), 0);
+  LockOwner killed{me.host, static_cast<long>(zombie), "", "2026-12-28T10:00:00.000Z"};
+  for (const LockOwner& holder : {ended, reused, killed}) {
     place(holder);
     auto taken = proselane::files::take_project_lock(dir, me);
     ASSERT_TRUE(taken);
     EXPECT_EQ(*taken, LockTaken::TakenOver);
     EXPECT_EQ(proselane::files::parse_lock_text(lock_file())->process_start, me.process_start);
   }
+  int status = 0;
+  ::waitpid(zombie, &status, 0);
 }
 
 TEST_F(ProjectLock, AnUnreadableLockIsNotGuessedAt) {
