@@ -4,13 +4,15 @@ binaries side by side in one series: each round runs every binary on both book s
 chapters as page runs, `--many-runs`, and as one run, `--one-run`), on the CPUs given
 (`taskset -c 0,1` by default), with the engine on as many threads; the medians of the rounds
 are printed with the stages, and every binary's PDF of a shape must have the first one's
-bytes. With pdfLaTeX installed (`which pdflatex`) the same text set as a LaTeX book is
+bytes. Beside the wall-clock figures, `cpu_ms` is the child's processor time (user and system), which a
+machine shared with other work changes less. With pdfLaTeX installed (`which pdflatex`) the same text set as a LaTeX book is
 timed in the same series (`--latex FILE.tex`, a file the caller made of the corpus).
 
     bench/book_series.py OLD/bench_pdf_book NEW/bench_pdf_book [--rounds 5] [--cpus 0,1]
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -23,11 +25,15 @@ FIELDS = ["total_ms", "font_scan_ms", "eval_ms", "realize_ms", "layout_ms", "pdf
 
 def run_child(binary, mode, out, cpus, threads):
     env = dict(os.environ, SETMARK_THREADS=str(threads))
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     r = subprocess.run(["taskset", "-c", cpus, binary, mode, out], capture_output=True, text=True, env=env,
                        timeout=600)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if r.returncode != 0:
         raise RuntimeError(f"{binary} {mode}: {r.stderr.strip()}")
-    return dict(zip(FIELDS, map(float, r.stdout.split())))
+    figures = dict(zip(FIELDS, map(float, r.stdout.split())))
+    figures["cpu_ms"] = (after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime) * 1000
+    return figures
 
 
 def main():

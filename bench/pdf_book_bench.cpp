@@ -425,7 +425,9 @@ int first_export_child(const char* out) {
 // written to `out`.
 int book_child(const char* out, bool one_run) {
   const BookData book = corpus_book(read_corpus(SETMARK_BENCH_CORPUS));
-  const BookEnvironment env = make_book_environment(one_run ? one_run_markup(book) : build_book_markup(book).text, {});
+  const std::string markup = one_run ? one_run_markup(book) : build_book_markup(book).text;
+  if (const char* keep = std::getenv("PDF_BENCH_MARKUP")) std::ofstream(keep) << markup;
+  const BookEnvironment env = make_book_environment(markup, {});
   auto t0 = std::chrono::steady_clock::now();
   start_book_font_warm_up();
   finish_book_font_warm_up();

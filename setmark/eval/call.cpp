@@ -1,4 +1,5 @@
 // Calls, methods, arguments, closures with their captures, and the closure call.
+#include <algorithm>
 #include <fmt/format.h>
 
 #include "eval/rules.hpp"
@@ -323,8 +324,14 @@ class CaptureCollector {
 
  private:
   void bind(std::string_view name) { inner_.top.define(Str(name), ScriptValue::none()); }
+  // Whether the closure binds the name itself; most names it meets are not bound there, so
+  // the lookup asks the scopes directly instead of making the stack's error for a miss.
+  bool bound_inside(std::string_view name) const {
+    if (inner_.top.get(name)) return true;
+    return std::any_of(inner_.pushed.begin(), inner_.pushed.end(), [&](const Scope& s) { return s.get(name); });
+  }
   void capture(std::string_view name, bool math) {
-    if (inner_.get(name)) return;
+    if (bound_inside(name)) return;
     ScopeEntry entry;
     if (outer_) {
       auto found = math ? outer_->get_in_math(name) : outer_->get(name);

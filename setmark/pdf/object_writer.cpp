@@ -165,13 +165,54 @@ std::string_view cut_utf8(std::string_view s, std::size_t n) {
   return s.substr(0, end);
 }
 
+namespace {
+
+// One deflate state per thread, reset between streams instead of made anew: a state is a
+// quarter of a megabyte whose pages the kernel would fault in again for every stream. A
+// reset state compresses exactly as a new one does.
+struct Deflater {
+  z_stream z{};
+  bool ready = false;
+  std::string scratch;
+  Deflater() { ready = deflateInit(&z, 6) == Z_OK; }
+  ~Deflater() {
+    if (ready) deflateEnd(&z);
+  }
+  Deflater(const Deflater&) = delete;
+  Deflater& operator=(const Deflater&) = delete;
+};
+
+}  // namespace
+
 std::string deflate_bytes(std::string_view data) {
-  uLongf cap = compressBound(uLong(data.size()));
-  std::string out(cap, '\0');
-  int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(data.data()),
-                     uLong(data.size()), 6);
-  if (rc != Z_OK) throw FatalError("deflate failed");
-  out.resize(cap);
+  thread_local Deflater d;
+  if (!d.ready || deflateReset(&d.z) != Z_OK) throw FatalError("deflate failed");
+  const std::size_t cap = deflateBound(&d.z, uLong(data.size()));
+  // The scratch buffer keeps its pages from stream to stream; only the result is new.
+  if (d.scratch.size() < cap) d.scratch.resize(cap);
+  // Fed in pieces zlib's counts can hold, as its one-call compress does.
+  constexpr std::size_t kMax = std::numeric_limits<uInt>::max();
+  std::size_t in_left = data.size(), out_left = cap;
+  d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  d.z.avail_in = 0;
+  d.z.next_out = reinterpret_cast<Bytef*>(d.scratch.data());
+  d.z.avail_out = 0;
+  int rc = Z_OK;
+  while (rc == Z_OK) {
+    if (d.z.avail_out == 0) {
+      d.z.avail_out = uInt(std::min(out_left, kMax));
+      out_left -= d.z.avail_out;
+    }
+    if (d.z.avail_in == 0) {
+      d.z.avail_in = uInt(std::min(in_left, kMax));
+      in_left -= d.z.avail_in;
+    }
+    rc = deflate(&d.z, in_left ? Z_NO_FLUSH : Z_FINISH);
+  }
+  if (rc != Z_STREAM_END) throw FatalError("deflate failed");
+  std::string out(d.scratch.data(), d.z.total_out);
+  // A very large stream's buffer is not kept beyond it.
+  if (d.scratch.size() > (std::size_t(8) << 20)) std::string().swap(d.scratch);
   return out;
 }
 
