@@ -1,6 +1,7 @@
 #include "fuzz/conservation_check.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "library/layout/frame.hpp"
@@ -23,6 +25,18 @@
 namespace setmark::fuzz {
 
 namespace {
+
+struct ProcessUse {
+  double seconds = 0, cpu_seconds = 0;
+  std::size_t peak_mb = 0;
+};
+ProcessUse process_use() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return ProcessUse{std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(),
+                    secs(use.ru_utime) + secs(use.ru_stime), std::size_t(use.ru_maxrss) / 1024};
+}
 
 const StandardLibrary& library() {
   static const StandardLibrary lib = standard_library_new();
@@ -264,9 +278,14 @@ WrittenDocument document_from_markup(std::string markup) {
       several = std::atoi(std::string(call.substr(at, 4)).c_str()) > 1;
     }
     if (!several) continue;
+    // A cell is a body at the call's own level or in a header's or footer's arguments.
     int depth = 0;
+    std::size_t part_end = 0;  // the end of the header or footer the loop is in
     for (std::size_t k = open; k < end; ++k) {
-      if (s[k] == '[' && depth == 1) {
+      if (depth == 1)
+        for (std::string_view part : {"table.header(", "grid.header(", "table.footer(", "grid.footer("})
+          if (s.substr(k, part.size()) == part) part_end = closing(s, k + part.size() - 1);
+      if (s[k] == '[' && (depth == 1 || (depth == 2 && k < part_end))) {
         std::size_t close = closing(s, k);
         groups.push_back({k, close, ++next_group});
         k = close;
@@ -469,7 +488,12 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
   CheckOutcome out;
   try {
     MarkupEnv env(doc.markup);
+    const ProcessUse before = process_use();
     CompileResult result = compile(env);
+    const ProcessUse after = process_use();
+    out.compile_seconds = after.seconds - before.seconds;
+    out.compile_cpu_seconds = after.cpu_seconds - before.cpu_seconds;
+    out.compile_peak_mb = after.peak_mb;
     for (const auto& w : result.warnings) out.warnings.push_back(diagnostic_text(env, w));
     for (const auto& e : result.errors) {
       std::string text = diagnostic_text(env, e);

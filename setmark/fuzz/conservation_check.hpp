@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/budget.hpp"
 #include "fuzz/doc_gen.hpp"
 #include "realize/compile.hpp"
 
@@ -87,6 +88,10 @@ struct CheckOutcome {
   std::vector<Fault> faults;
   std::size_t pages = 0;
   std::vector<std::string> warnings;
+  // The compile alone, before the checks: wall and processor time, this process's peak
+  // resident memory when it ended.
+  double compile_seconds = 0, compile_cpu_seconds = 0;
+  std::size_t compile_peak_mb = 0;
 };
 
 // Compiles and checks the document. Never throws.

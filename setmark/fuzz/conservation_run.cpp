@@ -5,7 +5,10 @@
 // usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]
 //          [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink]
 //          [--show] [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]
+//          [--seeds S1,S2,...] [--budget] [--stats]
 // Document k of a run has the seed S + k: `--seed S+k --count 1` grows it again.
+// --budget: documents whose compile takes longer or more memory than their pages allow
+// (budget.hpp) are listed and fail the run; --stats prints every document's cost.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
+#include "fuzz/budget.hpp"
 #include "fuzz/child_pipe.hpp"
 #include "fuzz/conservation_check.hpp"
 
@@ -48,6 +54,9 @@ struct Options {
   std::vector<std::string> exclude;  // construct names left out of the mix
   int max_blocks = 0;                // 0: the mix's own
   bool a4 = false;                   // A4 pages only, one column
+  std::vector<std::uint64_t> seeds;  // these seeds instead of --seed and --count
+  bool budget = false;
+  bool stats = false;
 };
 
 struct Verdict {
@@ -56,6 +65,8 @@ struct Verdict {
   std::size_t peak_mb = 0;
   std::size_t warnings = 0;
   std::size_t pages = 0;
+  bool compiled = false;  // the child said what its compile cost
+  CompileCost cost;
 };
 
 std::string clip(std::string s) { return clip_line(std::move(s), 600); }
@@ -82,6 +93,7 @@ void out_of_memory() {
   ::setrlimit(RLIMIT_AS, &as);
   CheckOutcome out = check_document(doc, CheckSettings{o.pdftotext});
   std::string text = "warnings\t" + std::to_string(out.warnings.size()) + "\npages\t" + std::to_string(out.pages) + "\n";
+  text += fmt::format("compile\t{:.6f}\t{:.6f}\t{}\n", out.compile_seconds, out.compile_cpu_seconds, out.compile_peak_mb);
   for (std::size_t i = 0; i < out.faults.size() && i < 12; ++i)
     text += out.faults[i].kind + "\t" + clip(out.faults[i].detail) + "\n";
   write_all(fd, text);
@@ -110,6 +122,14 @@ Verdict collect(const Running& r, int status, const rusage& use, const Options& 
       v.pages = std::strtoull(line.c_str() + tab + 1, nullptr, 10);
       continue;
     }
+    if (line.starts_with("compile\t")) {
+      char* at = line.data() + tab + 1;
+      v.cost.seconds = std::strtod(at, &at);
+      v.cost.cpu_seconds = std::strtod(at, &at);
+      v.cost.peak_mb = std::strtoull(at, &at, 10);
+      v.compiled = true;
+      continue;
+    }
     v.faults.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
   }
   if (WIFSIGNALED(status)) {
@@ -121,10 +141,20 @@ Verdict collect(const Running& r, int status, const rusage& use, const Options& 
   } else if (WEXITSTATUS(status) != 0) {
     v.faults.push_back({std::string(kFaultCrash), "exit status " + std::to_string(WEXITSTATUS(status))});
   }
+  v.cost.pages = v.pages;
   if (v.peak_mb > o.memory_mb)
     v.faults.push_back({std::string(kFaultMemory), "peak " + std::to_string(v.peak_mb) + " MB"});
   return v;
 }
+
+// The peak resident memory of this process so far.
+std::size_t own_peak_mb() {
+  rusage use{};
+  ::getrusage(RUSAGE_SELF, &use);
+  return std::size_t(use.ru_maxrss) / 1024;
+}
+
+constexpr Budget kBudget{};
 
 Verdict run_one(const WrittenDocument& doc, const Options& o) {
   Running r = launch(doc, o);
@@ -182,7 +212,8 @@ int usage() {
   std::fputs(
       "usage: setmark_fuzz_conservation [--count N] [--seed S] [--jobs J] [--time-limit SECONDS]\n"
       "         [--memory-limit MB] [--pdftotext] [--bounded] [--expect KIND,...] [--no-shrink] [--show]\n"
-      "         [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]\n",
+      "         [--exclude CONSTRUCT,...] [--max-blocks N] [--a4] [--file DOC.smk]\n"
+      "         [--seeds S1,S2,...] [--budget] [--stats]\n",
       stderr);
   return 2;
 }
@@ -211,6 +242,12 @@ int main(int argc, char** argv) {
     else if (a == "--a4") o.a4 = true;
     else if (a == "--only-kind") o.only_kind = value();
     else if (a == "--shrink-seconds") o.shrink_seconds = unsigned(std::atoi(value().c_str()));
+    else if (a == "--budget") o.budget = true;
+    else if (a == "--stats") o.stats = true;
+    else if (a == "--seeds") {
+      std::stringstream list(value());
+      for (std::string k; std::getline(list, k, ',');) o.seeds.push_back(std::strtoull(k.c_str(), nullptr, 10));
+    }
     else if (a == "--exclude") {
       std::stringstream list(value());
       for (std::string k; std::getline(list, k, ',');) o.exclude.push_back(k);
@@ -230,7 +267,10 @@ int main(int argc, char** argv) {
     for (const Fault& f : v.faults) std::printf("%s: %s\n", f.kind.c_str(), f.detail.c_str());
     std::printf("%zu tokens, %zu pages; %.2f s, %zu MB, %zu warnings\n", w.tokens.size(), v.pages, v.seconds, v.peak_mb,
                 v.warnings);
-    return v.faults.empty() ? 0 : 1;
+    const bool over = o.budget && v.compiled && over_budget(kBudget, v.cost);
+    if (v.compiled && (o.budget || o.stats))
+      std::printf("compile: %s%s\n", describe_cost(kBudget, v.cost).c_str(), over ? ": over budget" : "");
+    return v.faults.empty() && !over ? 0 : 1;
   }
 
   DocMix mix = o.bounded ? bounded_mix() : full_mix();
@@ -244,8 +284,18 @@ int main(int argc, char** argv) {
   }
   if (o.max_blocks > 0) mix.max_blocks = o.max_blocks;
   if (o.a4) mix.small_pages = mix.page_columns = false;
-  std::printf("conservation fuzzing: seeds %llu to %llu%s\n", static_cast<unsigned long long>(o.seed),
-              static_cast<unsigned long long>(o.seed + o.count - 1), o.bounded ? " (bounded mix)" : "");
+  if (!o.seeds.empty()) {
+    o.count = o.seeds.size();
+    std::printf("conservation fuzzing: %zu seeds from %llu%s\n", o.seeds.size(),
+                static_cast<unsigned long long>(o.seeds.front()), o.bounded ? " (bounded mix)" : "");
+  } else {
+    std::printf("conservation fuzzing: seeds %llu to %llu%s\n", static_cast<unsigned long long>(o.seed),
+                static_cast<unsigned long long>(o.seed + o.count - 1), o.bounded ? " (bounded mix)" : "");
+  }
+  if (o.budget || o.stats)
+    std::printf("the driver's own peak before the first document (each child's start): %zu MB\n", own_peak_mb());
+  auto seed_of = [&](std::uint64_t k) { return o.seeds.empty() ? o.seed + k : o.seeds[k]; };
+  std::vector<std::pair<std::uint64_t, CompileCost>> over;  // documents over budget
   std::map<std::string, std::vector<std::uint64_t>> by_kind;  // seeds of each kind of finding
   std::map<std::string, Fault> example;
   std::map<pid_t, std::pair<Running, std::uint64_t>> running;
@@ -255,7 +305,7 @@ int main(int argc, char** argv) {
   std::size_t peak = 0;
   while (done < o.count) {
     while (next < o.count && running.size() < std::size_t(o.jobs)) {
-      std::uint64_t seed = o.seed + next++;
+      std::uint64_t seed = seed_of(next++);
       WrittenDocument w = write_document(generate_document(seed, mix));
       tokens += w.tokens.size();
       if (o.show) std::printf("seed %llu:\n%s\n", static_cast<unsigned long long>(seed), w.markup.c_str());
@@ -285,6 +335,11 @@ int main(int argc, char** argv) {
       example.try_emplace(f.kind, f);
     }
     if (kinds.empty()) ++clean;
+    const bool over_this = o.budget && v.compiled && over_budget(kBudget, v.cost);
+    if (over_this) over.emplace_back(seed, v.cost);
+    if (v.compiled && (o.stats || over_this))
+      std::printf("seed %llu: %s%s\n", static_cast<unsigned long long>(seed), describe_cost(kBudget, v.cost).c_str(),
+                  over_this ? ": over budget" : "");
     for (const std::string& k : kinds)
       std::printf("seed %llu: %s: %s\n", static_cast<unsigned long long>(seed), k.c_str(),
                   std::find_if(v.faults.begin(), v.faults.end(), [&](const Fault& f) { return f.kind == k; })->detail.c_str());
@@ -302,6 +357,22 @@ int main(int argc, char** argv) {
     failed = failed || !expected;
     std::printf("%s: %zu documents%s, first seed %llu\n", kind.c_str(), seeds.size(), expected ? " (expected)" : "",
                 static_cast<unsigned long long>(seeds.front()));
+  }
+  if (o.budget) {
+    // Worst first; the list of seeds runs them again (alone: --jobs 1, pinned with taskset).
+    std::stable_sort(over.begin(), over.end(), [&](const auto& a, const auto& b) {
+      return budget_share(kBudget, a.second) > budget_share(kBudget, b.second);
+    });
+    std::printf("over budget (%.0f s per 100 pages, %.0f MB per 1,000): %zu documents\n", kBudget.seconds_per_100_pages,
+                kBudget.mb_per_1000_pages, over.size());
+    std::string list;
+    for (const auto& [seed, cost] : over) {
+      std::printf("  seed %llu: %s, %.1f times its budget\n", static_cast<unsigned long long>(seed),
+                  describe_cost(kBudget, cost).c_str(), budget_share(kBudget, cost));
+      list += (list.empty() ? "" : ",") + std::to_string(seed);
+    }
+    if (!over.empty()) std::printf("  seeds: %s\n", list.c_str());
+    failed = failed || !over.empty();
   }
   if (o.shrink) {
     for (const auto& [kind, seeds] : by_kind) {

@@ -113,6 +113,28 @@ TEST(ConservationChecks, TokensOfHandWrittenMarkup) {
   EXPECT_EQ(doc.placements[0].after, "w00012");
 }
 
+TEST(ConservationChecks, CellsOfHandWrittenHeadersAndFootersOrderApart) {
+  // A footer's row breaks like any other: its cells side by side are groups of their own.
+  WrittenDocument doc = document_from_markup(
+      "#table(columns: 2, table.header([w00001 w00002], [w00003]), [w00004], [w00005], "
+      "table.footer(repeat: false, [w00006 w00007], table.cell(colspan: 1)[w00008])) w00009");
+  std::map<std::string, int> group;
+  for (const DocToken& t : doc.tokens) group[t.text] = t.group;
+  ASSERT_EQ(group.size(), 9u);
+  EXPECT_EQ(group["w00001"], group["w00002"]);
+  EXPECT_EQ(group["w00006"], group["w00007"]);
+  std::set<int> cells;
+  for (const char* t : {"w00001", "w00003", "w00004", "w00005", "w00006", "w00008"}) cells.insert(group[t]);
+  EXPECT_EQ(cells.size(), 6u);
+  EXPECT_FALSE(cells.contains(0));
+  EXPECT_EQ(group["w00009"], 0);
+  // The second footer cell printed before the end of the first is no finding.
+  std::vector<FoundToken> found;
+  for (const char* t : {"w00001", "w00003", "w00002", "w00004", "w00005", "w00006", "w00008", "w00007", "w00009"})
+    found.push_back({t, 0});
+  EXPECT_TRUE(check_tokens(doc, found).empty());
+}
+
 TEST(ConservationChecks, CopiesAndPlacedElements) {
   // w00002 is a heading's (copied into an outline), w00004 and w00005 a placed element's.
   WrittenDocument doc{"",
