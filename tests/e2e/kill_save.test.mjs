@@ -134,6 +134,9 @@ for (let round = 1; round <= ROUNDS; round++) {
          for (let save = 1; save <= 1000; save++) {
            ids.forEach((id, i) => s.editor.getState().updateSceneContent(id, '<p>' + sceneText(round, save, i) + '</p>', 1));
            await (save % 2 ? s.persistence.getState().saveDirty() : s.persistence.getState().saveProject());
+           // The incremental save tells a failure by its error, not by throwing.
+           const error = s.persistence.getState().saveError;
+           if (error) throw new Error('save ' + save + ' failed: ' + error);
            window.__burst.done = save;
          }
        })().catch((e) => { window.__burst.failure = String(e && e.message || e); });
