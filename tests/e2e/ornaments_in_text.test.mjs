@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, pointerClick, saveFromMenu } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -25,10 +25,8 @@ const filesNamed = (suffix) =>
     .map((f) => readFileSync(path.join(projectDir, 'content/body', f), 'utf8'));
 const popupReady = `!!document.querySelector('.ornament-picker-popup .ornament-picker-body') && !document.querySelector('.ornament-picker-popup .ornament-picker-body p')?.textContent.includes('Loading')`;
 
-async function save(a) {
-  await menu(a, 'save');
-  await a.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState(); return !p.isSaving && !e.isDirty`);
-}
+// The project's custom ornaments are kept in project.json, apart from the manuscript.
+const save = (a) => saveFromMenu(a, `!window.__proselane.ornaments.getState().customOrnamentsDirty`);
 
 // Searches the open picker and clicks the tile of `name`.
 async function chooseInPicker(a, query, name) {

@@ -420,6 +420,17 @@ export async function menu(a, id) {
   assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
 }
 
+// Saves through the menu and waits until a save has finished since the request, with nothing of
+// the manuscript, nor of the page condition `alsoClean` (another store's own flag), left unsaved.
+// Without a save finished since, a state that is clean already (an autosave just ran, or the
+// menu's save has not begun) would pass for the save before the files are on disk.
+export async function saveFromMenu(a, alsoClean = 'true') {
+  const before = await a.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
+  await menu(a, 'save');
+  await a.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
+    return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty && (${alsoClean})`);
+}
+
 // Exports the open book in the export dialog: opened from the menu, the format's button clicked
 // through the pointer, `target` given in the save dialog; closed with "Done" once it says so.
 export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
