@@ -1,16 +1,20 @@
 #include "files/project_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <ctime>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -44,20 +48,58 @@ std::string file_text(const std::string& path) {
   return s.str();
 }
 
-// Field `n` (3 or later) of /proc/<pid>/stat, after the command in parentheses, which may hold spaces.
-std::string stat_field(long pid, int n) {
+// The fields of /proc/<pid>/stat from the third (the state) on, after the command in
+// parentheses, which may hold spaces; none when the process is gone.
+std::vector<std::string> stat_fields(long pid) {
   std::string stat = file_text(fmt::format("/proc/{}/stat", pid));
   auto close = stat.rfind(')');
   if (close == std::string::npos || close + 2 > stat.size()) return {};
   std::istringstream rest(stat.substr(close + 2));
-  std::string field;
-  for (int i = 3; i <= n && (rest >> field); ++i) {
-    if (i == n) return field;
-  }
-  return {};
+  std::vector<std::string> fields;
+  for (std::string field; rest >> field;) fields.push_back(std::move(field));
+  return fields;
 }
 
-std::string start_ticks(long pid) { return stat_field(pid, 22); }
+// Field 22: the start time in clock ticks since boot.
+std::string start_ticks(long pid) {
+  auto fields = stat_fields(pid);
+  return fields.size() > 19 ? fields[19] : std::string();
+}
+
+// Whether the process has ended or is ending: each of its threads has exited (a zombie, waiting
+// for its parent to reap it) or has SIGKILL pending (a killed program whose thread finishes a
+// system call it cannot leave, such as a flush to a busy disk). Neither runs any code of its
+// own again. A main thread that exited while others go on is a process that still runs.
+bool has_ended(long pid) {
+  const std::string tasks = fmt::format("/proc/{}/task", pid);
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(tasks.c_str()), &::closedir);
+  if (!dir) return false;
+  int threads = 0;
+  bool ending = true;
+  while (const dirent* entry = ::readdir(dir.get())) {
+    if (entry->d_name[0] == '.') continue;
+    std::istringstream status(file_text(fmt::format("{}/{}/status", tasks, entry->d_name)));
+    bool exited = false, killed = false, read = false;
+    for (std::string line; std::getline(status, line);) {
+      const auto value = line.find_first_not_of(" \t", line.find(':') + 1);
+      if (value == std::string::npos) continue;
+      if (line.starts_with("State:")) {
+        read = true;
+        exited = line[value] == 'Z' || line[value] == 'X';
+      } else if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:")) {
+        // A mask in hexadecimal; SIGKILL (9) is its bit 8.
+        unsigned long long mask = 0;
+        std::from_chars(line.data() + value, line.data() + line.size(), mask, 16);
+        killed = killed || (mask & (1ull << (SIGKILL - 1))) != 0;
+      }
+    }
+    // A thread that ended meanwhile has no status left.
+    if (!read) continue;
+    ++threads;
+    if (!exited && !killed) ending = false;
+  }
+  return threads > 0 && ending;
+}
 
 std::string boot_id() {
   std::string id = file_text("/proc/sys/kernel/random/boot_id");
@@ -138,9 +180,7 @@ LockOwner this_process_owner() {
 bool owner_alive_here(const LockOwner& owner, const std::string& this_host) {
   if (owner.host != this_host || owner.pid <= 0) return false;
   if (::kill(static_cast<pid_t>(owner.pid), 0) != 0 && errno == ESRCH) return false;
-  // A killed program stays a zombie until its parent reaps it; it holds no files any more.
-  std::string state = stat_field(owner.pid, 3);
-  if (state == "Z" || state == "X") return false;
+  if (has_ended(owner.pid)) return false;
   // The id may belong to another process by now.
   std::string start = start_ticks(owner.pid) + "@" + boot_id();
   return owner.process_start.empty() || owner.process_start == start;

@@ -24,7 +24,8 @@ struct LockOwner {
 // The running process as a lock owner.
 LockOwner this_process_owner();
 
-// Whether the owner is a process of this host that still runs (same pid, same start).
+// Whether the owner is a process of this host that still runs (same pid, same start); one that
+// has ended and waits to be reaped by its parent, or is being killed, does not.
 bool owner_alive_here(const LockOwner& owner, const std::string& this_host);
 
 enum class LockTaken { Taken, AlreadyOurs, TakenOver };

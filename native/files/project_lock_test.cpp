@@ -2,14 +2,19 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -49,6 +54,57 @@ long dead_pid() {
   return child;
 }
 
+std::string text_of(const std::string& file) {
+  std::ifstream in(file);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The fields of /proc/<pid>/stat from the state on.
+std::vector<std::string> stat_of(pid_t pid) {
+  std::string stat = text_of("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+  std::vector<std::string> out;
+  for (std::string x; fields >> x;) out.push_back(x);
+  return out;
+}
+
+// A child process in a state of its own, as the lock owner it is: its id and its start.
+// `main_thread_exited` false: it ends at once and is not reaped (a zombie). True: its main
+// thread exits while another thread goes on (it still runs). It is ended and reaped at the end.
+struct Child {
+  explicit Child(bool main_thread_exited) {
+    pid = ::fork();
+    if (pid == 0) {
+      if (!main_thread_exited) ::_exit(0);
+      pthread_t other;
+      ::pthread_create(&other, nullptr, [](void*) -> void* { for (;;) ::pause(); }, nullptr);
+      // The main thread alone ends (the thread's own exit call, without unwinding through the test).
+      ::syscall(SYS_exit, 0);
+    }
+    // Ready once its main thread shows as exited, beside the other thread where there is one.
+    const std::string task = "/proc/" + std::to_string(pid) + "/task/";
+    for (;;) {
+      int threads = 0;
+      for (const auto& entry : std::filesystem::directory_iterator(task)) threads += entry.is_directory() ? 1 : 0;
+      auto fields = stat_of(pid);
+      if (fields.size() > 19 && fields[0] == "Z" && threads == (main_thread_exited ? 2 : 1)) break;
+      ::sched_yield();
+    }
+  }
+  ~Child() {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+  }
+  LockOwner owner(const std::string& host) const {
+    std::string boot = text_of("/proc/sys/kernel/random/boot_id");
+    while (!boot.empty() && (boot.back() == '\n' || boot.back() == ' ')) boot.pop_back();
+    return LockOwner{host, static_cast<long>(pid), stat_of(pid).at(19) + "@" + boot, "2026-12-28T10:00:00.000Z"};
+  }
+  pid_t pid = -1;
+};
+
 TEST_F(ProjectLock, TakenOnceHeldByTheTakerAndReleased) {
   auto taken = proselane::files::take_project_lock(dir, me);
   ASSERT_TRUE(taken);
@@ -64,9 +120,11 @@ TEST_F(ProjectLock, TakenOnceHeldByTheTakerAndReleased) {
 }
 
 TEST_F(ProjectLock, ALiveProcessOrAnotherHostKeepsIt) {
+  // The parent, a process elsewhere, and one whose main thread exited while another runs on.
+  Child running(true);
   LockOwner parent{me.host, static_cast<long>(::getppid()), "", "2026-12-28T10:00:00.000Z"};
   LockOwner elsewhere{me.host + "-other", dead_pid(), "1@x", "2026-12-28T10:00:00.000Z"};
-  for (const LockOwner& holder : {parent, elsewhere}) {
+  for (const LockOwner& holder : {parent, elsewhere, running.owner(me.host)}) {
     place(holder);
     auto taken = proselane::files::take_project_lock(dir, me);
     ASSERT_FALSE(taken);
@@ -81,28 +139,20 @@ TEST_F(ProjectLock, ALiveProcessOrAnotherHostKeepsIt) {
 }
 
 TEST_F(ProjectLock, AStaleLockOfThisHostIsTakenOver) {
-  // A process that ended, and a live id that now belongs to another process than the holder.
+  // A process that ended, one that ended and waits for its parent to reap it (a killed program
+  // whose parent is slow), and a live id that now belongs to another process than the holder.
+  Child zombie(false);
   LockOwner ended{me.host, dead_pid(), "5@boot", "2026-12-28T10:00:00.000Z"};
+  LockOwner unreaped = zombie.owner(me.host);
   LockOwner reused{me.host, static_cast<long>(::getpid()), "1@another-boot", "2026-12-28T10:00:00.000Z"};
-  // A killed holder its parent has not reaped yet: a zombie, with its own id and start.
-  pid_t zombie = ::fork();
-  if (zombie == 0) {
-    ::pause();
-    ::_exit(0);
-  }
-  ASSERT_EQ(::kill(zombie, SIGKILL), 0);
-  siginfo_t info{};
-  ASSERT_EQ(::waitid(P_PID, zombie, &info, WEXITED | WNOWAIT), 0);
-  LockOwner killed{me.host, static_cast<long>(zombie), "", "2026-12-28T10:00:00.000Z"};
-  for (const LockOwner& holder : {ended, reused, killed}) {
+  EXPECT_FALSE(proselane::files::owner_alive_here(unreaped, me.host));
+  for (const LockOwner& holder : {ended, unreaped, reused}) {
     place(holder);
     auto taken = proselane::files::take_project_lock(dir, me);
     ASSERT_TRUE(taken);
     EXPECT_EQ(*taken, LockTaken::TakenOver);
     EXPECT_EQ(proselane::files::parse_lock_text(lock_file())->process_start, me.process_start);
   }
-  int status = 0;
-  ::waitpid(zombie, &status, 0);
 }
 
 TEST_F(ProjectLock, AnUnreadableLockIsNotGuessedAt) {

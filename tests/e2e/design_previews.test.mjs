@@ -69,6 +69,8 @@ test('an ornament in the text is drawn at its size, the shapes of a drawing with
     const svg = (root) => '<svg xmlns="http://www.w3.org/2000/svg" ' + root + '><rect width="8" height="4" fill="#336699"/></svg>';
     const ornament = (id, root) => ({ id, name: id, type: 'svg', value: svg(root), previewText: '~', tags: [], defaultSize: 1, defaultSpacingAbove: '0pt', defaultSpacingBelow: '0pt' });
     s.ornaments.setState({ customOrnaments: [ornament('e2e-sized', 'width="40" height="20"'), ornament('e2e-unsized', 'viewBox="0 0 40 20"')] });
+    // The chapter's preview shows (the test before opened it through the tree).
+    if (!s.editor.getState().activeChapterId) s.editor.getState().setActiveChapter(s.editor.getState().chapters[0].id);
     const e = s.editor.getState();
     const scene = e.scenes.find((x) => x.chapterId === e.activeChapterId);
     e.updateSceneContent(scene.id, '<p>Rain.</p>' +

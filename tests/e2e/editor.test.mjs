@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, saveFromMenu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -51,8 +51,7 @@ test('typing into a new scene: placeholder, em dash, curly quotes', async () => 
 });
 
 test('the typed text is there after a save and a restart', async () => {
-  await menu(app, 'save');
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState(); return !p.isSaving && !e.isDirty`);
+  await saveFromMenu(app);
   const files = readdirSync(path.join(projectDir, 'content/body'), { recursive: true }).filter((f) => String(f).endsWith('.md'));
   assert.ok(files.some((f) => readFileSync(path.join(projectDir, 'content/body', String(f)), 'utf8').includes('Snow fell\u2014softly')));
   await app.quit();

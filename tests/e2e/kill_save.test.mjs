@@ -116,7 +116,13 @@ for (let round = 1; round <= ROUNDS; round++) {
   test(`killed during a burst of saves (${round} of ${ROUNDS}): every scene is whole`, { timeout: 120000 }, async () => {
     if (round > 1) {
       app = await launch('kill-save', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
-      await inPage(app, `async (s, dir) => { await s.persistence.getState().reopenProject(dir); }`, projectDir);
+      // The burst below saves only into an open project: a refused open (the killed program's
+      // lock not yet seen as stale) is said here, not read later as an old text on disk.
+      const opened = await inPage(app, `async (s, dir) => {
+        const ok = await s.persistence.getState().reopenProject(dir);
+        return ok && s.persistence.getState().projectHandle === dir ? true : s.persistence.getState().openFailure ?? 'not opened';
+      }`, projectDir);
+      assert.equal(opened, true, 'the project opens again after the kill');
     }
     // Each step gives every scene a new text, then saves: the autosave's way and the full save.
     await app.client.executeScript(
@@ -128,6 +134,9 @@ for (let round = 1; round <= ROUNDS; round++) {
          for (let save = 1; save <= 1000; save++) {
            ids.forEach((id, i) => s.editor.getState().updateSceneContent(id, '<p>' + sceneText(round, save, i) + '</p>', 1));
            await (save % 2 ? s.persistence.getState().saveDirty() : s.persistence.getState().saveProject());
+           // The incremental save tells a failure by its error, not by throwing.
+           const error = s.persistence.getState().saveError;
+           if (error) throw new Error('save ' + save + ' failed: ' + error);
            window.__burst.done = save;
          }
        })().catch((e) => { window.__burst.failure = String(e && e.message || e); });
@@ -162,7 +171,7 @@ test('the program opens the project with the texts on disk', async () => {
   const leftByKills = temporaries();
   app = await launch('kill-save', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   const loaded = await inPage(app, `async (s, dir) => {
-    await s.persistence.getState().reopenProject(dir);
+    if (!(await s.persistence.getState().reopenProject(dir))) throw new Error(s.persistence.getState().openFailure ?? 'the project did not open');
     const e = s.editor.getState();
     return e.chapters.flatMap((c) => e.getScenesByChapter(c.id).map((x) => [x.id, x.content]));
   }`, projectDir);

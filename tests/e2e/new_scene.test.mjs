@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, openProjectFolder, writeChapterProject } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, saveFromMenu, writeChapterProject } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -101,8 +101,7 @@ test('Add Scene, a press into the editor, typing: each new scene holds only what
   await app.waitFor(`return !!document.querySelector('${SURFACE} p.is-editor-empty')`);
   typed[blank] = '';
 
-  await menu(app, 'save');
-  await app.waitFor(`const e = window.__proselane.editor.getState(); return !window.__proselane.persistence.getState().isSaving && !e.isDirty && e.dirtySceneIds.size === 0`);
+  await saveFromMenu(app, `window.__proselane.editor.getState().dirtySceneIds.size === 0`);
   assert.equal(await contentOf(app, blank), '');
   const bodies = sceneBodies(path.join(dir, 'content/body/001--arrival'));
   for (const [id, text] of Object.entries(typed)) assert.equal(bodies[id], text, `the file of scene ${id}`);

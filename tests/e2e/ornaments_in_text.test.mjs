@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { execFileSync } from 'node:child_process';
 import path from 'node:path';
-import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, menu, pointerClick } from './lib/app.mjs';
+import { chooseFolder, exportFromDialog, inPage, launch, makeSandbox, pointerClick, saveFromMenu } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -25,10 +25,8 @@ const filesNamed = (suffix) =>
     .map((f) => readFileSync(path.join(projectDir, 'content/body', f), 'utf8'));
 const popupReady = `!!document.querySelector('.ornament-picker-popup .ornament-picker-body') && !document.querySelector('.ornament-picker-popup .ornament-picker-body p')?.textContent.includes('Loading')`;
 
-async function save(a) {
-  await menu(a, 'save');
-  await a.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState(); return !p.isSaving && !e.isDirty`);
-}
+// The project's custom ornaments are kept in project.json, apart from the manuscript.
+const save = (a) => saveFromMenu(a, `!window.__proselane.ornaments.getState().customOrnamentsDirty`);
 
 // Searches the open picker and clicks the tile of `name`.
 async function chooseInPicker(a, query, name) {
@@ -38,6 +36,37 @@ async function chooseInPicker(a, query, name) {
   await a.waitFor(`return document.querySelector('.ornament-picker-popup input')?.value === ${JSON.stringify(query)}`, 10000);
   await pointerClick(a, `document.querySelector('.ornament-picker-popup .ornament-tile[aria-label=${JSON.stringify(name)}]')`);
   await a.waitFor(`return !document.querySelector('.ornament-picker-popup')`, 10000);
+}
+
+// The program with the project open, for the tests after the first: one that failed midway
+// (the program gone, or started again without the project) does not take the rest with it.
+async function withProjectOpen() {
+  const alive = app && (await app.client.executeScript('return !!window.__proselane', []).then((v) => v, () => false));
+  if (!alive) {
+    await app?.close();
+    app = await launch('ornaments_in_text', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  }
+  if ((await page(app, `window.__proselane.persistence.getState().projectHandle`)) !== projectDir) {
+    await inPage(app, `async (s) => {
+      if (!(await s.persistence.getState().reopenProject(${JSON.stringify(projectDir)}))) throw new Error(s.persistence.getState().openFailure ?? 'the project did not open');
+    }`);
+  }
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+}
+
+const chapterOf = `window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId)`;
+
+// The Details inspector, open at the open chapter's ornaments (its section opened once it shows).
+async function showChapterOrnaments(a) {
+  await a.waitFor(`return !!${chapterOf}`);
+  if (!(await page(a, `window.__proselane.editor.getState().metaInspectorOpen`))) {
+    await pointerClick(a, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+    pressKeys(a, 'ctrl+shift+m');
+  }
+  const header = `[...document.querySelectorAll('.inspector-section-header')].find((b) => b.textContent.trim() === 'Chapter Ornaments')`;
+  await a.waitFor(`return !!${header}`);
+  if (!(await page(a, `!!document.querySelector('.chapter-ornament-overrides')`))) await pointerClick(a, header);
+  await a.waitFor(`return !!document.querySelector('.chapter-ornament-overrides')`, 10000);
 }
 
 before(async () => {
@@ -77,14 +106,8 @@ test('an ornament placed with its key is written into the scene file and drawn a
 });
 
 test("a chapter's own title ornament is kept in its metadata, and reset to the book's", async () => {
-  const chapterOf = `window.__proselane.editor.getState().chapters.find((c) => c.id === window.__proselane.editor.getState().activeChapterId)`;
-  await app.waitFor(`return !!${chapterOf}`);
-  if (!(await page(app, `window.__proselane.editor.getState().metaInspectorOpen`))) {
-    await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
-    pressKeys(app, 'ctrl+shift+m');
-  }
-  const header = `[...document.querySelectorAll('.inspector-section-header')].find((b) => b.textContent.trim() === 'Chapter Ornaments')`;
-  await pointerClick(app, header);
+  await withProjectOpen();
+  await showChapterOrnaments(app);
   await app.waitForText('Using book defaults', '.ornament-status span');
   // The book's scene break shows through as the placeholder, and its size as 1.0x.
   const rows = await page(app, `[...document.querySelectorAll('.chapter-ornament-overrides .ornament-row')].map((r) => [r.querySelector('label').textContent, r.querySelector('.ornament-picker-trigger').textContent.trim()])`);
@@ -108,6 +131,8 @@ test("a chapter's own title ornament is kept in its metadata, and reset to the b
 });
 
 test('an image imported from the picker joins the project\'s ornaments, named as the author confirms', async () => {
+  await withProjectOpen();
+  await showChapterOrnaments(app);
   // A one-pixel PNG.
   const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
   const file = path.join(sandbox.dir, 'harbour-mark.png');
@@ -155,6 +180,8 @@ test('an image imported from the picker joins the project\'s ornaments, named as
 });
 
 test("the PDF sets a chapter's own ornaments: above its title and at its scene breaks", async () => {
+  await withProjectOpen();
+  await showChapterOrnaments(app);
   // A second scene, so the chapter has a scene break.
   await inPage(app, `async (s) => {
     const e = s.editor.getState();
@@ -185,6 +212,9 @@ test("the PDF sets a chapter's own ornaments: above its title and at its scene b
 });
 
 test("the EPUB sets a chapter's scene-break picture under the very name the author gave it, signs and all", async () => {
+  await withProjectOpen();
+  await showChapterOrnaments(app);
+  const before = await page(app, `window.__proselane.ornaments.getState().customOrnaments.length`);
   const png = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
   const file = path.join(sandbox.dir, 'gull.png');
   writeFileSync(file, png);
@@ -201,7 +231,7 @@ test("the EPUB sets a chapter's scene-break picture under the very name the auth
   typeKeys(app, name);
   await app.waitFor(`return ${nameField}?.value === ${JSON.stringify(name)}`, 10000);
   pressKeys(app, 'Return');
-  await app.waitFor(`return [...document.querySelectorAll('.ornament-picker-popup .ornament-section-header')].some((h) => h.textContent.replace(/\\s+/g, ' ').trim() === 'Custom (2)')`, 15000);
+  await app.waitFor(`return [...document.querySelectorAll('.ornament-picker-popup .ornament-section-header')].some((h) => h.textContent.replace(/\\s+/g, ' ').trim() === ${JSON.stringify(`Custom (${before + 1})`)})`, 15000);
   await pointerClick(app, `document.querySelector('.ornament-picker-popup input')`);
   typeKeys(app, 'gull');
   await app.waitFor(`return document.querySelector('.ornament-picker-popup input')?.value === 'gull'`, 10000);

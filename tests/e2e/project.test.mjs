@@ -4,7 +4,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, until, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, menu, until, pointerClick, saveFromMenu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -95,9 +95,7 @@ test('after a restart the recent list reopens the same manuscript', async () => 
     s.editor.getState().updateSceneContent(sc, '<p>Gone.</p><div class="ornament-block" data-ornament-id="fleuron" data-ornament-size="1"></div>', 1);
     s.onboarding.getState().dismissOnboarding();
   }`);
-  await menu(app, 'save');
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
-    return !p.isSaving && !e.isDirty && e.chapters.every((c) => c._dirname !== 'chapter')`);
+  await saveFromMenu(app, `window.__proselane.editor.getState().chapters.every((c) => c._dirname !== 'chapter')`);
   const before = await manuscript(app);
   assert.deepEqual(before.map((c) => c.dir), ['arrival', 'departure']);
   await app.quit();

@@ -4,7 +4,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, pointerClick } from './lib/app.mjs';
+import { launch, makeSandbox, pointerClick, saveFromMenu } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -170,7 +170,6 @@ test("dragging the last chapter of part 2 onto part 1's header moves it after pa
   });
   await app.screenshot('tree-after-drag.png');
 
-  assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'save' }), { ok: true, value: null });
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isSaving && !window.__proselane.editor.getState().isDirty`);
+  await saveFromMenu(app);
   assert.deepEqual(partsOnDisk().map(([, c]) => c), [[ids.calm, ids.home], [ids.ret]]);
 });

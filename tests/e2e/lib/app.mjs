@@ -330,20 +330,48 @@ function shownButton(text) {
 }
 
 // One try of `pointerClick`: false when `find` gives no shown element. The page marks the
-// element for the driver to find.
+// element for the driver to find, and counts the pointer's events that reach it from then on: a
+// busy page can replace the element between the driver's finding it and its press (a row that
+// is drawn again), and the driver then answers for a click that no part of the page received.
+// Such a click is thrown as refused, to be made again; one that arrived is never repeated.
 async function clickFound(a, find) {
   const marked = await a.client.executeScript(
     `for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
      const el = (${find});
      if (!el || !el.isConnected || !el.getClientRects().length) return false;
      el.setAttribute('data-e2e-click', '');
-     return true;`,
+     const seen = (window.__e2ePointer ??= (() => {
+       const count = { events: 0 };
+       for (const kind of ['pointerdown', 'mousedown', 'mouseup', 'click']) window.addEventListener(kind, () => { count.events += 1; }, true);
+       return count;
+     })());
+     seen.events = 0;
+     // A disabled control takes no pointer events at all.
+     return el.closest(':disabled') ? 'disabled' : true;`,
     [],
   );
   if (!marked) return false;
   const found = await a.client.findElement('css selector', '[data-e2e-click]');
   await a.client.elementClick(found[ELEMENT_KEY] ?? Object.values(found)[0]);
-  return true;
+  if (marked === 'disabled' || (await pressArrived(a))) return true;
+  throw new Error(`the click reached nothing in the page: ${find}`);
+}
+
+// Whether the pointer's events of the click just made reached the page. The driver answers once
+// the page has handled them, so they are there at once or never; a page that went away or shows
+// a dialog of its own counts as reached. A few tries, for a page that is slow to answer.
+async function pressArrived(a) {
+  for (let i = 0; i < 5; i++) {
+    let events;
+    try {
+      events = await a.client.executeScript('return window.__e2ePointer ? window.__e2ePointer.events : -1', []);
+    } catch {
+      return true;
+    }
+    if (events !== 0) return true;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return false;
 }
 
 // Runs `body`, an async function of the page's stores (`window.__proselane`), and gives back
@@ -390,6 +418,17 @@ export function middleOf(a, find) {
 export async function menu(a, id) {
   const r = await a.invoke('test_activate_menu_item', { id });
   assert.deepEqual(r, { ok: true, value: null }, `menu item ${id}`);
+}
+
+// Saves through the menu and waits until a save has finished since the request, with nothing of
+// the manuscript, nor of the page condition `alsoClean` (another store's own flag), left unsaved.
+// Without a save finished since, a state that is clean already (an autosave just ran, or the
+// menu's save has not begun) would pass for the save before the files are on disk.
+export async function saveFromMenu(a, alsoClean = 'true') {
+  const before = await a.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
+  await menu(a, 'save');
+  await a.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
+    return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty && (${alsoClean})`);
 }
 
 // Exports the open book in the export dialog: opened from the menu, the format's button clicked
