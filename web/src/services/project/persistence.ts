@@ -150,7 +150,6 @@ type HookSet = ProjectHooks & Record<string, unknown>;
 // Hooks that several stores may each provide; every other hook keeps the last one given.
 const CHAINED = [
   "loadProjectSettings",
-  "markProjectSettingsClean",
   "clearProjectStores",
   "manifestWritten",
   "loadProjectFiles",

@@ -71,7 +71,6 @@ export interface ProjectHooks {
   manifestExtras?(): ManifestExtras;
   /** Settings kept in project.json by other stores: handed over at load, cleared at close. */
   loadProjectSettings?(settings: Record<string, unknown>, totalWords: number): void;
-  markProjectSettingsClean?(): void;
   projectSettingsDirty?(): boolean;
   clearProjectStores?(): void;
   /** Reads the files other stores keep in the project folder, after project.json was read. */

@@ -488,7 +488,6 @@ export function createProjectSaver(ctx: ProjectContext) {
           const written = await writeManuscript(false);
           await records.saveDirtyRecords(project);
           await writeProjectFiles(project);
-          hooks.markProjectSettingsClean?.();
           await finishManuscript(project, written.touched, written.section.size > 0);
           ctx.editor.getState().markAllClean(written);
         });
