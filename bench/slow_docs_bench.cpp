@@ -81,9 +81,11 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
 // 101035 (a grid in a numbered list's item), 100148 (a grid in a stack in a block), 100401 (a
 // grid with a repeated header and footer in a list item, on pages its notes make short), 103207
 // (a table in a quote on two columns), 506155 and 508434 (a heading before a table with a
-// header, in columns and in a numbered item).
+// header, in columns and in a numbered item); of the bounded mix (`--bounded`), 201243 (tables
+// with rowspans and notes in a bullet list's items) and 201214 (a grid with rowspans and noted
+// header cells in a numbered item, on two columns).
 void BM_FuzzSeed(benchmark::State& state) {
-  const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434"};
+  const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434", "201243", "201214"};
   const char* name = names[state.range(0)];
   std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
   std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -94,7 +96,7 @@ void BM_FuzzSeed(benchmark::State& state) {
   state.SetLabel(std::string("seed ") + name);
   run(state, markup, name);
 }
-BENCHMARK(BM_FuzzSeed)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");

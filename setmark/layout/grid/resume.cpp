@@ -36,6 +36,7 @@ bool same(std::optional<AbsLength> a, std::optional<AbsLength> b) {
 struct Checkpoint {
   GridRun run;
   GridRegionReads reads;
+  std::size_t taken = 0;  // the frames final at this state
 };
 
 class GridSession final : public flow::ResumableLayout {
@@ -61,7 +62,7 @@ class GridSession final : public flow::ResumableLayout {
       const std::size_t region = run_.s.finished_frames.size();
       if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
         reads_.far = std::max(reads_.far, region);
-        auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_});
+        auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
         c->run.s.reads = nullptr;
         checkpoints_.push_back(std::move(c));
       }
@@ -92,7 +93,7 @@ class GridSession final : public flow::ResumableLayout {
       backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())),
                      regions.backlog.end());
       next->checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
-      next->shared_ = std::min(region, out_.size());
+      next->shared_ = std::min({region, out_.size(), c.taken});
       next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(next->shared_));
       return next;
     }
@@ -113,10 +114,15 @@ class GridSession final : public flow::ResumableLayout {
   }
 
   // The regions finished since the last call, decorated: every one but the last of the grid
-  // is final as soon as it is finished. Their rows are needed no more, nor kept by the states.
+  // is final once it is finished and no open rowspan started in it (a rowspan draws into
+  // the regions of its rows when its last row is placed). Their rows are needed no more,
+  // nor kept by the states.
   void take_frames(bool all) {
     const std::vector<Frame>& finished = run_.s.finished_frames;
-    while (out_.size() < finished.size()) {
+    std::size_t final_count = finished.size();
+    for (const PendingRowspan& p : run_.s.pending_rowspans)
+      if (p.start_region != kUnknownRegion) final_count = std::min(final_count, p.start_region);
+    while (out_.size() < final_count) {
       std::size_t i = out_.size();
       Frame f = finished[i];
       grid_run_decorate(run_, f, i, all && i + 1 == finished.size());
@@ -134,14 +140,6 @@ class GridSession final : public flow::ResumableLayout {
   std::size_t shared_ = 0;
   bool done_ = false;
 };
-
-bool has_rowspans(const ResolvedGrid& g) {
-  for (std::size_t y = 0; y < g.rows.size(); ++y)
-    for (std::size_t x = 0; x < g.cols.size(); ++x)
-      if (const ResolvedCell* cell = resolved_grid_entry(g, x, y))
-        if (resolved_grid_effective_span(g, cell->rowspan) > 1) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -164,8 +162,6 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
   else
     return None{};
   if (!resolved) return std::unexpected(std::move(resolved.error()));
-  // A rowspan draws into the regions of its rows once its last row is placed.
-  if (has_rowspans(*resolved)) return None{};
   auto shared = std::make_shared<const ResolvedGrid>(std::move(*resolved));
   auto session = std::make_unique<GridSession>(shared, regions);
   if (auto r = session->begin(grid_layout_state_new(*shared, regions, styles, element.span), engine); !r)

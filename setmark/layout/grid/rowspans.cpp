@@ -5,6 +5,7 @@
 
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/layouter.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 
@@ -129,9 +130,13 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     }
   }
   std::size_t d = record ? record->disambiguator : disambiguator;
+  std::optional<LaterRegionReads> later;
+  if (s.reads) later.emplace();
   auto frag = layout_grid_cell(*cell, engine, d, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
   const auto& frames = frag->frames;
+  // Its frames from the n-th on stand in the current region and those after it.
+  if (s.reads) grid_note_region_reads(s, frames.size() > n ? frames.size() - n : 0, later->read());
   if (may_defer && unbreakable_left == 0 && frames.size() > n + 1 && frame_entry_count(frames[n]) == 0) {
     for (std::size_t i = n + 1; i < frames.size(); ++i)
       if (frame_entry_count(frames[i]) != 0) {

@@ -46,6 +46,24 @@ std::string noted_rows(int rows, int every) {
   return out;
 }
 
+// Groups of two rows whose first cell spans both, a note in every `every`-th group.
+std::string spanned_rows(int groups, int every) {
+  std::string out;
+  for (int i = 0; i < groups; ++i) {
+    std::string n = std::to_string(i);
+    out += ", table.cell(rowspan: 2)[y" + n + "], [Town " + n + "], [Something happened here" +
+           (i % every == 0 ? "#footnote[Source " + n + ".]" : "") + "], [Later " + n + "], [Then more]";
+  }
+  return out;
+}
+
+// One-cell rows, a note in every `every`-th.
+std::string short_rows(int rows, int every) {
+  std::string out;
+  for (int i = 0; i < rows; ++i) out += ", [r" + std::to_string(i) + (i % every == 0 ? "#footnote[m]" : "") + "]";
+  return out;
+}
+
 std::string items(int count, int every) {
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -72,8 +90,12 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
        page + "#grid(columns: (auto, 1fr, 2fr), row-gutter: 3pt, stroke: 0.5pt" + noted_rows(35, 3) + ")\nEnd"},
       {"a cell over several pages", page + "#table(columns: (1fr, 2fr), table.header([A], [B]), [a#footnote[n1]], [" +
                                         words + "], [b#footnote[n2]], [c]" + noted_rows(15, 2) + ", [z])\nEnd"},
-      {"a rowspan (laid out whole)",
-       page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(30, 4) + ")\nEnd"},
+      {"a rowspan", page + "#table(columns: 3, table.cell(rowspan: 3)[Span]" + noted_rows(30, 4) + ")\nEnd"},
+      {"rowspans in every group of rows", page + "#table(columns: 3" + spanned_rows(30, 3) + ")\nEnd"},
+      {"rowspans under a repeated header",
+       page + "#table(columns: 3, table.header([Year], [Place], [What])" + spanned_rows(25, 2) + ")\nEnd"},
+      {"a rowspan over several pages", page + "#table(columns: (1fr, 2fr), [a#footnote[n1]], table.cell(rowspan: 12)[" +
+                                           words + "]" + short_rows(11, 3) + ", [z], [w])\nEnd"},
       {"a numbered list", page + "#enum(" + items(40, 4) + ")\nEnd"},
       {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(45, 3) + ")]\nEnd"},
       {"a list item holding a table",
@@ -93,16 +115,28 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
 }
 
 // Each page's notes give it a height of its own; laid out from its start at every page, the
-// table's cells were laid out again once for each page before theirs.
+// table's cells were laid out again once for each page before theirs. Rowspans draw into the
+// pages of their rows once their last row is placed: a page is handed on once no rowspan still
+// open began on it.
 TEST(GridResume, ATableGoesOnFromAnEarlierPageInsteadOfItsFirstRow) {
-  const std::string markup = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n#table(columns: 3, "
-                             "table.header([Year], [Place], [What])" +
-                             noted_rows(240, 5) + ")\n";
-  Layout whole = compiled(markup, false);
-  Layout resumed = compiled(markup, true);
-  ASSERT_EQ(resumed.pages, whole.pages);
-  EXPECT_GE(compile_markup(markup).pages, 12u);
-  EXPECT_LT(resumed.cell_layouts * 3, whole.cell_layouts) << resumed.cell_layouts << " against " << whole.cell_layouts;
+  const std::string start = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n#table(columns: 3, "
+                            "table.header([Year], [Place], [What])";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"rows of single cells", start + noted_rows(240, 5) + ")\n"},
+      {"rows in pairs under rowspans", start + spanned_rows(120, 3) + ")\n"},
+  };
+  for (const Case& c : cases) {
+    Layout whole = compiled(c.markup, false);
+    Layout resumed = compiled(c.markup, true);
+    ASSERT_EQ(resumed.pages, whole.pages) << c.what;
+    EXPECT_GE(compile_markup(c.markup).pages, 12u) << c.what;
+    EXPECT_LT(resumed.cell_layouts * 3, whole.cell_layouts)
+        << c.what << ": " << resumed.cell_layouts << " against " << whole.cell_layouts;
+  }
 }
 
 }  // namespace
