@@ -65,6 +65,10 @@ GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine) {
     for (const PlacedRow& r : s.region_rows)
       if (!r.fractional) scalar_add_assign(s.regions.size.y, frame_height(r.frame));
     s.region_rows.clear();
+    // The header's rowspans go with its rows: the next region's header registers its own.
+    std::erase_if(s.pending_rowspans, [&](const PendingRowspan& p) {
+      return p.y < g.header->end && p.start_region == kUnknownRegion;
+    });
     return {};
   }
   if (!footer_repeated) return {};

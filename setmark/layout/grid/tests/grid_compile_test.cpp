@@ -526,5 +526,36 @@ TEST(GridCompile, NotesOfRepeatedHeadersAndFootersAreGivenOnce) {
   }
 }
 
+// A header that stands alone at the foot of a page is taken out there and laid out again on
+// the next page; its rowspans go with it. The one taken out was printed over the next page's.
+TEST(GridCompile, AHeaderMovedOnPrintsItsRowspansOncePerPage) {
+  struct Case {
+    const char* name;
+    std::string header;
+  };
+  const Case cases[] = {
+      {"a rowspan in the header's first column", "table.cell(rowspan: 2)[HSPAN], [H1], [H2], [H3], [H4]"},
+      {"a rowspan over the whole header", "[H1], table.cell(rowspan: 3)[HSPAN], [H2], [H3], [H4], [H5], [H6]"},
+      {"a rowspan and a colspan", "table.cell(rowspan: 2, colspan: 2)[HSPAN], [H1], [H2]"},
+  };
+  for (const Case& c : cases)
+    for (int before : {104, 112, 120}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(before) + "pt before");
+      const std::string markup = "#set page(width: 300pt, height: 200pt, margin: 20pt)\n#v(" +
+                                 std::to_string(before) + "pt)\n#table(columns: 3, table.header(" + c.header +
+                                 "), [a#block(breakable: false, height: 50pt)], [b], [c], [d], [e], [f])\nEnd0";
+      Compiled r = compile_markup(markup);
+      EXPECT_TRUE(r.errors.empty()) << joined(r.errors);
+      std::vector<std::size_t> spans(r.pages + 1), heads(r.pages + 1);
+      for (const PageWord& w : r.words) {
+        if (w.text == "HSPAN") ++spans[w.page];
+        if (w.text == "H1") ++heads[w.page];
+      }
+      EXPECT_EQ(spans, heads);
+      EXPECT_EQ(r.count("H1"), 1u);  // not on the first page, where no row follows it
+      for (const char* word : {"a", "b", "c", "d", "e", "f", "End0"}) EXPECT_EQ(r.count(word), 1u) << word;
+    }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test

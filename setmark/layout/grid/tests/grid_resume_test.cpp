@@ -46,13 +46,29 @@ std::string noted_rows(int rows, int every) {
   return out;
 }
 
-// Groups of two rows whose first cell spans both, a note in every `every`-th group.
-std::string spanned_rows(int groups, int every) {
+// Groups of two rows whose first cell spans both, a note in every `every`-th group; `cell` is
+// the cell function of the grid or table.
+std::string spanned_rows(int groups, int every, const std::string& cell = "table.cell") {
   std::string out;
   for (int i = 0; i < groups; ++i) {
     std::string n = std::to_string(i);
-    out += ", table.cell(rowspan: 2)[y" + n + "], [Town " + n + "], [Something happened here" +
+    out += ", " + cell + "(rowspan: 2)[y" + n + "], [Town " + n + "], [Something happened here" +
            (i % every == 0 ? "#footnote[Source " + n + ".]" : "") + "], [Later " + n + "], [Then more]";
+  }
+  return out;
+}
+
+// Groups of `span` rows of two columns whose first cell spans them all and breaks across
+// pages, a note in its every `every`-th row.
+std::string long_spans(int groups, int span, int every) {
+  std::string out;
+  for (int i = 0; i < groups; ++i) {
+    std::string n = std::to_string(i);
+    out += ", table.cell(rowspan: " + std::to_string(span) + ")[Span " + n + " begins";
+    for (int w = 0; w < 12 * span; ++w) out += " w" + std::to_string(w);
+    out += "]";
+    for (int r = 0; r < span; ++r)
+      out += ", [g" + n + "r" + std::to_string(r) + (r % every == 0 ? "#footnote[Note " + n + "]" : "") + "]";
   }
   return out;
 }
@@ -78,6 +94,7 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
   struct Case {
     const char* what;
     std::string markup;
+    std::string from = "", to = "";  // a text of the markup replaced, every time
   };
   std::string words;
   for (int i = 0; i < 120; ++i) words += " long" + std::to_string(i);
@@ -96,6 +113,27 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
        page + "#table(columns: 3, table.header([Year], [Place], [What])" + spanned_rows(25, 2) + ")\nEnd"},
       {"a rowspan over several pages", page + "#table(columns: (1fr, 2fr), [a#footnote[n1]], table.cell(rowspan: 12)[" +
                                            words + "]" + short_rows(11, 3) + ", [z], [w])\nEnd"},
+      {"a rowspan longer than a page",
+       page + "#table(columns: (1fr, 1fr), [a#footnote[n1]], table.cell(rowspan: 40)[" + words + words + words + "]" +
+           short_rows(39, 3) + ", [z], [w])\nEnd"},
+      {"rowspans crossing pages, one after another", page + "#table(columns: (2fr, 1fr)" + long_spans(8, 6, 2) + ")\nEnd"},
+      {"rowspans that cannot break",
+       page + "#table(columns: (2fr, 1fr), table.header([A], [B])" + long_spans(6, 3, 2) + ")\nEnd",
+       "table.cell(rowspan: 3)", "table.cell(rowspan: 3, breakable: false)"},
+      {"rowspans beginning in a header",
+       page + "#table(columns: 3, table.header(table.cell(rowspan: 2)[Span], [Year], [Place], [What], [When])" +
+           spanned_rows(25, 2) + ")\nEnd"},
+      {"a header and a footer holding rowspans",
+       page + "#table(columns: 3, table.header(table.cell(rowspan: 2)[Span], [Year], [Place], [What], [When])" +
+           spanned_rows(25, 2) + ", table.footer(table.cell(rowspan: 2)[Foot], [f1], [f2], [f3], [f4]))\nEnd"},
+      {"rowspans over gutter rows, with lines and fills",
+       page + "#grid(columns: (auto, 1fr, 2fr), row-gutter: 3pt, column-gutter: 2pt, stroke: 0.5pt, fill: luma(240)" +
+           spanned_rows(30, 3, "grid.cell") + ")\nEnd"},
+      {"rowspans longer than a page over gutter rows",
+       page + "#table(columns: (2fr, 1fr), row-gutter: 4pt, stroke: 0.5pt" + long_spans(5, 8, 3) + ")\nEnd"},
+      {"rowspans in two columns", page + "#columns(2)[#table(columns: 2" + long_spans(6, 4, 2) + ")]\nEnd"},
+      {"a list item holding a table with rowspans",
+       page + "#list([First.], [#table(columns: 3" + spanned_rows(20, 3) + ")], " + items(10, 3) + ")\nEnd"},
       {"a numbered list", page + "#enum(" + items(40, 4) + ")\nEnd"},
       {"a tight bullet list in two columns", page + "#columns(2)[#list(tight: true, " + items(45, 3) + ")]\nEnd"},
       {"a list item holding a table",
@@ -104,8 +142,11 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"linked", page + "#link(\"https://example.org\")[#table(columns: 3" + noted_rows(30, 5) + ")]\nEnd"},
   };
   for (const Case& c : cases) {
-    Layout whole = compiled(c.markup, false);
-    Layout resumed = compiled(c.markup, true);
+    std::string markup = c.markup;
+    for (std::size_t at = 0; !c.from.empty() && (at = markup.find(c.from, at)) != std::string::npos; at += c.to.size())
+      markup.replace(at, c.from.size(), c.to);
+    Layout whole = compiled(markup, false);
+    Layout resumed = compiled(markup, true);
     EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
     EXPECT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
