@@ -5,6 +5,9 @@
 // And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
 // pages), and a numbered list with a footnote in every third item, 100 and 400 items: each
 // page's notes change its height, and the table's or list's rest goes on from an earlier page.
+// Tables with rowspans: rows in pairs whose first cell spans both, 150 and 600 pairs, a note in
+// every fifth pair; and cells spanning eight rows each, their text broken across pages, 20 and
+// 80 of them, a note in every third row: a page is handed on once no rowspan open on it is left.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -37,6 +40,29 @@ std::string table_with_notes(int rows) {
     std::string n = std::to_string(i);
     doc += "[" + std::to_string(1800 + i) + "], [Town " + n + "], [Something happened here" +
            (i % 10 == 0 ? "#footnote[Source " + n + ".]" : "") + "], ";
+  }
+  return doc + ")\n";
+}
+
+std::string table_with_rowspans(int pairs) {
+  std::string doc = "#table(columns: 3, table.header([Year], [Place], [What happened]), ";
+  for (int i = 0; i < pairs; ++i) {
+    std::string n = std::to_string(i);
+    doc += "table.cell(rowspan: 2)[" + std::to_string(1800 + i) + "], [Town " + n + "], [Something happened here" +
+           (i % 5 == 0 ? "#footnote[Source " + n + ".]" : "") + "], [Later " + n + "], [And then more], ";
+  }
+  return doc + ")\n";
+}
+
+std::string table_with_long_rowspans(int spans) {
+  std::string doc = "#table(columns: (2fr, 1fr), table.header([Account], [Notes]), ";
+  for (int i = 0; i < spans; ++i) {
+    std::string n = std::to_string(i);
+    doc += "table.cell(rowspan: 8)[Account " + n + " runs on";
+    for (int w = 0; w < 120; ++w) doc += " word" + std::to_string(w);
+    doc += "], ";
+    for (int r = 0; r < 8; ++r)
+      doc += "[Row " + std::to_string(r) + (r % 3 == 0 ? "#footnote[Note " + n + "]" : "") + "], ";
   }
   return doc + ")\n";
 }
@@ -82,6 +108,16 @@ void BM_CompileTableWithNotes(benchmark::State& state) {
   compile_bench(state, "table-notes", table_with_notes(int(state.range(0))));
 }
 BENCHMARK(BM_CompileTableWithNotes)->Arg(300)->Arg(1200)->Unit(benchmark::kMillisecond);
+
+void BM_CompileTableWithRowspans(benchmark::State& state) {
+  compile_bench(state, "table-rowspans", table_with_rowspans(int(state.range(0))));
+}
+BENCHMARK(BM_CompileTableWithRowspans)->Arg(150)->Arg(600)->Unit(benchmark::kMillisecond);
+
+void BM_CompileTableWithLongRowspans(benchmark::State& state) {
+  compile_bench(state, "table-long-rowspans", table_with_long_rowspans(int(state.range(0))));
+}
+BENCHMARK(BM_CompileTableWithLongRowspans)->Arg(20)->Arg(80)->Unit(benchmark::kMillisecond);
 
 void BM_CompileListWithNotes(benchmark::State& state) {
   compile_bench(state, "list-notes", list_with_notes(int(state.range(0))));
