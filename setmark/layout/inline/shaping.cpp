@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "layout/inline/collect.hpp"
 #include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/regex.hpp"
@@ -98,9 +99,11 @@ u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, st
   return h.finish();
 }
 
-ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+namespace {
+
+// The plan under its key (`shape_plan_key` of the same inputs).
+ShapePlan plan_under_key(const u128& key, const Font& font, std::uint8_t dir, std::uint32_t script,
                          std::optional<std::string_view> language, std::span<const ShapingFeature> features) {
-  const u128 key = shape_plan_key(font, dir, script, language, features);
   if (auto plan = plan_cache().lookup(key)) return *plan;
   hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
   props.direction = dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
@@ -113,6 +116,13 @@ ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t scrip
                                       unsigned(hb_features.size()), nullptr),
                  &hb_shape_plan_destroy);
   return plan_cache().insert(key, std::move(plan));
+}
+
+}  // namespace
+
+ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+                         std::optional<std::string_view> language, std::span<const ShapingFeature> features) {
+  return plan_under_key(shape_plan_key(font, dir, script, language, features), font, dir, script, language, features);
 }
 
 namespace {
@@ -395,8 +405,8 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
 // after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
 // the whole text would shape. False, with nothing added, when they do not or a glyph is
 // missing: the caller shapes the whole text then.
-bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const hb_segment_properties_t& props,
-                     const char* language, std::size_t start, std::string_view text) {
+bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const u128& plan_key,
+                     const hb_segment_properties_t& props, std::size_t start, std::string_view text) {
   for (const ShapingFeature& f : st.settings)
     if (f.start != 0 || f.end != 0xffffffffu) return false;
   hb_font_t* hb = hb_font_of(font);
@@ -404,7 +414,6 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
   // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
   // side's own flags must say so.
   const bool apart = font_space_stands_apart(font);
-  std::optional<u128> plan_key;
   std::vector<std::pair<std::size_t, PieceRef>> pieces;
   for (std::size_t a = 0; a < text.size();) {
     std::size_t b = a + 1;
@@ -413,11 +422,8 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     PieceRef piece;
     std::optional<u128> key;
     if (word.size() <= kLongestKeptPiece) {
-      if (!plan_key)
-        plan_key = shape_plan_key(font, 0, std::uint32_t(props.script),
-                                  language ? std::optional<std::string_view>(language) : std::nullopt, st.settings);
       Hasher128 h;
-      h.write_u128(*plan_key);
+      h.write_u128(plan_key);
       h.write_str(word);
       key = h.finish();
       if (auto kept = piece_cache().lookup(*key)) piece = *kept;
@@ -522,12 +528,14 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(buffer, &props);
   const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
-  const ShapePlan plan = shape_memoized(font, st.dir == 1 ? 1 : 0, std::uint32_t(props.script),
-                                        language ? std::optional<std::string_view>(language) : std::nullopt,
-                                        st.settings);
+  const std::uint8_t plan_dir = st.dir == 1 ? 1 : 0;
+  const std::optional<std::string_view> plan_language =
+      language ? std::optional<std::string_view>(language) : std::nullopt;
+  const u128 plan_key = shape_plan_key(font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
+  const ShapePlan plan = plan_under_key(plan_key, font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
   // The top font of a left-to-right text without a coverage limit: word by word.
   if (shaping_by_word() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
-      shape_in_pieces(st, font, plan, props, language, start, text)) {
+      shape_in_pieces(st, font, plan, plan_key, props, start, text)) {
     g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
     st.used.pop_back();
     st.used_for_emoji.pop_back();
@@ -842,15 +850,35 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
 
 namespace {
 
-bool hyphen_from_font(ShapedRun& run, const Font& font, bool append) {
+std::optional<HyphenGlyph> hyphen_in_font(const Font& font) {
   hb_font_t* hb = hb_font_of(font);
   hb_codepoint_t glyph = 0;
-  if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return false;
+  if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return std::nullopt;
   auto adv = font_glyph_advance(font, glyph);
-  if (!adv) return false;
-  ShapedRunGlyph g(font);
-  g.glyph = std::uint16_t(glyph);
-  g.advance = *adv;
+  if (!adv) return std::nullopt;
+  return HyphenGlyph{font, std::uint16_t(glyph), *adv};
+}
+
+// The "-" of the first of the run's families (or of a fallback face) that has one.
+std::optional<HyphenGlyph> find_hyphen(const ShapedRun& run, EngineContext& engine, bool fallback) {
+  const FontCatalog* catalog = engine_catalog(engine);
+  if (!catalog) return std::nullopt;
+  for (const FontFamily& family : text_font_families(run.styles)) {
+    if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
+    auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size));
+    if (!font) continue;
+    if (auto hyphen = hyphen_in_font(*font)) return hyphen;
+  }
+  if (!fallback) return std::nullopt;
+  if (auto index = font_catalog_select_fallback(*catalog, nullptr, run.variant, "-"))
+    if (auto font = engine_font_by_index(engine, *index)) return hyphen_in_font(*font);
+  return std::nullopt;
+}
+
+void place_hyphen(ShapedRun& run, const HyphenGlyph& hyphen, bool append) {
+  ShapedRunGlyph g(hyphen.font);
+  g.glyph = hyphen.glyph;
+  g.advance = hyphen.advance;
   g.ch = U'-';
   g.break_safe = true;
   g.justifiable = false;
@@ -859,36 +887,45 @@ bool hyphen_from_font(ShapedRun& run, const Font& font, bool append) {
   std::size_t p = run.start;
   if (!view.empty()) p = append ? view.back().text_end : view.front().text_start;
   g.text_start = g.text_end = p;
-  run.width = Scalar(run.width.v + finite_or_zero(*adv * run.size.v));
+  run.width = Scalar(run.width.v + finite_or_zero(hyphen.advance * run.size.v));
   std::vector<ShapedRunGlyph>& glyphs = run.glyphs.mut();
   if (append)
     glyphs.push_back(std::move(g));
   else
     glyphs.insert(glyphs.begin(), std::move(g));
   run.glyphs = GlyphList(std::move(glyphs));
-  return true;
 }
 
-void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append) {
-  const FontCatalog* catalog = engine_catalog(engine);
-  if (!catalog) return;
-  for (const FontFamily& family : text_font_families(run.styles)) {
-    if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
-    auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size));
-    if (font && hyphen_from_font(run, *font, append)) return;
+void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append, HyphenGlyphs* known) {
+  if (known) {
+    if (const std::optional<HyphenGlyph>* found = known->find(run, fallback)) {
+      if (*found) place_hyphen(run, **found, append);
+      return;
+    }
   }
-  if (!fallback) return;
-  if (auto index = font_catalog_select_fallback(*catalog, nullptr, run.variant, "-"))
-    if (auto font = engine_font_by_index(engine, *index)) hyphen_from_font(run, *font, append);
+  std::optional<HyphenGlyph> hyphen = find_hyphen(run, engine, fallback);
+  if (hyphen) place_hyphen(run, *hyphen, append);
+  if (known) known->keep(run, fallback, std::move(hyphen));
 }
 
 }  // namespace
 
-void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
-  insert_hyphen(run, engine, fallback, true);
+const std::optional<HyphenGlyph>* HyphenGlyphs::find(const ShapedRun& run, bool fallback) const {
+  for (const Entry& e : entries_)
+    if (same_chain(e.styles, run.styles) && e.variant == run.variant && e.size == run.size.v && e.fallback == fallback)
+      return &e.hyphen;
+  return nullptr;
 }
-void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
-  insert_hyphen(run, engine, fallback, false);
+
+void HyphenGlyphs::keep(const ShapedRun& run, bool fallback, std::optional<HyphenGlyph> hyphen) {
+  entries_.push_back(Entry{run.styles, run.variant, run.size.v, fallback, std::move(hyphen)});
+}
+
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known) {
+  insert_hyphen(run, engine, fallback, true, known);
+}
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known) {
+  insert_hyphen(run, engine, fallback, false, known);
 }
 
 // ---- vertical measure

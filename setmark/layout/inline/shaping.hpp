@@ -92,9 +92,35 @@ CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region
 std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
 // The run over [a, b): a slice when both cuts are safe, else shaped again.
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
-// Appends or prepends a "-" from the first of the run's families (or a fallback face) that has one.
-void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
-void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
+// A hyphen glyph: its font, glyph and advance in em.
+struct HyphenGlyph {
+  Font font;
+  std::uint16_t glyph = 0;
+  double advance = 0;
+};
+// The hyphens found for the runs of one paragraph, by the run's style chain (its identity),
+// variant, size and fallback flag, so that the lines breaking at a hyphen look its font up
+// once. Lives no longer than the style chains of the runs it was asked for.
+class HyphenGlyphs {
+ public:
+  // The hyphen kept for such a run (an empty one when none of its fonts has one), or null.
+  const std::optional<HyphenGlyph>* find(const ShapedRun& run, bool fallback) const;
+  void keep(const ShapedRun& run, bool fallback, std::optional<HyphenGlyph> hyphen);
+
+ private:
+  struct Entry {
+    StyleCascade styles;
+    FaceVariant variant;
+    double size = 0;
+    bool fallback = true;
+    std::optional<HyphenGlyph> hyphen;
+  };
+  std::vector<Entry> entries_;
+};
+// Appends or prepends a "-" from the first of the run's families (or a fallback face) that
+// has one; `known` keeps the hyphen found for runs of the same style.
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known = nullptr);
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known = nullptr);
 // Top and bottom of the run from the text's edge settings.
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine);
 
