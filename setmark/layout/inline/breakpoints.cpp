@@ -63,9 +63,9 @@ bool alpha(char32_t c) { return (c < 128 && std::isalpha(int(c))) || is_alphabet
 // The syllable breaks of a word, cached per thread.
 const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_view word) {
   thread_local std::unordered_map<std::string, std::vector<std::size_t>> cache;
-  std::string key;
-  key.reserve(lang.size() + 1 + word.size());
-  key.append(lang).push_back(':');
+  // The key is written into a buffer kept with the cache, so a word found costs no allocation.
+  thread_local std::string key;
+  key.assign(lang).push_back(':');
   key.append(word);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() > 200000) cache.clear();
@@ -75,7 +75,7 @@ const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_v
     w.push_back(utf8_at(word, i, &len));
     i += len;
   }
-  return cache.emplace(std::move(key), hyphenate_word(lang, w)).first->second;
+  return cache.emplace(key, hyphenate_word(lang, w)).first->second;
 }
 
 const ShapedRun* text_item_at(const PreparedParagraph& p, std::size_t offset) {

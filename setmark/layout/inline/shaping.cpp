@@ -265,6 +265,33 @@ KeyedMemoCache<PieceRef>& piece_cache() {
   return cache;
 }
 constexpr std::size_t kLongestKeptPiece = 64;
+
+// The pieces this thread used last, one per slot by the low bits of the key: a book's words
+// are mostly a few common ones, found here without the shared cache's lock and counters.
+// A slot taken over hands its piece to `held`, which keeps it for the text being shaped.
+struct RecentPieces {
+  static constexpr std::size_t kSlots = 2048;
+  struct Slot {
+    u128 key = 0;
+    PieceRef piece;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+
+  const ShapedPiece* find(u128 key) const {
+    const Slot& slot = slots[std::size_t(key) % kSlots];
+    return slot.piece && slot.key == key ? slot.piece.get() : nullptr;
+  }
+  void keep(u128 key, PieceRef piece, std::vector<PieceRef>& held) {
+    Slot& slot = slots[std::size_t(key) % kSlots];
+    if (slot.piece) held.push_back(std::move(slot.piece));
+    slot.key = key;
+    slot.piece = std::move(piece);
+  }
+};
+RecentPieces& recent_pieces() {
+  thread_local RecentPieces recent;
+  return recent;
+}
 std::atomic<std::size_t> g_texts_in_pieces{0};
 
 // Whether the font's space takes part in nothing its layout tables do: no lookup lists it
@@ -414,23 +441,36 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
   // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
   // side's own flags must say so.
   const bool apart = font_space_stands_apart(font);
-  std::vector<std::pair<std::size_t, PieceRef>> pieces;
+  RecentPieces& recent = recent_pieces();
+  // Pieces not kept by `recent` while this text is shaped.
+  std::vector<PieceRef> held;
+  std::vector<std::pair<std::size_t, const ShapedPiece*>> pieces;
   for (std::size_t a = 0; a < text.size();) {
     std::size_t b = a + 1;
     while (b < text.size() && !piece_starts_at(text, b)) ++b;
     const std::string_view word = text.substr(a, b - a);
-    PieceRef piece;
+    const ShapedPiece* piece = nullptr;
     std::optional<u128> key;
     if (word.size() <= kLongestKeptPiece) {
       Hasher128 h;
       h.write_u128(plan_key);
       h.write_str(word);
       key = h.finish();
-      if (auto kept = piece_cache().lookup(*key)) piece = *kept;
+      piece = recent.find(*key);
+      if (!piece)
+        if (auto kept = piece_cache().lookup(*key)) {
+          piece = kept->get();
+          recent.keep(*key, std::move(*kept), held);
+        }
     }
     if (!piece) {
       auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
-      piece = key && made->complete ? piece_cache().insert(*key, made) : made;
+      PieceRef ref = key && made->complete ? piece_cache().insert(*key, made) : made;
+      piece = ref.get();
+      if (key && ref->complete)
+        recent.keep(*key, std::move(ref), held);
+      else
+        held.push_back(std::move(ref));
     }
     if (!piece->complete) return false;
     // A piece that keeps no glyph, or whose first cluster starts later, leaves its text to a
@@ -438,7 +478,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     if (piece->glyphs.empty() && word.size() != text.size()) return false;
     if (!pieces.empty() && piece->glyphs.front().text_start != 0) return false;
     if (!pieces.empty() && !apart && (pieces.back().second->open_end || piece->open_start)) return false;
-    pieces.emplace_back(a, std::move(piece));
+    pieces.emplace_back(a, piece);
     a = b;
   }
   std::size_t count = st.glyphs.size();
@@ -517,7 +557,9 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
 
   st.used.push_back(*selected);
   st.used_for_emoji.push_back(emoji_only);
-  const Font font = *selected;
+  // Each glyph holds the font: copies of this thread's handle touch no counter shared with
+  // other threads.
+  const Font font = selected->thread_handle();
   hb_font_t* hb = hb_font_of(font);
   hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -856,7 +898,7 @@ std::optional<HyphenGlyph> hyphen_in_font(const Font& font) {
   if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return std::nullopt;
   auto adv = font_glyph_advance(font, glyph);
   if (!adv) return std::nullopt;
-  return HyphenGlyph{font, std::uint16_t(glyph), *adv};
+  return HyphenGlyph{font.thread_handle(), std::uint16_t(glyph), *adv};
 }
 
 // The "-" of the first of the run's families (or of a fallback face) that has one.
