@@ -148,20 +148,20 @@ bool justifiable_glyph(const ShapedRunGlyph& g) {
 }
 
 struct ShapingState {
+  explicit ShapingState(const ShapingStyle& style) : settings(style.features), script(style.script) {}
   EngineContext* engine = nullptr;
   std::vector<ShapedRunGlyph> glyphs;
   std::vector<Font> used;
   // Per font of `used`: whether it came from a built-in emoji family.
   std::vector<bool> used_for_emoji;
-  std::vector<ShapingFeature> settings;  // the same features, for the plan's key
+  const std::vector<ShapingFeature>& settings;  // the features, for the plan's key
   std::vector<hb_feature_t> features;
-  const StyleCascade* styles = nullptr;
   FaceVariant variant;
   double size_pt = 0;  // the text size, for faces drawn for a range of sizes
   bool fallback = true;
   std::uint8_t dir = 0;
   std::string lang_tag;
-  std::optional<std::string> script;
+  const std::optional<std::string>& script;
   const FontList* families = nullptr;
   // The position of the first built-in colour-emoji family in `families` (none without fallback).
   std::size_t emoji_from = SIZE_MAX;
@@ -752,39 +752,51 @@ bool any_cjk_punct(const ShapedRunGlyph& g) {
 
 // ---- shaping a text
 
+std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles) {
+  auto out = std::make_shared<ShapingStyle>();
+  out->size = text_size(styles);
+  out->variant = text_face_variant(styles);
+  out->fallback = text_fallback(styles);
+  out->script = text_script(styles);
+  out->features = text_font_features(styles);
+  out->families = text_font_families(styles);
+  // The built-in list closes the families: "libertinus serif", then the emoji families.
+  if (out->fallback) {
+    const std::size_t builtin = builtin_fallback_families().size();
+    if (builtin > 1 && out->families.size() >= builtin) out->emoji_from = out->families.size() - builtin + 1;
+  }
+  const double size_v = out->size.v;
+  out->tracking = finite_or_zero(text_tracking(styles).v / size_v);
+  const Relative spacing = text_spacing(styles);
+  out->spacing_abs = finite_or_zero(spacing.abs.abs.v / size_v);
+  out->spacing_ratio = spacing.rel.v.v;
+  return out;
+}
+
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                     std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region,
+                     std::shared_ptr<const ShapingStyle> style) {
   // Vertical runs are refused before layout; one that slips through is set horizontally.
   if (dir > 1) dir = 0;
-  const AbsLength size = text_size(styles);
-  ShapingState st;
+  if (!style) style = shaping_style(styles);
+  const AbsLength size = style->size;
+  ShapingState st(*style);
   st.engine = &engine;
-  st.styles = &styles;
-  st.variant = text_face_variant(styles);
+  st.variant = style->variant;
   st.size_pt = abs_to_pt(size);
-  st.fallback = text_fallback(styles);
+  st.fallback = style->fallback;
   st.dir = dir;
   st.lang_tag = lang_tag_of(lang, region);
-  st.script = text_script(styles);
-  for (const ShapingFeature& f : text_font_features(styles))
-{
-    st.settings.push_back(f);
-    st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
-  }
-  const FontList families = text_font_families(styles);
-  st.families = &families;
-  // The built-in list closes the families: "libertinus serif", then the emoji families.
-  if (st.fallback) {
-    const std::size_t builtin = builtin_fallback_families().size();
-    if (builtin > 1 && families.size() >= builtin) st.emoji_from = families.size() - builtin + 1;
-  }
+  st.features.reserve(style->features.size());
+  for (const ShapingFeature& f : style->features) st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+  st.families = &style->families;
+  st.emoji_from = style->emoji_from;
   if (!text.empty()) shape_with_font_fallback(st, start, text, 0);
 
   const double size_v = size.v;
-  const double tracking = finite_or_zero(text_tracking(styles).v / size_v);
-  const Relative spacing = text_spacing(styles);
-  const double spacing_abs = finite_or_zero(spacing.abs.abs.v / size_v);
-  const double spacing_ratio = spacing.rel.v.v;
+  const double tracking = style->tracking;
+  const double spacing_abs = style->spacing_abs;
+  const double spacing_ratio = style->spacing_ratio;
   std::vector<ShapedRunGlyph>& glyphs = st.glyphs;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     ShapedRunGlyph& g = glyphs[i];
@@ -832,6 +844,7 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   run.variant = st.variant;
   run.region = region;
   run.dir = dir;
+  run.shaping = std::move(style);
   return run;
 }
 
@@ -885,7 +898,7 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
     out.width = Scalar(finite_or_zero(sum * run.size.v));
     return out;
   }
-  return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region);
+  return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 
 // ---- hyphens

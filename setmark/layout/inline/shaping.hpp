@@ -13,6 +13,7 @@
 #include "library/foundations/context.hpp"
 #include "library/foundations/font.hpp"
 #include "library/layout/length.hpp"
+#include "library/text/font_list.hpp"
 #include "library/text/lang.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/siphash.hpp"
@@ -54,6 +55,21 @@ class GlyphList {
   std::size_t lo_ = 0, hi_ = 0;
 };
 
+// What shaping reads of a text's styles: read once for a run and kept with it, so that the
+// cuts shaped again at line ends read none of it again.
+struct ShapingStyle {
+  AbsLength size;
+  FaceVariant variant;
+  bool fallback = true;
+  std::optional<std::string> script;
+  std::vector<ShapingFeature> features;
+  FontList families;
+  // The position of the first built-in colour-emoji family in `families` (none without fallback).
+  std::size_t emoji_from = SIZE_MAX;
+  double tracking = 0, spacing_abs = 0, spacing_ratio = 0;  // em, em and a ratio
+};
+std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles);
+
 struct ShapedRun {
   GlyphList glyphs;
   std::string_view text;  // a slice of the paragraph text
@@ -65,14 +81,18 @@ struct ShapedRun {
   FaceVariant variant;
   std::optional<Region> region;
   std::uint8_t dir = 0;  // 0 left to right, 1 right to left
+  // The shaping style of `styles`.
+  std::shared_ptr<const ShapingStyle> shaping;
 
   bool forward() const { return dir == 0 || dir == 2; }
 };
 
 // Shapes `text` (at paragraph offset `start`) with the styles' families, fallback and
-// placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths.
+// placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths;
+// `style`, when given, is the `shaping_style` of `styles`.
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                     std::uint8_t dir, const Lang& lang, std::optional<Region> region);
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region,
+                     std::shared_ptr<const ShapingStyle> style = nullptr);
 // Whether left-to-right text is shaped word by word, each word (with the spaces after it)
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
