@@ -186,7 +186,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     }
     std::optional<Str> region;
     if (run.region) region = Str(region_as_str(*run.region));
-    GlyphRun gr{.font = glyphs[i].font,
+    GlyphRun gr{.font = *glyphs[i].font,
                 .size = run.size,
                 .lang = Str(lang_as_str(run.lang)),
                 .region = std::move(region),

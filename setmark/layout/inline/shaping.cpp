@@ -201,7 +201,7 @@ bool coverage_matches(std::string_view text, std::size_t offset, const Regex* co
 }
 
 void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
-  const Font& font = st.used.front();
+  const Font& font = hb_kept_font(st.used.front());
   const double adv = font_glyph_advance(font, 0).value_or(0.0);
   std::vector<ShapedRunGlyph> out;
   for (std::size_t i = 0; i < text.size();) {
@@ -557,9 +557,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
 
   st.used.push_back(*selected);
   st.used_for_emoji.push_back(emoji_only);
-  // Each glyph holds the font: copies of this thread's handle touch no counter shared with
-  // other threads.
-  const Font font = selected->thread_handle();
+  const Font& font = hb_kept_font(*selected);
   hb_font_t* hb = hb_font_of(font);
   hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -801,10 +799,10 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     ShapedRunGlyph& g = glyphs[i];
     if (g.ch == U'\u00A0') {
-      hb_font_t* hb = hb_font_of(g.font);
+      hb_font_t* hb = hb_font_of(*g.font);
       hb_codepoint_t space = 0, nbsp = 0;
       if (hb_font_get_nominal_glyph(hb, U' ', &space) && hb_font_get_nominal_glyph(hb, U'\u00A0', &nbsp)) {
-        auto a = font_glyph_advance(g.font, space), b = font_glyph_advance(g.font, nbsp);
+        auto a = font_glyph_advance(*g.font, space), b = font_glyph_advance(*g.font, nbsp);
         if (a && b) g.advance -= (*b - *a);
       }
     }
@@ -911,7 +909,7 @@ std::optional<HyphenGlyph> hyphen_in_font(const Font& font) {
   if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return std::nullopt;
   auto adv = font_glyph_advance(font, glyph);
   if (!adv) return std::nullopt;
-  return HyphenGlyph{font.thread_handle(), std::uint16_t(glyph), *adv};
+  return HyphenGlyph{&hb_kept_font(font), std::uint16_t(glyph), *adv};
 }
 
 // The "-" of the first of the run's families (or of a fallback face) that has one.
@@ -931,7 +929,7 @@ std::optional<HyphenGlyph> find_hyphen(const ShapedRun& run, EngineContext& engi
 }
 
 void place_hyphen(ShapedRun& run, const HyphenGlyph& hyphen, bool append) {
-  ShapedRunGlyph g(hyphen.font);
+  ShapedRunGlyph g(*hyphen.font);
   g.glyph = hyphen.glyph;
   g.advance = hyphen.advance;
   g.ch = U'-';
@@ -1098,9 +1096,9 @@ std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineC
   if (!glyphs.empty()) {
     const Font* last = nullptr;
     for (const ShapedRunGlyph& g : glyphs) {
-      if (!per_glyph && last && *last == g.font) continue;
-      take(g.font, g.glyph);
-      last = &g.font;
+      if (!per_glyph && last == g.font) continue;
+      take(*g.font, g.glyph);
+      last = g.font;
     }
   } else {
     for (const FontFamily& family : text_font_families(run.styles))

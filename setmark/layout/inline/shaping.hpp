@@ -25,8 +25,10 @@ namespace setmark {
 enum class CjkPunctConvention : std::uint8_t { Gb, Cns, Jis };
 
 struct ShapedRunGlyph {
-  explicit ShapedRunGlyph(Font f) : font(std::move(f)) {}
-  Font font;
+  // `kept` is the font as `hb_kept_font` keeps it: equal fonts are one address, and copies
+  // of a glyph count no references.
+  explicit ShapedRunGlyph(const Font& kept) : font(&kept) {}
+  const Font* font;
   double advance = 0, x_offset = 0, y_offset = 0;  // em
   double stretch_left = 0, stretch_right = 0, shrink_left = 0, shrink_right = 0;
   std::size_t text_start = 0, text_end = 0;  // paragraph byte offsets of the cluster
@@ -112,9 +114,9 @@ CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region
 std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
 // The run over [a, b): a slice when both cuts are safe, else shaped again.
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
-// A hyphen glyph: its font, glyph and advance in em.
+// A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.
 struct HyphenGlyph {
-  Font font;
+  const Font* font = nullptr;
   std::uint16_t glyph = 0;
   double advance = 0;
 };

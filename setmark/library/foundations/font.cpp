@@ -8,8 +8,6 @@
 
 #include <algorithm>
 #include <map>
-#include <memory>
-#include <unordered_map>
 #include <mutex>
 
 #include "utils/cow_string.hpp"
@@ -243,13 +241,6 @@ std::string sfnt_table(FT_FaceRec_* face, std::uint32_t tag) {
   if (FT_Load_Sfnt_Table(face, tag, 0, reinterpret_cast<FT_Byte*>(out.data()), &len) != 0) return {};
   out.resize(len);
   return out;
-}
-
-Font Font::thread_handle() const {
-  thread_local std::unordered_map<const FontData*, std::shared_ptr<FontData>> handles;
-  std::shared_ptr<FontData>& handle = handles[d_.get()];
-  if (!handle) handle = std::shared_ptr<FontData>(std::make_shared<std::shared_ptr<FontData>>(d_), d_.get());
-  return Font(handle);
 }
 
 bool operator==(const Font& a, const Font& b) {

@@ -100,10 +100,6 @@ class Font {
   bool has_table(std::string_view tag) const { return !table(tag).empty(); }
   // Runs f with exclusive use of the FreeType face.
   void with_face(const std::function<void(FT_FaceRec_*)>& f) const;
-  // The same font (equal, the same data) under a reference count of the calling thread's
-  // own, so that the many copies one thread makes (a glyph each) share no counter with
-  // other threads. Keeps the font loaded while the thread lives.
-  Font thread_handle() const;
 
   friend bool operator==(const Font& a, const Font& b);
 

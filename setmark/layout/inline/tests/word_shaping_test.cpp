@@ -17,7 +17,7 @@ using WordShaping = InlineFixture;
 std::string glyph_dump(const ShapedRun& run) {
   std::string out = "width " + std::to_string(run.width.v) + "\n";
   for (const ShapedRunGlyph& g : run.glyphs.view()) {
-    const u128 font = g.font.hash128();
+    const u128 font = g.font->hash128();
     char line[320];
     std::snprintf(line, sizeof line, "%016llx%016llx %u %.17g %.17g %.17g %.17g %.17g %.17g %.17g %zu-%zu U+%04X %d %d %d\n",
                   static_cast<unsigned long long>(font >> 64), static_cast<unsigned long long>(font), unsigned(g.glyph),
