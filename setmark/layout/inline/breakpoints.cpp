@@ -154,6 +154,8 @@ struct Walker {
         lang = lang_store;
       }
       if (lang.size() != 2 || !hyphenation_supported(lang)) return;
+      // A word shorter than the language's minima together has no break point.
+      if (chars < hyphenation_shortest_word(lang)) return;
       if (cfg.hyphenate == 2 && !hyphen_allowed(seg_start) && !hyphen_allowed(seg_start + seg.size() - 1)) return;
       const std::vector<std::size_t>& breaks = word_breaks(lang, seg);
       // Map character counts to byte offsets.

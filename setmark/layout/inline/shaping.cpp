@@ -140,12 +140,12 @@ std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t inde
   return world->font_by_index(index);
 }
 
-bool justifiable_glyph(const ShapedRunGlyph& g) {
-  const char32_t c = g.ch;
-  return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(g.script) || c == U'\u30FC' ||
-         is_cjk_closing_punct(c, g.advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, g.advance) ||
+bool justifiable_glyph(char32_t c, std::int16_t script, double advance) {
+  return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(script) || c == U'\u30FC' ||
+         is_cjk_closing_punct(c, advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, advance) ||
          c == U'\u30FB' || c == U'\u00B7';
 }
+bool justifiable_glyph(const ShapedRunGlyph& g) { return justifiable_glyph(g.ch, g.script, g.advance); }
 
 struct ShapingState {
   explicit ShapingState(const ShapingStyle& style) : settings(style.features), script(style.script) {}
@@ -423,6 +423,7 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
     g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
     g.script = char_script(g.ch);
     g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+    g.justifiable = justifiable_glyph(g.ch, g.script, g.advance);
     out.glyphs.push_back(g);
   }
   return out;
@@ -496,7 +497,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
       g.ch = p.ch;
       g.script = p.script;
       g.break_safe = p.break_safe;
-      g.justifiable = justifiable_glyph(g);
+      g.justifiable = p.justifiable;
       st.glyphs.push_back(std::move(g));
     }
   return true;
