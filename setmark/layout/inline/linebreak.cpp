@@ -114,6 +114,9 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
     }
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
+      // No cost is negative: a predecessor already dearer than the best cannot win. The
+      // first active one is still measured, as it may leave the active set.
+      if (i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       const std::size_t t = std::max(trimmed, start);
@@ -176,6 +179,10 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
       if (lower && pred.total + *lower > bound + 0.001) continue;
+      // No cost is negative: once the lower bound is known, a predecessor already dearer than
+      // the best cannot win, and its line is not built. The first active one still is, as it
+      // may leave the active set.
+      if (lower && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line);
