@@ -64,6 +64,15 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
   return *store_;
 }
 
+void GlyphList::add(ShapedRunGlyph glyph, bool front) {
+  std::vector<ShapedRunGlyph>& glyphs = mut();
+  if (front)
+    glyphs.insert(glyphs.begin(), glyph);
+  else
+    glyphs.push_back(glyph);
+  hi_ = glyphs.size();
+}
+
 // ---- HarfBuzz shaping plans
 
 namespace {
@@ -942,12 +951,7 @@ void place_hyphen(ShapedRun& run, const HyphenGlyph& hyphen, bool append) {
   if (!view.empty()) p = append ? view.back().text_end : view.front().text_start;
   g.text_start = g.text_end = p;
   run.width = Scalar(run.width.v + finite_or_zero(hyphen.advance * run.size.v));
-  std::vector<ShapedRunGlyph>& glyphs = run.glyphs.mut();
-  if (append)
-    glyphs.push_back(std::move(g));
-  else
-    glyphs.insert(glyphs.begin(), std::move(g));
-  run.glyphs = GlyphList(std::move(glyphs));
+  run.glyphs.add(g, !append);
 }
 
 void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append, HyphenGlyphs* known) {

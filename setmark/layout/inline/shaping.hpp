@@ -51,6 +51,8 @@ class GlyphList {
   GlyphList slice(std::size_t lo, std::size_t hi) const;
   bool borrowed() const;
   std::vector<ShapedRunGlyph>& mut();
+  // Adds a glyph before the first or after the last, copying a shared or sliced list first.
+  void add(ShapedRunGlyph glyph, bool front);
 
  private:
   std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
