@@ -864,12 +864,29 @@ std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std
   const std::size_t n = glyphs.size();
   if (p == run.start) return fwd ? 0 : n;
   if (p == run.start + run.text.size()) return fwd ? n : 0;
-  // Binary search on text_start, ascending when forward, descending otherwise.
-  std::size_t lo = 0, hi = n;
+  // The first glyph not before p: text_start ascends when forward and descends otherwise.
+  // The search starts where p lies in the text (about a glyph a byte) and widens from there
+  // before halving, so it stays among a few glyphs of a long run.
+  auto before = [&](std::size_t i) { return fwd ? glyphs[i].text_start < p : glyphs[i].text_start > p; };
+  const std::size_t at = (p - run.start) * n / std::max<std::size_t>(run.text.size(), 1);
+  const std::size_t guess = std::min(fwd ? at : n - std::min(at, n), n);
+  // Bounds [lo, hi] around the answer, doubling the step away from the guess.
+  std::size_t lo = guess, hi = guess;
+  if (guess < n && before(guess)) {
+    lo = hi = guess + 1;
+    for (std::size_t step = 1; hi < n && before(hi); step *= 2) {
+      lo = hi + 1;
+      hi = std::min(n, hi + step);
+    }
+  } else {
+    for (std::size_t step = 1; lo > 0 && !before(lo - 1); step *= 2) {
+      hi = lo - 1;
+      lo -= std::min(lo, step);
+    }
+  }
   while (lo < hi) {
-    std::size_t mid = (lo + hi) / 2;
-    const std::size_t ts = glyphs[mid].text_start;
-    if (fwd ? ts < p : ts > p)
+    const std::size_t mid = (lo + hi) / 2;
+    if (before(mid))
       lo = mid + 1;
     else
       hi = mid;
