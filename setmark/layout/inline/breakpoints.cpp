@@ -63,9 +63,9 @@ bool alpha(char32_t c) { return (c < 128 && std::isalpha(int(c))) || is_alphabet
 // The syllable breaks of a word, cached per thread.
 const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_view word) {
   thread_local std::unordered_map<std::string, std::vector<std::size_t>> cache;
-  std::string key;
-  key.reserve(lang.size() + 1 + word.size());
-  key.append(lang).push_back(':');
+  // The key is written into a buffer kept with the cache, so a word found costs no allocation.
+  thread_local std::string key;
+  key.assign(lang).push_back(':');
   key.append(word);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() > 200000) cache.clear();
@@ -75,7 +75,7 @@ const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_v
     w.push_back(utf8_at(word, i, &len));
     i += len;
   }
-  return cache.emplace(std::move(key), hyphenate_word(lang, w)).first->second;
+  return cache.emplace(key, hyphenate_word(lang, w)).first->second;
 }
 
 const ShapedRun* text_item_at(const PreparedParagraph& p, std::size_t offset) {
@@ -142,6 +142,10 @@ struct Walker {
     }
   }
 
+  std::string known_lang;
+  bool known_supported = false;
+  std::size_t known_shortest = 0;
+
   void hyphenate_segment(std::string_view seg, std::size_t seg_start, std::size_t chars) {
     const ParagraphConfig& cfg = *p.config;
     {
@@ -153,7 +157,16 @@ struct Walker {
         lang_store = std::string(lang_as_str(run->lang));
         lang = lang_store;
       }
-      if (lang.size() != 2 || !hyphenation_supported(lang)) return;
+      if (lang.size() != 2) return;
+      // The language's patterns and minima, asked once per language met.
+      if (lang != known_lang) {
+        known_lang.assign(lang);
+        known_supported = hyphenation_supported(lang);
+        known_shortest = hyphenation_shortest_word(lang);
+      }
+      if (!known_supported) return;
+      // A word shorter than the language's minima together has no break point.
+      if (chars < known_shortest) return;
       if (cfg.hyphenate == 2 && !hyphen_allowed(seg_start) && !hyphen_allowed(seg_start + seg.size() - 1)) return;
       const std::vector<std::size_t>& breaks = word_breaks(lang, seg);
       // Map character counts to byte offsets.
@@ -234,7 +247,7 @@ std::size_t link_prefix_length(std::string_view text) {
 }
 
 std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
-  Walker w{p, {}, true, {}, false};
+  Walker w{p, {}, true, {}, false, {}, false, 0};
   const std::string_view text = p.text;
   if (text.empty()) {
     w.out.push_back({0, BreakKind{BreakKind::Mandatory}});

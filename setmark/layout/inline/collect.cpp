@@ -43,10 +43,14 @@ AbsLength item_natural_width(const ParagraphItem& item) {
 }
 
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset) {
-  std::size_t cursor = 0;
-  for (const SpanPiece& p : spans) {
-    if (offset >= cursor && offset < cursor + p.len) return {p.span, offset - cursor};
-    cursor += p.len;
+  return SpanCursor(spans).lookup(offset);
+}
+
+std::pair<Span, std::size_t> SpanCursor::lookup(std::size_t offset) {
+  if (offset < start_) index_ = start_ = 0;
+  for (; index_ < spans_->size(); start_ += (*spans_)[index_].len, ++index_) {
+    const SpanPiece& p = (*spans_)[index_];
+    if (offset < start_ + p.len) return {p.span, offset - start_};
   }
   return {Span::detached(), 0};
 }

@@ -43,6 +43,17 @@ Result<Frame> inline_box_styled(const Content& box, EngineContext& engine, Locat
 
 // The source span of a paragraph byte offset and the offset inside it.
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
+// The same for many offsets, each lookup going on from the piece of the one before when the
+// offset is not smaller (a run's glyphs in text order).
+class SpanCursor {
+ public:
+  explicit SpanCursor(const TextSpanMap& spans) : spans_(&spans) {}
+  std::pair<Span, std::size_t> lookup(std::size_t offset);
+
+ private:
+  const TextSpanMap* spans_;
+  std::size_t index_ = 0, start_ = 0;  // a piece and its first offset, not after the last offset asked
+};
 
 // Whether two style chains are the same chain (same entries, length and parent).
 bool same_chain(const StyleCascade& a, const StyleCascade& b);

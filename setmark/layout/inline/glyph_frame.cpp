@@ -175,6 +175,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
 
   auto glyphs = run.glyphs.view();
   const auto shares = glyph_shares(glyphs, run.text, run.start, run.forward());
+  SpanCursor span_of(spans);
   double pen = 0;
   for (std::size_t i = 0; i < glyphs.size();) {
     std::size_t j = i + 1;
@@ -186,7 +187,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     }
     std::optional<Str> region;
     if (run.region) region = Str(region_as_str(*run.region));
-    GlyphRun gr{.font = glyphs[i].font,
+    GlyphRun gr{.font = *glyphs[i].font,
                 .size = run.size,
                 .lang = Str(lang_as_str(run.lang)),
                 .region = std::move(region),
@@ -212,7 +213,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       t.x_offset = finite_or_zero(g.x_offset + left);
       t.range_start = std::uint16_t(std::min<std::size_t>(shares[k].first - lo, 65535));
       t.range_end = std::uint16_t(std::min<std::size_t>(shares[k].second - lo, 65535));
-      auto [span, off] = span_map_lookup(spans, g.text_start);
+      auto [span, off] = span_of.lookup(g.text_start);
       t.span = span;
       // An offset too far into its segment counts as 0; the run's own offset is still added.
       const std::uint64_t in_span = off > 65535 ? 0 : off;

@@ -181,10 +181,10 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
     const ShapedRun* last = item_text(pred->items.back());
     const char32_t first_char = full.empty() ? U'\0' : utf8_at(full, 0);
     if (last && item_text(line.items.front()) && lang_repeats_hyphen(*last, first_char))
-      if (ShapedRun* run = item_text_mut(line.items.front())) shaped_run_prepend_hyphen(*run, engine, cfg.fallback);
+      if (ShapedRun* run = item_text_mut(line.items.front())) shaped_run_prepend_hyphen(*run, engine, cfg.fallback, &p.hyphens);
   }
   if (add_hyphen && !line.items.empty() && item_text(line.items.back()))
-    if (ShapedRun* run = item_text_mut(line.items.back())) shaped_run_push_hyphen(*run, engine, cfg.fallback);
+    if (ShapedRun* run = item_text_mut(line.items.back())) shaped_run_push_hyphen(*run, engine, cfg.fallback, &p.hyphens);
 
   if (!full.empty()) {
     const char32_t c = utf8_at(full, 0);

@@ -103,19 +103,23 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
   const std::string_view text = p.text;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
-    // The trimmed end of the range before this opportunity.
-    std::size_t t_full = bp.end;
+    // The end of the text before this opportunity without its trailing spaces; a line
+    // starting later than that ends where it starts.
+    std::size_t trimmed = bp.end;
+    while (trimmed > 0) {
+      std::size_t len = 0;
+      char32_t c = utf8_before(text, trimmed, &len);
+      if (!is_white_space(c)) break;
+      trimmed -= len;
+    }
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
+      // No cost is negative: a predecessor already dearer than the best cannot win. The
+      // first active one is still measured, as it may leave the active set.
+      if (i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
-      std::size_t t = t_full;
-      while (t > start) {
-        std::size_t len = 0;
-        char32_t c = utf8_before(text, t, &len);
-        if (!is_white_space(c)) break;
-        t -= len;
-      }
+      const std::size_t t = std::max(trimmed, start);
       double w = est.w[t] - est.w[start];
       if (bp.kind.kind == BreakKind::Hyphen) w += params.approx_hyphen_width.v;
       const double ratio = line_ratio(p.config->font_size, width, Scalar(w), Scalar(est.st[t] - est.st[start]),
@@ -175,6 +179,10 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
       if (lower && pred.total + *lower > bound + 0.001) continue;
+      // No cost is negative: once the lower bound is known, a predecessor already dearer than
+      // the best cannot win, and its line is not built. The first active one still is, as it
+      // may leave the active set.
+      if (lower && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line);

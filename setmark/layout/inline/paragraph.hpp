@@ -97,6 +97,9 @@ struct PreparedParagraph {
   std::vector<std::uint32_t> item_index;
   TextSpanMap spans;
   const ParagraphConfig* config = nullptr;
+  // The hyphens of the lines built so far, found once per style of run: filled while the
+  // lines are built (one thread lays a paragraph out).
+  mutable HyphenGlyphs hyphens;
 };
 
 struct BreakKind {

@@ -89,8 +89,9 @@ void split_and_shape_range(std::vector<PreparedItem>& items, EngineContext& engi
   const bool explicit_script = text_script(styles).has_value();
   const Lang lang = text_lang(styles);
   const std::optional<Region> region = text_region(styles);
+  const std::shared_ptr<const ShapingStyle> style = shaping_style(styles);
   auto shape_piece = [&](std::size_t s, std::size_t e, std::uint8_t level) {
-    ShapedRun run = shape_text(engine, s, text.substr(s, e - s), styles, std::uint8_t(level % 2), lang, region);
+    ShapedRun run = shape_text(engine, s, text.substr(s, e - s), styles, std::uint8_t(level % 2), lang, region, style);
     items.push_back(PreparedItem{s, e, std::move(run)});
   };
   std::uint8_t prev_level = a < levels.size() ? levels[a] : 0;

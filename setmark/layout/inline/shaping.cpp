@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "layout/inline/collect.hpp"
 #include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/regex.hpp"
@@ -63,6 +64,15 @@ std::vector<ShapedRunGlyph>& GlyphList::mut() {
   return *store_;
 }
 
+void GlyphList::add(ShapedRunGlyph glyph, bool front) {
+  std::vector<ShapedRunGlyph>& glyphs = mut();
+  if (front)
+    glyphs.insert(glyphs.begin(), glyph);
+  else
+    glyphs.push_back(glyph);
+  hi_ = glyphs.size();
+}
+
 // ---- HarfBuzz shaping plans
 
 namespace {
@@ -98,9 +108,11 @@ u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, st
   return h.finish();
 }
 
-ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+namespace {
+
+// The plan under its key (`shape_plan_key` of the same inputs).
+ShapePlan plan_under_key(const u128& key, const Font& font, std::uint8_t dir, std::uint32_t script,
                          std::optional<std::string_view> language, std::span<const ShapingFeature> features) {
-  const u128 key = shape_plan_key(font, dir, script, language, features);
   if (auto plan = plan_cache().lookup(key)) return *plan;
   hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
   props.direction = dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
@@ -113,6 +125,13 @@ ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t scrip
                                       unsigned(hb_features.size()), nullptr),
                  &hb_shape_plan_destroy);
   return plan_cache().insert(key, std::move(plan));
+}
+
+}  // namespace
+
+ShapePlan shape_memoized(const Font& font, std::uint8_t dir, std::uint32_t script,
+                         std::optional<std::string_view> language, std::span<const ShapingFeature> features) {
+  return plan_under_key(shape_plan_key(font, dir, script, language, features), font, dir, script, language, features);
 }
 
 namespace {
@@ -130,28 +149,28 @@ std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t inde
   return world->font_by_index(index);
 }
 
-bool justifiable_glyph(const ShapedRunGlyph& g) {
-  const char32_t c = g.ch;
-  return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(g.script) || c == U'\u30FC' ||
-         is_cjk_closing_punct(c, g.advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, g.advance) ||
+bool justifiable_glyph(char32_t c, std::int16_t script, double advance) {
+  return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(script) || c == U'\u30FC' ||
+         is_cjk_closing_punct(c, advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, advance) ||
          c == U'\u30FB' || c == U'\u00B7';
 }
+bool justifiable_glyph(const ShapedRunGlyph& g) { return justifiable_glyph(g.ch, g.script, g.advance); }
 
 struct ShapingState {
+  explicit ShapingState(const ShapingStyle& style) : settings(style.features), script(style.script) {}
   EngineContext* engine = nullptr;
   std::vector<ShapedRunGlyph> glyphs;
   std::vector<Font> used;
   // Per font of `used`: whether it came from a built-in emoji family.
   std::vector<bool> used_for_emoji;
-  std::vector<ShapingFeature> settings;  // the same features, for the plan's key
+  const std::vector<ShapingFeature>& settings;  // the features, for the plan's key
   std::vector<hb_feature_t> features;
-  const StyleCascade* styles = nullptr;
   FaceVariant variant;
   double size_pt = 0;  // the text size, for faces drawn for a range of sizes
   bool fallback = true;
   std::uint8_t dir = 0;
   std::string lang_tag;
-  std::optional<std::string> script;
+  const std::optional<std::string>& script;
   const FontList* families = nullptr;
   // The position of the first built-in colour-emoji family in `families` (none without fallback).
   std::size_t emoji_from = SIZE_MAX;
@@ -191,7 +210,7 @@ bool coverage_matches(std::string_view text, std::size_t offset, const Regex* co
 }
 
 void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
-  const Font& font = st.used.front();
+  const Font& font = hb_kept_font(st.used.front());
   const double adv = font_glyph_advance(font, 0).value_or(0.0);
   std::vector<ShapedRunGlyph> out;
   for (std::size_t i = 0; i < text.size();) {
@@ -255,6 +274,33 @@ KeyedMemoCache<PieceRef>& piece_cache() {
   return cache;
 }
 constexpr std::size_t kLongestKeptPiece = 64;
+
+// The pieces this thread used last, one per slot by the low bits of the key: a book's words
+// are mostly a few common ones, found here without the shared cache's lock and counters.
+// A slot taken over hands its piece to `held`, which keeps it for the text being shaped.
+struct RecentPieces {
+  static constexpr std::size_t kSlots = 2048;
+  struct Slot {
+    u128 key = 0;
+    PieceRef piece;
+  };
+  std::vector<Slot> slots = std::vector<Slot>(kSlots);
+
+  const ShapedPiece* find(u128 key) const {
+    const Slot& slot = slots[std::size_t(key) % kSlots];
+    return slot.piece && slot.key == key ? slot.piece.get() : nullptr;
+  }
+  void keep(u128 key, PieceRef piece, std::vector<PieceRef>& held) {
+    Slot& slot = slots[std::size_t(key) % kSlots];
+    if (slot.piece) held.push_back(std::move(slot.piece));
+    slot.key = key;
+    slot.piece = std::move(piece);
+  }
+};
+RecentPieces& recent_pieces() {
+  thread_local RecentPieces recent;
+  return recent;
+}
 std::atomic<std::size_t> g_texts_in_pieces{0};
 
 // Whether the font's space takes part in nothing its layout tables do: no lookup lists it
@@ -386,6 +432,7 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
     g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
     g.script = char_script(g.ch);
     g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
+    g.justifiable = justifiable_glyph(g.ch, g.script, g.advance);
     out.glyphs.push_back(g);
   }
   return out;
@@ -395,8 +442,8 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
 // after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
 // the whole text would shape. False, with nothing added, when they do not or a glyph is
 // missing: the caller shapes the whole text then.
-bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const hb_segment_properties_t& props,
-                     const char* language, std::size_t start, std::string_view text) {
+bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const u128& plan_key,
+                     const hb_segment_properties_t& props, std::size_t start, std::string_view text) {
   for (const ShapingFeature& f : st.settings)
     if (f.start != 0 || f.end != 0xffffffffu) return false;
   hb_font_t* hb = hb_font_of(font);
@@ -404,27 +451,36 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
   // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
   // side's own flags must say so.
   const bool apart = font_space_stands_apart(font);
-  std::optional<u128> plan_key;
-  std::vector<std::pair<std::size_t, PieceRef>> pieces;
+  RecentPieces& recent = recent_pieces();
+  // Pieces not kept by `recent` while this text is shaped.
+  std::vector<PieceRef> held;
+  std::vector<std::pair<std::size_t, const ShapedPiece*>> pieces;
   for (std::size_t a = 0; a < text.size();) {
     std::size_t b = a + 1;
     while (b < text.size() && !piece_starts_at(text, b)) ++b;
     const std::string_view word = text.substr(a, b - a);
-    PieceRef piece;
+    const ShapedPiece* piece = nullptr;
     std::optional<u128> key;
     if (word.size() <= kLongestKeptPiece) {
-      if (!plan_key)
-        plan_key = shape_plan_key(font, 0, std::uint32_t(props.script),
-                                  language ? std::optional<std::string_view>(language) : std::nullopt, st.settings);
       Hasher128 h;
-      h.write_u128(*plan_key);
+      h.write_u128(plan_key);
       h.write_str(word);
       key = h.finish();
-      if (auto kept = piece_cache().lookup(*key)) piece = *kept;
+      piece = recent.find(*key);
+      if (!piece)
+        if (auto kept = piece_cache().lookup(*key)) {
+          piece = kept->get();
+          recent.keep(*key, std::move(*kept), held);
+        }
     }
     if (!piece) {
       auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
-      piece = key && made->complete ? piece_cache().insert(*key, made) : made;
+      PieceRef ref = key && made->complete ? piece_cache().insert(*key, made) : made;
+      piece = ref.get();
+      if (key && ref->complete)
+        recent.keep(*key, std::move(ref), held);
+      else
+        held.push_back(std::move(ref));
     }
     if (!piece->complete) return false;
     // A piece that keeps no glyph, or whose first cluster starts later, leaves its text to a
@@ -432,7 +488,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     if (piece->glyphs.empty() && word.size() != text.size()) return false;
     if (!pieces.empty() && piece->glyphs.front().text_start != 0) return false;
     if (!pieces.empty() && !apart && (pieces.back().second->open_end || piece->open_start)) return false;
-    pieces.emplace_back(a, std::move(piece));
+    pieces.emplace_back(a, piece);
     a = b;
   }
   std::size_t count = st.glyphs.size();
@@ -450,7 +506,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
       g.ch = p.ch;
       g.script = p.script;
       g.break_safe = p.break_safe;
-      g.justifiable = justifiable_glyph(g);
+      g.justifiable = p.justifiable;
       st.glyphs.push_back(std::move(g));
     }
   return true;
@@ -511,7 +567,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
 
   st.used.push_back(*selected);
   st.used_for_emoji.push_back(emoji_only);
-  const Font font = *selected;
+  const Font& font = hb_kept_font(*selected);
   hb_font_t* hb = hb_font_of(font);
   hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
   hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -522,12 +578,14 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   hb_segment_properties_t props;
   hb_buffer_get_segment_properties(buffer, &props);
   const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
-  const ShapePlan plan = shape_memoized(font, st.dir == 1 ? 1 : 0, std::uint32_t(props.script),
-                                        language ? std::optional<std::string_view>(language) : std::nullopt,
-                                        st.settings);
+  const std::uint8_t plan_dir = st.dir == 1 ? 1 : 0;
+  const std::optional<std::string_view> plan_language =
+      language ? std::optional<std::string_view>(language) : std::nullopt;
+  const u128 plan_key = shape_plan_key(font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
+  const ShapePlan plan = plan_under_key(plan_key, font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
   // The top font of a left-to-right text without a coverage limit: word by word.
   if (shaping_by_word() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
-      shape_in_pieces(st, font, plan, props, language, start, text)) {
+      shape_in_pieces(st, font, plan, plan_key, props, start, text)) {
     g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
     st.used.pop_back();
     st.used_for_emoji.pop_back();
@@ -702,47 +760,59 @@ bool any_cjk_punct(const ShapedRunGlyph& g) {
 
 // ---- shaping a text
 
+std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles) {
+  auto out = std::make_shared<ShapingStyle>();
+  out->size = text_size(styles);
+  out->variant = text_face_variant(styles);
+  out->fallback = text_fallback(styles);
+  out->script = text_script(styles);
+  out->features = text_font_features(styles);
+  out->families = text_font_families(styles);
+  // The built-in list closes the families: "libertinus serif", then the emoji families.
+  if (out->fallback) {
+    const std::size_t builtin = builtin_fallback_families().size();
+    if (builtin > 1 && out->families.size() >= builtin) out->emoji_from = out->families.size() - builtin + 1;
+  }
+  const double size_v = out->size.v;
+  out->tracking = finite_or_zero(text_tracking(styles).v / size_v);
+  const Relative spacing = text_spacing(styles);
+  out->spacing_abs = finite_or_zero(spacing.abs.abs.v / size_v);
+  out->spacing_ratio = spacing.rel.v.v;
+  return out;
+}
+
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                     std::uint8_t dir, const Lang& lang, std::optional<Region> region) {
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region,
+                     std::shared_ptr<const ShapingStyle> style) {
   // Vertical runs are refused before layout; one that slips through is set horizontally.
   if (dir > 1) dir = 0;
-  const AbsLength size = text_size(styles);
-  ShapingState st;
+  if (!style) style = shaping_style(styles);
+  const AbsLength size = style->size;
+  ShapingState st(*style);
   st.engine = &engine;
-  st.styles = &styles;
-  st.variant = text_face_variant(styles);
+  st.variant = style->variant;
   st.size_pt = abs_to_pt(size);
-  st.fallback = text_fallback(styles);
+  st.fallback = style->fallback;
   st.dir = dir;
   st.lang_tag = lang_tag_of(lang, region);
-  st.script = text_script(styles);
-  for (const ShapingFeature& f : text_font_features(styles))
-{
-    st.settings.push_back(f);
-    st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
-  }
-  const FontList families = text_font_families(styles);
-  st.families = &families;
-  // The built-in list closes the families: "libertinus serif", then the emoji families.
-  if (st.fallback) {
-    const std::size_t builtin = builtin_fallback_families().size();
-    if (builtin > 1 && families.size() >= builtin) st.emoji_from = families.size() - builtin + 1;
-  }
+  st.features.reserve(style->features.size());
+  for (const ShapingFeature& f : style->features) st.features.push_back(hb_feature_t{f.tag, f.value, f.start, f.end});
+  st.families = &style->families;
+  st.emoji_from = style->emoji_from;
   if (!text.empty()) shape_with_font_fallback(st, start, text, 0);
 
   const double size_v = size.v;
-  const double tracking = finite_or_zero(text_tracking(styles).v / size_v);
-  const Relative spacing = text_spacing(styles);
-  const double spacing_abs = finite_or_zero(spacing.abs.abs.v / size_v);
-  const double spacing_ratio = spacing.rel.v.v;
+  const double tracking = style->tracking;
+  const double spacing_abs = style->spacing_abs;
+  const double spacing_ratio = style->spacing_ratio;
   std::vector<ShapedRunGlyph>& glyphs = st.glyphs;
   for (std::size_t i = 0; i < glyphs.size(); ++i) {
     ShapedRunGlyph& g = glyphs[i];
     if (g.ch == U'\u00A0') {
-      hb_font_t* hb = hb_font_of(g.font);
+      hb_font_t* hb = hb_font_of(*g.font);
       hb_codepoint_t space = 0, nbsp = 0;
       if (hb_font_get_nominal_glyph(hb, U' ', &space) && hb_font_get_nominal_glyph(hb, U'\u00A0', &nbsp)) {
-        auto a = font_glyph_advance(g.font, space), b = font_glyph_advance(g.font, nbsp);
+        auto a = font_glyph_advance(*g.font, space), b = font_glyph_advance(*g.font, nbsp);
         if (a && b) g.advance -= (*b - *a);
       }
     }
@@ -782,6 +852,7 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   run.variant = st.variant;
   run.region = region;
   run.dir = dir;
+  run.shaping = std::move(style);
   return run;
 }
 
@@ -793,12 +864,29 @@ std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std
   const std::size_t n = glyphs.size();
   if (p == run.start) return fwd ? 0 : n;
   if (p == run.start + run.text.size()) return fwd ? n : 0;
-  // Binary search on text_start, ascending when forward, descending otherwise.
-  std::size_t lo = 0, hi = n;
+  // The first glyph not before p: text_start ascends when forward and descends otherwise.
+  // The search starts where p lies in the text (about a glyph a byte) and widens from there
+  // before halving, so it stays among a few glyphs of a long run.
+  auto before = [&](std::size_t i) { return fwd ? glyphs[i].text_start < p : glyphs[i].text_start > p; };
+  const std::size_t at = (p - run.start) * n / std::max<std::size_t>(run.text.size(), 1);
+  const std::size_t guess = std::min(fwd ? at : n - std::min(at, n), n);
+  // Bounds [lo, hi] around the answer, doubling the step away from the guess.
+  std::size_t lo = guess, hi = guess;
+  if (guess < n && before(guess)) {
+    lo = hi = guess + 1;
+    for (std::size_t step = 1; hi < n && before(hi); step *= 2) {
+      lo = hi + 1;
+      hi = std::min(n, hi + step);
+    }
+  } else {
+    for (std::size_t step = 1; lo > 0 && !before(lo - 1); step *= 2) {
+      hi = lo - 1;
+      lo -= std::min(lo, step);
+    }
+  }
   while (lo < hi) {
-    std::size_t mid = (lo + hi) / 2;
-    const std::size_t ts = glyphs[mid].text_start;
-    if (fwd ? ts < p : ts > p)
+    const std::size_t mid = (lo + hi) / 2;
+    if (before(mid))
       lo = mid + 1;
     else
       hi = mid;
@@ -835,22 +923,42 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
     out.width = Scalar(finite_or_zero(sum * run.size.v));
     return out;
   }
-  return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region);
+  return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 
 // ---- hyphens
 
 namespace {
 
-bool hyphen_from_font(ShapedRun& run, const Font& font, bool append) {
+std::optional<HyphenGlyph> hyphen_in_font(const Font& font) {
   hb_font_t* hb = hb_font_of(font);
   hb_codepoint_t glyph = 0;
-  if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return false;
+  if (!hb_font_get_nominal_glyph(hb, U'-', &glyph) || glyph == 0) return std::nullopt;
   auto adv = font_glyph_advance(font, glyph);
-  if (!adv) return false;
-  ShapedRunGlyph g(font);
-  g.glyph = std::uint16_t(glyph);
-  g.advance = *adv;
+  if (!adv) return std::nullopt;
+  return HyphenGlyph{&hb_kept_font(font), std::uint16_t(glyph), *adv};
+}
+
+// The "-" of the first of the run's families (or of a fallback face) that has one.
+std::optional<HyphenGlyph> find_hyphen(const ShapedRun& run, EngineContext& engine, bool fallback) {
+  const FontCatalog* catalog = engine_catalog(engine);
+  if (!catalog) return std::nullopt;
+  for (const FontFamily& family : text_font_families(run.styles)) {
+    if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
+    auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size));
+    if (!font) continue;
+    if (auto hyphen = hyphen_in_font(*font)) return hyphen;
+  }
+  if (!fallback) return std::nullopt;
+  if (auto index = font_catalog_select_fallback(*catalog, nullptr, run.variant, "-"))
+    if (auto font = engine_font_by_index(engine, *index)) return hyphen_in_font(*font);
+  return std::nullopt;
+}
+
+void place_hyphen(ShapedRun& run, const HyphenGlyph& hyphen, bool append) {
+  ShapedRunGlyph g(*hyphen.font);
+  g.glyph = hyphen.glyph;
+  g.advance = hyphen.advance;
   g.ch = U'-';
   g.break_safe = true;
   g.justifiable = false;
@@ -859,36 +967,40 @@ bool hyphen_from_font(ShapedRun& run, const Font& font, bool append) {
   std::size_t p = run.start;
   if (!view.empty()) p = append ? view.back().text_end : view.front().text_start;
   g.text_start = g.text_end = p;
-  run.width = Scalar(run.width.v + finite_or_zero(*adv * run.size.v));
-  std::vector<ShapedRunGlyph>& glyphs = run.glyphs.mut();
-  if (append)
-    glyphs.push_back(std::move(g));
-  else
-    glyphs.insert(glyphs.begin(), std::move(g));
-  run.glyphs = GlyphList(std::move(glyphs));
-  return true;
+  run.width = Scalar(run.width.v + finite_or_zero(hyphen.advance * run.size.v));
+  run.glyphs.add(g, !append);
 }
 
-void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append) {
-  const FontCatalog* catalog = engine_catalog(engine);
-  if (!catalog) return;
-  for (const FontFamily& family : text_font_families(run.styles)) {
-    if (const Regex* cov = font_family_coverage(family); cov && !regex_is_match(*cov, "-")) continue;
-    auto font = engine_font_for_family(engine, font_family_name(family), run.variant, abs_to_pt(run.size));
-    if (font && hyphen_from_font(run, *font, append)) return;
+void insert_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, bool append, HyphenGlyphs* known) {
+  if (known) {
+    if (const std::optional<HyphenGlyph>* found = known->find(run, fallback)) {
+      if (*found) place_hyphen(run, **found, append);
+      return;
+    }
   }
-  if (!fallback) return;
-  if (auto index = font_catalog_select_fallback(*catalog, nullptr, run.variant, "-"))
-    if (auto font = engine_font_by_index(engine, *index)) hyphen_from_font(run, *font, append);
+  std::optional<HyphenGlyph> hyphen = find_hyphen(run, engine, fallback);
+  if (hyphen) place_hyphen(run, *hyphen, append);
+  if (known) known->keep(run, fallback, std::move(hyphen));
 }
 
 }  // namespace
 
-void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
-  insert_hyphen(run, engine, fallback, true);
+const std::optional<HyphenGlyph>* HyphenGlyphs::find(const ShapedRun& run, bool fallback) const {
+  for (const Entry& e : entries_)
+    if (same_chain(e.styles, run.styles) && e.variant == run.variant && e.size == run.size.v && e.fallback == fallback)
+      return &e.hyphen;
+  return nullptr;
 }
-void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback) {
-  insert_hyphen(run, engine, fallback, false);
+
+void HyphenGlyphs::keep(const ShapedRun& run, bool fallback, std::optional<HyphenGlyph> hyphen) {
+  entries_.push_back(Entry{run.styles, run.variant, run.size.v, fallback, std::move(hyphen)});
+}
+
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known) {
+  insert_hyphen(run, engine, fallback, true, known);
+}
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known) {
+  insert_hyphen(run, engine, fallback, false, known);
 }
 
 // ---- vertical measure
@@ -1006,9 +1118,9 @@ std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineC
   if (!glyphs.empty()) {
     const Font* last = nullptr;
     for (const ShapedRunGlyph& g : glyphs) {
-      if (!per_glyph && last && *last == g.font) continue;
-      take(g.font, g.glyph);
-      last = &g.font;
+      if (!per_glyph && last == g.font) continue;
+      take(*g.font, g.glyph);
+      last = g.font;
     }
   } else {
     for (const FontFamily& family : text_font_families(run.styles))

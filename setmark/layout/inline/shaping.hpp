@@ -13,6 +13,7 @@
 #include "library/foundations/context.hpp"
 #include "library/foundations/font.hpp"
 #include "library/layout/length.hpp"
+#include "library/text/font_list.hpp"
 #include "library/text/lang.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/siphash.hpp"
@@ -24,8 +25,10 @@ namespace setmark {
 enum class CjkPunctConvention : std::uint8_t { Gb, Cns, Jis };
 
 struct ShapedRunGlyph {
-  explicit ShapedRunGlyph(Font f) : font(std::move(f)) {}
-  Font font;
+  // `kept` is the font as `hb_kept_font` keeps it: equal fonts are one address, and copies
+  // of a glyph count no references.
+  explicit ShapedRunGlyph(const Font& kept) : font(&kept) {}
+  const Font* font;
   double advance = 0, x_offset = 0, y_offset = 0;  // em
   double stretch_left = 0, stretch_right = 0, shrink_left = 0, shrink_right = 0;
   std::size_t text_start = 0, text_end = 0;  // paragraph byte offsets of the cluster
@@ -48,11 +51,28 @@ class GlyphList {
   GlyphList slice(std::size_t lo, std::size_t hi) const;
   bool borrowed() const;
   std::vector<ShapedRunGlyph>& mut();
+  // Adds a glyph before the first or after the last, copying a shared or sliced list first.
+  void add(ShapedRunGlyph glyph, bool front);
 
  private:
   std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
   std::size_t lo_ = 0, hi_ = 0;
 };
+
+// What shaping reads of a text's styles: read once for a run and kept with it, so that the
+// cuts shaped again at line ends read none of it again.
+struct ShapingStyle {
+  AbsLength size;
+  FaceVariant variant;
+  bool fallback = true;
+  std::optional<std::string> script;
+  std::vector<ShapingFeature> features;
+  FontList families;
+  // The position of the first built-in colour-emoji family in `families` (none without fallback).
+  std::size_t emoji_from = SIZE_MAX;
+  double tracking = 0, spacing_abs = 0, spacing_ratio = 0;  // em, em and a ratio
+};
+std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles);
 
 struct ShapedRun {
   GlyphList glyphs;
@@ -65,14 +85,18 @@ struct ShapedRun {
   FaceVariant variant;
   std::optional<Region> region;
   std::uint8_t dir = 0;  // 0 left to right, 1 right to left
+  // The shaping style of `styles`.
+  std::shared_ptr<const ShapingStyle> shaping;
 
   bool forward() const { return dir == 0 || dir == 2; }
 };
 
 // Shapes `text` (at paragraph offset `start`) with the styles' families, fallback and
-// placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths.
+// placeholder glyphs, then applies tracking, word spacing and CJK punctuation widths;
+// `style`, when given, is the `shaping_style` of `styles`.
 ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view text, const StyleCascade& styles,
-                     std::uint8_t dir, const Lang& lang, std::optional<Region> region);
+                     std::uint8_t dir, const Lang& lang, std::optional<Region> region,
+                     std::shared_ptr<const ShapingStyle> style = nullptr);
 // Whether left-to-right text is shaped word by word, each word (with the spaces after it)
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
@@ -92,9 +116,35 @@ CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region
 std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
 // The run over [a, b): a slice when both cuts are safe, else shaped again.
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
-// Appends or prepends a "-" from the first of the run's families (or a fallback face) that has one.
-void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
-void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback);
+// A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.
+struct HyphenGlyph {
+  const Font* font = nullptr;
+  std::uint16_t glyph = 0;
+  double advance = 0;
+};
+// The hyphens found for the runs of one paragraph, by the run's style chain (its identity),
+// variant, size and fallback flag, so that the lines breaking at a hyphen look its font up
+// once. Lives no longer than the style chains of the runs it was asked for.
+class HyphenGlyphs {
+ public:
+  // The hyphen kept for such a run (an empty one when none of its fonts has one), or null.
+  const std::optional<HyphenGlyph>* find(const ShapedRun& run, bool fallback) const;
+  void keep(const ShapedRun& run, bool fallback, std::optional<HyphenGlyph> hyphen);
+
+ private:
+  struct Entry {
+    StyleCascade styles;
+    FaceVariant variant;
+    double size = 0;
+    bool fallback = true;
+    std::optional<HyphenGlyph> hyphen;
+  };
+  std::vector<Entry> entries_;
+};
+// Appends or prepends a "-" from the first of the run's families (or a fallback face) that
+// has one; `known` keeps the hyphen found for runs of the same style.
+void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known = nullptr);
+void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known = nullptr);
 // Top and bottom of the run from the text's edge settings.
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine);
 

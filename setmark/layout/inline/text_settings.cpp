@@ -100,15 +100,26 @@ bool utf8_valid(std::string_view s) {
   return true;
 }
 
-bool is_default_ignorable(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT); }
-bool is_white_space(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE); }
-bool is_alphabetic(char32_t c) { return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC); }
+// ASCII, most of a book's text, is answered without ICU; the answers are Unicode's own.
+bool is_default_ignorable(char32_t c) {
+  return c >= 0x80 && u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+bool is_white_space(char32_t c) {
+  if (c < 0x80) return c == U' ' || (c >= U'\t' && c <= U'\r');
+  return u_hasBinaryProperty(UChar32(c), UCHAR_WHITE_SPACE);
+}
+bool is_alphabetic(char32_t c) {
+  if (c < 0x80) return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+  return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC);
+}
 bool is_numeric(char32_t c) {
   auto t = u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE);
   return t != U_NT_NONE;
 }
 int line_break_class(char32_t c) { return u_getIntPropertyValue(UChar32(c), UCHAR_LINE_BREAK); }
 std::int16_t char_script(char32_t c) {
+  if (c < 0x80)
+    return std::int16_t((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') ? USCRIPT_LATIN : USCRIPT_COMMON);
   UErrorCode err = U_ZERO_ERROR;
   return std::int16_t(uscript_getScript(UChar32(c), &err));
 }

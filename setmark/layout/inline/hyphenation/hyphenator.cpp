@@ -97,6 +97,11 @@ const Patterns* patterns_of(std::string_view lang) {
 
 bool hyphenation_supported(std::string_view lang) { return lang.size() == 2 && patterns_text(lang) != nullptr; }
 
+std::size_t hyphenation_shortest_word(std::string_view lang) {
+  const Minima m = minima_of(lang);
+  return m.before + m.after;
+}
+
 std::vector<std::size_t> hyphenate_word(std::string_view lang, std::u32string_view word) {
   std::vector<std::size_t> out;
   if (lang.size() != 2) return out;

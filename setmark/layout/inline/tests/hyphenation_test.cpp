@@ -72,7 +72,26 @@ TEST(Hyphenation, EveryListedLanguageBreaksAtItsPatternPoints) {
   for (const Case& c : cases) {
     EXPECT_TRUE(hyphenation_supported(c.lang)) << c.lang;
     EXPECT_EQ(hyphenated(c.lang, c.word), c.expected) << c.lang;
+    // No word shorter than the shortest that can break has a break point: the start of the
+    // word cut after each of its characters.
+    std::u32string w;
+    for (std::size_t i = 0, len = 0; c.word[i]; i += len) w.push_back(utf8_at(c.word, i, &len));
+    const std::size_t shortest = hyphenation_shortest_word(c.lang);
+    EXPECT_GE(shortest, 2u) << c.lang;
+    for (std::size_t n = 1; n < shortest && n <= w.size(); ++n)
+      EXPECT_TRUE(hyphenate_word(c.lang, std::u32string_view(w).substr(0, n)).empty()) << c.lang << " " << n;
   }
+}
+
+TEST(Hyphenation, TheShortestWordThatBreaksHasBothMinima) {
+  struct Case {
+    const char* lang;
+    std::size_t shortest;
+  };
+  for (const Case& c : {Case{"en", 5}, Case{"de", 4}, Case{"af", 3}, Case{"el", 2}, Case{"pt", 5}, Case{"fr", 4}})
+    EXPECT_EQ(hyphenation_shortest_word(c.lang), c.shortest) << c.lang;
+  // "table" is as short as an English word with a break can be: "ta-ble".
+  EXPECT_EQ(hyphenated("en", "table"), "ta-ble");
 }
 
 TEST(Hyphenation, OtherCodesHaveNoPatterns) {

@@ -17,7 +17,7 @@ using WordShaping = InlineFixture;
 std::string glyph_dump(const ShapedRun& run) {
   std::string out = "width " + std::to_string(run.width.v) + "\n";
   for (const ShapedRunGlyph& g : run.glyphs.view()) {
-    const u128 font = g.font.hash128();
+    const u128 font = g.font->hash128();
     char line[320];
     std::snprintf(line, sizeof line, "%016llx%016llx %u %.17g %.17g %.17g %.17g %.17g %.17g %.17g %zu-%zu U+%04X %d %d %d\n",
                   static_cast<unsigned long long>(font >> 64), static_cast<unsigned long long>(font), unsigned(g.glyph),
@@ -92,6 +92,48 @@ TEST_F(WordShaping, AWordMetAgainIsNotShapedAgain) {
     EXPECT_EQ(again.glyphs.view()[i].text_start, first.glyphs.view()[i].text_start + 40);
     EXPECT_EQ(again.glyphs.view()[i].glyph, first.glyphs.view()[i].glyph);
   }
+}
+
+}  // namespace
+}  // namespace setmark::test
+
+namespace setmark::test {
+namespace {
+
+// The glyph index of a safe cut, found by walking every glyph: the first glyph in visual order
+// whose cluster starts at p (the last one for right-to-left), when that glyph is safe to break.
+std::optional<std::size_t> safe_cut_by_walking(const ShapedRun& run, std::size_t p) {
+  auto glyphs = run.glyphs.view();
+  const std::size_t n = glyphs.size();
+  const bool fwd = run.forward();
+  if (p == run.start) return fwd ? 0 : n;
+  if (p == run.start + run.text.size()) return fwd ? n : 0;
+  std::size_t lo = 0;
+  while (lo < n && (fwd ? glyphs[lo].text_start < p : glyphs[lo].text_start > p)) ++lo;
+  if (lo >= n || glyphs[lo].text_start != p) {
+    if (lo > 0 && glyphs[lo - 1].text_end == p && run.text[p - run.start] == '\n') return lo;
+    return std::nullopt;
+  }
+  std::size_t i = lo;
+  if (!fwd)
+    while (i + 1 < n && glyphs[i + 1].text_start == p) ++i;
+  if (!glyphs[i].break_safe) return std::nullopt;
+  return fwd ? i : i + 1;
+}
+
+TEST_F(WordShaping, SafeCutsAreFoundAtEveryOffsetInBothDirections) {
+  const StyleCascade& styles = text_styles({named("font", str("EB Garamond 12")), named("size", pt(11))});
+  const std::string texts[] = {
+      "office affine fluffy fjords AVATAR To Yo, Tea. a soft \u00ADhyphen \u00E9t\u00E9 \u4E2D\u6587 end",
+      "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD and more",
+      "a", ""};
+  for (const std::string& text : texts)
+    for (std::uint8_t dir : {std::uint8_t(0), std::uint8_t(1)}) {
+      const ShapedRun run = shape_text(engine_, 9, text, styles, dir, Lang{}, std::nullopt);
+      for (std::size_t p = run.start; p <= run.start + text.size(); ++p)
+        EXPECT_EQ(shaped_run_safe_break_index(run, p), safe_cut_by_walking(run, p))
+            << text << " dir " << int(dir) << " at " << p;
+    }
 }
 
 }  // namespace
