@@ -2,9 +2,11 @@
 // per-piece caches, the configuration and progress of one flow, and the composer that
 // distribution calls back into.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -13,6 +15,7 @@
 
 #include "layout/flow/flow.hpp"
 #include "layout/inline/inline.hpp"
+#include "library/introspection/split_locator.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/element_getters.hpp"
@@ -65,7 +68,10 @@ struct MultiBlockPiece {
     u128 key = 0;
     std::optional<Result<LayoutFragment>> state;
     std::vector<Hasher128> marks;
+    bool later = false;
   } spare;
+  // Whether the cached layout read later regions beyond those it took.
+  bool later = false;
   Locator locator;
   StyleCascade styles;
   Content element;
@@ -139,6 +145,9 @@ class ResumableLayout {
   // frames are this layout's.
   virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
   virtual std::size_t shared() const = 0;
+  // The furthest of its regions whose height it read so far (counted from 0), or the
+  // largest value where it cannot tell.
+  virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
 };
 // The layout of a block body callback's element over the regions as a resumable layout, or
 // null where that layout cannot be one. Set by the layouters that can (the grid).
@@ -237,12 +246,24 @@ struct FootnoteSetup {
   AbsLength gap;
   bool expand = false;
 };
+// What composing a flow's regions read of the regions after the one being composed: a
+// resumed flow goes on from the start of a region only over regions that answer these alike.
+struct FlowRegionReads {
+  std::size_t region = 0;  // the region being composed
+  std::size_t far = 0;     // the furthest region whose height was read
+  bool unbounded = false;  // a layout read later regions without telling which
+  // A layout from the region being composed took `count` regions.
+  void took(std::size_t count) { far = std::max(far, region + (count > 0 ? count - 1 : 0)); }
+};
+
 struct FlowConfig {
   ColumnSetup columns;
   std::optional<LineNumberSetup> line_numbers;
   StyleCascade shared;
   FootnoteSetup footnote;
   FlowRole role = FlowRole::Block;
+  // Noted while a resumable flow composes a region.
+  FlowRegionReads* reads = nullptr;
 };
 
 // What ends the handling of a piece early.
@@ -290,6 +311,52 @@ struct RegionComposer {
   AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
 };
 
+// Region i of a sequence: 0 the current one, then the backlog, then the last height.
+std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
+bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
+// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
+// of both or of neither: what a layout that read them found is then the same.
+bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+
+// A flow laid out region by region: what collection made of it, and where it stands. A copy
+// of the position goes on alike.
+struct FlowStatic {
+  FlowConfig config;
+  FlowArena arena;
+  std::vector<FlowPiece> pieces;
+  std::span<const RealizedPair> children;
+};
+struct FlowPosition {
+  FlowProgress work;
+  SplitLocator split;
+  RegionSequence regions;
+  std::size_t stalled = 0;
+};
+// Collects the children: the position before the first region.
+Result<FlowPosition> flow_begin(EngineContext& engine, FlowStatic& flow, std::span<const RealizedPair> children,
+                                Locator& locator, const StyleCascade& shared, const RegionSequence& regions,
+                                std::size_t columns, ColumnGutter gutter, FlowRole role);
+// Composes the next region into `out`; true when the flow ends with it.
+Result<bool> flow_step(EngineContext& engine, FlowStatic& flow, FlowPosition& at, std::vector<Frame>& out);
+// How many regions the flows of this process have composed, for tests of their work.
+std::size_t flow_composed_regions();
+// The memo key of a flow's content, styles, columns and locator.
+u128 flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
+                      std::size_t columns, ColumnGutter gutter);
+// The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
+// layout, keeping its position at the start of each region; null for flows of several
+// columns or of inline content, and for regions without a last height.
+Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
+                                                              const Locator& locator, const StyleCascade& styles,
+                                                              const RegionSequence& regions);
+
+// The body of a block over the block's regions as a resumable layout, in the regions `pod`
+// makes of them: as `flow_resumable_entry`, and without an expanded width laid out again as
+// wide as its widest frame where its frames differ in width, as block layout does.
+Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
+    EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod);
+
 // Collection: the pieces of the realized children, records in the arena.
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
                                             std::span<const RealizedPair> children, Locator locator, Size base,
@@ -302,10 +369,14 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
                                                                                 const RegionSequence& regions);
 // The frame of a block's rest for one region, what is left after it, and whether the frame
 // overflows the region: the earlier layout it continues was made for a taller one.
+// `ahead` counts the regions after this one whose heights the layout read; `unbounded` says it
+// read later ones without telling which.
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
+  std::size_t ahead = 0;
+  bool unbounded = false;
 };
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
 // How many frames the rests of this process have marked, for tests of their work.

@@ -4,6 +4,7 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/grid.hpp"
@@ -14,24 +15,17 @@ namespace setmark {
 
 namespace {
 
-// Region i of a sequence: 0 the current one, then the backlog, then the last height.
-std::optional<AbsLength> height_at(const RegionSequence& r, std::size_t i) {
-  if (i == 0) return r.size.y;
-  if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
-  return r.last;
-}
+using flow::regions_height_at;
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
-  AbsLength tallest = i == 0 ? r.full : *height_at(r, i);
+  AbsLength tallest = i == 0 ? r.full : *regions_height_at(r, i);
   for (std::size_t j = i; j < r.backlog.size(); ++j) scalar_max_assign(tallest, r.backlog[j]);
   if (r.last) scalar_max_assign(tallest, *r.last);
   return tallest;
 }
 
-bool same(std::optional<AbsLength> a, std::optional<AbsLength> b) {
-  return a.has_value() == b.has_value() && (!a || a->v == b->v);
-}
+using flow::same_height;
 
 struct Checkpoint {
   GridRun run;
@@ -73,10 +67,13 @@ class GridSession final : public flow::ResumableLayout {
   const std::vector<Frame>& frames() const override { return out_; }
   bool done() const override { return done_; }
   std::size_t shared() const override { return shared_; }
+  std::size_t reads_far() const override {
+    return reads_.unbounded ? std::numeric_limits<std::size_t>::max() : std::max(reads_.far, out_.size());
+  }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.
-    if (!regions.last || !same(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
+    if (!regions.last || !same_height(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
         regions.full.v != regions_.full.v)
       return nullptr;
     // The latest state whose reads the new regions answer alike.
@@ -102,11 +99,7 @@ class GridSession final : public flow::ResumableLayout {
  private:
   // Whether the regions read up to a state are the same in `regions`.
   bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
-    if (reads.unbounded) return false;
-    for (std::size_t i = 0; i <= reads.far; ++i) {
-      if (!same(height_at(regions, i), height_at(regions_, i))) return false;
-      if ((i < regions.backlog.size()) != (i < regions_.backlog.size())) return false;
-    }
+    if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
     return true;
