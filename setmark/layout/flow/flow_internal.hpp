@@ -149,6 +149,58 @@ class ResumableLayout {
   // largest value where it cannot tell.
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
 };
+// Region i of a sequence: 0 the current one, then the backlog, then the last height.
+std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
+bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
+// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
+// of both or of neither: what a layout that read them found is then the same.
+bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// Whether a layout over `from` may go on over `regions` at all: the same width, full height
+// and last height.
+bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from);
+
+// A resumable layout that keeps a checkpoint at the start of each region (where it stands
+// and what it read up to there) and the frames it laid out.
+template <class Checkpoint>
+class CheckpointedLayout : public ResumableLayout {
+ public:
+  const std::vector<Frame>& frames() const override { return out_; }
+  bool done() const override { return done_; }
+  std::size_t shared() const override { return shared_; }
+
+ protected:
+  // The latest checkpoint that `holds` accepts, made a layout by `make` from the checkpoint
+  // and the backlog of `regions` from the region it starts (`region_of`) on: that layout keeps
+  // the checkpoints up to this one and the frames before its region.
+  template <class Holds, class RegionOf, class Make>
+  std::unique_ptr<ResumableLayout> resume_latest(const RegionSequence& regions, Holds&& holds, RegionOf&& region_of,
+                                                 Make&& make) const {
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (!holds(c)) continue;
+      const std::size_t region = region_of(c);
+      std::vector<AbsLength> backlog(
+          regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())), regions.backlog.end());
+      auto next = make(c, std::move(backlog));
+      CheckpointedLayout& n = *next;
+      n.checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
+      n.shared_ = std::min(region, out_.size());
+      n.out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(n.shared_));
+      return next;
+    }
+    return nullptr;
+  }
+  // What `reads_far` gives for reads up to region `far`.
+  std::size_t far_read(bool unbounded, std::size_t far) const {
+    return unbounded ? std::numeric_limits<std::size_t>::max() : std::max(far, out_.size());
+  }
+
+  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
+  std::vector<Frame> out_;
+  std::size_t shared_ = 0;
+  bool done_ = false;
+};
+
 // The layout of a block body callback's element over the regions as a resumable layout, or
 // null where that layout cannot be one. Set by the layouters that can (the grid).
 using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Content& element, EngineContext& engine,
@@ -310,13 +362,6 @@ struct RegionComposer {
 
   AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
 };
-
-// Region i of a sequence: 0 the current one, then the backlog, then the last height.
-std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
-bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
-// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
-// of both or of neither: what a layout that read them found is then the same.
-bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
 
 // A flow laid out region by region: what collection made of it, and where it stands. A copy
 // of the position goes on alike.

@@ -31,6 +31,11 @@ bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::s
   return true;
 }
 
+bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from) {
+  return regions.last && same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
+         regions.full.v == from.full.v;
+}
+
 namespace {
 
 // The content, realized, and its collected pieces: shared by a layout and those resumed from it.
@@ -47,7 +52,7 @@ struct Checkpoint {
   FlowRegionReads reads;
 };
 
-class FlowSession final : public ResumableLayout {
+class FlowSession final : public CheckpointedLayout<Checkpoint> {
  public:
   FlowSession(std::shared_ptr<FlowSource> source, FlowPosition at, const RegionSequence& regions)
       : source_(std::move(source)), at_(std::move(at)), regions_(regions) {}
@@ -72,34 +77,23 @@ class FlowSession final : public ResumableLayout {
     }
     return {};
   }
-  const std::vector<Frame>& frames() const override { return out_; }
-  bool done() const override { return done_; }
-  std::size_t shared() const override { return shared_; }
-  std::size_t reads_far() const override {
-    return reads_.unbounded ? std::numeric_limits<std::size_t>::max() : std::max(reads_.far, out_.size());
-  }
+  std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
-    if (!regions.last || !same_height(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
-        regions.full.v != regions_.full.v || regions.expand.x != regions_.expand.x ||
+    if (!regions_resume_alike(regions, regions_) || regions.expand.x != regions_.expand.x ||
         regions.expand.y != regions_.expand.y)
       return nullptr;
     // The latest position whose reads the new regions answer alike.
-    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
-      const Checkpoint& c = *checkpoints_[k];
-      if (!holds(c.reads, regions)) continue;
-      const std::size_t region = c.reads.region;
-      FlowPosition at = c.at;
-      at.regions.backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())),
-                                regions.backlog.end());
-      auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
-      next->reads_ = c.reads;
-      next->checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
-      next->shared_ = std::min(region, out_.size());
-      next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(next->shared_));
-      return next;
-    }
-    return nullptr;
+    return resume_latest(
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        [](const Checkpoint& c) { return c.reads.region; },
+        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+          FlowPosition at = c.at;
+          at.regions.backlog = std::move(backlog);
+          auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
+          next->reads_ = c.reads;
+          return next;
+        });
   }
 
  private:
@@ -112,10 +106,6 @@ class FlowSession final : public ResumableLayout {
   FlowPosition at_;
   RegionSequence regions_;
   FlowRegionReads reads_;
-  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
-  std::vector<Frame> out_;
-  std::size_t shared_ = 0;
-  bool done_ = false;
 };
 
 // A block's body over the block's regions, its own made from them by `pod`. Without an

@@ -4,7 +4,6 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
-#include <limits>
 
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/grid.hpp"
@@ -25,14 +24,12 @@ AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
   return tallest;
 }
 
-using flow::same_height;
-
 struct Checkpoint {
   GridRun run;
   GridRegionReads reads;
 };
 
-class GridSession final : public flow::ResumableLayout {
+class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
  public:
   GridSession(std::shared_ptr<const ResolvedGrid> grid, const RegionSequence& regions)
       : grid_(std::move(grid)), regions_(regions) {}
@@ -64,36 +61,23 @@ class GridSession final : public flow::ResumableLayout {
     }
     return {};
   }
-  const std::vector<Frame>& frames() const override { return out_; }
-  bool done() const override { return done_; }
-  std::size_t shared() const override { return shared_; }
-  std::size_t reads_far() const override {
-    return reads_.unbounded ? std::numeric_limits<std::size_t>::max() : std::max(reads_.far, out_.size());
-  }
+  std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.
-    if (!regions.last || !same_height(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
-        regions.full.v != regions_.full.v)
-      return nullptr;
+    if (!flow::regions_resume_alike(regions, regions_)) return nullptr;
     // The latest state whose reads the new regions answer alike.
-    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
-      const Checkpoint& c = *checkpoints_[k];
-      if (!holds(c.reads, regions)) continue;
-      auto next = std::make_unique<GridSession>(grid_, regions);
-      next->run_ = c.run;
-      next->reads_ = c.reads;
-      next->run_.s.reads = &next->reads_;
-      const std::size_t region = c.run.s.finished_frames.size();
-      std::vector<AbsLength>& backlog = next->run_.s.regions.backlog;
-      backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())),
-                     regions.backlog.end());
-      next->checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
-      next->shared_ = std::min(region, out_.size());
-      next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(next->shared_));
-      return next;
-    }
-    return nullptr;
+    return resume_latest(
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
+        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+          auto next = std::make_unique<GridSession>(grid_, regions);
+          next->run_ = c.run;
+          next->reads_ = c.reads;
+          next->run_.s.reads = &next->reads_;
+          next->run_.s.regions.backlog = std::move(backlog);
+          return next;
+        });
   }
 
  private:
@@ -122,10 +106,6 @@ class GridSession final : public flow::ResumableLayout {
   RegionSequence regions_;
   GridRun run_;
   GridRegionReads reads_;
-  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
-  std::vector<Frame> out_;
-  std::size_t shared_ = 0;
-  bool done_ = false;
 };
 
 bool has_rowspans(const ResolvedGrid& g) {
