@@ -723,6 +723,7 @@ Hasher128 session_mark(RestSession& session, std::size_t count) {
 // where the block cannot be laid out so.
 Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, EngineContext& engine,
                                                   const RegionSequence& pod) {
+  if (rest.piece->whole_only) return std::shared_ptr<RestSession>{};
   RegionSequence laid = pod;
   laid.expand.y = pod.expand.y && rest.piece->alone;
   auto session = std::make_shared<RestSession>();
@@ -736,7 +737,10 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
   }
   auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
-  if (!*fresh) return std::shared_ptr<RestSession>{};
+  if (!*fresh) {
+    rest.piece->whole_only = true;
+    return std::shared_ptr<RestSession>{};
+  }
   session->layout = std::move(*fresh);
   return session;
 }

@@ -72,6 +72,8 @@ struct MultiBlockPiece {
   } spare;
   // Whether the cached layout read later regions beyond those it took.
   bool later = false;
+  // Whether a resumable layout of it was refused: its rests are laid out whole.
+  bool whole_only = false;
   Locator locator;
   StyleCascade styles;
   Content element;

@@ -78,6 +78,11 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool holds_breakable_blocks() const {
+    for (const FlowPiece& p : source_->flow.pieces)
+      if (p.kind == PieceKind::MultiBlock) return true;
+    return false;
+  }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
     if (!regions_resume_alike(regions, regions_) || regions.expand.x != regions_.expand.x ||
@@ -186,10 +191,12 @@ class FittedFlow final : public ResumableLayout {
 
 }  // namespace
 
-Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
-                                                              const Locator& locator, const StyleCascade& styles,
-                                                              const RegionSequence& regions) {
-  using None = std::unique_ptr<ResumableLayout>;
+namespace {
+
+Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const Content& content,
+                                                  const Locator& locator, const StyleCascade& styles,
+                                                  const RegionSequence& regions) {
+  using None = std::unique_ptr<FlowSession>;
   // What the flow entry would refuse it lays out itself, with its errors.
   if (!regions.last || !std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
   if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
@@ -211,6 +218,16 @@ Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& eng
   return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
 }
 
+}  // namespace
+
+Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
+                                                              const Locator& locator, const StyleCascade& styles,
+                                                              const RegionSequence& regions) {
+  auto r = flow_session(engine, content, locator, styles, regions);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::unique_ptr<ResumableLayout>(std::move(*r));
+}
+
 }  // namespace setmark::flow
 
 namespace setmark::flow {
@@ -218,9 +235,15 @@ namespace setmark::flow {
 Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
     EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
     const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod) {
+  using None = std::unique_ptr<ResumableLayout>;
   RegionSequence own = pod(regions);
-  auto natural = flow_resumable_entry(engine, content, locator, styles, own);
-  if (!natural || !*natural) return natural;
+  auto natural = flow_session(engine, content, locator, styles, own);
+  if (!natural) return std::unexpected(std::move(natural.error()));
+  if (!*natural) return None{};
+  // Fitted to its widest frame, the flow is laid out to its end at each region: a breakable
+  // block in it (a table, a list) would be laid out to its end again each time, more work
+  // than the whole block's layout, so such a flow is not resumed.
+  if (!own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
   auto body = std::make_shared<FlowSource>();
   body->content = content;
   body->locator = locator;
