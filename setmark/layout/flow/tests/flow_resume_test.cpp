@@ -79,6 +79,11 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"a table", page + "#block[Before.\n\n#table(columns: 3, table.header([A], [B], [C])" + rows(60, 4) +
                       ")\n\nAfter.]\nEnd"},
       {"a list", page + "#block[#enum(" + rows(40, 3).substr(2) + ")]\nEnd"},
+      {"a table in a block of its own width", page + "#block(width: 100%)[Before.\n\n#table(columns: 3" +
+                                                  rows(60, 4) + ")\n\nAfter.]\nEnd"},
+      {"a list in a block of its own width", page + "#block(width: 90%)[#enum(" + rows(40, 3).substr(2) + ")]\nEnd"},
+      {"a table in a nested block", page + "#block(width: 100%)[Outer.\n\n#block[#table(columns: 3" + rows(40, 4) +
+                                        ")]\n\nAfter.]\nEnd"},
       {"nested blocks", page + "#block[Outer.\n\n#block[" + paragraphs(30, 2) + "]\n\nMiddle.\n\n#block(width: 90%)[" +
                             paragraphs(20, 1) + "]]\nEnd"},
       {"a quote", page + "#quote(block: true)[" + paragraphs(40, 1) + "]\nEnd"},
