@@ -301,7 +301,7 @@ std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLay
 Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
-                                                                      const RegionSequence& regions) {
+                                                                      const RegionSequence& regions, bool flows) {
   using None = std::unique_ptr<ResumableLayout>;
   // Only a block that adds nothing but its body's frames, finished one by one.
   if (sized_height(element, styles)) return None{};
@@ -310,6 +310,7 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
   if (finish.paint) return None{};
   BlockBodyValue body = block_body_value(element, styles);
   if (const Content* c = std::get_if<Content>(&body)) {
+    if (!flows) return None{};
     std::optional<Relative> width = sized_width(element, styles);
     auto pod_of = [width](const RegionSequence& outer) {
       RegionSequence pod = outer;

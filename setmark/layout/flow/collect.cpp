@@ -735,7 +735,8 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
       return session;
     }
   }
-  auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid);
+  auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid,
+                                          rest.piece->lasting);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
   if (!*fresh) {
     rest.piece->whole_only = true;

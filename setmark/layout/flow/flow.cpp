@@ -182,6 +182,11 @@ Result<flow::FlowPosition> flow::flow_begin(EngineContext& engine, FlowStatic& f
   return at;
 }
 
+void flow::flow_pieces_lasting(FlowStatic& flow) {
+  for (const FlowPiece& p : flow.pieces)
+    if (p.kind == PieceKind::MultiBlock) p.multi()->lasting = true;
+}
+
 namespace {
 std::atomic<std::size_t> g_composed_regions{0};
 }  // namespace
@@ -217,6 +222,7 @@ Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const
   FlowStatic flow;
   auto at = flow_begin(engine, flow, children, locator, shared, regions, columns, gutter, role);
   if (!at) return std::unexpected(std::move(at.error()));
+  if (role == FlowRole::Root) flow_pieces_lasting(flow);
   LayoutFragment out;
   while (true) {
     auto last = flow_step(engine, flow, *at, out.frames);

@@ -74,6 +74,10 @@ struct MultiBlockPiece {
   bool later = false;
   // Whether a resumable layout of it was refused: its rests are laid out whole.
   bool whole_only = false;
+  // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
+  // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
+  // would die with that layout, and the memoised whole layout serves better.
+  bool lasting = false;
   Locator locator;
   StyleCascade styles;
   Content element;
@@ -213,17 +217,17 @@ void set_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
-// null where it cannot be.
+// null where it cannot be, and where its body is a flow unless `flows`.
 Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,
                                                                     const Locator& locator,
                                                                     const StyleCascade& styles,
-                                                                    const RegionSequence& regions);
+                                                                    const RegionSequence& regions, bool flows);
 // The block of `layout_multi_block`, resumable where its body is a callback that can be and
 // nothing of the block depends on more than one frame; null otherwise.
 Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
-                                                                      const RegionSequence& regions);
+                                                                      const RegionSequence& regions, bool flows);
 // `inner` with `finish` applied to each frame as it becomes final.
 std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
                                                     std::function<void(Frame&)> finish);
@@ -379,6 +383,8 @@ struct FlowPosition {
   RegionSequence regions;
   std::size_t stalled = 0;
 };
+// Marks the breakable blocks of a flow that goes on from layout to layout.
+void flow_pieces_lasting(FlowStatic& flow);
 // Collects the children: the position before the first region.
 Result<FlowPosition> flow_begin(EngineContext& engine, FlowStatic& flow, std::span<const RealizedPair> children,
                                 Locator& locator, const StyleCascade& shared, const RegionSequence& regions,
