@@ -2,6 +2,8 @@
 // has room of its own height and the quote's rest is laid out again over each longer run of
 // heights. A cold compile of 120 and of 480 paragraphs (about 10 and 37 pages). Reported: the
 // time per compile, the pages and the layout entries the memo keeps after it.
+// The same paragraphs in a plain block and in a block as wide as the page, and a table of 300
+// noted rows inside a quote and inside a block: the rests of flows that hold them.
 // And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
 // pages), and a numbered list with a footnote in every third item, 100 and 400 items: each
 // page's notes change its height, and the table's or list's rest goes on from an earlier page.
@@ -32,6 +34,23 @@ std::string quote_with_notes(int paragraphs) {
            "#footnote[Note " + n + " tells a little more about paragraph " + n + ".]\n\n";
   }
   return doc + "]\n";
+}
+
+// The same paragraphs in a plain block (its flow goes on from an earlier page) and in a block
+// of its own width; and a table of noted rows inside a quote and inside a block.
+std::string block_with_notes(int paragraphs, const std::string& open) {
+  std::string doc = quote_with_notes(paragraphs);
+  return open + doc.substr(doc.find('\n'));
+}
+
+std::string nested_table(int rows, const std::string& open) {
+  std::string doc = open + "Before the table.\n\n#table(columns: 3, table.header([Year], [Place], [What happened]), ";
+  for (int i = 0; i < rows; ++i) {
+    std::string n = std::to_string(i);
+    doc += "[" + std::to_string(1800 + i) + "], [Town " + n + "], [Something happened here" +
+           (i % 10 == 0 ? "#footnote[Source " + n + ".]" : "") + "], ";
+  }
+  return doc + ")\n\nAfter the table.]\n";
 }
 
 std::string table_with_notes(int rows) {
@@ -103,6 +122,26 @@ void BM_CompileQuoteWithFootnotes(benchmark::State& state) {
   compile_bench(state, "quote-notes", quote_with_notes(int(state.range(0))));
 }
 BENCHMARK(BM_CompileQuoteWithFootnotes)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_CompileBlockWithFootnotes(benchmark::State& state) {
+  compile_bench(state, "block-notes", block_with_notes(int(state.range(0)), "#block["));
+}
+BENCHMARK(BM_CompileBlockWithFootnotes)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_CompileWideBlockWithFootnotes(benchmark::State& state) {
+  compile_bench(state, "wide-block-notes", block_with_notes(int(state.range(0)), "#block(width: 100%)["));
+}
+BENCHMARK(BM_CompileWideBlockWithFootnotes)->Arg(120)->Arg(480)->Unit(benchmark::kMillisecond);
+
+void BM_CompileTableInQuote(benchmark::State& state) {
+  compile_bench(state, "quote-table", nested_table(int(state.range(0)), "#quote(block: true)["));
+}
+BENCHMARK(BM_CompileTableInQuote)->Arg(300)->Unit(benchmark::kMillisecond);
+
+void BM_CompileTableInBlock(benchmark::State& state) {
+  compile_bench(state, "block-table", nested_table(int(state.range(0)), "#block["));
+}
+BENCHMARK(BM_CompileTableInBlock)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_CompileTableWithNotes(benchmark::State& state) {
   compile_bench(state, "table-notes", table_with_notes(int(state.range(0))));

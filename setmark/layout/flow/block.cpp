@@ -280,6 +280,7 @@ class FinishedFrames final : public ResumableLayout {
     return out;
   }
   std::size_t shared() const override { return shared_; }
+  std::size_t reads_far() const override { return inner_->reads_far(); }
 
  private:
   std::unique_ptr<ResumableLayout> inner_;
@@ -300,17 +301,40 @@ std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLay
 Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
-                                                                      const RegionSequence& regions) {
+                                                                      const RegionSequence& regions, bool flows) {
   using None = std::unique_ptr<ResumableLayout>;
-  if (!g_resumable_body) return None{};
-  // Only a block that adds nothing but its callback's frames, finished one by one.
-  if (sized_width(element, styles) || sized_height(element, styles)) return None{};
+  // Only a block that adds nothing but its body's frames, finished one by one.
+  if (sized_height(element, styles)) return None{};
   if (!inset_is_zero(block_inset(element, styles, text_size_lookup))) return None{};
-  BlockBodyValue body = block_body_value(element, styles);
-  auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
-  if (!cb || !(*cb)->multi_region()) return None{};
   BoxFinish finish = read_finish(element, styles);
   if (finish.paint) return None{};
+  BlockBodyValue body = block_body_value(element, styles);
+  if (const Content* c = std::get_if<Content>(&body)) {
+    if (!flows) return None{};
+    std::optional<Relative> width = sized_width(element, styles);
+    auto pod_of = [width](const RegionSequence& outer) {
+      RegionSequence pod = outer;
+      if (width) pod.size.x = rel_against(*width, outer.size.x);
+      pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), false};
+      return pod;
+    };
+    const RegionSequence pod = pod_of(regions);
+    auto inner = flow_fitted_resumable(engine, *c, locator, styles, regions, pod_of);
+    if (!inner || !*inner) return inner;
+    std::optional<Label> label = content_label(element);
+    Span span = element.span;
+    bool expand = pod.expand.x;
+    AbsLength w = pod.size.x;
+    return resumable_finished(std::move(*inner), [finish, span, label, expand, w](Frame& f) {
+      f.kind = FrameKind::Hard;
+      if (expand) f.size.x = w;
+      box_finish_frame(f, finish, span, true);
+      if (label) frame_label(f, *label);
+    });
+  }
+  if (!g_resumable_body || sized_width(element, styles)) return None{};
+  auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
+  if (!cb || !(*cb)->multi_region()) return None{};
   RegionSequence seq = regions;
   seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
   auto inner = g_resumable_body((*cb)->element(), engine, locator, styles, seq);

@@ -611,20 +611,30 @@ Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, 
       std::swap(cache.key, piece.spare.key);
       std::swap(cache.state, piece.spare.state);
       std::swap(piece.marks, piece.spare.marks);
+      std::swap(piece.later, piece.spare.later);
     } else if (cache.state) {
       piece.spare.key = cache.key;
       piece.spare.state = std::move(cache.state);
       piece.spare.marks = std::move(piece.marks);
+      piece.spare.later = piece.later;
       cache.state.reset();
     piece.marks.clear();
     }
   }
-  return cached_ref(cache, key, [&]() -> Result<LayoutFragment> {
+  bool laid = false;
+  auto held = cached_ref(cache, key, [&]() -> Result<LayoutFragment> {
+    laid = true;
     piece.marks.clear();
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
-    return layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
+    LaterRegionReads probe;
+    auto r = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
+    piece.later = probe.read();
+    return r;
   });
+  // A layout found in the cache read what it read when it was made.
+  if (!laid && piece.later) memo_note_reads_later_regions();
+  return held;
 }
 
 }  // namespace
@@ -713,6 +723,7 @@ Hasher128 session_mark(RestSession& session, std::size_t count) {
 // where the block cannot be laid out so.
 Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, EngineContext& engine,
                                                   const RegionSequence& pod) {
+  if (rest.piece->whole_only) return std::shared_ptr<RestSession>{};
   RegionSequence laid = pod;
   laid.expand.y = pod.expand.y && rest.piece->alone;
   auto session = std::make_shared<RestSession>();
@@ -724,9 +735,13 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
       return session;
     }
   }
-  auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid);
+  auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles, laid,
+                                          rest.piece->lasting);
   if (!fresh) return std::unexpected(std::move(fresh.error()));
-  if (!*fresh) return std::shared_ptr<RestSession>{};
+  if (!*fresh) {
+    rest.piece->whole_only = true;
+    return std::shared_ptr<RestSession>{};
+  }
   session->layout = std::move(*fresh);
   return session;
 }
@@ -766,6 +781,19 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   auto mark_of = [&](std::size_t count) {
     return session ? session_mark(*session, count) : held_mark(*rest.piece, *whole, count);
   };
+  // The regions after this one that the layout in use read: those it laid frames out for,
+  // while it is one over this flow's regions.
+  std::size_t ahead = 0;
+  bool unbounded = false;
+  auto note_ahead = [&] {
+    std::size_t n = whole ? whole->frames.size() : session->layout->frames().size();
+    if (session) {
+      std::size_t far = session->layout->reads_far();
+      if (far == std::numeric_limits<std::size_t>::max()) unbounded = true;
+      else n = std::max(n, far + 1);
+    }
+    if (n > index + 1) ahead = std::max(ahead, n - index - 1);
+  };
   auto use = [&](const RegionSequence& seq, std::shared_ptr<RestSession> s) -> Result<void> {
     session = std::move(s);
     whole = nullptr;
@@ -795,6 +823,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     if (auto r = use(pod, std::move(s)); !r) return std::unexpected(std::move(r.error()));
     auto enough = has_frames(index + 1);
     if (!enough) return std::unexpected(std::move(enough.error()));
+    note_ahead();
     if (*enough) {
       held = mark_of(index);
       kept_earlier = held.finish() != rest.placed.finish();
@@ -806,6 +835,8 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     // height it gave this region (which may overflow what is left of it) rather than lose
     // or repeat what lies between.
     pod = rest.regions;
+    // A resumable layout over the heights of an earlier region goes on reading them.
+    if (rest.session) unbounded = true;
     if (auto r = use(pod, rest.session); !r) return std::unexpected(std::move(r.error()));
     auto enough = has_frames(index + 1);
     if (!enough) return std::unexpected(std::move(enough.error()));
@@ -819,6 +850,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   rest.min_backlog_len = std::max(rest.min_backlog_len, pod.backlog.size());
   auto more = has_frames(index + 2);
   if (!more) return std::unexpected(std::move(more.error()));
+  if (!kept_earlier) note_ahead();
   std::optional<MultiBlockRest> next;
   if (*more) {
     if (kept_earlier)
@@ -834,7 +866,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     rest.session = std::move(session);
     next = std::move(rest);
   }
-  return RestLayout{std::move(frame), std::move(next), overflows};
+  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded};
 }
 
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {

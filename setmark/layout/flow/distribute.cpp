@@ -45,6 +45,7 @@ struct Distributor {
   std::optional<MultiBlockRest> past_empty;
 
   FlowProgress& work() { return *composer.work; }
+  FlowRegionReads* reads() const { return composer.config->reads; }
   EngineContext& engine() { return *composer.engine; }
 
   // A block that cannot break, placed although it (or what it draws) runs past the region,
@@ -132,6 +133,7 @@ struct Distributor {
     for (const Item& it : items)
       if (it.kind == Item::FrameItem) return true;
     memo_note_reads_later_regions();
+    if (reads()) reads()->took(2);
     std::optional<AbsLength> next = regions.backlog.empty() ? regions.last : std::optional(regions.backlog.front());
     return next && !abs_fits(regions.size.y, *next);
   }
@@ -164,6 +166,7 @@ struct Distributor {
   std::optional<AbsLength> next_region_height(AbsLength least) const {
     memo_note_reads_later_regions();
     if (regions.last) return regions.last;
+    if (reads()) reads()->unbounded = true;
     for (AbsLength b : regions.backlog)
       if (abs_fits(b, least)) return b;
     return std::nullopt;
@@ -223,8 +226,18 @@ struct Distributor {
       case PieceKind::MultiBlock: {
         MultiBlockPiece& block = *p.multi();
         if (regions_current_full(regions)) return FlowStop::finish(false);
-        auto r = multi_block_piece_layout(block, engine(), regions);
+        bool later = false;
+        auto r = [&] {
+          LaterRegionReads probe;
+          auto laid = multi_block_piece_layout(block, engine(), regions);
+          later = probe.read();
+          return laid;
+        }();
         if (!r) return FlowStop::error(std::move(r.error()));
+        if (reads()) {
+          if (later) reads()->unbounded = true;
+          reads()->took(r->second ? r->second->planned : 1);
+        }
         if (auto stop = frame(std::move(r->first), block.align, block.sticky, true)) return stop;
         if (r->second) {
           work().rest = std::move(r->second);
@@ -388,8 +401,18 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
       }
       Axes<AxisAlignment> align = rest->piece->align;
       Span span = rest->piece->element.span;
-      auto r = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
+      bool later = false;
+      auto r = [&] {
+        LaterRegionReads probe;
+        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
+        later = probe.read();
+        return laid;
+      }();
       if (!r) return FlowStop::error(std::move(r.error()));
+      if (FlowRegionReads* reads = d.reads()) {
+        if (later || r->unbounded) reads->unbounded = true;
+        reads->took(r->ahead + 1);
+      }
       if (r->overflows && composer.engine->sink)
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
                      {"footnotes or floats took room that its earlier pages were laid out with; a page break "

@@ -3,6 +3,7 @@
 #include "layout/flow/flow.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
@@ -160,53 +161,79 @@ flow::RegionVariants& flow_variants() {
 
 }  // namespace
 
+Result<flow::FlowPosition> flow::flow_begin(EngineContext& engine, FlowStatic& flow,
+                                            std::span<const RealizedPair> children, Locator& locator,
+                                            const StyleCascade& shared, const RegionSequence& regions,
+                                            std::size_t columns, ColumnGutter gutter, FlowRole role) {
+  flow.config = make_config(shared, regions, columns, gutter, role);
+  flow.children = children;
+  FlowPosition at{{}, locator_new(locator), regions, 0};
+  u128 unit = Hasher128().finish();
+  Locator collect_loc = at.split.next_key(unit);
+  {
+    TimedScope timing("collect");
+    auto r = collect_flow(engine, flow.arena, children, collect_loc, {flow.config.columns.width, regions.full},
+                          regions.expand.x, role);
+    if (!r) return std::unexpected(std::move(r.error()));
+    flow.pieces = std::move(*r);
+  }
+  at.work.pieces = flow.pieces.data();
+  at.work.remaining = flow.pieces.size();
+  return at;
+}
+
+void flow::flow_pieces_lasting(FlowStatic& flow) {
+  for (const FlowPiece& p : flow.pieces)
+    if (p.kind == PieceKind::MultiBlock) p.multi()->lasting = true;
+}
+
+namespace {
+std::atomic<std::size_t> g_composed_regions{0};
+}  // namespace
+
+std::size_t flow::flow_composed_regions() { return g_composed_regions.load(std::memory_order_relaxed); }
+
+Result<bool> flow::flow_step(EngineContext& engine, FlowStatic& flow, FlowPosition& at, std::vector<Frame>& out) {
+  g_composed_regions.fetch_add(1, std::memory_order_relaxed);
+  u128 unit = Hasher128().finish();
+  Locator region_loc = at.split.next_key(unit);
+  WorkMark before = work_mark(at.work);
+  auto frame = compose_region(engine, at.work, flow.config, region_loc, at.regions);
+  if (!frame) return std::unexpected(std::move(frame.error()));
+  out.push_back(std::move(*frame));
+  if (at.work.done() && (!at.regions.expand.y || at.regions.backlog.empty())) return true;
+  // A region that repeats itself must take what remains; regions in a row that take
+  // nothing at all mean the rest can never be placed.
+  at.stalled = work_mark(at.work) == before ? at.stalled + 1 : 0;
+  if (!regions_can_advance(at.regions) && at.stalled > 2) {
+    if (engine.sink)
+      engine.sink->add_warning(SourceDiagnostic::warning(stalled_span(at.work, flow.children),
+                                                         "content does not fit into its region and was cut"));
+    return true;
+  }
+  regions_advance(at.regions);
+  return false;
+}
+
 Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const RealizedPair> children,
                                           Locator& locator, const StyleCascade& shared, RegionSequence regions,
                                           std::size_t columns, ColumnGutter gutter, FlowRole role) {
   using namespace flow;
-  FlowConfig config = make_config(shared, regions, columns, gutter, role);
-  FlowArena arena;
-  SplitLocator split = locator_new(locator);
-  u128 unit = Hasher128().finish();
-  Locator collect_loc = split.next_key(unit);
-  std::vector<FlowPiece> pieces;
-  {
-    TimedScope timing("collect");
-    auto r = collect_flow(engine, arena, children, collect_loc, {config.columns.width, regions.full}, regions.expand.x,
-                          role);
-    if (!r) return std::unexpected(std::move(r.error()));
-    pieces = std::move(*r);
-  }
-  FlowProgress work;
-  work.pieces = pieces.data();
-  work.remaining = pieces.size();
+  FlowStatic flow;
+  auto at = flow_begin(engine, flow, children, locator, shared, regions, columns, gutter, role);
+  if (!at) return std::unexpected(std::move(at.error()));
+  if (role == FlowRole::Root) flow_pieces_lasting(flow);
   LayoutFragment out;
-  std::size_t stalled = 0;
   while (true) {
-    Locator region_loc = split.next_key(unit);
-    WorkMark before = work_mark(work);
-    auto frame = compose_region(engine, work, config, region_loc, regions);
-    if (!frame) return std::unexpected(std::move(frame.error()));
-    out.frames.push_back(std::move(*frame));
-    if (work.done() && (!regions.expand.y || regions.backlog.empty())) break;
-    // A region that repeats itself must take what remains; regions in a row that take
-    // nothing at all mean the rest can never be placed.
-    stalled = work_mark(work) == before ? stalled + 1 : 0;
-    if (!regions_can_advance(regions) && stalled > 2) {
-      if (engine.sink)
-        engine.sink->add_warning(
-            SourceDiagnostic::warning(stalled_span(work, children), "content does not fit into its region and was cut"));
-      break;
-    }
-    regions_advance(regions);
+    auto last = flow_step(engine, flow, *at, out.frames);
+    if (!last) return std::unexpected(std::move(last.error()));
+    if (*last) break;
   }
   return out;
 }
 
-namespace {
-Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
-                                            const StyleCascade& styles, const RegionSequence& regions,
-                                            std::size_t columns, ColumnGutter gutter) {
+u128 flow::flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
+                            std::size_t columns, ColumnGutter gutter) {
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
@@ -214,7 +241,16 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
   flow::feed_locator(h, locator);
-  u128 base = h.finish();
+  return h.finish();
+}
+
+namespace {
+Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
+                                            const StyleCascade& styles, const RegionSequence& regions,
+                                            std::size_t columns, ColumnGutter gutter) {
+  u128 base = flow::flow_content_key(content, styles, locator, columns, gutter);
+  Hasher128 h;
+  h.write_u128(base);
   flow::feed_regions(h, regions);
   return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, h.finish(), [&](EngineContext& e) {
     return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base);

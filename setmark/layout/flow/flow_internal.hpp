@@ -2,9 +2,11 @@
 // per-piece caches, the configuration and progress of one flow, and the composer that
 // distribution calls back into.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <unordered_set>
@@ -13,6 +15,7 @@
 
 #include "layout/flow/flow.hpp"
 #include "layout/inline/inline.hpp"
+#include "library/introspection/split_locator.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/layout/element_getters.hpp"
@@ -65,7 +68,16 @@ struct MultiBlockPiece {
     u128 key = 0;
     std::optional<Result<LayoutFragment>> state;
     std::vector<Hasher128> marks;
+    bool later = false;
   } spare;
+  // Whether the cached layout read later regions beyond those it took.
+  bool later = false;
+  // Whether a resumable layout of it was refused: its rests are laid out whole.
+  bool whole_only = false;
+  // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
+  // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
+  // would die with that layout, and the memoised whole layout serves better.
+  bool lasting = false;
   Locator locator;
   StyleCascade styles;
   Content element;
@@ -139,7 +151,63 @@ class ResumableLayout {
   // frames are this layout's.
   virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
   virtual std::size_t shared() const = 0;
+  // The furthest of its regions whose height it read so far (counted from 0), or the
+  // largest value where it cannot tell.
+  virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
 };
+// Region i of a sequence: 0 the current one, then the backlog, then the last height.
+std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
+bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
+// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
+// of both or of neither: what a layout that read them found is then the same.
+bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// Whether a layout over `from` may go on over `regions` at all: the same width, full height
+// and last height.
+bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from);
+
+// A resumable layout that keeps a checkpoint at the start of each region (where it stands
+// and what it read up to there) and the frames it laid out.
+template <class Checkpoint>
+class CheckpointedLayout : public ResumableLayout {
+ public:
+  const std::vector<Frame>& frames() const override { return out_; }
+  bool done() const override { return done_; }
+  std::size_t shared() const override { return shared_; }
+
+ protected:
+  // The latest checkpoint that `holds` accepts, made a layout by `make` from the checkpoint
+  // and the backlog of `regions` from the region it starts (`region_of`) on: that layout keeps
+  // the checkpoints up to this one and the frames before its region that were final at the
+  // checkpoint (`final_of`: a grid's region stays open while a rowspan begun in it runs on).
+  template <class Holds, class RegionOf, class Make, class FinalOf>
+  std::unique_ptr<ResumableLayout> resume_latest(const RegionSequence& regions, Holds&& holds, RegionOf&& region_of,
+                                                 Make&& make, FinalOf&& final_of) const {
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (!holds(c)) continue;
+      const std::size_t region = region_of(c);
+      std::vector<AbsLength> backlog(
+          regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())), regions.backlog.end());
+      auto next = make(c, std::move(backlog));
+      CheckpointedLayout& n = *next;
+      n.checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
+      n.shared_ = std::min({region, out_.size(), std::size_t(final_of(c))});
+      n.out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(n.shared_));
+      return next;
+    }
+    return nullptr;
+  }
+  // What `reads_far` gives for reads up to region `far`.
+  std::size_t far_read(bool unbounded, std::size_t far) const {
+    return unbounded ? std::numeric_limits<std::size_t>::max() : std::max(far, out_.size());
+  }
+
+  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
+  std::vector<Frame> out_;
+  std::size_t shared_ = 0;
+  bool done_ = false;
+};
+
 // The layout of a block body callback's element over the regions as a resumable layout, or
 // null where that layout cannot be one. Set by the layouters that can (the grid).
 using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Content& element, EngineContext& engine,
@@ -150,17 +218,17 @@ void set_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
-// null where it cannot be.
+// null where it cannot be, and where its body is a flow unless `flows`.
 Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,
                                                                     const Locator& locator,
                                                                     const StyleCascade& styles,
-                                                                    const RegionSequence& regions);
+                                                                    const RegionSequence& regions, bool flows);
 // The block of `layout_multi_block`, resumable where its body is a callback that can be and
 // nothing of the block depends on more than one frame; null otherwise.
 Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
-                                                                      const RegionSequence& regions);
+                                                                      const RegionSequence& regions, bool flows);
 // `inner` with `finish` applied to each frame as it becomes final.
 std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
                                                     std::function<void(Frame&)> finish);
@@ -237,12 +305,24 @@ struct FootnoteSetup {
   AbsLength gap;
   bool expand = false;
 };
+// What composing a flow's regions read of the regions after the one being composed: a
+// resumed flow goes on from the start of a region only over regions that answer these alike.
+struct FlowRegionReads {
+  std::size_t region = 0;  // the region being composed
+  std::size_t far = 0;     // the furthest region whose height was read
+  bool unbounded = false;  // a layout read later regions without telling which
+  // A layout from the region being composed took `count` regions.
+  void took(std::size_t count) { far = std::max(far, region + (count > 0 ? count - 1 : 0)); }
+};
+
 struct FlowConfig {
   ColumnSetup columns;
   std::optional<LineNumberSetup> line_numbers;
   StyleCascade shared;
   FootnoteSetup footnote;
   FlowRole role = FlowRole::Block;
+  // Noted while a resumable flow composes a region.
+  FlowRegionReads* reads = nullptr;
 };
 
 // What ends the handling of a piece early.
@@ -290,6 +370,47 @@ struct RegionComposer {
   AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
 };
 
+// A flow laid out region by region: what collection made of it, and where it stands. A copy
+// of the position goes on alike.
+struct FlowStatic {
+  FlowConfig config;
+  FlowArena arena;
+  std::vector<FlowPiece> pieces;
+  std::span<const RealizedPair> children;
+};
+struct FlowPosition {
+  FlowProgress work;
+  SplitLocator split;
+  RegionSequence regions;
+  std::size_t stalled = 0;
+};
+// Marks the breakable blocks of a flow that goes on from layout to layout.
+void flow_pieces_lasting(FlowStatic& flow);
+// Collects the children: the position before the first region.
+Result<FlowPosition> flow_begin(EngineContext& engine, FlowStatic& flow, std::span<const RealizedPair> children,
+                                Locator& locator, const StyleCascade& shared, const RegionSequence& regions,
+                                std::size_t columns, ColumnGutter gutter, FlowRole role);
+// Composes the next region into `out`; true when the flow ends with it.
+Result<bool> flow_step(EngineContext& engine, FlowStatic& flow, FlowPosition& at, std::vector<Frame>& out);
+// How many regions the flows of this process have composed, for tests of their work.
+std::size_t flow_composed_regions();
+// The memo key of a flow's content, styles, columns and locator.
+u128 flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
+                      std::size_t columns, ColumnGutter gutter);
+// The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
+// layout, keeping its position at the start of each region; null for flows of several
+// columns or of inline content, and for regions without a last height.
+Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
+                                                              const Locator& locator, const StyleCascade& styles,
+                                                              const RegionSequence& regions);
+
+// The body of a block over the block's regions as a resumable layout, in the regions `pod`
+// makes of them: as `flow_resumable_entry`, and without an expanded width laid out again as
+// wide as its widest frame where its frames differ in width, as block layout does.
+Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
+    EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod);
+
 // Collection: the pieces of the realized children, records in the arena.
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
                                             std::span<const RealizedPair> children, Locator locator, Size base,
@@ -302,10 +423,14 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
                                                                                 const RegionSequence& regions);
 // The frame of a block's rest for one region, what is left after it, and whether the frame
 // overflows the region: the earlier layout it continues was made for a taller one.
+// `ahead` counts the regions after this one whose heights the layout read; `unbounded` says it
+// read later ones without telling which.
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
+  std::size_t ahead = 0;
+  bool unbounded = false;
 };
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
 // How many frames the rests of this process have marked, for tests of their work.

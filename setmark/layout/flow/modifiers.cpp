@@ -48,10 +48,10 @@ Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineCon
 Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,
                                                                     const Locator& locator,
                                                                     const StyleCascade& styles,
-                                                                    const RegionSequence& regions) {
+                                                                    const RegionSequence& regions, bool flows) {
   // The body's styles point into the modifiers: they live as long as the layout.
   auto m = std::make_shared<const Modifiers>(styles);
-  auto r = layout_multi_block_resumable(element, engine, locator, m->body_styles(styles), regions);
+  auto r = layout_multi_block_resumable(element, engine, locator, m->body_styles(styles), regions, flows);
   if (!r || !*r || (!m->link.dest && !m->hidden)) return r;
   return resumable_finished(std::move(*r), [m](Frame& f) { m->apply(f); });
 }

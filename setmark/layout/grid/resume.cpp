@@ -14,23 +14,14 @@ namespace setmark {
 
 namespace {
 
-// Region i of a sequence: 0 the current one, then the backlog, then the last height.
-std::optional<AbsLength> height_at(const RegionSequence& r, std::size_t i) {
-  if (i == 0) return r.size.y;
-  if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
-  return r.last;
-}
+using flow::regions_height_at;
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
-  AbsLength tallest = i == 0 ? r.full : *height_at(r, i);
+  AbsLength tallest = i == 0 ? r.full : *regions_height_at(r, i);
   for (std::size_t j = i; j < r.backlog.size(); ++j) scalar_max_assign(tallest, r.backlog[j]);
   if (r.last) scalar_max_assign(tallest, *r.last);
   return tallest;
-}
-
-bool same(std::optional<AbsLength> a, std::optional<AbsLength> b) {
-  return a.has_value() == b.has_value() && (!a || a->v == b->v);
 }
 
 struct Checkpoint {
@@ -39,7 +30,7 @@ struct Checkpoint {
   std::size_t taken = 0;  // the frames final at this state
 };
 
-class GridSession final : public flow::ResumableLayout {
+class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
  public:
   GridSession(std::shared_ptr<const ResolvedGrid> grid, const RegionSequence& regions)
       : grid_(std::move(grid)), regions_(regions) {}
@@ -71,43 +62,30 @@ class GridSession final : public flow::ResumableLayout {
     }
     return {};
   }
-  const std::vector<Frame>& frames() const override { return out_; }
-  bool done() const override { return done_; }
-  std::size_t shared() const override { return shared_; }
+  std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.
-    if (!regions.last || !same(regions.last, regions_.last) || regions.size.x.v != regions_.size.x.v ||
-        regions.full.v != regions_.full.v)
-      return nullptr;
+    if (!flow::regions_resume_alike(regions, regions_)) return nullptr;
     // The latest state whose reads the new regions answer alike.
-    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
-      const Checkpoint& c = *checkpoints_[k];
-      if (!holds(c.reads, regions)) continue;
-      auto next = std::make_unique<GridSession>(grid_, regions);
-      next->run_ = c.run;
-      next->reads_ = c.reads;
-      next->run_.s.reads = &next->reads_;
-      const std::size_t region = c.run.s.finished_frames.size();
-      std::vector<AbsLength>& backlog = next->run_.s.regions.backlog;
-      backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())),
-                     regions.backlog.end());
-      next->checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
-      next->shared_ = std::min({region, out_.size(), c.taken});
-      next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(next->shared_));
-      return next;
-    }
-    return nullptr;
+    return resume_latest(
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
+        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+          auto next = std::make_unique<GridSession>(grid_, regions);
+          next->run_ = c.run;
+          next->reads_ = c.reads;
+          next->run_.s.reads = &next->reads_;
+          next->run_.s.regions.backlog = std::move(backlog);
+          return next;
+        },
+        [](const Checkpoint& c) { return c.taken; });
   }
 
  private:
   // Whether the regions read up to a state are the same in `regions`.
   bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
-    if (reads.unbounded) return false;
-    for (std::size_t i = 0; i <= reads.far; ++i) {
-      if (!same(height_at(regions, i), height_at(regions_, i))) return false;
-      if ((i < regions.backlog.size()) != (i < regions_.backlog.size())) return false;
-    }
+    if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
     return true;
@@ -135,10 +113,6 @@ class GridSession final : public flow::ResumableLayout {
   RegionSequence regions_;
   GridRun run_;
   GridRegionReads reads_;
-  std::vector<std::shared_ptr<const Checkpoint>> checkpoints_;
-  std::vector<Frame> out_;
-  std::size_t shared_ = 0;
-  bool done_ = false;
 };
 
 }  // namespace

@@ -1,0 +1,256 @@
+// A flow laid out as far as its frames are asked for, keeping its position at the start of
+// each region (the next piece, the rest of a block, what waits to be placed), so that a
+// layout over regions whose heights it read are the same goes on from there instead of
+// from its first child.
+#include <cmath>
+#include <functional>
+#include <limits>
+
+#include "layout/flow/flow_internal.hpp"
+#include "realize/memo_call.hpp"
+#include "realize/route.hpp"
+#include "utils/fatal.hpp"
+
+namespace setmark::flow {
+
+std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i) {
+  if (i == 0) return r.size.y;
+  if (i - 1 < r.backlog.size()) return r.backlog[i - 1];
+  return r.last;
+}
+
+bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b) {
+  return a.has_value() == b.has_value() && (!a || a->v == b->v);
+}
+
+bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far) {
+  for (std::size_t i = 0; i <= far; ++i) {
+    if (!same_height(regions_height_at(a, i), regions_height_at(b, i))) return false;
+    if ((i < a.backlog.size()) != (i < b.backlog.size())) return false;
+  }
+  return true;
+}
+
+bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from) {
+  return regions.last && same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
+         regions.full.v == from.full.v;
+}
+
+namespace {
+
+// The content, realized, and its collected pieces: shared by a layout and those resumed from it.
+struct FlowSource {
+  RealizedFlow realized;
+  Content content;
+  Locator locator;
+  StyleCascade styles;
+  FlowStatic flow;
+};
+
+struct Checkpoint {
+  FlowPosition at;
+  FlowRegionReads reads;
+};
+
+class FlowSession final : public CheckpointedLayout<Checkpoint> {
+ public:
+  FlowSession(std::shared_ptr<FlowSource> source, FlowPosition at, const RegionSequence& regions)
+      : source_(std::move(source)), at_(std::move(at)), regions_(regions) {}
+
+  Result<void> extend(EngineContext& engine, std::size_t count) override {
+    EngineContext inner = engine;
+    inner.route = engine.route.nested(1);
+    FlowConfig& config = source_->flow.config;
+    while (!done_ && out_.size() < count) {
+      const std::size_t region = out_.size();
+      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->reads.region < region)) {
+        reads_.far = std::max(reads_.far, region);
+        reads_.region = region;
+        checkpoints_.push_back(std::make_shared<const Checkpoint>(Checkpoint{at_, reads_}));
+      }
+      reads_.region = region;
+      config.reads = &reads_;
+      auto last = flow_step(inner, source_->flow, at_, out_);
+      config.reads = nullptr;
+      if (!last) return std::unexpected(std::move(last.error()));
+      done_ = *last;
+    }
+    return {};
+  }
+  std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool holds_breakable_blocks() const {
+    for (const FlowPiece& p : source_->flow.pieces)
+      if (p.kind == PieceKind::MultiBlock) return true;
+    return false;
+  }
+
+  std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
+    if (!regions_resume_alike(regions, regions_) || regions.expand.x != regions_.expand.x ||
+        regions.expand.y != regions_.expand.y)
+      return nullptr;
+    // The latest position whose reads the new regions answer alike.
+    return resume_latest(
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        [](const Checkpoint& c) { return c.reads.region; },
+        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+          FlowPosition at = c.at;
+          at.regions.backlog = std::move(backlog);
+          auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
+          next->reads_ = c.reads;
+          return next;
+        },
+        [](const Checkpoint& c) { return c.reads.region; });
+  }
+
+ private:
+  // Whether the regions read up to a position are the same in `regions`.
+  bool holds(const FlowRegionReads& reads, const RegionSequence& regions) const {
+    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far);
+  }
+
+  std::shared_ptr<FlowSource> source_;
+  FlowPosition at_;
+  RegionSequence regions_;
+  FlowRegionReads reads_;
+};
+
+// A block's body over the block's regions, its own made from them by `pod`. Without an
+// expanded width it is laid out again as wide as its widest frame, expanded, when its frames
+// come out of different widths: that width depends on every region, so the natural layout
+// goes on to its end each time, from its latest position that holds.
+class FittedFlow final : public ResumableLayout {
+ public:
+  FittedFlow(std::unique_ptr<ResumableLayout> natural, std::shared_ptr<const FlowSource> body,
+             std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions)
+      : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions) {}
+
+  Result<void> extend(EngineContext& engine, std::size_t count) override {
+    if (regions_.expand.x) return natural_->extend(engine, count);
+    if (!fitted_) {
+      if (auto r = natural_->extend(engine, std::numeric_limits<std::size_t>::max()); !r) return r;
+      const std::vector<Frame>& frames = natural_->frames();
+      AbsLength widest;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        scalar_max_assign(widest, frames[i].size.x);
+        if (i > 0 && !abs_approx_eq(frames[i - 1].size.x, frames[i].size.x)) differ_ = true;
+      }
+      fitted_ = true;
+      if (differ_) {
+        if (!(expanded_ && width_ == widest.v)) {
+          auto r = flow_resumable_entry(engine, body_->content, body_->locator, body_->styles, widened(widest));
+          if (!r) return std::unexpected(std::move(r.error()));
+          if (!*r) fatal("a fitted flow that cannot be laid out again");
+          expanded_ = std::move(*r);
+        }
+        width_ = widest.v;
+      } else {
+        expanded_.reset();
+      }
+    }
+    if (differ_) return expanded_->extend(engine, count);
+    return {};
+  }
+  const std::vector<Frame>& frames() const override { return differ_ ? expanded_->frames() : natural_->frames(); }
+  bool done() const override {
+    if (regions_.expand.x) return natural_->done();
+    return fitted_ && (differ_ ? expanded_->done() : natural_->done());
+  }
+  std::size_t shared() const override { return regions_.expand.x ? natural_->shared() : 0; }
+  std::size_t reads_far() const override {
+    return regions_.expand.x ? natural_->reads_far() : std::numeric_limits<std::size_t>::max();
+  }
+
+  std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
+    RegionSequence regions = pod_(outer);
+    auto natural = natural_->resume(regions);
+    if (!natural) return nullptr;
+    auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions);
+    if (expanded_) {
+      next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
+      next->width_ = width_;
+    }
+    return next;
+  }
+
+ private:
+  RegionSequence widened(AbsLength width) const {
+    RegionSequence again = regions_;
+    again.size.x = width;
+    again.expand.x = true;
+    return again;
+  }
+
+  std::unique_ptr<ResumableLayout> natural_;
+  std::shared_ptr<const FlowSource> body_;
+  std::function<RegionSequence(const RegionSequence&)> pod_;
+  RegionSequence regions_;
+  std::unique_ptr<ResumableLayout> expanded_;
+  double width_ = 0;
+  bool fitted_ = false;
+  bool differ_ = false;
+};
+
+}  // namespace
+
+namespace {
+
+Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const Content& content,
+                                                  const Locator& locator, const StyleCascade& styles,
+                                                  const RegionSequence& regions) {
+  using None = std::unique_ptr<FlowSession>;
+  // What the flow entry would refuse it lays out itself, with its errors.
+  if (!regions.last || !std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
+  if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
+  if (!route_depth_ok(engine.route, 1, kMaxLayoutDepth)) return None{};
+  EngineContext inner = engine;
+  inner.route = engine.route.nested(1);
+  auto source = std::make_shared<FlowSource>();
+  source->content = content;
+  source->locator = locator;
+  source->styles = styles;
+  const u128 key = flow_content_key(content, styles, locator, 1, ColumnGutter{});
+  auto realized = realize_flow_kept(inner, key, locator, content, source->styles);
+  if (!realized) return std::unexpected(std::move(realized.error()));
+  source->realized = std::move(*realized);
+  if (source->realized.form == FragmentForm::Inline) return None{};
+  auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
+                       ColumnGutter{}, FlowRole::Block);
+  if (!at) return std::unexpected(std::move(at.error()));
+  flow_pieces_lasting(source->flow);
+  return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
+}
+
+}  // namespace
+
+Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
+                                                              const Locator& locator, const StyleCascade& styles,
+                                                              const RegionSequence& regions) {
+  auto r = flow_session(engine, content, locator, styles, regions);
+  if (!r) return std::unexpected(std::move(r.error()));
+  return std::unique_ptr<ResumableLayout>(std::move(*r));
+}
+
+}  // namespace setmark::flow
+
+namespace setmark::flow {
+
+Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
+    EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod) {
+  using None = std::unique_ptr<ResumableLayout>;
+  RegionSequence own = pod(regions);
+  auto natural = flow_session(engine, content, locator, styles, own);
+  if (!natural) return std::unexpected(std::move(natural.error()));
+  if (!*natural) return None{};
+  // Fitted to its widest frame, the flow is laid out to its end at each region: a breakable
+  // block in it (a table, a list) would be laid out to its end again each time, more work
+  // than the whole block's layout, so such a flow is not resumed.
+  if (!own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
+  auto body = std::make_shared<FlowSource>();
+  body->content = content;
+  body->locator = locator;
+  body->styles = styles;
+  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own);
+}
+
+}  // namespace setmark::flow

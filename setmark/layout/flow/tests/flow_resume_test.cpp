@@ -1,0 +1,134 @@
+// A breakable block whose body is a flow goes on at each page from the flow's position at an
+// earlier page (its next child, the rest of a child, what waits to be placed) instead of
+// being laid out again from its first child: the same pages and warnings as a layout from
+// the start, with less work.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/flow/flow_internal.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+struct Layout {
+  std::string pages;
+  std::vector<std::string> errors, warnings, words;
+  std::size_t composed = 0;
+};
+
+Layout compiled(const std::string& markup, bool resumable) {
+  bool before = flow::set_resumable_rests(resumable);
+  Layout run;
+  memo_evict(0);
+  std::size_t composed = flow::flow_composed_regions();
+  run.pages = pages_of(markup);
+  run.composed = flow::flow_composed_regions() - composed;
+  memo_evict(0);
+  Compiled c = compile_markup(markup);
+  run.errors = c.errors;
+  run.warnings = c.warnings;
+  run.words = c.visible();
+  flow::set_resumable_rests(before);
+  return run;
+}
+
+std::string paragraphs(int count, int every, const std::string& what = "Paragraph") {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += what + " " + n + " has some words that fill a line or two of the page" +
+           (every > 0 && i % every == 0 ? "#footnote[Note " + n + ".]" : "") + ".\n\n";
+  }
+  return out;
+}
+
+std::string rows(int count, int every) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += ", [y" + n + "], [Town " + n + "], [Here" + (i % every == 0 ? "#footnote[Source " + n + ".]" : "") + "]";
+  }
+  return out;
+}
+
+TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStart) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  std::string heads, stickies, floats, breaks;
+  for (int i = 0; i < 14; ++i) {
+    std::string n = std::to_string(i);
+    heads += "= Head " + n + "\n" + paragraphs(2, 1);
+    stickies += "#block(sticky: true)[*Kept " + n + "*]\n" + paragraphs(2, 2);
+    floats += "#place(top, float: true)[Float " + n + "#footnote[On float " + n + ".]]\n" + paragraphs(2, 1);
+    breaks += paragraphs(2, 1) + "#colbreak()\n";
+  }
+  const Case cases[] = {
+      {"paragraphs with notes", page + "#block[" + paragraphs(60, 1) + "]\nEnd"},
+      {"a sized width", page + "Before.\n#block(width: 70%)[" + paragraphs(40, 2) + "]\nEnd"},
+      {"headings", page + "#block[" + heads + "]\nEnd"},
+      {"sticky blocks", page + "#block[" + stickies + "]\nEnd"},
+      {"floats with notes", page + "#block[" + floats + "]\nEnd"},
+      {"column breaks", page + "#block[" + breaks + "]\nEnd"},
+      {"fractional spacing", page + "#block[" + paragraphs(30, 3) + "#v(1fr)\nLast]\nEnd"},
+      {"a table", page + "#block[Before.\n\n#table(columns: 3, table.header([A], [B], [C])" + rows(60, 4) +
+                      ")\n\nAfter.]\nEnd"},
+      {"a list", page + "#block[#enum(" + rows(40, 3).substr(2) + ")]\nEnd"},
+      {"a table in a block of its own width", page + "#block(width: 100%)[Before.\n\n#table(columns: 3" +
+                                                  rows(60, 4) + ")\n\nAfter.]\nEnd"},
+      {"a list in a block of its own width", page + "#block(width: 90%)[#enum(" + rows(40, 3).substr(2) + ")]\nEnd"},
+      {"a table in a nested block", page + "#block(width: 100%)[Outer.\n\n#block[#table(columns: 3" + rows(40, 4) +
+                                        ")]\n\nAfter.]\nEnd"},
+      {"nested blocks", page + "#block[Outer.\n\n#block[" + paragraphs(30, 2) + "]\n\nMiddle.\n\n#block(width: 90%)[" +
+                            paragraphs(20, 1) + "]]\nEnd"},
+      {"a quote", page + "#quote(block: true)[" + paragraphs(40, 1) + "]\nEnd"},
+      {"in a list item", page + "#enum([First.], [#block[" + paragraphs(25, 2) + "]], [Last.])\nEnd"},
+      {"labelled", page + "#block[" + paragraphs(30, 1) + "] <b>\nEnd"},
+      {"linked", page + "#link(\"https://example.org\")[#block[" + paragraphs(30, 1) + "]]\nEnd"},
+      {"hidden", page + "#hide[#block[" + paragraphs(30, 1) + "]]\nEnd"},
+      {"in columns", page + "#columns(2)[#block[" + paragraphs(40, 2) + "]]\nEnd"},
+      {"an unbreakable block in it", page + "#block[" + paragraphs(10, 1) + "#block(breakable: false, height: 120pt)[Tall]\n" +
+                                         paragraphs(20, 1) + "]\nEnd"},
+  };
+  for (const Case& c : cases) {
+    Layout whole = compiled(c.markup, false);
+    Layout resumed = compiled(c.markup, true);
+    EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
+    EXPECT_EQ(resumed.pages, whole.pages) << c.what;
+    EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
+    EXPECT_EQ(resumed.words, whole.words) << c.what;
+  }
+}
+
+// Each page's notes give it a height of its own; laid out from its start at every page, the
+// block's flow composed its regions again once for each page before theirs. A block of its
+// own width goes on from the page before; one as wide as its widest line lays its flow out in
+// its natural width to its end at each page (that width depends on every page), the widened
+// layout from the page before.
+TEST(FlowResume, ABlockGoesOnFromAnEarlierPageInsteadOfItsFirstChild) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::size_t factor;
+  };
+  const Case cases[] = {
+      {"a sized width", page + "#block(width: 100%)[" + paragraphs(200, 1) + "]\n", 3},
+      {"its widest line", page + "#block[" + paragraphs(200, 1) + "]\n", 2},
+  };
+  for (const Case& c : cases) {
+    Layout whole = compiled(c.markup, false);
+    Layout resumed = compiled(c.markup, true);
+    ASSERT_EQ(resumed.pages, whole.pages) << c.what;
+    EXPECT_GE(compile_markup(c.markup).pages, 12u) << c.what;
+    EXPECT_LT(resumed.composed * c.factor, whole.composed) << c.what << ": " << resumed.composed << " against " << whole.composed;
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
