@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -108,14 +109,17 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
-// `body(engine)` through the cache under `key`, or directly when the engine cannot be memoised;
-// the result is stored when `keep(result, reads_later_regions)` says so.
-template <class R, class Body, class Keep>
-R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
+// `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
+// result is looked for under each of `keys` in turn; on a miss the result is stored under the key
+// `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
+template <class R, class Body, class KeyOf>
+R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
+                    KeyOf&& key_of) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink};
-  if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
+  for (u128 key : keys)
+    if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
   note_memo_miss();
   auto record = std::make_shared<MemoRecord>();
   TrackedEnv env(*engine.world, record.get());
@@ -134,8 +138,20 @@ R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Bod
   R result = body(tracked);
   dedupe_introspector_calls(questions);
   if (engine.introspector) engine.introspector->replay(questions);
-  if (keep(result, reads.read())) cache.insert(key, record, std::move(questions), result, inputs, reads.read());
+  if (std::optional<u128> key = key_of(result, reads.read()))
+    cache.insert(*key, record, std::move(questions), result, inputs, reads.read());
   return result;
+}
+
+// `body(engine)` through the cache under `key`; the result is stored when
+// `keep(result, reads_later_regions)` says so.
+template <class R, class Body, class Keep>
+R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
+  return memo_call_rekeyed(cache, engine, std::span<const u128>(&key, 1), std::forward<Body>(body),
+                           [&](const R& result, bool reads_later_regions) -> std::optional<u128> {
+                             if (keep(result, reads_later_regions)) return key;
+                             return std::nullopt;
+                           });
 }
 
 template <class R, class Body>

@@ -1,6 +1,9 @@
 #include "layout/grid/cell_layout.hpp"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "layout/flow/flow.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -33,17 +36,23 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 namespace {
 
 std::atomic<bool> g_first_region_measures{true};
-std::atomic<std::uint64_t> g_first_region_hits{0};
+std::atomic<std::uint64_t> g_first_region_hits{0}, g_several_region_hits{0};
 
-LayoutMemoCache<Result<LayoutFragment>>& measured_in_first_region() {
+LayoutMemoCache<Result<LayoutFragment>>& measured_in_first_regions() {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   return cache;
 }
-// Keys under which a measurement did not come out as one frame of the first region alone.
-KeyedMemoCache<char>& measured_beyond_first_region() {
-  static KeyedMemoCache<char> cache;
+
+// What the measurements of one cell under one first region came out as: bit n (1 to 63) set when
+// one of n frames was kept under its first n regions, bit 0 when one could not be kept (an
+// error, a read of later regions, or every region taken).
+using MeasuredCounts = std::shared_ptr<std::atomic<std::uint64_t>>;
+KeyedMemoCache<MeasuredCounts>& measured_counts() {
+  static KeyedMemoCache<MeasuredCounts> cache;
   return cache;
 }
+constexpr std::uint64_t kNotKept = 1;
+constexpr std::size_t kMostKeptFrames = 63;
 
 // The cell, its layout locator and styles, and the first region of `regions` with the
 // knowledge that more follow: what a measurement that fits its first region depends on.
@@ -63,6 +72,16 @@ u128 first_region_key(const ResolvedCell& cell, std::size_t disambiguator, const
   return h.finish();
 }
 
+// A measurement of `frames` frames under the first region's key and the heights of the regions
+// after the first that it filled; more regions follow (`frames <= regions.backlog.size()`).
+u128 first_regions_key(u128 first, const RegionSequence& regions, std::size_t frames) {
+  Hasher128 h;
+  h.write_u128(first);
+  h.write_size(frames);
+  for (std::size_t i = 0; i + 1 < frames; ++i) h.write_f64(regions.backlog[i].v);
+  return h.finish();
+}
+
 }  // namespace
 
 Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
@@ -71,25 +90,38 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   if (regions.backlog.empty() || g_layouter.load(std::memory_order_relaxed) != flow_cell_layouter ||
       !g_first_region_measures.load(std::memory_order_relaxed))
     return exact(engine);
-  const u128 key = first_region_key(cell, disambiguator, styles, regions);
-  if (measured_beyond_first_region().lookup(key)) return exact(engine);
-  bool beyond = false, ran = false;
+  const u128 first = first_region_key(cell, disambiguator, styles, regions);
+  MeasuredCounts counts = measured_counts().lookup(first).value_or(nullptr);
+  if (!counts) counts = measured_counts().insert(first, std::make_shared<std::atomic<std::uint64_t>>(0));
+  const std::uint64_t seen = counts->load(std::memory_order_relaxed);
+  if (seen & kNotKept) return exact(engine);
+  // The frame counts kept before, fewest first, that these regions have room for.
+  std::vector<u128> keys;
+  for (std::size_t n = 1; n <= std::min(regions.backlog.size(), kMostKeptFrames); ++n)
+    if (seen & (std::uint64_t(1) << n)) keys.push_back(first_regions_key(first, regions, n));
+  bool ran = false;
   auto body = [&](EngineContext& e) {
     ran = true;
     return exact(e);
   };
-  auto r = memo_call_kept(measured_in_first_region(), engine, key, body,
-                          [&](const Result<LayoutFragment>& res, bool reads_later_regions) {
-                            beyond = !res || res->frames.size() != 1 || reads_later_regions;
-                            return !beyond;
-                          });
-  if (beyond) measured_beyond_first_region().insert(key, 1);
-  if (!ran) g_first_region_hits.fetch_add(1, std::memory_order_relaxed);
+  auto r = memo_call_rekeyed(measured_in_first_regions(), engine, keys, body,
+                             [&](const Result<LayoutFragment>& res, bool reads_later_regions) -> std::optional<u128> {
+                               const std::size_t n = res ? res->frames.size() : 0;
+                               if (n == 0 || n > regions.backlog.size() || n > kMostKeptFrames ||
+                                   reads_later_regions) {
+                                 counts->fetch_or(kNotKept, std::memory_order_relaxed);
+                                 return std::nullopt;
+                               }
+                               counts->fetch_or(std::uint64_t(1) << n, std::memory_order_relaxed);
+                               return first_regions_key(first, regions, n);
+                             });
+  if (!ran) (r && r->frames.size() > 1 ? g_several_region_hits : g_first_region_hits).fetch_add(1, std::memory_order_relaxed);
   return r;
 }
 
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }
+std::uint64_t grid_several_region_measure_hits() { return g_several_region_hits.load(std::memory_order_relaxed); }
 
 GridCellLayouter grid_set_cell_layouter(GridCellLayouter layouter) {
   return g_layouter.exchange(layouter ? layouter : flow_cell_layouter);

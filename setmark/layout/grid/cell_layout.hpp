@@ -18,18 +18,21 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
                                         const StyleCascade& styles, const RegionSequence& regions);
 
 // A cell measured in `regions` (an auto row's height): like `layout_grid_cell`, except that a
-// measurement that fits the first region, with more regions to follow, is kept under the first
-// region alone and found again when only the regions after it differ (a breakable structure is
-// laid out again from its start for every page, and the pages further on change their heights).
-// A layout that fits its first region depends on the regions after it only through their being
-// there, unless it read their heights for another reason (`memo_note_reads_later_regions`).
+// measurement of n frames, with more regions to follow, is kept under the first n regions alone
+// and found again when only the regions after them differ (a breakable structure is laid out
+// again from its start for every page, and the pages further on change their heights). A
+// layout that ends within its first n regions depends on the regions after them only through
+// their being there, unless it read their heights for another reason
+// (`memo_note_reads_later_regions`).
 Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
                                          const StyleCascade& styles, const RegionSequence& regions);
 
-// Tests: turns the first-region measurements on or off (gives the previous setting), and counts
-// the measurements found under their first region.
+// Tests: turns the first-regions measurements on or off (gives the previous setting), and counts
+// the measurements found under their first region, and those of several frames found under
+// their first regions.
 bool grid_keep_first_region_measures(bool on);
 std::uint64_t grid_first_region_measure_hits();
+std::uint64_t grid_several_region_measure_hits();
 
 // Replaces the cell layouter; null restores the flow layout. Returns the previous one.
 GridCellLayouter grid_set_cell_layouter(GridCellLayouter layouter);

@@ -466,32 +466,64 @@ std::string list_holding_a_noted_table() {
   return doc + ")\n], [Last item.])\n";
 }
 
+// A cold compile of `markup` with the measurements kept under their first regions or not: the
+// memo misses it took and its pages.
+void compile_cold_measuring(const std::string& markup, bool keep, std::uint64_t& misses, std::string& pages) {
+  bool previous = grid_keep_first_region_measures(keep);
+  memo_evict(0);
+  MemoStats before = memo_stats();
+  with_compiled(markup, [&](const FsEnvironment&, const CompileResult& r) {
+    ASSERT_TRUE(r.document);
+    for (const auto& page : r.document->pages) pages += frame_dump(page.frame) + "\n--\n";
+  });
+  misses = memo_stats().misses - before.misses;
+  grid_keep_first_region_measures(previous);
+}
+
 // Each row's cells were measured in the regions left when the row is reached, and the pages
 // further on change their heights at every page, so every row of the earlier pages was laid
 // out again at each page. A measurement that fits the first of its regions is now found under
 // that region alone: the compile lays out fewer flows and gives the same pages.
 TEST(GridCompile, MeasurementsThatFitTheirFirstRegionAreFoundAgainWhenLaterPagesChange) {
   const std::string markup = list_holding_a_noted_table();
-  auto cold = [&](bool keep, std::uint64_t& misses, std::string& pages) {
-    bool previous = grid_keep_first_region_measures(keep);
-    memo_evict(0);
-    MemoStats before = memo_stats();
-    with_compiled(markup, [&](const FsEnvironment&, const CompileResult& r) {
-      ASSERT_TRUE(r.document);
-      for (const auto& page : r.document->pages) pages += frame_dump(page.frame) + "\n--\n";
-    });
-    misses = memo_stats().misses - before.misses;
-    grid_keep_first_region_measures(previous);
-  };
   std::uint64_t without = 0, with = 0;
   std::string pages_without, pages_with;
-  cold(false, without, pages_without);
+  compile_cold_measuring(markup, false, without, pages_without);
   const std::uint64_t hits_before = grid_first_region_measure_hits();
-  cold(true, with, pages_with);
+  compile_cold_measuring(markup, true, with, pages_with);
   EXPECT_GT(grid_first_region_measure_hits(), hits_before);
   EXPECT_LT(with, without);
   EXPECT_EQ(pages_with, pages_without);
   EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 6);  // three pages at least
+}
+
+// A list item holding a table whose cells run over two pages and more, with notes in them:
+// every page gets a height of its own, and the item is laid out again from its start at each.
+std::string list_holding_a_table_of_long_cells() {
+  std::string doc = "#set page(width: 260pt, height: 200pt, margin: 20pt)\n#list([First item.], [\n";
+  doc += "#table(columns: (auto, 1fr),\n";
+  for (int i = 0; i < 8; ++i) {
+    std::string n = std::to_string(i), words;
+    for (int j = 0; j < 60; ++j) words += " r" + n + "w" + std::to_string(j);
+    doc += "  [k" + n + "], [" + words + "#footnote[Note of row " + n + ".]],\n";
+  }
+  return doc + ")\n], [Last item.])\n";
+}
+
+// A cell that breaks over several pages was measured under all the regions left, and the
+// pages further on change at every page: it is now found under the regions it filled, and the
+// compile gives the same pages with fewer layouts.
+TEST(GridCompile, MeasurementsOverSeveralRegionsAreFoundAgainWhenLaterPagesChange) {
+  const std::string markup = list_holding_a_table_of_long_cells();
+  std::uint64_t without = 0, with = 0;
+  std::string pages_without, pages_with;
+  compile_cold_measuring(markup, false, without, pages_without);
+  const std::uint64_t hits_before = grid_several_region_measure_hits();
+  compile_cold_measuring(markup, true, with, pages_with);
+  EXPECT_GT(grid_several_region_measure_hits(), hits_before);
+  EXPECT_LT(with, without);
+  EXPECT_EQ(pages_with, pages_without);
+  EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 10);  // five pages at least
 }
 
 // A footnote in a repeated header or footer is noted once, where the rows first stand; its
