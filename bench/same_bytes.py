@@ -18,7 +18,7 @@ import tempfile
 
 
 def fuzz_document(fuzzer, seed, bounded):
-    args = [fuzzer, "--seed", str(seed), "--count", "1", "--show"] + (["--bounded"] if bounded else [])
+    args = [fuzzer, "--seed", str(seed), "--count", "1", "--show", "--no-shrink"] + (["--bounded"] if bounded else [])
     out = subprocess.run(args, capture_output=True, text=True, timeout=300).stdout
     m = re.search(r"^seed \d+:\n(.*?)\n\n\n", out, re.S | re.M)
     if not m:
