@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -197,7 +198,22 @@ struct MultiBlockRest {
 // counts as taller than the current one.
 inline constexpr std::size_t kRestSlack = 4;
 
-using SkipSet = std::unordered_set<u128, U128Hash>;
+// The locations of the insertions a flow has placed, shared by the copies of its progress
+// (checkpoints, snapshots). Each copy sees the locations added before it was made; a copy
+// adds in place while what it sees is all the shared log holds, and copies its part first
+// otherwise (after a checkpoint was put back), so a page never copies all the document's.
+class SkipSet {
+ public:
+  bool contains(u128 hash) const;
+  void extend(const std::vector<Location>& locations);
+
+ private:
+  struct Log {
+    std::unordered_map<u128, std::size_t, U128Hash> order;  // each location's place in the log
+  };
+  std::shared_ptr<Log> log_;
+  std::size_t seen_ = 0;
+};
 
 struct FlowProgress {
   const FlowPiece* pieces = nullptr;  // the remaining pieces
@@ -207,7 +223,7 @@ struct FlowProgress {
   std::vector<Content> footnotes;
   std::optional<std::vector<Frame>> spill;  // frames of a footnote entry still to place, in order
   std::vector<const Tag*> tags;
-  std::shared_ptr<SkipSet> skips = std::make_shared<SkipSet>();
+  SkipSet skips;
 
   const FlowPiece& head() const { return pieces[0]; }
   void advance() {
