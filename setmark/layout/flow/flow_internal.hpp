@@ -3,7 +3,6 @@
 // distribution calls back into.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
 #include "library/model/par_settings.hpp"
+#include "utils/stable_list.hpp"
 
 namespace setmark::flow {
 
@@ -116,15 +116,15 @@ struct FlowPiece {
   PlacedPiece* placed() const { return static_cast<PlacedPiece*>(ref); }
 };
 
-// Holds the piece records of one flow; deques never move what they hold.
+// Holds the piece records of one flow, in lists that never move what they hold.
 struct FlowArena {
-  std::deque<Tag> tags;
-  std::deque<LinePiece> lines;
-  std::deque<SingleBlockPiece> singles;
-  std::deque<MultiBlockPiece> multis;
-  std::deque<PlacedPiece> placed;
-  std::deque<StyleCascade> links;
-  std::deque<Styles> styles;
+  StableList<Tag> tags;
+  StableList<LinePiece> lines;
+  StableList<SingleBlockPiece> singles;
+  StableList<MultiBlockPiece> multis;
+  StableList<PlacedPiece> placed;
+  StableList<StyleCascade> links;
+  StableList<Styles> styles;
 };
 
 // A breakable layout whose frames are laid out as they are asked for, and which can go on
@@ -344,7 +344,7 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
 struct RealizedFlow {
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  std::deque<StyleCascade> links;
+  StableList<StyleCascade> links;
   std::shared_ptr<const void> owner;
 
   RealizedFlow() = default;
