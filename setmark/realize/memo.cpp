@@ -276,7 +276,9 @@ void TrackedSink::add_warning(SourceDiagnostic warning) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkWarn);
     c.answer = hash_diagnostic(warning);
-    c.diag = warning;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->diag = warning;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->add_warning(std::move(warning));
@@ -285,7 +287,9 @@ void TrackedSink::add_warning(SourceDiagnostic warning) {
 void TrackedSink::delay(DiagnosticList errors) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkDelay);
-    c.errors = errors;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->errors = errors;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->delay(std::move(errors));
@@ -294,8 +298,10 @@ void TrackedSink::delay(DiagnosticList errors) {
 void TrackedSink::push_value(ScriptValue value, std::optional<Styles> styles) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkValue);
-    c.value = value;
-    c.styles = styles;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->value = value;
+    change->styles = styles;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->push_value(std::move(value), std::move(styles));
@@ -349,9 +355,9 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
 void memo_replay(const MemoRecord& record, const MemoInputs& in) {
   record.visit_calls([&](const MemoCall& c) {
     switch (c.kind) {
-      case MemoCall::Kind::SinkDelay: in.sink->delay(c.errors); break;
-      case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.diag); break;
-      case MemoCall::Kind::SinkValue: in.sink->push_value(c.value, c.styles); break;
+      case MemoCall::Kind::SinkDelay: in.sink->delay(c.change->errors); break;
+      case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.change->diag); break;
+      case MemoCall::Kind::SinkValue: in.sink->push_value(c.change->value, c.change->styles); break;
       default: break;
     }
     return true;

@@ -27,6 +27,15 @@
 
 namespace setmark {
 
+// What a sink change carries, apart from the call: most calls are questions and carry none,
+// and a record keeps a call for every question of every memoised layout.
+struct MemoSinkChange {
+  SourceDiagnostic diag;         // SinkWarn
+  DiagnosticList errors;         // SinkDelay
+  ScriptValue value;             // SinkValue
+  std::optional<Styles> styles;  // SinkValue
+};
+
 // One recorded question or sink change.
 struct MemoCall {
   enum class Kind : std::uint8_t {
@@ -41,10 +50,7 @@ struct MemoCall {
   std::optional<std::int64_t> offset;   // EnvDate
   std::size_t index = 0;                // EnvFont
   u128 answer = 0;
-  SourceDiagnostic diag;                // SinkWarn
-  DiagnosticList errors;                // SinkDelay
-  ScriptValue value;                    // SinkValue
-  std::optional<Styles> styles;         // SinkValue
+  std::shared_ptr<const MemoSinkChange> change;  // Sink*
 };
 
 // The questions whether the route depth plus an increment stays within `limit`, as two
