@@ -82,6 +82,14 @@ void MemoRecord::finish_running() {
   std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash>().swap(merged_);
   std::unordered_map<const void*, std::shared_ptr<const void>>().swap(handed_);
   introspector_ = nullptr;
+  // The sets that kept a running record from taking a question, warning or entry twice, and
+  // the lists' spare room: a compile keeps a record for every memoised layout.
+  std::unordered_set<u128, U128Hash>().swap(questions_);
+  std::unordered_set<u128, U128Hash>().swap(route_questions_);
+  std::unordered_set<u128, U128Hash>().swap(warnings_);
+  std::unordered_set<const void*>().swap(nested_ages_);
+  calls_.shrink_to_fit();
+  nested_.shrink_to_fit();
   stored_.store(true, std::memory_order_release);
 }
 

@@ -85,7 +85,8 @@ class MemoRecord {
   // Records a question to the route (`RouteContains`, `RouteDepthOk`) unless it was asked
   // before; the call is only built when it is new. The same as `push` of that call.
   void push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b, u128 answer);
-  // Whether a question like `call` (same kind and arguments) was recorded already.
+  // Whether a question like `call` (same kind and arguments) was recorded already (asked of a
+  // running record: a stored one keeps its calls but not their index).
   bool asked(const MemoCall& call) const;
   std::vector<MemoCall> calls() const;
   // Visits the calls in order until `f` returns false; gives false then. A stored record
