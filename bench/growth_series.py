@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Documents whose count of floats, page breaks or notes doubles, compiled by `setmark-dev`
-binaries in turn in one series on `taskset -c 0,1`; medians of the rounds, and each size's
-time over the one half its size (2.0 when the cost grows with the document).
+"""Documents whose count of floats, page breaks, notes or table cells doubles, compiled by
+`setmark-dev` binaries in turn in one series on `taskset -c 0,1`; medians of the rounds of the
+time and the peak memory, and each size's time over the one half its size (2.0 when the cost
+grows with the document).
 
   growth_series.py SETMARK_DEV [SETMARK_DEV ...] [--rounds 5] [--only SHAPE] [--write DIR]
 
@@ -39,21 +40,31 @@ def notes_over_pages(n):
     return PAGE + "".join(f"{words(i * 30, 25)}#footnote[Note {i:06d}: {words(i, 3)}]\n\n" for i in range(n))
 
 
+def table(n):
+    return PAGE + "#table(columns: 4, " + ", ".join(f"[c{i}]" for i in range(n)) + ")\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
     "notes_in_one_paragraph": (notes_in_one_paragraph, [2000, 4000, 8000]),
     "notes_over_pages": (notes_over_pages, [2000, 4000, 8000]),
+    "table": (table, [10000, 20000, 40000]),
 }
 
 
 def compile_once(dev, path, out):
+    """The time and the peak resident memory (MB) of one compile."""
     start = time.perf_counter()
-    r = subprocess.run(["taskset", "-c", "0,1", dev, "compile", path, out], capture_output=True)
+    p = subprocess.Popen(["taskset", "-c", "0,1", dev, "compile", path, out], stdout=subprocess.DEVNULL,
+                         stderr=subprocess.PIPE)
+    err = p.stderr.read()
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
     elapsed = time.perf_counter() - start
-    if r.returncode != 0:
-        sys.exit(f"{dev} failed on {path}: {r.stderr.decode(errors='replace')[:400]}")
-    return elapsed
+    if p.returncode != 0:
+        sys.exit(f"{dev} failed on {path}: {err.decode(errors='replace')[:400]}")
+    return elapsed, usage.ru_maxrss / 1024
 
 
 def main():
@@ -89,9 +100,10 @@ def main():
                     times.setdefault((dev, name, n), []).append(compile_once(dev, path, out))
         for name, (_, sizes) in shapes.items():
             for dev in a.devs:
-                medians = [statistics.median(times[(dev, name, n)]) for n in sizes]
+                medians = [statistics.median(t for t, _ in times[(dev, name, n)]) for n in sizes]
+                peaks = [statistics.median(m for _, m in times[(dev, name, n)]) for n in sizes]
                 steps = " ".join(f"x{b / a_:.2f}" for a_, b in zip(medians, medians[1:]))
-                cells = "  ".join(f"{n}: {m * 1000:.0f} ms" for n, m in zip(sizes, medians))
+                cells = "  ".join(f"{n}: {m * 1000:.0f} ms {p:.0f} MB" for n, m, p in zip(sizes, medians, peaks))
                 print(f"{name:24s} {dev:40s} {cells}  ({steps})")
 
 

@@ -112,8 +112,9 @@ BENCHMARK(BM_GridWithNotedHeaderInEnum)->Arg(40)->Arg(120)->Unit(benchmark::kMil
 
 // Documents whose cost once grew faster than their length (the shapes of
 // `growth_series.py`): placed floats among paragraphs, a paragraph of page breaks, a paragraph
-// of many notes, and a note in every paragraph over many pages; each at two sizes, the second
-// four times the first, so the time per compile grows four times when the cost is linear.
+// of many notes, a note in every paragraph over many pages, and a table of many cells; each at
+// two sizes, the second four times the first, so the time per compile grows four times when
+// the cost is linear.
 std::string fixed_words(int from, int n) {
   std::string out;
   char word[24];
@@ -132,6 +133,11 @@ const char* const kGrowthPage = "#set page(width: 300pt, height: 400pt, margin: 
 
 std::string growth_doc(int shape, int n) {
   std::string doc = kGrowthPage;
+  if (shape == 4) {
+    doc += "#table(columns: 4";
+    for (int i = 0; i < n; ++i) doc += ", [c" + std::to_string(i) + "]";
+    return doc + ")\n";
+  }
   for (int i = 0; i < n; ++i) {
     switch (shape) {
       case 0:
@@ -150,7 +156,7 @@ std::string growth_doc(int shape, int n) {
 }
 
 void BM_Growth(benchmark::State& state) {
-  const char* names[] = {"floats", "pagebreaks", "notes_in_one_paragraph", "notes_over_pages"};
+  const char* names[] = {"floats", "pagebreaks", "notes_in_one_paragraph", "notes_over_pages", "table"};
   const int shape = int(state.range(0)), n = int(state.range(1));
   state.SetLabel(std::string(names[shape]) + " " + std::to_string(n));
   run(state, growth_doc(shape, n), names[shape]);
@@ -160,6 +166,7 @@ BENCHMARK(BM_Growth)
     ->Args({1, 4000})->Args({1, 16000})
     ->Args({2, 1000})->Args({2, 4000})
     ->Args({3, 1000})->Args({3, 4000})
+    ->Args({4, 5000})->Args({4, 20000})
     ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
