@@ -43,12 +43,12 @@ void MemoRecord::push(MemoCall call) {
   }
   auto key = question_key(call);
   std::unique_lock guard(lock_);
-  if (key && !questions_.insert(*key).second) return;
+  if (key && !running_->questions.insert(*key).second) return;
   // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
   // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
   // replaying it again changes nothing, while keeping it made a record grow with every hit
   // of a nested entry that warns.
-  if (call.kind == MemoCall::Kind::SinkWarn && !warnings_.insert(call.answer).second) return;
+  if (call.kind == MemoCall::Kind::SinkWarn && !running_->warnings.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
 }
 
@@ -56,7 +56,7 @@ bool MemoRecord::asked(const MemoCall& call) const {
   auto key = question_key(call);
   if (!key) return false;
   auto guard = read_lock();
-  return questions_.contains(*key);
+  return running_ && running_->questions.contains(*key);
 }
 
 namespace {
@@ -67,27 +67,20 @@ u128 merged_key(const MemoRecord* entry, std::size_t depth) {
 
 bool MemoRecord::merged(const MemoRecord* entry, std::size_t depth) const {
   std::shared_lock guard(lock_);
-  return merged_.contains(merged_key(entry, depth));
+  return running_ && running_->merged.contains(merged_key(entry, depth));
 }
 
 void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth) {
   assert_running();
   const u128 key = merged_key(entry.get(), depth);
   std::unique_lock guard(lock_);
-  merged_.try_emplace(key, std::move(entry));
+  running_->merged.try_emplace(key, std::move(entry));
 }
 
 void MemoRecord::finish_running() {
   std::unique_lock guard(lock_);
-  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash>().swap(merged_);
-  std::unordered_map<const void*, std::shared_ptr<const void>>().swap(handed_);
+  running_.reset();
   introspector_ = nullptr;
-  // The sets that kept a running record from taking a question, warning or entry twice, and
-  // the lists' spare room: a compile keeps a record for every memoised layout.
-  std::unordered_set<u128, U128Hash>().swap(questions_);
-  std::unordered_set<u128, U128Hash>().swap(route_questions_);
-  std::unordered_set<u128, U128Hash>().swap(warnings_);
-  std::unordered_set<const void*>().swap(nested_ages_);
   calls_.shrink_to_fit();
   nested_.shrink_to_fit();
   stored_.store(true, std::memory_order_release);
@@ -96,7 +89,7 @@ void MemoRecord::finish_running() {
 bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
   assert_running();
   std::unique_lock guard(lock_);
-  return handed_.try_emplace(questions.get(), questions).second;
+  return running_->handed.try_emplace(questions.get(), questions).second;
 }
 
 void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
@@ -112,7 +105,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
   const u128 key = route_question_key(kind, id, a, b);
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
   std::unique_lock guard(lock_);
-  if (!route_questions_.insert(key).second) return;
+  if (!running_->route_questions.insert(key).second) return;
   MemoCall& c = calls_.emplace_back(kind);
   c.id = id;
   c.a = a;
@@ -139,7 +132,7 @@ std::vector<MemoCall> MemoRecord::calls() const {
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
   assert_running();
   std::unique_lock guard(lock_);
-  if (!nested_ages_.insert(age.get()).second) return;
+  if (!running_->nested_ages.insert(age.get()).second) return;
   nested_.emplace_back(std::move(age), std::move(record));
 }
 

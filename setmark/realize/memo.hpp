@@ -138,10 +138,20 @@ class MemoRecord {
   mutable std::shared_mutex lock_;
   std::atomic<bool> stored_{false};
   std::vector<MemoCall> calls_;
-  std::unordered_set<u128, U128Hash> questions_;
-  std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
-  std::unordered_set<u128, U128Hash> warnings_;         // hashes of the warnings recorded
-  std::vector<DepthBounds> depths_;                     // the depth questions, by limit
+  std::vector<DepthBounds> depths_;  // the depth questions, by limit
+  // What only a running record needs, dropped when it is stored (a compile keeps a record
+  // for every memoised layout): the sets that keep it from taking a question, route
+  // question, warning or nested entry in twice, and what it took in (entries merged, kept
+  // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
+  struct Running {
+    std::unordered_set<u128, U128Hash> questions;
+    std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
+    std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
+    std::unordered_set<const void*> nested_ages;         // the ages in `nested_`, for adopting once
+    std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged;
+    std::unordered_map<const void*, std::shared_ptr<const void>> handed;
+  };
+  std::unique_ptr<Running> running_ = std::make_unique<Running>();
 
  public:
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
@@ -157,14 +167,9 @@ class MemoRecord {
 
  private:
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
-  std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
   std::atomic<bool> asks_route_files_{false};
   const void* introspector_ = nullptr;
-  // Entries taken in while running (kept alive here: a cache may drop one meanwhile), by
-  // entry and depth; question lists handed on.
-  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged_;
-  std::unordered_map<const void*, std::shared_ptr<const void>> handed_;
 };
 
 // The record of the innermost running memoised call on this thread (route.cpp), or null.
