@@ -358,6 +358,8 @@ struct RealizedFlow {
 // its content once. The pairs' chains rest on `styles`.
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
                                        const StyleCascade& styles);
+// Drops the realization kept under `key` (a later layout realizes the content again).
+void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used).
 inline constexpr std::size_t kKeptRegionVariants = 8;

@@ -110,6 +110,8 @@ LayoutMemoCache<KeptResult>& kept_cache() {
 
 }  // namespace
 
+void forget_kept_realization(u128 key) { kept_cache().erase(key); }
+
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
                                        const StyleCascade& styles) {
   auto realize_into = [&](EngineContext& e, KeptRealization& into) {

@@ -297,6 +297,40 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
   EXPECT_EQ(g_realized, 1);
 }
 
+// Only a flow that breaks keeps its realization: one that fit into its first region (a table
+// cell) realizes again when it is laid out over other heights, with the same frames.
+TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = counted_realize;
+  struct Case {
+    const char* name;
+    const char* content;
+    int realized;
+  };
+  const Case cases[] = {
+      {"fits", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)", 2},
+      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)", 1},
+  };
+  const std::vector<RegionSequence> sequences{regions(50, {40, 30, 60}), regions(50, {40, 35, 60})};
+  for (const Case& c : cases) {
+    std::vector<std::string> fresh;
+    for (const RegionSequence& r : sequences) {
+      Fixture fx;
+      fx.engine.routines = &counting;
+      fresh.push_back(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, r), fx.env));
+    }
+    g_realized = 0;
+    Fixture fx;
+    fx.engine.world = &fx.env;
+    fx.engine.routines = &counting;
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequences[i]), fx.env),
+                fresh[i])
+          << c.name << " " << i;
+    EXPECT_EQ(g_realized, c.realized) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::flow_test
 
