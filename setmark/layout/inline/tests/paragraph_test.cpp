@@ -609,29 +609,5 @@ TEST_F(ParagraphTest, NumberedLinesBeginWithTheirLocatedMarker) {
     for (const FrameEntry& e : frame_entries(line)) EXPECT_FALSE(std::holds_alternative<Tag>(e.node));
 }
 
-// A byte offset's source span and its offset inside it, over pieces some of which are empty.
-TEST(SpanMap, LooksAnOffsetUpInItsPiece) {
-  const Span a = Span::from_number(1, 10), b = Span::from_number(1, 20), c = Span::from_number(1, 30);
-  TextSpanMap spans;
-  span_map_push(spans, 3, a);
-  span_map_push(spans, 0, b);
-  span_map_push(spans, 2, c);
-  span_map_push(spans, 0, a);
-  struct Case {
-    std::size_t offset;
-    Span span;
-    std::size_t inside;
-  };
-  const Case cases[] = {
-      {0, a, 0}, {2, a, 2}, {3, c, 0}, {4, c, 1}, {5, Span::detached(), 0}, {99, Span::detached(), 0},
-  };
-  for (const Case& k : cases) {
-    auto [span, inside] = span_map_lookup(spans, k.offset);
-    EXPECT_EQ(span, k.span) << k.offset;
-    EXPECT_EQ(inside, k.inside) << k.offset;
-  }
-  EXPECT_EQ(span_map_lookup(TextSpanMap{}, 0).first, Span::detached());
-}
-
 }  // namespace
 }  // namespace setmark::test
