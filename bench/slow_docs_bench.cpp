@@ -1,7 +1,8 @@
 // The shapes of the documents the conservation fuzzer found too slow (issue 57): a breakable
 // structure over many pages that holds a table or grid whose repeated header carries a
 // footnote, so that every page gets a note and a height of its own and the structure is laid
-// out again from its start at every page. Each compile is cold. Reported: the time per
+// out again from its start at every page; and documents of many floats, page breaks and notes
+// whose cost grew faster than their length. Each compile is cold. Reported: the time per
 // compile, the pages, the memo's hits, the stored records asked again on a hit (`validated`),
 // the introspector question lists asked again (`checked`), the lists handed on to a caller
 // (`handed`) and the entries the memo keeps.
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -107,6 +109,65 @@ void BM_GridWithNotedHeaderInEnum(benchmark::State& state) {
   run(state, grid_in_enum(int(state.range(0))), "grid");
 }
 BENCHMARK(BM_GridWithNotedHeaderInEnum)->Arg(40)->Arg(120)->Unit(benchmark::kMillisecond);
+
+// Documents whose cost once grew faster than their length (the shapes of
+// `growth_series.py`): placed floats among paragraphs, a paragraph of page breaks, a paragraph
+// of many notes, a note in every paragraph over many pages, and a table of many cells; each at
+// two sizes, the second four times the first, so the time per compile grows four times when
+// the cost is linear.
+std::string fixed_words(int from, int n) {
+  std::string out;
+  char word[24];
+  for (int i = 0; i < n; ++i) {
+    std::snprintf(word, sizeof word, "%sw%07d", i ? " " : "", from + i);
+    out += word;
+  }
+  return out;
+}
+std::string number6(int i) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%06d", i);
+  return s;
+}
+const char* const kGrowthPage = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+
+std::string growth_doc(int shape, int n) {
+  std::string doc = kGrowthPage;
+  if (shape == 4) {
+    doc += "#table(columns: 4";
+    for (int i = 0; i < n; ++i) doc += ", [c" + std::to_string(i) + "]";
+    return doc + ")\n";
+  }
+  for (int i = 0; i < n; ++i) {
+    switch (shape) {
+      case 0:
+        doc += fixed_words(i * 20, 12) + "\n\n#place(top, float: true)[Float " + number6(i) + ": " + fixed_words(i, 4) + "]\n\n";
+        break;
+      case 1: doc += (i ? " " : "") + fixed_words(i * 5, 3) + " #pagebreak()"; break;
+      case 2: doc += (i ? " " : "") + fixed_words(i * 5, 4) + "#footnote[Note " + number6(i) + ".]"; break;
+      default:
+        doc += fixed_words(i * 30, 25) + "#footnote[Note " + number6(i) + ": " + fixed_words(i, 3) + "]\n\n";
+        break;
+    }
+  }
+  if (shape == 1) doc += " end";
+  if (shape == 1 || shape == 2) doc += "\n";
+  return doc;
+}
+
+void BM_Growth(benchmark::State& state) {
+  const char* names[] = {"floats", "pagebreaks", "notes_in_one_paragraph", "notes_over_pages", "table"};
+  const int shape = int(state.range(0)), n = int(state.range(1));
+  state.SetLabel(std::string(names[shape]) + " " + std::to_string(n));
+  run(state, growth_doc(shape, n), names[shape]);
+}
+BENCHMARK(BM_Growth)
+    ->Args({0, 2000})->Args({0, 8000})
+    ->Args({1, 4000})->Args({1, 16000})
+    ->Args({2, 1000})->Args({2, 4000})
+    ->Args({3, 1000})->Args({3, 4000})
+    ->Args({4, 5000})->Args({4, 20000})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

@@ -238,8 +238,8 @@ void ObjectChunk::end_object() { bytes_ += "\nendobj\n\n"; }
 
 void ObjectChunk::insert(std::size_t at, std::string_view text) {
   bytes_.insert(at, text);
-  for (std::size_t& r : refs_)
-    if (r >= at) r += text.size();
+  // The offsets are recorded in order: only those at the end can lie after `at`.
+  for (auto r = refs_.rbegin(); r != refs_.rend() && *r >= at; ++r) *r += text.size();
 }
 
 Dict::Dict(ObjectChunk& c, int indent) : c_(c), indent_(indent) {

@@ -43,12 +43,12 @@ void MemoRecord::push(MemoCall call) {
   }
   auto key = question_key(call);
   std::unique_lock guard(lock_);
-  if (key && !questions_.insert(*key).second) return;
+  if (key && !running_->questions.insert(*key).second) return;
   // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
   // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
   // replaying it again changes nothing, while keeping it made a record grow with every hit
   // of a nested entry that warns.
-  if (call.kind == MemoCall::Kind::SinkWarn && !warnings_.insert(call.answer).second) return;
+  if (call.kind == MemoCall::Kind::SinkWarn && !running_->warnings.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
 }
 
@@ -56,7 +56,7 @@ bool MemoRecord::asked(const MemoCall& call) const {
   auto key = question_key(call);
   if (!key) return false;
   auto guard = read_lock();
-  return questions_.contains(*key);
+  return running_ && running_->questions.contains(*key);
 }
 
 namespace {
@@ -67,28 +67,29 @@ u128 merged_key(const MemoRecord* entry, std::size_t depth) {
 
 bool MemoRecord::merged(const MemoRecord* entry, std::size_t depth) const {
   std::shared_lock guard(lock_);
-  return merged_.contains(merged_key(entry, depth));
+  return running_ && running_->merged.contains(merged_key(entry, depth));
 }
 
 void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth) {
   assert_running();
   const u128 key = merged_key(entry.get(), depth);
   std::unique_lock guard(lock_);
-  merged_.try_emplace(key, std::move(entry));
+  running_->merged.try_emplace(key, std::move(entry));
 }
 
 void MemoRecord::finish_running() {
   std::unique_lock guard(lock_);
-  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash>().swap(merged_);
-  std::unordered_map<const void*, std::shared_ptr<const void>>().swap(handed_);
+  running_.reset();
   introspector_ = nullptr;
+  calls_.shrink_to_fit();
+  nested_.shrink_to_fit();
   stored_.store(true, std::memory_order_release);
 }
 
 bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
   assert_running();
   std::unique_lock guard(lock_);
-  return handed_.try_emplace(questions.get(), questions).second;
+  return running_->handed.try_emplace(questions.get(), questions).second;
 }
 
 void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
@@ -104,7 +105,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
   const u128 key = route_question_key(kind, id, a, b);
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
   std::unique_lock guard(lock_);
-  if (!route_questions_.insert(key).second) return;
+  if (!running_->route_questions.insert(key).second) return;
   MemoCall& c = calls_.emplace_back(kind);
   c.id = id;
   c.a = a;
@@ -131,7 +132,7 @@ std::vector<MemoCall> MemoRecord::calls() const {
 void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
   assert_running();
   std::unique_lock guard(lock_);
-  if (!nested_ages_.insert(age.get()).second) return;
+  if (!running_->nested_ages.insert(age.get()).second) return;
   nested_.emplace_back(std::move(age), std::move(record));
 }
 
@@ -276,7 +277,9 @@ void TrackedSink::add_warning(SourceDiagnostic warning) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkWarn);
     c.answer = hash_diagnostic(warning);
-    c.diag = warning;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->diag = warning;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->add_warning(std::move(warning));
@@ -285,7 +288,9 @@ void TrackedSink::add_warning(SourceDiagnostic warning) {
 void TrackedSink::delay(DiagnosticList errors) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkDelay);
-    c.errors = errors;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->errors = errors;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->delay(std::move(errors));
@@ -294,8 +299,10 @@ void TrackedSink::delay(DiagnosticList errors) {
 void TrackedSink::push_value(ScriptValue value, std::optional<Styles> styles) {
   if (record_) {
     MemoCall c(MemoCall::Kind::SinkValue);
-    c.value = value;
-    c.styles = styles;
+    auto change = std::make_shared<MemoSinkChange>();
+    change->value = value;
+    change->styles = styles;
+    c.change = std::move(change);
     record_->push(std::move(c));
   }
   inner_->push_value(std::move(value), std::move(styles));
@@ -349,9 +356,9 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
 void memo_replay(const MemoRecord& record, const MemoInputs& in) {
   record.visit_calls([&](const MemoCall& c) {
     switch (c.kind) {
-      case MemoCall::Kind::SinkDelay: in.sink->delay(c.errors); break;
-      case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.diag); break;
-      case MemoCall::Kind::SinkValue: in.sink->push_value(c.value, c.styles); break;
+      case MemoCall::Kind::SinkDelay: in.sink->delay(c.change->errors); break;
+      case MemoCall::Kind::SinkWarn: in.sink->add_warning(c.change->diag); break;
+      case MemoCall::Kind::SinkValue: in.sink->push_value(c.change->value, c.change->styles); break;
       default: break;
     }
     return true;

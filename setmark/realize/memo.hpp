@@ -27,6 +27,15 @@
 
 namespace setmark {
 
+// What a sink change carries, apart from the call: most calls are questions and carry none,
+// and a record keeps a call for every question of every memoised layout.
+struct MemoSinkChange {
+  SourceDiagnostic diag;         // SinkWarn
+  DiagnosticList errors;         // SinkDelay
+  ScriptValue value;             // SinkValue
+  std::optional<Styles> styles;  // SinkValue
+};
+
 // One recorded question or sink change.
 struct MemoCall {
   enum class Kind : std::uint8_t {
@@ -41,10 +50,7 @@ struct MemoCall {
   std::optional<std::int64_t> offset;   // EnvDate
   std::size_t index = 0;                // EnvFont
   u128 answer = 0;
-  SourceDiagnostic diag;                // SinkWarn
-  DiagnosticList errors;                // SinkDelay
-  ScriptValue value;                    // SinkValue
-  std::optional<Styles> styles;         // SinkValue
+  std::shared_ptr<const MemoSinkChange> change;  // Sink*
 };
 
 // The questions whether the route depth plus an increment stays within `limit`, as two
@@ -79,7 +85,8 @@ class MemoRecord {
   // Records a question to the route (`RouteContains`, `RouteDepthOk`) unless it was asked
   // before; the call is only built when it is new. The same as `push` of that call.
   void push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b, u128 answer);
-  // Whether a question like `call` (same kind and arguments) was recorded already.
+  // Whether a question like `call` (same kind and arguments) was recorded already (asked of a
+  // running record: a stored one keeps its calls but not their index).
   bool asked(const MemoCall& call) const;
   std::vector<MemoCall> calls() const;
   // Visits the calls in order until `f` returns false; gives false then. A stored record
@@ -131,10 +138,20 @@ class MemoRecord {
   mutable std::shared_mutex lock_;
   std::atomic<bool> stored_{false};
   std::vector<MemoCall> calls_;
-  std::unordered_set<u128, U128Hash> questions_;
-  std::unordered_set<u128, U128Hash> route_questions_;  // exact keys of the route questions
-  std::unordered_set<u128, U128Hash> warnings_;         // hashes of the warnings recorded
-  std::vector<DepthBounds> depths_;                     // the depth questions, by limit
+  std::vector<DepthBounds> depths_;  // the depth questions, by limit
+  // What only a running record needs, dropped when it is stored (a compile keeps a record
+  // for every memoised layout): the sets that keep it from taking a question, route
+  // question, warning or nested entry in twice, and what it took in (entries merged, kept
+  // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
+  struct Running {
+    std::unordered_set<u128, U128Hash> questions;
+    std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
+    std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
+    std::unordered_set<const void*> nested_ages;         // the ages in `nested_`, for adopting once
+    std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged;
+    std::unordered_map<const void*, std::shared_ptr<const void>> handed;
+  };
+  std::unique_ptr<Running> running_ = std::make_unique<Running>();
 
  public:
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
@@ -150,14 +167,9 @@ class MemoRecord {
 
  private:
   std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
-  std::unordered_set<const void*> nested_ages_;  // the ages in `nested_`, for adopting once
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
   std::atomic<bool> asks_route_files_{false};
   const void* introspector_ = nullptr;
-  // Entries taken in while running (kept alive here: a cache may drop one meanwhile), by
-  // entry and depth; question lists handed on.
-  std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged_;
-  std::unordered_map<const void*, std::shared_ptr<const void>> handed_;
 };
 
 // The record of the innermost running memoised call on this thread (route.cpp), or null.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "utils/stable_list.hpp"
 #include "utils/utils.hpp"
 
 using namespace setmark;
@@ -321,6 +322,31 @@ TEST(Utils, FeedRules) {
   EXPECT_EQ(calls, 1);
   HashCell other;
   EXPECT_NE(cached_hash128(other, 43, fields), first);  // the type identity is fed
+}
+
+// A list that never moves what it holds: addresses taken early stay valid through the
+// pushes that follow and a move of the list, and the items come back in order.
+TEST(StableList, KeepsAddressesAndOrder) {
+  StableList<std::string> list;
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.begin(), list.end());
+  std::vector<const std::string*> at;
+  for (int i = 0; i < 1000; ++i) {
+    at.push_back(&list.emplace_back(std::to_string(i)));
+    EXPECT_EQ(&list.back(), at.back());
+  }
+  StableList<std::string> moved = std::move(list);
+  ASSERT_EQ(moved.size(), 1000u);
+  int i = 0;
+  for (const std::string& s : moved) {
+    EXPECT_EQ(&s, at[i]) << i;
+    EXPECT_EQ(s, std::to_string(i));
+    ++i;
+  }
+  EXPECT_EQ(i, 1000);
+  moved.push_back("last");
+  EXPECT_EQ(*at[999], "999");
+  EXPECT_EQ(moved.back(), "last");
 }
 
 }  // namespace

@@ -465,6 +465,22 @@ TEST(FieldFormDebugText, EveryFailingChildIsReported) {
             "error: cannot place a table footer within another footer or header");
 }
 
+// The children are taken in their order wherever the named arguments stand among them, and
+// a named argument the element does not know is still found.
+TEST(FieldFormDebugText, ChildrenAmongNamedArgumentsKeepTheirOrder) {
+  Debug d;
+  const std::pair<const char*, const char*> cases[] = {
+      {"stack(1pt, dir: ltr, [a], spacing: none, 2fr)",
+       "StackElem { dir: Some(LTR), spacing: Some(None), children: [Rel(1.0pt), \"a\", Fr(2.0fr)] }"},
+      {"stack([a], [b], dir: ttb)", "StackElem { dir: Some(TTB), spacing: None, children: [\"a\", \"b\"] }"},
+  };
+  for (const auto& [code, want] : cases) EXPECT_EQ(d.element(code), want) << code;
+  EXPECT_EQ(eval_code("stack([a], tilt: 1, [b])"), "error: unexpected argument: tilt");
+  EXPECT_EQ(eval_code("stack(5, dir: ltr, auto)"),
+            "error: expected relative length, fraction, or content, found integer; "
+            "error: expected relative length, fraction, or content, found auto");
+}
+
 }  // namespace
 }  // namespace setmark::test
 

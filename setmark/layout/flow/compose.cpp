@@ -16,12 +16,29 @@
 
 namespace setmark::flow {
 
-void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Location>& locations) {
+bool SkipSet::contains(u128 hash) const {
+  if (!log_) return false;
+  auto it = log_->order.find(hash);
+  return it != log_->order.end() && it->second < seen_;
+}
+
+void SkipSet::extend(const std::vector<Location>& locations) {
   if (locations.empty()) return;
-  if (progress.skips.use_count() > 1) progress.skips = std::make_shared<SkipSet>(*progress.skips);
-  SkipSet& set = *progress.skips;
-  set.reserve(set.size() + (set.empty() ? locations.size() : (locations.size() + 1) / 2));
-  for (const Location& l : locations) set.insert(l.hash);
+  if (!log_) {
+    log_ = std::make_shared<Log>();
+  } else if (log_->order.size() != seen_) {
+    auto own = std::make_shared<Log>();
+    own->order.reserve(seen_ + locations.size());
+    for (const auto& [hash, at] : log_->order)
+      if (at < seen_) own->order.emplace(hash, at);
+    log_ = std::move(own);
+  }
+  for (const Location& l : locations)
+    if (log_->order.emplace(l.hash, seen_).second) ++seen_;
+}
+
+void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Location>& locations) {
+  progress.skips.extend(locations);
 }
 
 const TableElementKind& footnote_kind() {
@@ -41,7 +58,7 @@ bool contains(const std::vector<Location>& list, Location loc) {
 }
 
 bool skipped(const RegionComposer& c, Location loc) {
-  if (c.work->skips->contains(loc.hash)) return true;
+  if (c.work->skips.contains(loc.hash)) return true;
   for (const Location& l : c.page_area.locations)
     if (l == loc) return true;
   for (const Location& l : c.column_area.locations)

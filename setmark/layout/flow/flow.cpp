@@ -110,7 +110,11 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
     flatten(content, styles, arenas, pairs);
   }
   FlowRole role = form == FragmentForm::Inline ? FlowRole::Inline : FlowRole::Block;
-  return flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
+  auto out = flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
+  // A flow that fit into its first region keeps no realization: the flows laid out again over
+  // other heights are the ones that break, and a large table has a fitting flow in every cell.
+  if (kept.owner && out && out->frames.size() == 1) flow::forget_kept_realization(key);
+  return out;
 }
 
 // How far the work of a flow has come: a region that leaves it unchanged took nothing.

@@ -4,11 +4,11 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <variant>
 #include <vector>
@@ -23,6 +23,7 @@
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
 #include "library/model/par_settings.hpp"
+#include "utils/stable_list.hpp"
 
 namespace setmark::flow {
 
@@ -127,15 +128,15 @@ struct FlowPiece {
   PlacedPiece* placed() const { return static_cast<PlacedPiece*>(ref); }
 };
 
-// Holds the piece records of one flow; deques never move what they hold.
+// Holds the piece records of one flow, in lists that never move what they hold.
 struct FlowArena {
-  std::deque<Tag> tags;
-  std::deque<LinePiece> lines;
-  std::deque<SingleBlockPiece> singles;
-  std::deque<MultiBlockPiece> multis;
-  std::deque<PlacedPiece> placed;
-  std::deque<StyleCascade> links;
-  std::deque<Styles> styles;
+  StableList<Tag> tags;
+  StableList<LinePiece> lines;
+  StableList<SingleBlockPiece> singles;
+  StableList<MultiBlockPiece> multis;
+  StableList<PlacedPiece> placed;
+  StableList<StyleCascade> links;
+  StableList<Styles> styles;
 };
 
 // A breakable layout whose frames are laid out as they are asked for, and which can go on
@@ -265,7 +266,22 @@ struct MultiBlockRest {
 // counts as taller than the current one.
 inline constexpr std::size_t kRestSlack = 4;
 
-using SkipSet = std::unordered_set<u128, U128Hash>;
+// The locations of the insertions a flow has placed, shared by the copies of its progress
+// (checkpoints, snapshots). Each copy sees the locations added before it was made; a copy
+// adds in place while what it sees is all the shared log holds, and copies its part first
+// otherwise (after a checkpoint was put back), so a page never copies all the document's.
+class SkipSet {
+ public:
+  bool contains(u128 hash) const;
+  void extend(const std::vector<Location>& locations);
+
+ private:
+  struct Log {
+    std::unordered_map<u128, std::size_t, U128Hash> order;  // each location's place in the log
+  };
+  std::shared_ptr<Log> log_;
+  std::size_t seen_ = 0;
+};
 
 struct FlowProgress {
   const FlowPiece* pieces = nullptr;  // the remaining pieces
@@ -275,7 +291,7 @@ struct FlowProgress {
   std::vector<Content> footnotes;
   std::optional<std::vector<Frame>> spill;  // frames of a footnote entry still to place, in order
   std::vector<const Tag*> tags;
-  std::shared_ptr<SkipSet> skips = std::make_shared<SkipSet>();
+  SkipSet skips;
 
   const FlowPiece& head() const { return pieces[0]; }
   void advance() {
@@ -453,7 +469,7 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
 struct RealizedFlow {
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  std::deque<StyleCascade> links;
+  StableList<StyleCascade> links;
   std::shared_ptr<const void> owner;
 
   RealizedFlow() = default;
@@ -467,6 +483,8 @@ struct RealizedFlow {
 // its content once. The pairs' chains rest on `styles`.
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
                                        const StyleCascade& styles);
+// Drops the realization kept under `key` (a later layout realizes the content again).
+void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used).
 inline constexpr std::size_t kKeptRegionVariants = 8;

@@ -27,7 +27,7 @@ struct KeptLink {
 struct KeptRealization {
   RealizeArenas arenas;
   Content input;
-  std::deque<Content> contents;  // one per pair
+  std::vector<Content> contents;  // one per pair, filled before anything points into it
   std::vector<KeptLink> links;   // outer links before the links inside them
   std::vector<KeptLink> pairs;   // the chain of each pair
   FragmentForm form = FragmentForm::Block;
@@ -73,6 +73,7 @@ bool keep_pairs(KeptRealization& kept, std::span<const RealizedPair> pairs, cons
     }
     return base;
   };
+  kept.contents.reserve(pairs.size());
   for (const RealizedPair& p : pairs) {
     kept.contents.push_back(*p.content);
     if (same_link(p.styles, styles)) {
@@ -87,7 +88,7 @@ bool keep_pairs(KeptRealization& kept, std::span<const RealizedPair> pairs, cons
 }
 
 std::vector<RealizedPair> unpack(const KeptRealization& kept, const StyleCascade& styles,
-                                 std::deque<StyleCascade>& made) {
+                                 StableList<StyleCascade>& made) {
   std::vector<const StyleCascade*> links;
   links.reserve(kept.links.size());
   auto build = [&](const KeptLink& l) {
@@ -108,6 +109,8 @@ LayoutMemoCache<KeptResult>& kept_cache() {
 }
 
 }  // namespace
+
+void forget_kept_realization(u128 key) { kept_cache().erase(key); }
 
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
                                        const StyleCascade& styles) {

@@ -430,11 +430,21 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRo
     return r;
   }
   if (f.variadic) {
-    // Every item is tried; the failures of all of them are reported together.
+    // Every item is tried; the failures of all of them are reported together. The positional
+    // items are taken in one pass: taking each from the front would move all the rest.
     Array items;
     DiagnosticList errors;
-    while (auto i = first_positional_where(args, nullptr)) {
-      auto r = cast_argument(f, take_at(args, *i));
+    CowVec<Argument> named;
+    std::vector<Argument> positional;
+    for (Argument& a : args.items.as_mut_span()) {
+      if (a.name)
+        named.push_back(std::move(a));
+      else
+        positional.push_back(std::move(a));
+    }
+    args.items = std::move(named);
+    for (Argument& a : positional) {
+      auto r = cast_argument(f, std::move(a));
       if (!r) {
         extend_diagnostic_list(errors, std::move(r.error()));
         continue;

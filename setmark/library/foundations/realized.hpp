@@ -3,11 +3,11 @@
 // makes on the way.
 #pragma once
 #include <cstdint>
-#include <deque>
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/styles.hpp"
 #include "library/foundations/value.hpp"
+#include "utils/stable_list.hpp"
 
 namespace setmark {
 
@@ -23,12 +23,12 @@ struct RealizeTarget {
 };
 
 // Owned by the caller and kept until layout is done with the pairs: content and style
-// lists made during realization, and the links of the style chains. Deques never move what
-// they hold.
+// lists made during realization, and the links of the style chains, in lists that never move
+// what they hold.
 struct RealizeArenas {
-  std::deque<Content> content;
-  std::deque<Styles> styles;
-  std::deque<StyleCascade> links;
+  StableList<Content> content;
+  StableList<Styles> styles;
+  StableList<StyleCascade> links;
 };
 
 // One piece of realized content with the chain of styles that applies to it. Both borrow

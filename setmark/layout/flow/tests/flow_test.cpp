@@ -289,5 +289,43 @@ TEST(FlowFootnotes, FootnoteMovesToTheNextPageWithItsLine) {
   EXPECT_EQ(out.substr(0, out.find("page 2\n")).find("tag start footnote"), std::string::npos) << out;
 }
 
+// The placed insertions' locations, shared by the copies of a flow's progress: a copy (a
+// checkpoint) sees what was added before it was made, and what an abandoned copy added is
+// not seen once the checkpoint is put back.
+TEST(FlowSkipSet, CopiesSeeWhatWasAddedBeforeThem) {
+  auto loc = [](int n) { return Location{u128(n) * 1000003}; };
+  flow::FlowProgress work;
+  flow::flow_progress_extend_skips(work, {loc(1), loc(2)});
+  flow::FlowProgress checkpoint = work;
+  flow::flow_progress_extend_skips(work, {loc(3)});
+  flow::FlowProgress later = work;
+  flow::flow_progress_extend_skips(work, {loc(4), loc(4)});
+  struct Case {
+    const char* name;
+    const flow::FlowProgress* progress;
+    int location;
+    bool seen;
+  };
+  const Case before[] = {
+      {"work, its first", &work, 1, true},        {"work, its last", &work, 4, true},
+      {"checkpoint, before it", &checkpoint, 2, true}, {"checkpoint, after it", &checkpoint, 3, false},
+      {"later, before it", &later, 3, true},      {"later, after it", &later, 4, false},
+      {"work, never added", &work, 5, false},
+  };
+  for (const Case& c : before) EXPECT_EQ(c.progress->skips.contains(loc(c.location).hash), c.seen) << c.name;
+
+  // The checkpoint put back, and the column laid out again with other insertions.
+  work = checkpoint;
+  flow::flow_progress_extend_skips(work, {loc(5)});
+  flow::flow_progress_extend_skips(later, {loc(6)});
+  const Case after[] = {
+      {"work, kept", &work, 2, true},          {"work, abandoned", &work, 3, false},
+      {"work, abandoned last", &work, 4, false}, {"work, added again", &work, 5, true},
+      {"later, kept", &later, 3, true},        {"later, its own", &later, 6, true},
+      {"later, another copy's", &later, 5, false}, {"work, another copy's", &work, 6, false},
+  };
+  for (const Case& c : after) EXPECT_EQ(c.progress->skips.contains(loc(c.location).hash), c.seen) << c.name;
+}
+
 }  // namespace
 }  // namespace setmark::flow_test

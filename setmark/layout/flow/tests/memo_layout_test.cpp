@@ -297,6 +297,40 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
   EXPECT_EQ(g_realized, 1);
 }
 
+// Only a flow that breaks keeps its realization: one that fit into its first region (a table
+// cell) realizes again when it is laid out over other heights, with the same frames.
+TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = counted_realize;
+  struct Case {
+    const char* name;
+    const char* content;
+    int realized;
+  };
+  const Case cases[] = {
+      {"fits", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)", 2},
+      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)", 1},
+  };
+  const std::vector<RegionSequence> sequences{regions(50, {40, 30, 60}), regions(50, {40, 35, 60})};
+  for (const Case& c : cases) {
+    std::vector<std::string> fresh;
+    for (const RegionSequence& r : sequences) {
+      Fixture fx;
+      fx.engine.routines = &counting;
+      fresh.push_back(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, r), fx.env));
+    }
+    g_realized = 0;
+    Fixture fx;
+    fx.engine.world = &fx.env;
+    fx.engine.routines = &counting;
+    for (std::size_t i = 0; i < sequences.size(); ++i)
+      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequences[i]), fx.env),
+                fresh[i])
+          << c.name << " " << i;
+    EXPECT_EQ(g_realized, c.realized) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::flow_test
 
@@ -578,7 +612,9 @@ TEST(FlowMemo, AStoredRecordIsReadAlikeFromSeveralThreads) {
   record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 3, 72, 1);
   record.push_route_question(MemoCall::Kind::RouteDepthOk, 0, 90, 72, 0);
   MemoCall warn(MemoCall::Kind::SinkWarn);
-  warn.diag = SourceDiagnostic::warning(Span::detached(), "a stored warning");
+  auto change = std::make_shared<MemoSinkChange>();
+  change->diag = SourceDiagnostic::warning(Span::detached(), "a stored warning");
+  warn.change = std::move(change);
   warn.answer = 1;
   record.push(std::move(warn));
   record.finish_running();
@@ -599,6 +635,32 @@ TEST(FlowMemo, AStoredRecordIsReadAlikeFromSeveralThreads) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(wrong.load(), 0);
   EXPECT_EQ(record.calls().size(), 3u);
+}
+
+// The sink changes a tracked sink records come back alike on a replay: the warning, the
+// delayed errors and the inspected value with its styles.
+TEST(FlowMemo, ARecordReplaysEverySinkChange) {
+  MemoRecord record;
+  DiagnosticSink first;
+  TrackedSink tracked(first, &record);
+  tracked.add_warning(SourceDiagnostic::warning(Span::detached(), "a warning"));
+  DiagnosticList errors;
+  errors.push_back(SourceDiagnostic::error(Span::detached(), "a delayed error"));
+  tracked.delay(errors);
+  tracked.push_value(ScriptValue(std::int64_t(7)), Styles{});
+  record.finish_running();
+  test::MemoryEnv env;
+  Route route{nullptr, std::nullopt, 0};
+  DiagnosticSink replayed;
+  memo_replay(record, MemoInputs{&env, &route, &replayed});
+  ASSERT_EQ(replayed.warnings.size(), 1u);
+  EXPECT_EQ(replayed.warnings[0].message.view(), "a warning");
+  ASSERT_EQ(replayed.delayed.size(), 1u);
+  EXPECT_EQ(replayed.delayed[0].message.view(), "a delayed error");
+  ASSERT_EQ(replayed.values.size(), 1u);
+  EXPECT_EQ(replayed.values[0].value.as<std::int64_t>(), 7);
+  EXPECT_TRUE(replayed.values[0].styles.has_value());
+  EXPECT_EQ(first.warnings.size(), 1u);
 }
 
 // A breakable block's piece asked for the layout it held before its last change gets it
