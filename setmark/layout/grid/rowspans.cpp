@@ -1,5 +1,6 @@
 // Cells spanning several rows: their share in measuring rows and row groups, the heights
 // they collect per region while their rows are placed, and their layout once complete.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -292,9 +293,12 @@ GridStep grid_simulate_next_region(RowspanSimulation& sim, GridLayoutState& s, E
   return {};
 }
 
-GridStep grid_simulate_rowspans(GridLayoutState& s, EngineContext& engine, std::size_t y,
-                                std::size_t unbreakable_left, const RowGroup* context,
-                                std::vector<AbsLength>& heights, const std::vector<RowspanAside>& aside) {
+namespace {
+
+// The simulation for rowspans that end in one row.
+GridStep simulate_rowspans_to(GridLayoutState& s, EngineContext& engine, std::size_t y, std::size_t unbreakable_left,
+                              const RowGroup* context, std::vector<AbsLength>& heights,
+                              const std::vector<RowspanAside>& aside) {
   const ResolvedGrid& g = *s.grid;
   std::optional<AbsLength> h_last;
   if (!heights.empty()) h_last = heights.back();
@@ -366,6 +370,29 @@ GridStep grid_simulate_rowspans(GridLayoutState& s, EngineContext& engine, std::
   }
   keep_own();
   heights.insert(heights.end(), extra.begin(), extra.end());
+  return {};
+}
+
+}  // namespace
+
+GridStep grid_simulate_rowspans(GridLayoutState& s, EngineContext& engine, std::size_t y,
+                                std::size_t unbreakable_left, const RowGroup* context,
+                                std::vector<AbsLength>& heights, const std::vector<RowspanAside>& aside) {
+  std::vector<std::size_t> ends;
+  for (const RowspanAside& a : aside)
+    if (std::find(ends.begin(), ends.end(), a.last_row) == ends.end()) ends.push_back(a.last_row);
+  if (ends.size() == 1) return simulate_rowspans_to(s, engine, y, unbreakable_left, context, heights, aside);
+  // Rowspans that end in different rows are simulated apart: the rows after the end of one
+  // give it nothing. The row takes the largest heights any of them needs.
+  const std::vector<AbsLength> own = heights;
+  for (std::size_t end : ends) {
+    std::vector<RowspanAside> these;
+    for (const RowspanAside& a : aside)
+      if (a.last_row == end) these.push_back(a);
+    std::vector<AbsLength> hs = own;
+    if (auto r = simulate_rowspans_to(s, engine, y, unbreakable_left, context, hs, these); !r) return r;
+    for (std::size_t i = 0; i < hs.size(); ++i) heights_raise(heights, i, hs[i]);
+  }
   return {};
 }
 

@@ -59,6 +59,11 @@ TEST(GridRowspan, BreakableRowspansOverGutterRowsGrowTheirAutoRowByWhatTheRowsAf
        "  grid.cell(rowspan: 3, breakable: true, " + kRed + "), [a], [b], [c],\n"
        "  grid.footer([F1], [F2]))",
        "1:60 2:50 3:30 4:60", {"H1", "a", "F1", "H1", "F1", "H1", "b", "F1", "H1", "c", "F1"}},
+      {"rowspans that end in different rows: the rows after the end of one give it nothing",
+       page + "#grid(columns: (50pt, 50pt, 50pt), rows: (auto, 30pt, 60pt), row-gutter: 10pt,\n"
+              "  grid.cell(rowspan: 2, breakable: true, block(height: 150pt, width: 100%, fill: red, breakable: true)),\n"
+              "  grid.cell(rowspan: 3, breakable: true, block(height: 40pt, width: 100%, fill: blue)), [a], [b], [c], [d])",
+       "1:100 2:50", {"a", "b", "c", "d"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
