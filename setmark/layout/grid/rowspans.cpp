@@ -175,8 +175,8 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
 
 namespace {
 
-// Moves the simulated regions on as a finished region does, the repeated header and footer
-// of the region left taken out of the next one's height.
+// Moves the simulated regions on as a finished region does; the caller takes the repeated
+// header and footer out of the new region.
 void simulation_advance(RowspanSimulation& sim) {
   memo_note_reads_later_regions();
   RegionSequence& r = sim.regions;
