@@ -811,6 +811,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
                                              const RowGroup* context) {
   const ResolvedGrid& g = *s.grid;
   std::vector<AbsLength> heights;
+  std::vector<RowspanAside> aside;
   bool defer = false;
   bool keep = unbreakable_left == 0 && context == nullptr;
   s.measured_row = keep ? y : std::numeric_limits<std::size_t>::max();
@@ -827,7 +828,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     if (resolved_grid_effective_span(g, cell->rowspan) > 1) {
       kept_together = false;  // a rowspan's part depends on the rows placed around it
       if (auto r = grid_measure_rowspan_in_row(s, engine, disambiguator, x, py, y, may_defer, unbreakable_left,
-                                               context, heights, defer);
+                                               context, heights, aside, defer);
           !r)
         return std::unexpected(std::move(r.error()));
       if (defer) return AutoRowHeights(RowDefer{});
@@ -847,6 +848,15 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     }
     for (std::size_t i = 0; i < frames.size(); ++i) heights_raise(heights, i, frame_height(frames[i]));
     if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
+  }
+  if (!aside.empty()) {
+    // The simulation measures other rows; the cells kept for this one stay.
+    std::size_t measured_row = s.measured_row;
+    std::vector<std::optional<Frame>> measured_cells = std::move(s.measured_cells);
+    auto r = grid_simulate_rowspans(s, engine, y, unbreakable_left, context, heights, aside);
+    s.measured_row = measured_row;
+    s.measured_cells = std::move(measured_cells);
+    if (!r) return std::unexpected(std::move(r.error()));
   }
   if (kept_together) s.kept_row_heights.emplace(kept_key, heights);
   return AutoRowHeights(std::move(heights));

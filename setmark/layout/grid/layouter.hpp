@@ -152,11 +152,37 @@ bool grid_may_progress(const GridLayoutState& s);
 // Rowspans.
 Result<RowGroup> grid_measure_row_group(GridLayoutState& s, std::size_t start, std::optional<std::size_t> fixed,
                                         AbsLength base, EngineContext& engine, std::size_t disambiguator);
-// The rowspan's part in the heights of auto row y.
+// The heights a breakable rowspan still needs from an auto row that is not its last, over
+// gutter rows: what the rows after it give is found by simulating them.
+struct RowspanAside {
+  std::vector<AbsLength> needed;  // per region from the current one
+  std::size_t last_row = 0;
+};
+// The rowspan's part in the heights of auto row y: joined to `heights`, or put into `aside`.
 GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                      std::size_t px, std::size_t py, std::size_t y, bool may_defer,
                                      std::size_t unbreakable_left, const RowGroup* context,
-                                     std::vector<AbsLength>& heights, bool& defer);
+                                     std::vector<AbsLength>& heights, std::vector<RowspanAside>& aside,
+                                     bool& defer);
+// Settles the heights of auto row y with the rowspans put aside for it: the rows after it up
+// to the last of those rowspans are simulated over the regions to come, and the row grows by
+// what they do not give.
+GridStep grid_simulate_rowspans(GridLayoutState& s, EngineContext& engine, std::size_t y,
+                                std::size_t unbreakable_left, const RowGroup* context,
+                                std::vector<AbsLength>& heights, const std::vector<RowspanAside>& aside);
+// The regions a rowspan simulation walks: the regions, the repeated header and footer of the
+// current one, the height the simulated rows take, the latest gutter row's height and the
+// region's index among the grid's regions.
+struct RowspanSimulation {
+  RegionSequence regions;
+  AbsLength header, footer;
+  AbsLength height;
+  AbsLength gutter;
+  std::size_t index = 0;
+};
+// Moves the simulation to the next region, its repeated header and footer measured there; a
+// gutter row that ended the region leaves it.
+GridStep grid_simulate_next_region(RowspanSimulation& sim, GridLayoutState& s, EngineContext& engine);
 // Collects the heights of one placed row into the pending rowspans and lays out those that
 // are complete, into the region frame being built.
 GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::size_t u, AbsLength height,

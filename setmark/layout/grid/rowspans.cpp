@@ -1,11 +1,13 @@
 // Cells spanning several rows: their share in measuring rows and row groups, the heights
 // they collect per region while their rows are placed, and their layout once complete.
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/layouter.hpp"
 #include "realize/memo_call.hpp"
+#include "utils/fatal.hpp"
 
 namespace setmark {
 
@@ -71,7 +73,8 @@ Result<RowGroup> grid_measure_row_group(GridLayoutState& s, std::size_t start, s
 GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                      std::size_t px, std::size_t py, std::size_t y, bool may_defer,
                                      std::size_t unbreakable_left, const RowGroup* context,
-                                     std::vector<AbsLength>& heights, bool& defer) {
+                                     std::vector<AbsLength>& heights, std::vector<RowspanAside>& aside,
+                                     bool& defer) {
   const ResolvedGrid& g = *s.grid;
   const ResolvedCell* cell = resolved_grid_entry(g, px, py);
   std::size_t span = resolved_grid_effective_span(g, cell->rowspan);
@@ -155,11 +158,241 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     if (!rows_placed && n == 0) heights_raise(heights, 0, AbsLength(0.0));
     return {};
   }
+  // Over gutter rows the rows after y may not give what their sizes say (a gutter row that
+  // ends a region is dropped, a row moved on leaves a gap): they are simulated instead.
+  std::size_t last_row = end - 1;
+  if (y != last_row && cell->breakable && last_row >= y + unbreakable_left && g.has_gutter) {
+    aside.push_back({std::move(needed), last_row});
+    return {};
+  }
   AbsLength after(0.0);
   for (std::size_t r = y + 1; r < end; ++r)
     if (g.rows[r].kind == TrackSize::Kind::Relative) after = scalar_add(after, grid_track_resolve(s, g.rows[r], s.regions.full));
   heights_subtract_from_end(needed, nan_zero(after));
   for (std::size_t i = 0; i < needed.size(); ++i) heights_raise(heights, i, needed[i]);
+  return {};
+}
+
+namespace {
+
+// Moves the simulated regions on as a finished region does; the caller takes the repeated
+// header and footer out of the new region.
+void simulation_advance(RowspanSimulation& sim) {
+  memo_note_reads_later_regions();
+  RegionSequence& r = sim.regions;
+  if (!r.backlog.empty()) {
+    r.size.y = r.full = r.backlog.front();
+    r.backlog.erase(r.backlog.begin());
+  } else if (r.last) {
+    r.size.y = r.full = *r.last;
+  }
+  ++sim.index;
+}
+
+// Another simulated region follows that differs from the current one as it would be empty.
+bool simulation_may_progress(const RowspanSimulation& sim) {
+  const RegionSequence& r = sim.regions;
+  if (!r.backlog.empty()) return true;
+  if (!r.last) return false;
+  return !abs_approx_eq(*r.last, scalar_add(r.size.y, scalar_add(sim.header, sim.footer)));
+}
+
+// Takes `amount` out of the simulated regions from the current one on, moving on while a
+// region holds less.
+void simulation_consume(RowspanSimulation& sim, AbsLength amount) {
+  if (!std::isfinite(amount.v) || amount.v <= 0) return;
+  RegionSequence& r = sim.regions;
+  AbsLength hf = scalar_add(sim.header, sim.footer);
+  while (!abs_fits(r.size.y, amount) && (!r.backlog.empty() || r.last)) {
+    bool repeats = r.backlog.empty();
+    amount = scalar_sub(amount, scalar_max(r.size.y, AbsLength(0.0)));
+    simulation_advance(sim);
+    scalar_sub_assign(r.size.y, hf);
+    // A region that repeats and holds nothing takes nothing either.
+    if (repeats && r.size.y.v <= kLengthTolerance) break;
+  }
+  scalar_sub_assign(r.size.y, amount);
+}
+
+// Adds rows `start` to `last` to the simulation as they would be placed, stopping once their
+// height and `grown` give `wanted`.
+GridStep simulate_rows(RowspanSimulation& sim, GridLayoutState& s, EngineContext& engine, std::size_t start,
+                       std::size_t last, std::size_t unbreakable_left, AbsLength grown, AbsLength wanted) {
+  const ResolvedGrid& g = *s.grid;
+  std::size_t unbreakable = unbreakable_left > 0 ? unbreakable_left - 1 : 0;
+  for (std::size_t r = start; r <= last && r < g.rows.size(); ++r) {
+    if (abs_fits(scalar_add(sim.height, grown), wanted)) break;
+    bool gutter = resolved_grid_is_gutter(g, r);
+    if (!gutter && unbreakable == 0) {
+      auto group = grid_measure_row_group(s, r, std::nullopt, sim.regions.full, engine, 0);
+      if (!group) return std::unexpected(std::move(group.error()));
+      while (!abs_fits(sim.regions.size.y, group->total) && simulation_may_progress(sim))
+        if (auto st = grid_simulate_next_region(sim, s, engine); !st) return st;
+      unbreakable = group->rows.size();
+    }
+    const TrackSize& t = g.rows[r];
+    switch (t.kind) {
+      case TrackSize::Kind::Relative: {
+        AbsLength h = grid_track_resolve(s, t, sim.regions.full);
+        sim.height = scalar_add(sim.height, h);
+        if (gutter) sim.gutter = h;
+        bool moved = false;
+        if (unbreakable == 0)
+          while (!abs_fits(sim.regions.size.y, h) && simulation_may_progress(sim)) {
+            if (auto st = grid_simulate_next_region(sim, s, engine); !st) return st;
+            moved = true;
+          }
+        // A gutter row pushed over a region break is dropped.
+        if (!(gutter && moved)) scalar_sub_assign(sim.regions.size.y, h);
+        break;
+      }
+      case TrackSize::Kind::Fraction:
+        if (gutter) sim.gutter = AbsLength(0.0);
+        break;
+      case TrackSize::Kind::Auto: throw FatalError("internal error: entered unreachable code");
+    }
+    if (unbreakable > 0) --unbreakable;
+  }
+  return {};
+}
+
+}  // namespace
+
+GridStep grid_simulate_next_region(RowspanSimulation& sim, GridLayoutState& s, EngineContext& engine) {
+  const ResolvedGrid& g = *s.grid;
+  // A region does not end with a gutter row.
+  sim.height = scalar_sub(sim.height, sim.gutter);
+  sim.gutter = AbsLength(0.0);
+  simulation_advance(sim);
+  bool header = g.header && g.header->repeated;
+  bool footer = g.footer && g.footer->repeated;
+  auto measure = [&]() -> GridStep {
+    sim.header = sim.footer = AbsLength(0.0);
+    if (header) {
+      auto h = grid_measure_row_group(s, 0, g.header->end, sim.regions.full, engine, sim.index);
+      if (!h) return std::unexpected(std::move(h.error()));
+      sim.header = h->total;
+    }
+    if (footer) {
+      auto f = grid_measure_row_group(s, g.footer->start, g.rows.size() - g.footer->start, sim.regions.full, engine,
+                                      sim.index);
+      if (!f) return std::unexpected(std::move(f.error()));
+      sim.footer = f->total;
+    }
+    return {};
+  };
+  if (auto r = measure(); !r) return r;
+  bool again = false;
+  while (!abs_fits(sim.regions.size.y, scalar_add(sim.header, sim.footer)) && regions_can_advance(sim.regions)) {
+    simulation_advance(sim);
+    again = true;
+  }
+  if (again)
+    if (auto r = measure(); !r) return r;
+  scalar_sub_assign(sim.regions.size.y, scalar_add(sim.header, sim.footer));
+  return {};
+}
+
+namespace {
+
+// The simulation for rowspans that end in one row.
+GridStep simulate_rowspans_to(GridLayoutState& s, EngineContext& engine, std::size_t y, std::size_t unbreakable_left,
+                              const RowGroup* context, std::vector<AbsLength>& heights,
+                              const std::vector<RowspanAside>& aside) {
+  const ResolvedGrid& g = *s.grid;
+  std::optional<AbsLength> h_last;
+  if (!heights.empty()) h_last = heights.back();
+  std::vector<AbsLength> extra;
+  std::size_t last = y;
+  const std::size_t own = heights.size();
+  for (const RowspanAside& a : aside) {
+    for (std::size_t i = 0; i < a.needed.size(); ++i) {
+      if (i < own)
+        heights_raise(heights, i, a.needed[i]);
+      else
+        heights_raise(extra, i - own, a.needed[i]);
+    }
+    last = std::max(last, a.last_row);
+  }
+  if (extra.empty() && (!h_last || heights.back().v == h_last->v)) return {};
+  if (h_last) {
+    extra.insert(extra.begin(), heights.back());
+    heights.pop_back();
+  }
+  AbsLength before = h_last.value_or(AbsLength(0.0));
+
+  RowspanSimulation sim;
+  sim.regions = s.regions;
+  sim.header = s.header_height;
+  sim.footer = s.footer_height;
+  sim.index = s.finished_frames.size();
+  if (context) scalar_sub_assign(sim.regions.size.y, context->total);
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    simulation_advance(sim);
+    scalar_sub_assign(sim.regions.size.y, scalar_add(sim.header, sim.footer));
+  }
+  scalar_sub_assign(sim.regions.size.y, before);
+  AbsLength total(0.0);
+  for (AbsLength h : extra) total = scalar_add(total, h);
+  const AbsLength wanted = scalar_sub(total, before);
+
+  // The row's first height in its last region is at least what its own cells took there.
+  auto keep_own = [&] {
+    if (!h_last) return;
+    if (extra.empty())
+      extra.push_back(*h_last);
+    else
+      scalar_max_assign(extra.front(), *h_last);
+  };
+  bool settled = false;
+  AbsLength grown(0.0);
+  for (int round = 0; round < 5 && std::isfinite(wanted.v); ++round) {
+    RowspanSimulation run = sim;
+    run.height = run.gutter = AbsLength(0.0);
+    if (auto r = simulate_rows(run, s, engine, y + 1, last, unbreakable_left, grown, wanted); !r) return r;
+    grid_note_region_reads(s, run.index - s.finished_frames.size() + 1, false);
+    if (abs_fits(scalar_add(run.height, grown), wanted)) {
+      heights_subtract_from_end(extra, scalar_sub(wanted, grown));
+      settled = true;
+      break;
+    }
+    simulation_consume(sim, scalar_sub(scalar_sub(wanted, run.height), grown));
+    grown = scalar_sub(wanted, run.height);
+  }
+  grid_note_region_reads(s, sim.index - s.finished_frames.size() + 1, false);
+  if (!settled) {
+    // The simulation found no settled height: the relative rows after y are taken out whole.
+    AbsLength after(0.0);
+    for (std::size_t r = y + 1; r <= last && r < g.rows.size(); ++r)
+      if (g.rows[r].kind == TrackSize::Kind::Relative && !resolved_grid_is_gutter(g, r))
+        after = scalar_add(after, grid_track_resolve(s, g.rows[r], s.regions.full));
+    heights_subtract_from_end(extra, nan_zero(after));
+  }
+  keep_own();
+  heights.insert(heights.end(), extra.begin(), extra.end());
+  return {};
+}
+
+}  // namespace
+
+GridStep grid_simulate_rowspans(GridLayoutState& s, EngineContext& engine, std::size_t y,
+                                std::size_t unbreakable_left, const RowGroup* context,
+                                std::vector<AbsLength>& heights, const std::vector<RowspanAside>& aside) {
+  std::vector<std::size_t> ends;
+  for (const RowspanAside& a : aside)
+    if (std::find(ends.begin(), ends.end(), a.last_row) == ends.end()) ends.push_back(a.last_row);
+  if (ends.size() == 1) return simulate_rowspans_to(s, engine, y, unbreakable_left, context, heights, aside);
+  // Rowspans that end in different rows are simulated apart: the rows after the end of one
+  // give it nothing. The row takes the largest heights any of them needs.
+  const std::vector<AbsLength> own = heights;
+  for (std::size_t end : ends) {
+    std::vector<RowspanAside> these;
+    for (const RowspanAside& a : aside)
+      if (a.last_row == end) these.push_back(a);
+    std::vector<AbsLength> hs = own;
+    if (auto r = simulate_rowspans_to(s, engine, y, unbreakable_left, context, hs, these); !r) return r;
+    for (std::size_t i = 0; i < hs.size(); ++i) heights_raise(heights, i, hs[i]);
+  }
   return {};
 }
 
