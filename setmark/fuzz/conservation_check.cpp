@@ -534,14 +534,20 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       std::vector<std::string_view> warned_text;
       auto source = env.source_file(env.main_file());
       std::string_view markup = doc.markup;
-      // The blank lines between top-level blocks (outside every bracket).
+      // The blank lines between top-level blocks (outside every bracket). A string in code
+      // (within parentheses) is skipped: its brackets, as in a numbering "1.a)", are text.
       std::vector<std::size_t> breaks;
-      int depth = 0;
+      std::vector<char> open;
       for (std::size_t i = 0; i < markup.size(); ++i) {
         char ch = markup[i];
-        if (ch == '[' || ch == '(') ++depth;
-        if ((ch == ']' || ch == ')') && depth > 0) --depth;
-        if (depth == 0 && markup.substr(i, 2) == "\n\n") breaks.push_back(i);
+        if (ch == '"' && !open.empty() && open.back() == '(') {
+          for (++i; i < markup.size() && markup[i] != '"'; ++i)
+            if (markup[i] == '\\') ++i;
+          continue;
+        }
+        if (ch == '[' || ch == '(') open.push_back(ch);
+        if ((ch == ']' || ch == ')') && !open.empty()) open.pop_back();
+        if (open.empty() && markup.substr(i, 2) == "\n\n") breaks.push_back(i);
       }
       for (const auto& w : result.warnings) {
         if (w.message.view().find("overflow") == std::string_view::npos) continue;

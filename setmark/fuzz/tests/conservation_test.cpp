@@ -262,6 +262,11 @@ TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
        "w00017 w00018 w00019 w00020 w00021 w00022 w00023 w00024 w00025 w00026 w00027 w00028 w00029 w00030]\n\n"
        "#pagebreak()\n\nw00031 w00032\n\n#place(top + left)[w00033 w00034]\n",
        {"off-page-warned", "overlap"}},
+      {"a list's later items, past a string with a bracket in it",
+       "#set page(width: 120pt, height: 100pt, margin: 10pt)\n\n#[\n"
+       "- w00001 correspondencecorrespondence #str(\"a)\")\n- w00002 w00003 w00004 w00005 w00006\n\n"
+       "- w00007 w00008 w00009 w00010\n]\n",
+       {"off-page-warned"}},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
 }
