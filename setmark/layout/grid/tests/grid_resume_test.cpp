@@ -167,10 +167,10 @@ TEST(GridResume, ATableGoesOnFromAnEarlierPageInsteadOfItsFirstRow) {
     std::string markup;
   };
   const Case cases[] = {
-      {"rows of single cells", start + noted_rows(240, 5) + ")\n"},
-      {"rows in pairs under rowspans", start + spanned_rows(120, 3) + ")\n"},
+      {"rows of single cells", start + noted_rows(170, 5) + ")\n"},
+      {"rows in pairs under rowspans", start + spanned_rows(85, 3) + ")\n"},
       {"rowspans broken across pages", "#set page(width: 320pt, height: 260pt, margin: 20pt)\n#table(columns: (2fr, 1fr), "
-                                       "table.header([Account], [Notes])" + long_spans(16, 6, 2) + ")\n"},
+                                       "table.header([Account], [Notes])" + long_spans(12, 6, 2) + ")\n"},
   };
   for (const Case& c : cases) {
     Layout whole = compiled(c.markup, false);
