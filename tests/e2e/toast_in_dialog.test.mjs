@@ -23,9 +23,10 @@ test('the action of a toast shown over a modal dialog runs when clicked', async 
     await app.waitFor(`const d = [...document.querySelectorAll('dialog[open]')].find((x) => x.matches(':modal'));
       return !!d && d.textContent.includes(${JSON.stringify(title)})`);
     const label = `Undo ${n}`;
+    // Shown until clicked: a busy machine can take longer than a toast's time over the screenshot.
     await app.client.executeScript(`
       window.__toastActions = window.__toastActions ?? [];
-      window.__proselane.toasts.getState().addToast('Scene moved', 'info', { label: arguments[0], onClick: () => window.__toastActions.push(arguments[0]) });`, [label]);
+      window.__proselane.toasts.getState().addToast('Scene moved', 'info', { label: arguments[0], onClick: () => window.__toastActions.push(arguments[0]) }, { duration: 600000 });`, [label]);
     const button = `.ui-toast-action`;
     await app.waitFor(`return [...document.querySelectorAll(${JSON.stringify(button)})].some((b) => b.textContent === ${JSON.stringify(label)} && b.getBoundingClientRect().width > 0)`);
     await app.screenshot(`toast-in-dialog-${item}.png`);
