@@ -13,26 +13,13 @@
 namespace setmark::grid_test {
 namespace {
 
-struct Layout {
-  std::string pages;
-  std::vector<std::string> errors, warnings, words;
-  std::size_t composed = 0;
-};
-
-Layout compiled(const std::string& markup, bool resumable) {
-  bool before = flow::set_resumable_rests(resumable);
-  Layout run;
-  memo_evict(0);
-  std::size_t composed = flow::flow_composed_regions();
-  run.pages = pages_of(markup);
-  run.composed = flow::flow_composed_regions() - composed;
-  memo_evict(0);
-  Compiled c = compile_markup(markup);
-  run.errors = c.errors;
-  run.warnings = c.warnings;
-  run.words = c.visible();
-  flow::set_resumable_rests(before);
-  return run;
+// The pages with the regions composed for them.
+ResumeRun compiled(const std::string& markup, bool resumable) {
+  return compile_resuming(markup, resumable, [](auto&& run_layout) {
+    std::size_t before = flow::flow_composed_regions();
+    run_layout();
+    return flow::flow_composed_regions() - before;
+  });
 }
 
 std::string paragraphs(int count, int every, const std::string& what = "Paragraph") {
@@ -96,8 +83,8 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
                                          paragraphs(20, 1) + "]\nEnd"},
   };
   for (const Case& c : cases) {
-    Layout whole = compiled(c.markup, false);
-    Layout resumed = compiled(c.markup, true);
+    ResumeRun whole = compiled(c.markup, false);
+    ResumeRun resumed = compiled(c.markup, true);
     EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
     EXPECT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
@@ -122,11 +109,11 @@ TEST(FlowResume, ABlockGoesOnFromAnEarlierPageInsteadOfItsFirstChild) {
       {"its widest line", page + "#block[" + paragraphs(200, 1) + "]\n", 2},
   };
   for (const Case& c : cases) {
-    Layout whole = compiled(c.markup, false);
-    Layout resumed = compiled(c.markup, true);
+    ResumeRun whole = compiled(c.markup, false);
+    ResumeRun resumed = compiled(c.markup, true);
     ASSERT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_GE(compile_markup(c.markup).pages, 12u) << c.what;
-    EXPECT_LT(resumed.composed * c.factor, whole.composed) << c.what << ": " << resumed.composed << " against " << whole.composed;
+    EXPECT_LT(resumed.work * c.factor, whole.work) << c.what << ": " << resumed.work << " against " << whole.work;
   }
 }
 

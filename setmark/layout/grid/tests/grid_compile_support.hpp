@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "library/layout/glyph_run.hpp"
 #include "realize/compile.hpp"
+#include "realize/memo.hpp"
 #include "syntax/source.hpp"
 #include "tools/fs_environment.hpp"
 
@@ -188,6 +190,28 @@ inline std::vector<std::string> with_prefix(const std::vector<std::string>& word
   for (const std::string& w : words)
     if (w.rfind(prefix, 0) == 0) out.push_back(w);
   return out;
+}
+
+// A cold compile with resumed rests on or off: its pages, the work `count` measures over that
+// layout (it runs the layout it is handed), and the errors, warnings and words of another.
+struct ResumeRun {
+  std::string pages;
+  std::vector<std::string> errors, warnings, words;
+  std::size_t work = 0;
+};
+template <class Count>
+ResumeRun compile_resuming(const std::string& markup, bool resumable, Count&& count) {
+  bool before = flow::set_resumable_rests(resumable);
+  ResumeRun run;
+  memo_evict(0);
+  run.work = count([&] { run.pages = pages_of(markup); });
+  memo_evict(0);
+  Compiled c = compile_markup(markup);
+  run.errors = c.errors;
+  run.warnings = c.warnings;
+  run.words = c.visible();
+  flow::set_resumable_rests(before);
+  return run;
 }
 
 }  // namespace setmark::grid_test

@@ -12,28 +12,13 @@
 namespace setmark::grid_test {
 namespace {
 
-struct Layout {
-  std::string pages;
-  std::vector<std::string> errors, warnings, words;
-  std::size_t cell_layouts = 0;
-};
-
-Layout compiled(const std::string& markup, bool resumable) {
-  bool before = flow::set_resumable_rests(resumable);
-  Layout run;
-  {
+// The pages with the cells laid out for them.
+ResumeRun compiled(const std::string& markup, bool resumable) {
+  return compile_resuming(markup, resumable, [](auto&& run_layout) {
     CountedCellLayouts counted;
-    memo_evict(0);
-    run.pages = pages_of(markup);
-    run.cell_layouts = counted.layouts();
-  }
-  memo_evict(0);
-  Compiled c = compile_markup(markup);
-  run.errors = c.errors;
-  run.warnings = c.warnings;
-  run.words = c.visible();
-  flow::set_resumable_rests(before);
-  return run;
+    run_layout();
+    return counted.layouts();
+  });
 }
 
 std::string noted_rows(int rows, int every) {
@@ -145,13 +130,13 @@ TEST(GridResume, TablesOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
     std::string markup = c.markup;
     for (std::size_t at = 0; !c.from.empty() && (at = markup.find(c.from, at)) != std::string::npos; at += c.to.size())
       markup.replace(at, c.from.size(), c.to);
-    Layout whole = compiled(markup, false);
-    Layout resumed = compiled(markup, true);
+    ResumeRun whole = compiled(markup, false);
+    ResumeRun resumed = compiled(markup, true);
     EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
     EXPECT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
     EXPECT_EQ(resumed.words, whole.words) << c.what;
-    EXPECT_LE(resumed.cell_layouts, whole.cell_layouts) << c.what;
+    EXPECT_LE(resumed.work, whole.work) << c.what;
   }
 }
 
@@ -173,12 +158,12 @@ TEST(GridResume, ATableGoesOnFromAnEarlierPageInsteadOfItsFirstRow) {
                                        "table.header([Account], [Notes])" + long_spans(12, 6, 2) + ")\n"},
   };
   for (const Case& c : cases) {
-    Layout whole = compiled(c.markup, false);
-    Layout resumed = compiled(c.markup, true);
+    ResumeRun whole = compiled(c.markup, false);
+    ResumeRun resumed = compiled(c.markup, true);
     ASSERT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_GE(compile_markup(c.markup).pages, 12u) << c.what;
-    EXPECT_LT(resumed.cell_layouts * 3, whole.cell_layouts)
-        << c.what << ": " << resumed.cell_layouts << " against " << whole.cell_layouts;
+    EXPECT_LT(resumed.work * 3, whole.work)
+        << c.what << ": " << resumed.work << " against " << whole.work;
   }
 }
 
