@@ -1,5 +1,5 @@
 import { ImagePlus, Loader2, MessageSquare, X } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { bytesToBase64 } from "../../platform/base64";
 import { openDialog } from "../../platform/dialog";
 import { readFile } from "../../platform/fs";
@@ -50,7 +50,8 @@ export function FeedbackModal({ isOpen, onClose }: { isOpen: boolean; onClose: (
   const [attachment, setAttachment] = useState<Attachment | null>(null);
   const [sending, setSending] = useState(false);
 
-  useEffect(() => {
+  // Cleared before the dialog is first painted, so nothing typed into it is wiped.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     setType("");
     setSubject("");

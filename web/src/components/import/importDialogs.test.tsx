@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { createRoot } from "react-dom/client";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useCloudSyncWarningStore } from "../../stores/cloudSyncWarningStore";
@@ -139,6 +140,35 @@ describe("a create that fails keeps its dialog open with the reason", () => {
     await waitFor(() => expect(screen.getByRole("alert").textContent).toBe("Permission denied: /proc/novel"));
     expect(onCreate).toHaveBeenCalledWith("Novel", "/proc/novel", null);
     expect(onClose).not.toHaveBeenCalled();
+  });
+});
+
+describe("NewProjectModal opened by the menu", () => {
+  // The menu opens the dialog outside a page event, so its first paint can come before the
+  // effects of that render: a title typed at once must stay.
+  it("keeps a title typed as soon as the dialog shows", async () => {
+    const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+    const before = actEnvironment.IS_REACT_ACT_ENVIRONMENT;
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+    const host = document.body.appendChild(document.createElement("div"));
+    const root = createRoot(host);
+    const typed = new MutationObserver(() => {
+      const field = document.querySelector<HTMLInputElement>('input[aria-label="Project title"]');
+      if (!field || field.value !== "") return;
+      typed.disconnect();
+      fireEvent.change(field, { target: { value: "Novel" } });
+    });
+    typed.observe(document.body, { childList: true, subtree: true });
+    try {
+      root.render(<NewProjectModal isOpen onClose={() => {}} onCreate={() => {}} />);
+      await waitFor(() => expect(screen.getByText("Create").closest("button")!.disabled).toBe(false));
+      expect(nameField().value).toBe("Novel");
+    } finally {
+      typed.disconnect();
+      root.unmount();
+      host.remove();
+      actEnvironment.IS_REACT_ACT_ENVIRONMENT = before;
+    }
   });
 });
 

@@ -1,5 +1,5 @@
 // The new-project dialog: name, structure template and location of an empty project.
-import { type FormEvent, useEffect, useRef, useState } from "react";
+import { type FormEvent, useLayoutEffect, useRef, useState } from "react";
 
 import type { StructuralLabels } from "../../services/displayPreferences";
 import { GENRE_TEMPLATES } from "../../services/import/labels/structuralLabels";
@@ -29,7 +29,8 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
   const field = useRef<HTMLInputElement>(null);
   const { reset } = location;
 
-  useEffect(() => {
+  // Cleared before the dialog is first painted, so nothing typed into it is wiped.
+  useLayoutEffect(() => {
     if (!isOpen) return;
     setName("");
     setTemplate(null);
