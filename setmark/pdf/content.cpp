@@ -279,7 +279,7 @@ void put_cid_strings(std::string& s, std::string_view bytes) {
 
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
   std::string out;
-  out.reserve(stream.size() + stream.size() / 16);
+  out.reserve(stream.size() + stream.size() / 16 + 3 * patches.cid_bytes.size() + 2 * patches.items.size());
   std::size_t pos = 0;
   std::string bytes;
   for (const StreamPatch& p : patches.items) {
@@ -1052,15 +1052,16 @@ struct Writer {
     auto item_sep = [&] {
       if (k++ > 0) s += ' ';
     };
+    // Against a set of the page's own, the CIDs are written once, when renumbered.
     auto flush = [&] {
       if (pending.empty()) return;
       item_sep();
-      std::size_t at = s.size();
-      put_cid_strings(s, pending);
       if (patches) {
         patches->items.push_back(
-            StreamPatch{StreamPatch::Kind::Cids, at, s.size() - at, fi, patches->cid_bytes.size(), pending.size()});
+            StreamPatch{StreamPatch::Kind::Cids, s.size(), 0, fi, patches->cid_bytes.size(), pending.size()});
         patches->cid_bytes += pending;
+      } else {
+        put_cid_strings(s, pending);
       }
       pending.clear();
     };

@@ -227,7 +227,7 @@ struct PagePlan {
   std::shared_ptr<const PageStreamMemo> memo;
   enum class Fate : std::uint8_t {
     Memo,      // the memo's stream, whose numbers are the export's
-    Own,       // written against its own set; its numbers are the export's
+    Own,       // written against its own set; its numbers are the export's, its CIDs to write
     Renumber,  // written against its own set; its numbers replaced
     Rewrite,   // the memo's frame, written again against its own set and renumbered
     Serial,    // written against the export's set, in page order
@@ -337,10 +337,10 @@ Result<void> build_page_contents(ExportRun& run) {
       }
       plan.map = find_stream_uses(run.resources, plan.uses);
     }
-    if (plan.fate == Fate::Renumber || plan.fate == Fate::Rewrite) {
+    if (plan.fate == Fate::Own || plan.fate == Fate::Renumber || plan.fate == Fate::Rewrite) {
       FrameContent& c = **plan.content;
       c.stream = renumber_stream(c.stream, plan.patches, plan.map);
-      plan.uses = renumbered_uses(plan.uses, plan.map);
+      if (plan.fate != Fate::Own) plan.uses = renumbered_uses(plan.uses, plan.map);
     }
     plan.patches = StreamPatches{};
     if (plan.fate != Fate::Memo) compress_stream((*plan.content)->stream);

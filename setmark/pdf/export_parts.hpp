@@ -287,8 +287,9 @@ struct StreamUses {
 };
 
 // Where a stream written against a page's own resource set holds a number of that set:
-// the stream's bytes [at, at + len) are that number written out, or, for CIDs, the string
-// items of one run of glyphs, whose two-byte CIDs are `cid_bytes` [from, from + count).
+// the stream's bytes [at, at + len) are that number written out; for CIDs, the string
+// items of one run of glyphs, whose two-byte CIDs are `cid_bytes` [from, from + count),
+// stand at `at` only once the stream is renumbered (`len` is 0).
 struct StreamPatch {
   enum class Kind : std::uint8_t { Font, Gstate, Image, Gradient, Cids };
   Kind kind = Kind::Font;
@@ -307,7 +308,8 @@ struct StreamRenumbering {
   std::vector<std::vector<std::uint16_t>> cids;  // by the page's font name
   bool identity() const;
 };
-// The stream with every patched number replaced by its number in the export's set.
+// The stream with every patched number replaced by its number in the export's set and
+// the CIDs of its runs written.
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map);
 // Makes the registrations of `uses` in `set` in their order, with the glyph counts per
 // language, and gives the answers of `set` for the answers `uses` holds.

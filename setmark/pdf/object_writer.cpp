@@ -3,8 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "utils/fatal.hpp"
@@ -67,64 +69,92 @@ namespace {
 void put_hex_string(std::string& out, std::string_view bytes) {
   static const char* hex = "0123456789ABCDEF";
   std::size_t at = out.size();
-  out.resize(at + 2 * bytes.size() + 2);
-  char* p = out.data() + at;
-  *p++ = '<';
-  for (unsigned char c : bytes) {
-    *p++ = hex[c >> 4];
-    *p++ = hex[c & 15];
-  }
-  *p = '>';
+  // The size given to the operation may be the grown capacity (libstdc++ 12): each
+  // writer returns its own end.
+  out.resize_and_overwrite(at + 2 * bytes.size() + 2, [&](char* b, std::size_t) {
+    char* p = b + at;
+    *p++ = '<';
+    for (unsigned char c : bytes) {
+      *p++ = hex[c >> 4];
+      *p++ = hex[c & 15];
+    }
+    *p++ = '>';
+    return std::size_t(p - b);
+  });
 }
 
-bool parens_balanced(std::string_view s) {
-  long depth = 0;
-  for (char c : s) {
-    if (c == '(') ++depth;
-    if (c == ')' && --depth < 0) return false;
+// How a byte stands in a literal string: up to four characters, parentheses as they are.
+struct Escape {
+  char text[4];
+  std::uint8_t len;
+};
+constexpr std::array<Escape, 256> kEscapes = [] {
+  std::array<Escape, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    Escape& e = t[std::size_t(c)];
+    auto set = [&](char a, char b) { e = Escape{{a, b, 0, 0}, 2}; };
+    switch (c) {
+      case '\\': set('\\', '\\'); break;
+      case '\b': set('\\', 'b'); break;
+      case '\t': set('\\', 't'); break;
+      case '\n': set('\\', 'n'); break;
+      case '\f': set('\\', 'f'); break;
+      case '\r': set('\\', 'r'); break;
+      default:
+        if (c >= 0x20 && c < 0x7F) e = Escape{{char(c), 0, 0, 0}, 1};
+        else e = Escape{{'\\', char('0' + (c >> 6)), char('0' + ((c >> 3) & 7)), char('0' + (c & 7))}, 4};
+    }
   }
-  return depth == 0;
+  return t;
+}();
+
+// The string written at `at` of `out`; false when its parentheses do not balance and it
+// must be written again with them escaped.
+bool put_literal_at(std::string& out, std::size_t at, std::string_view bytes, bool escape_parens) {
+  long depth = 0;
+  bool balanced = true;
+  // At most four characters a byte, and the parentheses; an escape is copied whole.
+  out.resize_and_overwrite(at + 4 * bytes.size() + 2, [&](char* b, std::size_t) {
+    char* p = b + at;
+    *p++ = '(';
+    for (unsigned char c : bytes) {
+      if (c == '(' || c == ')') {
+        depth += c == '(' ? 1 : -1;
+        if (depth < 0) balanced = false;
+        if (escape_parens) *p++ = '\\';
+        *p++ = char(c);
+        continue;
+      }
+      const Escape& e = kEscapes[c];
+      std::memcpy(p, e.text, 4);
+      p += e.len;
+    }
+    *p++ = ')';
+    return std::size_t(p - b);
+  });
+  return escape_parens || (balanced && depth == 0);
 }
 
 void put_literal_string(std::string& out, std::string_view bytes) {
-  bool escape_parens = !parens_balanced(bytes);
-  // At most four characters a byte, and the parentheses.
   std::size_t at = out.size();
-  out.resize(at + 4 * bytes.size() + 2);
-  char* p = out.data() + at;
-  *p++ = '(';
-  for (unsigned char c : bytes) {
-    switch (c) {
-      case '\\': *p++ = '\\'; *p++ = '\\'; break;
-      case '\b': *p++ = '\\'; *p++ = 'b'; break;
-      case '\t': *p++ = '\\'; *p++ = 't'; break;
-      case '\n': *p++ = '\\'; *p++ = 'n'; break;
-      case '\f': *p++ = '\\'; *p++ = 'f'; break;
-      case '\r': *p++ = '\\'; *p++ = 'r'; break;
-      case '(':
-      case ')':
-        if (escape_parens) *p++ = '\\';
-        *p++ = char(c);
-        break;
-      default:
-        if (c >= 0x20 && c < 0x7F) {
-          *p++ = char(c);
-        } else {
-          *p++ = '\\';
-          *p++ = char('0' + (c >> 6));
-          *p++ = char('0' + ((c >> 3) & 7));
-          *p++ = char('0' + (c & 7));
-        }
-    }
+  if (!put_literal_at(out, at, bytes, false)) put_literal_at(out, at, bytes, true);
+}
+
+bool any_high_byte(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (w & 0x8080808080808080ull) return true;
   }
-  *p++ = ')';
-  out.resize(std::size_t(p - out.data()));
+  for (; i < bytes.size(); ++i)
+    if ((unsigned char)bytes[i] >= 0x80) return true;
+  return false;
 }
 }  // namespace
 
 void put_byte_string(std::string& out, std::string_view bytes) {
-  bool high = std::any_of(bytes.begin(), bytes.end(), [](char c) { return (unsigned char)c >= 0x80; });
-  if (high) put_hex_string(out, bytes);
+  if (any_high_byte(bytes)) put_hex_string(out, bytes);
   else put_literal_string(out, bytes);
 }
 

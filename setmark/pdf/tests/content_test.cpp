@@ -48,6 +48,35 @@ TEST(PdfStrings, ByteAndTextStringForms) {
   EXPECT_EQ(s, "<FEFF00E9>");
 }
 
+// Byte strings written after text already in the buffer, small and past its capacity:
+// each form ends where its last character is, whatever room the buffer grew by.
+TEST(PdfStrings, ByteStringsAppendTheirExactForm) {
+  struct Case {
+    std::string before, bytes, form;
+  } cases[] = {
+      {"", "", "()"},
+      {"[", "plain", "[(plain)"},
+      {"", std::string("\0\x01\x1f\x7f", 4), "(\\000\\001\\037\\177)"},
+      {"x", "\\\b\t\n\f\r", "x(\\\\\\b\\t\\n\\f\\r)"},
+      {"", "(a(b)c)", "((a(b)c))"},
+      {"", ")(", "(\\)\\()"},
+      {"", "((a)", "(\\(\\(a\\))"},
+      {"abc", "\x80", "abc<80>"},
+      {"abc", std::string("\0A\0\xE9\x12\x34", 6), "abc<004100E91234>"},
+      {std::string(14, 'q'), std::string(40, '\x05'), std::string(14, 'q') + "(" + [] {
+         std::string o;
+         for (int i = 0; i < 40; ++i) o += "\\005";
+         return o;
+       }() + ")"},
+      {std::string(14, 'q'), std::string(40, '\xFF'), std::string(14, 'q') + "<" + std::string(80, 'F') + ">"},
+  };
+  for (const Case& c : cases) {
+    std::string s = c.before;
+    put_byte_string(s, c.bytes);
+    EXPECT_EQ(s, c.form) << c.form;
+  }
+}
+
 TEST(PdfContent, EmptyFrameIsOnlyTheFlip) {
   EXPECT_EQ(stream_of(frame_soft(Size{abs_pt(600), abs_pt(800)})), "1 0 0 -1 0 800 cm");
 }
