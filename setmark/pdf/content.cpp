@@ -1015,8 +1015,9 @@ struct Writer {
     if (uses) count_glyphs(uses->languages, run.lang.view(), glyphs.size());
     std::size_t fi = res.register_font(font, font_hash);
     std::size_t noted = uses ? note_font(fi, font) : 0;
-    {
-      // A glyph's text is recorded with its CID; the first text wins.
+    if (!patches) {
+      // A glyph's text is recorded with its CID; the first text wins. A set of the page's
+      // own is dropped after the page: the export's set takes the texts from `uses`.
       FontUse& use = res.font_use(fi);
       for (auto& g : glyphs)
         if (g.id == 0 || !use.find_cid(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
