@@ -439,6 +439,7 @@ struct Writer {
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
+  std::string cid_buffer;  // a text run's CIDs
   // The replacement texts begun and not yet ended, by their elements' locations; only the
   // outermost one is written. Its marked content is opened before the first text run after
   // its start and closed before every q and Q, so that it nests with the groups: the first
@@ -1046,8 +1047,10 @@ struct Writer {
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
     begin_text(p);
     s += '[';
-    std::string pending;
-    pending.reserve(2 * glyphs.size());
+    // The run's CIDs not yet written, two bytes each, in a buffer kept from run to run.
+    if (cid_buffer.size() < 2 * glyphs.size()) cid_buffer.resize(2 * glyphs.size());
+    char* cids = cid_buffer.data();
+    std::size_t pending = 0, done = 0;
     double a = 0;
     std::size_t k = 0;
     auto item_sep = [&] {
@@ -1055,16 +1058,17 @@ struct Writer {
     };
     // Against a set of the page's own, the CIDs are written once, when renumbered.
     auto flush = [&] {
-      if (pending.empty()) return;
+      if (pending == done) return;
       item_sep();
+      std::string_view bytes(cids + done, pending - done);
       if (patches) {
         patches->items.push_back(
-            StreamPatch{StreamPatch::Kind::Cids, s.size(), 0, fi, patches->cid_bytes.size(), pending.size()});
-        patches->cid_bytes += pending;
+            StreamPatch{StreamPatch::Kind::Cids, s.size(), 0, fi, patches->cid_bytes.size(), bytes.size()});
+        patches->cid_bytes += bytes;
       } else {
-        put_cid_strings(s, pending);
+        put_cid_strings(s, bytes);
       }
-      pending.clear();
+      done = pending;
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
@@ -1085,8 +1089,8 @@ struct Writer {
       }
       std::uint16_t cid = use.cid(g.id);
       if (uses) note_glyph(noted, g.id, cid, run, g);
-      pending += char(cid >> 8);
-      pending += char(cid & 0xFF);
+      cids[pending++] = char(cid >> 8);
+      cids[pending++] = char(cid & 0xFF);
       if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
       a = fin(a - g.x_offset);
     }

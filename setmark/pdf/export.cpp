@@ -436,6 +436,11 @@ ObjectChunk emit_graphics_states(ExportRun& run) {
 
 ObjectChunk write_page_tree(ExportRun& run) {
   ObjectChunk c;
+  // Room for the streams and their pages' objects at once, not grown by copies.
+  std::size_t room = 0;
+  for (const auto& page : run.pages)
+    if (page) room += page->stream.size() + 512;
+  c.out().reserve(room);
   ObjectRef root = c.alloc();
   run.page_tree = root;
   std::vector<ObjectRef> kids;
