@@ -280,7 +280,7 @@ void put_cid_strings(std::string& s, std::string_view bytes) {
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
   std::string out;
   out.reserve(stream.size() + stream.size() / 16 + 3 * patches.cid_bytes.size() + 2 * patches.items.size());
-  std::size_t pos = 0;
+  std::size_t pos = 0, from = 0;
   std::string bytes;
   for (const StreamPatch& p : patches.items) {
     out.append(stream, pos, p.at - pos);
@@ -291,7 +291,8 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
       case StreamPatch::Kind::Gradient: put_int(out, std::int64_t(mapped(map.gradients, p.value))); break;
       case StreamPatch::Kind::Cids: {
         const auto& cids = map.cids.at(p.value);
-        bytes.assign(patches.cid_bytes, p.from, p.count);
+        bytes.assign(patches.cid_bytes, from, p.count);
+        from += p.count;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
           std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
           if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
@@ -452,7 +453,8 @@ struct Writer {
   void set_number(StreamPatch::Kind kind, std::size_t n) {
     std::size_t at = s.size();
     put_int(s, std::int64_t(n));
-    if (patches) patches->items.push_back(StreamPatch{kind, at, s.size() - at, n, 0, 0});
+    if (patches)
+      patches->items.push_back(StreamPatch{at, std::uint32_t(n), 0, std::uint8_t(s.size() - at), kind});
   }
 
   // The record of a font in `uses`, made on its first use in this stream.
@@ -1063,7 +1065,7 @@ struct Writer {
       std::string_view bytes(cids + done, pending - done);
       if (patches) {
         patches->items.push_back(
-            StreamPatch{StreamPatch::Kind::Cids, s.size(), 0, fi, patches->cid_bytes.size(), bytes.size()});
+            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(bytes.size()), 0, StreamPatch::Kind::Cids});
         patches->cid_bytes += bytes;
       } else {
         put_cid_strings(s, bytes);

@@ -288,14 +288,16 @@ struct StreamUses {
 
 // Where a stream written against a page's own resource set holds a number of that set:
 // the stream's bytes [at, at + len) are that number written out; for CIDs, the string
-// items of one run of glyphs, whose two-byte CIDs are `cid_bytes` [from, from + count),
-// stand at `at` only once the stream is renumbered (`len` is 0).
+// items of one run of glyphs, whose `count` two-byte CIDs follow those of the patches
+// before it in `cid_bytes`, stand at `at` only once the stream is renumbered (`len` is 0).
+// A page holds hundreds: the record is kept small.
 struct StreamPatch {
   enum class Kind : std::uint8_t { Font, Gstate, Image, Gradient, Cids };
+  std::size_t at = 0;
+  std::uint32_t value = 0;  // the number; for CIDs the font's name
+  std::uint32_t count = 0;  // bytes of CIDs
+  std::uint8_t len = 0;
   Kind kind = Kind::Font;
-  std::size_t at = 0, len = 0;
-  std::size_t value = 0;  // the number; for CIDs the font's name
-  std::size_t from = 0, count = 0;
 };
 struct StreamPatches {
   std::vector<StreamPatch> items;  // in stream order
