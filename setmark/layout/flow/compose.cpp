@@ -12,6 +12,7 @@
 #include "library/layout/alignment_resolve.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/regions.hpp"
+#include "library/model/footnote.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark::flow {
@@ -132,7 +133,7 @@ void collect_markers(const Frame& f, AbsLength offset, std::vector<std::pair<Abs
 
 Result<Frame> separator_frame(EngineContext& engine, const FlowConfig& config, Size base) {
   if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
-  return engine.routines->layout_frame(engine, config.footnote.separator, Locator{}, config.shared,
+  return engine.routines->layout_frame(engine, footnote_entry_separator(config.shared), Locator{}, config.shared,
                                        LayoutRegion{base, {config.footnote.expand, false}});
 }
 

@@ -36,7 +36,6 @@ flow::FlowConfig make_config(const StyleCascade& shared, const RegionSequence& r
   config.columns.gutter = gut;
   config.columns.width = scalar_div(scalar_sub(regions.size.x, scalar_mul(gut, double(count - 1))), double(count));
   config.columns.dir = text_dir(shared);
-  config.footnote.separator = footnote_entry_separator(shared);
   config.footnote.clearance = footnote_entry_clearance(shared, text_size_lookup);
   config.footnote.gap = footnote_entry_gap(shared, text_size_lookup);
   config.footnote.expand = regions.expand.x;

@@ -315,8 +315,8 @@ struct LineNumberSetup {
   LineNumberScope scope = LineNumberScope::Document;
   AbsLength default_clearance;
 };
+// The separator is read from the shared styles when a region first holds a note.
 struct FootnoteSetup {
-  Content separator;
   AbsLength clearance;
   AbsLength gap;
   bool expand = false;

@@ -85,13 +85,13 @@ Result<Content> show_cell(const Content& element, EngineContext&, const StyleCas
   return body;
 }
 
-struct Entry {
+struct ShowEntry {
   std::string_view owner = "global";
   std::string_view name;
   ShowRoutineCapability show;
 };
 
-const Entry kEntries[] = {
+const ShowEntry kEntries[] = {
     {"elem:grid", "cell", {&show_cell}},
     {"elem:table", "cell", {&show_cell}},
     {"global", "align", {&timed_show<"align", &show_align>}},
@@ -121,7 +121,7 @@ const Entry kEntries[] = {
 void install_layout_show() {
   static std::once_flag once;
   std::call_once(once, [] {
-    for (const Entry& e : kEntries) register_capability(e.owner, e.name, kShowRoutineCapability, &e.show);
+    for (const ShowEntry& e : kEntries) register_capability(e.owner, e.name, kShowRoutineCapability, &e.show);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "library/layout/measure.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -10,8 +12,11 @@
 #include "library/foundations/length_bindings.hpp"
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/param_desc.hpp"
+#include "library/foundations/content.hpp"
 #include "library/layout/frame.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/layout/regions.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 
@@ -56,7 +61,57 @@ double resolve_extent(const std::optional<Length>& l, const StyleCascade* chain)
   return std::isnan(sum) ? 0.0 : sum;
 }
 
+std::atomic<std::size_t> g_measure_layouts{0};
+
+// A measured size, and whether its layout drew a location from the anchor.
+struct Measurement {
+  AbsLength width{0.0}, height{0.0};
+  bool anchored = false;
+};
+using MeasureResult = Result<Measurement>;
+
+LayoutMemoCache<MeasureResult>& measure_cache() {
+  static auto* cache = new LayoutMemoCache<MeasureResult>();
+  return *cache;
+}
+
+// Lays `content` out under a locator that measures around `anchor`. The memo keeps a
+// measurement that drew no location from the anchor under a key without it, so the same
+// content measured elsewhere (a running head on every page) is laid out once. Every location
+// drawn under a measuring locator asks the introspector, so the questions tell whether one was.
+MeasureResult measure_layout(EngineContext& engine, const Content& content, const StyleCascade& styles,
+                             const LayoutRegion& region, Location anchor) {
+  Hasher128 h;
+  hash_content(content, h, true);
+  hash_style_cascade(styles, h);
+  h.write_f64(region.size.x.v);
+  h.write_f64(region.size.y.v);
+  const u128 free_key = h.finish();
+  h.write_u128(anchor.hash);
+  const u128 keys[2] = {free_key, h.finish()};
+  auto body = [&](EngineContext& e) -> MeasureResult {
+    g_measure_layouts.fetch_add(1, std::memory_order_relaxed);
+    std::vector<IntrospectorCall> asked;
+    std::optional<TrackedIntrospector> own;
+    EngineContext inner = e;
+    if (e.introspector) inner.introspector = &own.emplace(e.introspector->inner(), &asked);
+    auto frame = e.routines->layout_frame(inner, content, Locator{0, LocatorLink::measuring(anchor)}, styles, region);
+    if (e.introspector) e.introspector->replay(asked);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    bool anchored = !e.introspector || std::ranges::any_of(asked, [](const IntrospectorCall& c) {
+      return c.kind == IntrospectorCall::Kind::KeyedLocation;
+    });
+    return Measurement{frame_width(*frame), frame_height(*frame), anchored};
+  };
+  return memo_call_rekeyed(measure_cache(), engine, keys, body,
+                           [&](const MeasureResult& r, bool) -> std::optional<u128> {
+                             return r && !r->anchored ? keys[0] : keys[1];
+                           });
+}
+
 }  // namespace
+
+std::size_t measure_layouts() { return g_measure_layouts.load(std::memory_order_relaxed); }
 
 std::pair<double, double> measure_region_size(const std::optional<Length>& width, const std::optional<Length>& height,
                                               const StyleCascade* chain) {
@@ -82,12 +137,11 @@ Result<ScriptValue> native_measure(EngineContext& engine, const CallContext& con
   // Laid out into one region of that size, under a locator that measures around the call,
   // so what it locates does not count as placed in the document.
   const LayoutRegion region{Size{Scalar(w), Scalar(h)}, Axes<bool>{false, false}};
-  auto frame = engine.routines->layout_frame(engine, *content, Locator{0, LocatorLink::measuring(*location)},
-                                             **styles, region);
-  if (!frame) return std::unexpected(std::move(frame.error()));
+  auto measured = measure_layout(engine, *content, **styles, region, *location);
+  if (!measured) return std::unexpected(std::move(measured.error()));
   Dictionary out;
-  out.insert(Str("width"), ScriptValue(Length{frame_width(*frame), Scalar(0.0)}));
-  out.insert(Str("height"), ScriptValue(Length{frame_height(*frame), Scalar(0.0)}));
+  out.insert(Str("width"), ScriptValue(Length{measured->width, Scalar(0.0)}));
+  out.insert(Str("height"), ScriptValue(Length{measured->height, Scalar(0.0)}));
   return ScriptValue(std::move(out));
 }
 

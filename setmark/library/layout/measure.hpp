@@ -1,5 +1,6 @@
 // The contextual function `measure`: the size of content laid out in a region.
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,9 @@ std::pair<double, double> measure_region_size(const std::optional<Length>& width
                                               const StyleCascade* chain);
 
 Result<ScriptValue> native_measure(EngineContext& engine, const CallContext& context, Arguments& args);
+
+// How many measurements were laid out rather than taken from the memo.
+std::size_t measure_layouts();
 
 // Binds `measure`. Called once at start.
 void install_measure();
