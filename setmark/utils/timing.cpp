@@ -1,13 +1,31 @@
 #include "utils/timing.hpp"
 
 #include <chrono>
+#include <memory>
 #include <mutex>
 
 namespace setmark {
 namespace {
 
-std::mutex g_mutex;
-std::vector<TimingEvent> g_events;
+// Each thread records into a log of its own, so threads never wait for one another; the
+// logs outlive their threads and are merged by time when read.
+struct ThreadLog {
+  std::mutex mutex;
+  std::vector<TimingEvent> events;
+};
+
+std::mutex g_logs_mutex;
+std::vector<std::shared_ptr<ThreadLog>> g_logs;
+
+ThreadLog& own_log() {
+  thread_local const std::shared_ptr<ThreadLog> log = [] {
+    auto made = std::make_shared<ThreadLog>();
+    std::lock_guard lock(g_logs_mutex);
+    g_logs.push_back(made);
+    return made;
+  }();
+  return *log;
+}
 
 std::atomic<std::uint64_t> g_next_thread{1};
 
@@ -23,8 +41,9 @@ std::uint64_t now_100ns() {
 
 void record(TimingEvent::Phase phase, const TimingScope& scope) {
   TimingEvent ev{phase, scope.name, now_100ns(), scope.span, scope.thread};
-  std::lock_guard lock(g_mutex);
-  g_events.push_back(ev);
+  ThreadLog& log = own_log();
+  std::lock_guard lock(log.mutex);
+  log.events.push_back(ev);
 }
 
 }  // namespace
@@ -40,13 +59,34 @@ TimingScope timing_scope_begin(std::string_view name, std::optional<Span> span) 
 void timing_scope_end(const TimingScope& scope) { record(TimingEvent::Phase::End, scope); }
 
 std::vector<TimingEvent> timing_events() {
-  std::lock_guard lock(g_mutex);
-  return g_events;
+  std::lock_guard lock(g_logs_mutex);
+  std::vector<std::unique_lock<std::mutex>> held;
+  std::size_t total = 0;
+  for (const auto& log : g_logs) {
+    held.emplace_back(log->mutex);
+    total += log->events.size();
+  }
+  // Merged by time, each thread's events in the order it recorded them.
+  std::vector<std::size_t> next(g_logs.size(), 0);
+  std::vector<TimingEvent> all;
+  all.reserve(total);
+  while (all.size() < total) {
+    std::size_t best = g_logs.size();
+    for (std::size_t i = 0; i < g_logs.size(); ++i) {
+      if (next[i] == g_logs[i]->events.size()) continue;
+      if (best == g_logs.size() || g_logs[i]->events[next[i]].time < g_logs[best]->events[next[best]].time) best = i;
+    }
+    all.push_back(g_logs[best]->events[next[best]++]);
+  }
+  return all;
 }
 
 void timing_clear() {
-  std::lock_guard lock(g_mutex);
-  g_events.clear();
+  std::lock_guard lock(g_logs_mutex);
+  for (const auto& log : g_logs) {
+    std::lock_guard own(log->mutex);
+    log->events.clear();
+  }
 }
 
 }  // namespace setmark

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "utils/stable_list.hpp"
+#include "utils/timing.hpp"
 #include "utils/utils.hpp"
 
 using namespace setmark;
@@ -326,6 +328,43 @@ TEST(Utils, FeedRules) {
 
 // A list that never moves what it holds: addresses taken early stay valid through the
 // pushes that follow and a move of the list, and the items come back in order.
+// Threads record at once; every event comes back, each thread's scopes nested as it
+// opened them, all in time order; a clear empties every thread's record.
+TEST(Timing, ThreadsRecordApartAndAreReadTogether) {
+  timing_clear();
+  set_timing_enabled(true);
+  constexpr int kThreads = 4, kScopes = 500;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < kScopes; ++i) {
+        TimedScope outer("outer");
+        TimedScope inner("inner");
+      }
+    });
+  for (auto& t : threads) t.join();
+  set_timing_enabled(false);
+  std::vector<TimingEvent> events = timing_events();
+  ASSERT_EQ(events.size(), std::size_t(kThreads * kScopes * 4));
+  std::map<std::uint64_t, std::vector<std::string_view>> open;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (i > 0) EXPECT_LE(events[i - 1].time, events[i].time);
+    auto& stack = open[events[i].thread];
+    if (events[i].phase == TimingEvent::Phase::Start) {
+      EXPECT_EQ(events[i].name, stack.empty() ? "outer" : "inner");
+      stack.push_back(events[i].name);
+    } else {
+      ASSERT_FALSE(stack.empty());
+      EXPECT_EQ(stack.back(), events[i].name);
+      stack.pop_back();
+    }
+  }
+  EXPECT_EQ(open.size(), std::size_t(kThreads));
+  for (const auto& [thread, stack] : open) EXPECT_TRUE(stack.empty());
+  timing_clear();
+  EXPECT_TRUE(timing_events().empty());
+}
+
 TEST(StableList, KeepsAddressesAndOrder) {
   StableList<std::string> list;
   EXPECT_TRUE(list.empty());
