@@ -256,11 +256,6 @@ LineMeasure line_measure(const ParagraphLine& line) {
   for (const LineEntry& e : line.items) {
     const ShapedRun* run = item_text(e);
     if (!run) continue;
-    // Glyphs that neither stretch nor shrink add nothing to the sums.
-    if (const auto justifiables = run->glyphs.flat_justifiables()) {
-      m.justifiables += *justifiables;
-      continue;
-    }
     for (const ShapedRunGlyph& g : run->glyphs.view()) {
       stretch += finite_or_zero((g.stretch_left + g.stretch_right) * run->size.v);
       shrink += finite_or_zero((g.shrink_left + g.shrink_right) * run->size.v);

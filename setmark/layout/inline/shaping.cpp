@@ -30,28 +30,11 @@ namespace setmark {
 // ---- glyph lists
 
 GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs)
-    : store_(std::make_shared<Store>(Store{std::move(glyphs), {}})), lo_(0), hi_(store_->glyphs.size()) {
-  const std::vector<ShapedRunGlyph>& v = store_->glyphs;
-  const bool flat = std::all_of(v.begin(), v.end(), [](const ShapedRunGlyph& g) {
-    return g.stretch_left == 0 && g.stretch_right == 0 && g.shrink_left == 0 && g.shrink_right == 0;
-  });
-  if (!flat) return;
-  std::vector<std::uint32_t>& before = store_->justifiable_before;
-  before.reserve(v.size() + 1);
-  before.push_back(0);
-  for (const ShapedRunGlyph& g : v) before.push_back(before.back() + (g.justifiable ? 1 : 0));
-}
+    : store_(std::make_shared<std::vector<ShapedRunGlyph>>(std::move(glyphs))), lo_(0), hi_(store_->size()) {}
 
 std::span<const ShapedRunGlyph> GlyphList::view() const {
   if (!store_) return {};
-  return std::span<const ShapedRunGlyph>(store_->glyphs.data() + lo_, hi_ - lo_);
-}
-
-std::optional<std::size_t> GlyphList::flat_justifiables() const {
-  if (!store_) return 0;
-  const std::vector<std::uint32_t>& before = store_->justifiable_before;
-  if (before.size() != store_->glyphs.size() + 1) return std::nullopt;
-  return before[hi_] - before[lo_];
+  return std::span<const ShapedRunGlyph>(store_->data() + lo_, hi_ - lo_);
 }
 
 GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
@@ -62,26 +45,23 @@ GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
   return out;
 }
 
-bool GlyphList::borrowed() const {
-  return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->glyphs.size());
-}
+bool GlyphList::borrowed() const { return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->size()); }
 
 std::vector<ShapedRunGlyph>& GlyphList::mut() {
   if (!store_) {
-    store_ = std::make_shared<Store>();
+    store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
   } else if (borrowed()) {
     auto v = view();
     // Room for the glyph a caller adds (a hyphen), without copying the list twice.
-    auto own = std::make_shared<Store>();
-    own->glyphs.reserve(v.size() + 1);
-    own->glyphs.assign(v.begin(), v.end());
+    auto own = std::make_shared<std::vector<ShapedRunGlyph>>();
+    own->reserve(v.size() + 1);
+    own->assign(v.begin(), v.end());
     store_ = std::move(own);
     lo_ = 0;
   }
-  // The caller may change or grow the list: the count is dropped and the bounds follow it.
-  store_->justifiable_before.clear();
-  hi_ = store_->glyphs.size();
-  return store_->glyphs;
+  // The caller may grow the list: the bounds follow it.
+  hi_ = store_->size();
+  return *store_;
 }
 
 void GlyphList::add(ShapedRunGlyph glyph, bool front) {

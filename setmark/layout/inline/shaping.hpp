@@ -53,18 +53,9 @@ class GlyphList {
   std::vector<ShapedRunGlyph>& mut();
   // Adds a glyph before the first or after the last, copying a shared or sliced list first.
   void add(ShapedRunGlyph glyph, bool front);
-  // How many glyphs are justifiable, counted without a walk, when no glyph of the list as
-  // built stretches or shrinks; nothing otherwise, or once the list was written.
-  std::optional<std::size_t> flat_justifiables() const;
 
  private:
-  struct Store {
-    std::vector<ShapedRunGlyph> glyphs;
-    // The justifiable glyphs before each position (one entry more than glyphs) when no glyph
-    // stretches or shrinks; empty otherwise.
-    std::vector<std::uint32_t> justifiable_before;
-  };
-  std::shared_ptr<Store> store_;
+  std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
   std::size_t lo_ = 0, hi_ = 0;
 };
 
