@@ -279,7 +279,7 @@ constexpr std::size_t kLongestKeptPiece = 64;
 // are mostly a few common ones, found here without the shared cache's lock and counters.
 // A slot taken over hands its piece to `held`, which keeps it for the text being shaped.
 struct RecentPieces {
-  static constexpr std::size_t kSlots = 16384;
+  static constexpr std::size_t kSlots = 2048;
   struct Slot {
     u128 key = 0;
     PieceRef piece;
