@@ -83,33 +83,13 @@ namespace {
 
 bool generic_script(std::int16_t s) { return s == USCRIPT_COMMON || s == USCRIPT_INHERITED || s == USCRIPT_UNKNOWN; }
 
-// What shaping reads of a segment's styles, read once per style chain among the last few of
-// a paragraph: its segments mostly take turns between a few chains.
-struct SegmentStyle {
-  StyleCascade styles;
-  bool explicit_script = false;
-  Lang lang;
-  std::optional<Region> region;
-  std::shared_ptr<const ShapingStyle> style;
-};
-
-const SegmentStyle& segment_style(std::vector<SegmentStyle>& known, const StyleCascade& styles) {
-  constexpr std::size_t kKept = 8;
-  for (const SegmentStyle& s : known)
-    if (same_chain(s.styles, styles)) return s;
-  if (known.size() == kKept) known.erase(known.begin());
-  return known.emplace_back(SegmentStyle{styles, text_script(styles).has_value(), text_lang(styles),
-                                         text_region(styles), shaping_style(styles)});
-}
-
 void split_and_shape_range(std::vector<PreparedItem>& items, EngineContext& engine, std::string_view text,
                            const std::vector<std::uint8_t>& levels, std::size_t a, std::size_t b,
-                           const SegmentStyle& segment) {
-  const StyleCascade& styles = segment.styles;
-  const bool explicit_script = segment.explicit_script;
-  const Lang& lang = segment.lang;
-  const std::optional<Region>& region = segment.region;
-  const std::shared_ptr<const ShapingStyle>& style = segment.style;
+                           const StyleCascade& styles) {
+  const bool explicit_script = text_script(styles).has_value();
+  const Lang lang = text_lang(styles);
+  const std::optional<Region> region = text_region(styles);
+  const std::shared_ptr<const ShapingStyle> style = shaping_style(styles);
   auto shape_piece = [&](std::size_t s, std::size_t e, std::uint8_t level) {
     ShapedRun run = shape_text(engine, s, text.substr(s, e - s), styles, std::uint8_t(level % 2), lang, region, style);
     items.push_back(PreparedItem{s, e, std::move(run)});
@@ -222,11 +202,10 @@ Result<PreparedParagraph> prepare_inline(EngineContext& engine, const ParagraphC
       break;
     }
   p.items.reserve(segments.size());
-  std::vector<SegmentStyle> styles;
   std::size_t cursor = 0;
   for (InlineSegment& seg : segments) {
     if (auto* t = std::get_if<TextSegment>(&seg)) {
-      split_and_shape_range(p.items, engine, text, levels, cursor, cursor + t->len, segment_style(styles, t->styles));
+      split_and_shape_range(p.items, engine, text, levels, cursor, cursor + t->len, t->styles);
       cursor += t->len;
     } else {
       ParagraphItem& item = std::get<ParagraphItem>(seg);

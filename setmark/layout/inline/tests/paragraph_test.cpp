@@ -69,30 +69,6 @@ TEST_F(ParagraphTest, TextTakesTheOpticalCutDrawnForItsSize) {
   }
 }
 
-// Text of many styles taking turns, more than a paragraph keeps read at once: each word keeps
-// the size of its own style.
-TEST_F(ParagraphTest, WordsTakingTurnsAmongManyStylesKeepTheirOwnSize) {
-  std::vector<const StyleCascade*> styles;
-  for (int size = 6; size <= 17; ++size) styles.push_back(&text_styles({named("size", pt(size))}));
-  for (int round = 0; round < 3; ++round)
-    for (std::size_t k = 0; k < styles.size(); ++k) {
-      // Forward in even rounds, backward in odd ones, with the first style again in between.
-      const std::size_t i = round % 2 ? styles.size() - 1 - k : k;
-      add_text("s" + std::to_string(6 + i) + " ", styles[i]);
-      if (k % 4 == 3) add_text("s6 ", styles[0]);
-    }
-  LayoutFragment frag = layout_ok(INFINITY);
-  std::size_t runs = 0;
-  for (const Frame& line : frag.frames)
-    for (const TextPiece& p : text_pieces(line)) {
-      const std::string text(p.run->text.view());
-      if (text.empty() || text[0] != 's') continue;
-      ++runs;
-      EXPECT_NEAR(abs_to_pt(p.run->size), std::stod(text.substr(1)), 1e-9) << text;
-    }
-  EXPECT_GE(runs, 36u);
-}
-
 TEST_F(ParagraphTest, JustifiedLinesEndAtTheWidthAndTheLastIsNotStretched) {
   const StyleCascade& no_overhang = text_styles({named("overhang", ScriptValue(false))});
   add_text(kProse, &no_overhang);
