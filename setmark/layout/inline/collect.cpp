@@ -1,5 +1,6 @@
 #include "layout/inline/collect.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "layout/inline/text_settings.hpp"
@@ -46,13 +47,28 @@ std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size
   return SpanCursor(spans).lookup(offset);
 }
 
+void span_map_push(TextSpanMap& spans, std::size_t len, Span span) {
+  const std::size_t start = spans.empty() ? 0 : spans.back().start + spans.back().len;
+  spans.push_back({len, span, start});
+}
+
 std::pair<Span, std::size_t> SpanCursor::lookup(std::size_t offset) {
-  if (offset < start_) index_ = start_ = 0;
-  for (; index_ < spans_->size(); start_ += (*spans_)[index_].len, ++index_) {
-    const SpanPiece& p = (*spans_)[index_];
-    if (offset < start_ + p.len) return {p.span, offset - start_};
+  const TextSpanMap& s = *spans_;
+  auto holds = [&](std::size_t i) { return i < s.size() && offset >= s[i].start && offset - s[i].start < s[i].len; };
+  if (!holds(index_)) {
+    if (holds(index_ + 1)) {
+      ++index_;
+    } else {
+      // The pieces follow each other: only the last one starting at or before the offset can hold it.
+      auto after = std::upper_bound(s.begin(), s.end(), offset,
+                                    [](std::size_t o, const SpanPiece& p) { return o < p.start; });
+      if (after == s.begin()) return {Span::detached(), 0};
+      const std::size_t i = std::size_t(after - s.begin()) - 1;
+      if (!holds(i)) return {Span::detached(), 0};
+      index_ = i;
+    }
   }
-  return {Span::detached(), 0};
+  return {s[index_].span, offset - s[index_].start};
 }
 
 bool same_chain(const StyleCascade& a, const StyleCascade& b) {
@@ -178,11 +194,11 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
   QuoteNesting quotes;
   if (!scalar_is_zero(config.first_line_indent)) {
     c.push_item(AbsSpacing{config.first_line_indent, false});
-    c.out.spans.push_back({1, Span::detached()});
+    span_map_push(c.out.spans, 1, Span::detached());
   }
   if (!scalar_is_zero(config.hanging_indent)) {
     c.push_item(AbsSpacing{Scalar(-config.hanging_indent.v), false});
-    c.out.spans.push_back({1, Span::detached()});
+    span_map_push(c.out.spans, 1, Span::detached());
   }
 
   for (const RealizedPair& pair : children) {
@@ -271,7 +287,7 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       std::string name(content_element_data(child).name);
       if (engine.sink) emit_warning(*engine.sink, child.span, name + " may not occur inside of a paragraph and was ignored");
     }
-    c.out.spans.push_back({c.out.text.size() - before, child.span});
+    span_map_push(c.out.spans, c.out.text.size() - before, child.span);
   }
   return std::move(c.out);
 }

@@ -41,10 +41,12 @@ struct LinkUnset {
 Result<Frame> inline_box_styled(const Content& box, EngineContext& engine, Locator locator,
                                 const StyleCascade& styles, Size region);
 
+// Appends a piece of `len` bytes that follows the pieces before it.
+void span_map_push(TextSpanMap& spans, std::size_t len, Span span);
 // The source span of a paragraph byte offset and the offset inside it.
 std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size_t offset);
-// The same for many offsets, each lookup going on from the piece of the one before when the
-// offset is not smaller (a run's glyphs in text order).
+// The same for many offsets: the piece of the lookup before or the one after it is tried
+// first (a run's glyphs in text order), any other found by halving.
 class SpanCursor {
  public:
   explicit SpanCursor(const TextSpanMap& spans) : spans_(&spans) {}
@@ -52,7 +54,7 @@ class SpanCursor {
 
  private:
   const TextSpanMap* spans_;
-  std::size_t index_ = 0, start_ = 0;  // a piece and its first offset, not after the last offset asked
+  std::size_t index_ = 0;  // the piece of the last hit
 };
 
 // Whether two style chains are the same chain (same entries, length and parent).

@@ -74,6 +74,7 @@ using InlineSegment = std::variant<TextSegment, ParagraphItem>;
 struct SpanPiece {
   std::size_t len = 0;
   Span span = Span::detached();
+  std::size_t start = 0;  // the offset of the piece's first byte
 };
 using TextSpanMap = std::vector<SpanPiece>;
 

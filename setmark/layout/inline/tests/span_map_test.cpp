@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "layout/inline/collect.hpp"
 
@@ -11,8 +13,8 @@ namespace {
 
 TEST(SpanMap, ACursorFindsWhatEachLookupFinds) {
   // Pieces of 3, 0, 2, 0 and 4 bytes: offsets 0-2, 3-4 and 5-8, nothing from 9 on.
-  const TextSpanMap spans = {{3, Span::from_raw(11)}, {0, Span::from_raw(12)}, {2, Span::from_raw(13)},
-                             {0, Span::from_raw(14)}, {4, Span::from_raw(15)}};
+  TextSpanMap spans;
+  for (auto [len, raw] : {std::pair{3, 11}, {0, 12}, {2, 13}, {0, 14}, {4, 15}}) span_map_push(spans, len, Span::from_raw(raw));
   struct Case {
     std::size_t offset;
     std::uint64_t span;  // 0: detached
@@ -30,6 +32,33 @@ TEST(SpanMap, ACursorFindsWhatEachLookupFinds) {
   for (std::size_t offset : {0, 1, 3, 3, 8, 2, 5, 9, 4, 40, 0}) {
     const Case& c = *std::find_if(std::begin(cases), std::end(cases), [&](const Case& k) { return k.offset == offset; });
     expect(c, cursor.lookup(offset));
+  }
+}
+
+TEST(SpanMap, ACursorOverManyPiecesMatchesAScanInAnyOrder) {
+  // Pieces of 0 to 3 bytes; each offset's piece found by walking all of them.
+  TextSpanMap spans;
+  for (std::size_t i = 0; i < 500; ++i) span_map_push(spans, (i * 7) % 4, Span::from_raw(i + 1));
+  const std::size_t total = spans.back().start + spans.back().len;
+  auto scan = [&](std::size_t offset) -> std::pair<Span, std::size_t> {
+    std::size_t start = 0;
+    for (const SpanPiece& p : spans) {
+      if (offset < start + p.len) return {p.span, offset - start};
+      start += p.len;
+    }
+    return {Span::detached(), 0};
+  };
+  std::vector<std::size_t> order;
+  for (std::size_t o = 0; o <= total + 2; ++o) order.push_back(o);                    // ascending
+  for (std::size_t o = total + 2; o-- > 0;) order.push_back(o);                       // descending
+  for (std::size_t k = 0; k < 300; ++k) order.push_back((k * 2654435761u) % (total + 3));  // scattered
+  SpanCursor cursor(spans);
+  for (std::size_t offset : order) {
+    const auto want = scan(offset);
+    const auto got = cursor.lookup(offset);
+    EXPECT_EQ(got.first, want.first) << offset;
+    EXPECT_EQ(got.second, want.second) << offset;
+    EXPECT_EQ(span_map_lookup(spans, offset).first, want.first) << offset;
   }
 }
 
