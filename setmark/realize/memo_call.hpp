@@ -21,6 +21,7 @@
 #include "realize/memo.hpp"
 #include "realize/route.hpp"
 #include "realize/sink.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/siphash.hpp"
 
 namespace setmark {
@@ -28,26 +29,16 @@ namespace setmark {
 // Whether a layout read the heights of regions past the one it was in for reasons other than
 // moving on to them (the tallest region of a grid, a rowspan's simulation of the regions to
 // come, a line looking whether the next region holds it): such a layout can depend on later
-// regions even when it fits its first one. A memoised call notes it in its entry and hands it
-// on to the calls around it, on a miss and on a hit alike.
-namespace memo_detail {
-inline thread_local std::vector<char> t_reads_later_regions;
-}
-inline void memo_note_reads_later_regions() {
-  if (!memo_detail::t_reads_later_regions.empty()) memo_detail::t_reads_later_regions.back() = 1;
-}
+// regions even when it fits its first one. A memoised call keeps the note in its entry and
+// hands it on to the calls around it, as it does every `MemoNote`.
+inline void memo_note_reads_later_regions() { memo_note(MemoNote::ReadsLaterRegions); }
 // While alive, notes of the code run inside it are collected for one memoised call.
 class LaterRegionReads {
  public:
-  LaterRegionReads() { memo_detail::t_reads_later_regions.push_back(0); }
-  ~LaterRegionReads() {
-    bool read = memo_detail::t_reads_later_regions.back() != 0;
-    memo_detail::t_reads_later_regions.pop_back();
-    if (read) memo_note_reads_later_regions();
-  }
-  bool read() const { return memo_detail::t_reads_later_regions.back() != 0; }
-  LaterRegionReads(const LaterRegionReads&) = delete;
-  LaterRegionReads& operator=(const LaterRegionReads&) = delete;
+  bool read() const { return notes_.has(MemoNote::ReadsLaterRegions); }
+
+ private:
+  MemoNotes notes_;
 };
 
 // A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
@@ -70,7 +61,7 @@ class LayoutMemoCache {
       return true;
     });
     if (!hit) return std::nullopt;
-    if (hit->reads_later_regions) memo_note_reads_later_regions();
+    memo_note_bits(hit->notes);
     if (introspector && !hit->questions->empty()) {
       // Questions handed on to the enclosing call's recorder once are there still: dropping
       // the repeat is what the call's deduplication at its end would do.
@@ -83,10 +74,10 @@ class LayoutMemoCache {
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs, bool reads_later_regions = false) {
+              const MemoInputs& inputs, std::uint8_t notes = 0) {
     cache_.insert(key, std::move(record),
                   Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
-                        std::make_shared<std::atomic<std::uint64_t>>(0), reads_later_regions},
+                        std::make_shared<std::atomic<std::uint64_t>>(0), notes},
                   inputs);
   }
   void erase(u128 key) { cache_.erase(key); }
@@ -98,7 +89,7 @@ class LayoutMemoCache {
     R result;
     // The identity of the introspector the questions were last found to hold for (0: none).
     std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
-    bool reads_later_regions = false;
+    std::uint8_t notes = 0;  // the call's `MemoNote`s
   };
   MemoCache<Entry> cache_;
 };
@@ -134,12 +125,12 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
     record->set_introspector(&*introspector);
   }
   RouteBoundary boundary(&tracked.route, record.get());
-  LaterRegionReads reads;
+  MemoNotes notes;
   R result = body(tracked);
   dedupe_introspector_calls(questions);
   if (engine.introspector) engine.introspector->replay(questions);
-  if (std::optional<u128> key = key_of(result, reads.read()))
-    cache.insert(*key, record, std::move(questions), result, inputs, reads.read());
+  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions)))
+    cache.insert(*key, record, std::move(questions), result, inputs, notes.bits());
   return result;
 }
 
@@ -157,6 +148,35 @@ R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Bod
 template <class R, class Body>
 R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body) {
   return memo_call_kept(cache, engine, key, std::forward<Body>(body), [](const R&, bool) { return true; });
+}
+
+// The keys of one layout: of its inputs but the locator, and of them with the locator.
+struct LocatorKeys {
+  u128 free = 0, located = 0;
+  u128 pick(bool drew) const { return drew ? located : free; }
+};
+
+// `body(engine)` through the cache under keys that tell whether it drew a location from its
+// locator (`MemoNote::DrawsLocation`): a layout that drew none holds nothing of the locator, is
+// stored under `keys.free` and serves every locator; one that drew a location is stored under
+// `keys.located`. `*drew`, if given, tells which of them holds the result.
+template <class R, class Body>
+R memo_call_located(LayoutMemoCache<R>& cache, EngineContext& engine, LocatorKeys keys, Body&& body,
+                    bool* drew = nullptr) {
+  MemoNotes notes;
+  bool body_drew = false;
+  const u128 both[2] = {keys.free, keys.located};
+  R result = memo_call_rekeyed(
+      cache, engine, std::span<const u128>(both),
+      [&](EngineContext& e) -> R {
+        MemoNotes inner;
+        R r = body(e);
+        body_drew = inner.has(MemoNote::DrawsLocation);
+        return r;
+      },
+      [&](const R&, bool) -> std::optional<u128> { return keys.pick(body_drew); });
+  if (drew) *drew = notes.has(MemoNote::DrawsLocation);
+  return result;
 }
 
 }  // namespace setmark

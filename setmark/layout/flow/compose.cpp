@@ -412,7 +412,10 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
                       bool migratable) {
   // Realized placed elements are located; an unlocated one stands for itself by its locator.
   auto loc = content_location(piece.element);
-  if (!loc) loc = Location{piece.locator.local};
+  if (!loc) {
+    loc = Location{piece.locator.local};
+    memo_note(MemoNote::DrawsLocation);
+  }
   if (skipped(c, *loc)) return std::nullopt;
   if (!c.work->floats.empty()) {
     c.work->floats.push_back(&piece);

@@ -235,31 +235,35 @@ Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const
   return out;
 }
 
-u128 flow::flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
-                            std::size_t columns, ColumnGutter gutter) {
+namespace {
+// The memo keys of a flow's content, styles and columns, without and with its locator.
+LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles, const Locator& locator,
+                              std::size_t columns, ColumnGutter gutter) {
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
   h.write_u64(columns);
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
-  flow::feed_locator(h, locator);
-  return h.finish();
+  return flow::locator_keys(h, locator);
 }
 
-namespace {
 Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
                                             const StyleCascade& styles, const RegionSequence& regions,
                                             std::size_t columns, ColumnGutter gutter) {
-  u128 base = flow::flow_content_key(content, styles, locator, columns, gutter);
-  Hasher128 h;
-  h.write_u128(base);
-  flow::feed_regions(h, regions);
-  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, h.finish(), [&](EngineContext& e) {
-    return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base);
-  });
+  const LocatorKeys base = flow_content_keys(content, styles, locator, columns, gutter);
+  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, flow::with_regions(base, regions),
+                                 [&](EngineContext& e) {
+                                   return layout_flow_body(e, content, locator, styles, regions, columns, gutter,
+                                                           base.located);
+                                 });
 }
 }  // namespace
+
+u128 flow::flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
+                            std::size_t columns, ColumnGutter gutter) {
+  return flow_content_keys(content, styles, locator, columns, gutter).located;
+}
 
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
                                          const StyleCascade& styles, const RegionSequence& regions) {

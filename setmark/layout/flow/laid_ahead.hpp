@@ -18,13 +18,12 @@ namespace setmark::flow {
 template <class F>
 void lay_out_ahead_into_memo(const EngineContext& engine, std::size_t budget, F&& layout) {
   MemoryBudgetScope scope(budget);
-  // What the layout notes of later regions stays with its memo entry, not with whatever else
-  // runs on this thread.
-  struct OwnRegionReads {
-    std::vector<char> outer;
-    OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
-    ~OwnRegionReads() { outer.swap(memo_detail::t_reads_later_regions); }
-  } region_reads;
+  // What the layout notes stays with its memo entry, not with whatever else runs on this thread.
+  struct OwnNotes {
+    std::vector<std::uint8_t> outer;
+    OwnNotes() { outer.swap(memo_detail::t_notes); }
+    ~OwnNotes() { outer.swap(memo_detail::t_notes); }
+  } own_notes;
   DiagnosticSink sink;
   std::vector<IntrospectorCall> questions;
   std::optional<TrackedIntrospector> introspector;

@@ -1,5 +1,6 @@
 // The memo keys of layout: regions and locators fed into a memo key; the memoised calls
-// themselves are `realize/memo_call.hpp`'s.
+// themselves are `realize/memo_call.hpp`'s. A layout is keyed with its locator only when it
+// drew a location from it (`memo_call_located`).
 #pragma once
 #include <mutex>
 #include <optional>
@@ -14,6 +15,10 @@ namespace setmark::flow {
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
 void feed_locator(Hasher128& h, const Locator& loc);
+// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc` fed.
+LocatorKeys locator_keys(const Hasher128& h, const Locator& loc);
+// Both keys of `base` followed by the regions.
+LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions);
 
 // The region sequences one element was laid out over, most recently used last. A block
 // broken over pages of differing heights is laid out again over each longer sequence, and
@@ -35,13 +40,14 @@ class RegionVariants final : public MemoCacheBase {
   std::unordered_map<u128, std::vector<u128>, U128Hash> used_;
 };
 
-// `memo_call` through `cache` under `key`, keeping at most the variants' limit of keys of
-// one element in the cache.
+// `memo_call_located` through `cache` under `key`, keeping at most the variants' limit of keys
+// of one element in the cache.
 template <class R, class Body>
-R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, u128 element,
-                    u128 key, Body&& body) {
-  R result = memo_call(cache, engine, key, std::forward<Body>(body));
-  if (auto dropped = variants.use(element, key)) cache.erase(*dropped);
+R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
+                    LocatorKeys key, Body&& body) {
+  bool drew = false;
+  R result = memo_call_located(cache, engine, key, std::forward<Body>(body), &drew);
+  if (auto dropped = variants.use(element.pick(drew), key.pick(drew))) cache.erase(*dropped);
   return result;
 }
 

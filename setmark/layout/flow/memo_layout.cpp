@@ -1,6 +1,6 @@
 // The memoised layouts of flow children: paragraphs, unbreakable and breakable blocks,
 // each with a cache of its own keyed by the element, the styles, the region (or regions)
-// and the locator.
+// and, when the layout drew a location from it, the locator.
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
 #include "layout/flow/memo_call.hpp"
@@ -36,6 +36,22 @@ void feed_locator(Hasher128& h, const Locator& loc) {
   }
 }
 
+LocatorKeys locator_keys(const Hasher128& h, const Locator& loc) {
+  Hasher128 located = h;
+  feed_locator(located, loc);
+  return {h.finish(), located.finish()};
+}
+
+LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
+  auto one = [&](u128 key) {
+    Hasher128 h;
+    h.write_u128(key);
+    feed_regions(h, regions);
+    return h.finish();
+  };
+  return {one(base.free), one(base.located)};
+}
+
 void feed_region(Hasher128& h, const LayoutRegion& r) {
   h.write_f64(r.size.x.v);
   h.write_f64(r.size.y.v);
@@ -67,11 +83,10 @@ std::size_t RegionVariants::count(u128 element) const {
 
 namespace {
 
-Hasher128 element_key(const Content& element, const StyleCascade& styles, const Locator& locator) {
+Hasher128 element_key(const Content& element, const StyleCascade& styles) {
   Hasher128 h;
   hash_content(element, h, true);
   hash_style_cascade(styles, h);
-  feed_locator(h, locator);
   return h;
 }
 
@@ -80,9 +95,9 @@ Hasher128 element_key(const Content& element, const StyleCascade& styles, const 
 Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
                                            const StyleCascade& styles, const LayoutRegion& region) {
   static LayoutMemoCache<Result<Frame>> cache;
-  Hasher128 h = element_key(element, styles, locator);
+  Hasher128 h = element_key(element, styles);
   feed_region(h, region);
-  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+  return memo_call_located(cache, engine, locator_keys(h, locator), [&](EngineContext& e) {
     return flow_block_single_styled(element, e, locator, styles, region);
   });
 }
@@ -92,10 +107,8 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
                                                    const RegionSequence& regions) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   static RegionVariants variants(kKeptRegionVariants);
-  Hasher128 h = element_key(element, styles, locator);
-  u128 base = h.finish();
-  feed_regions(h, regions);
-  return memo_call_bounded(cache, variants, engine, base, h.finish(), [&](EngineContext& e) {
+  const LocatorKeys base = locator_keys(element_key(element, styles), locator);
+  return memo_call_bounded(cache, variants, engine, base, with_regions(base, regions), [&](EngineContext& e) {
     return flow_block_multi_styled(element, e, locator, styles, regions);
   });
 }
@@ -104,14 +117,14 @@ Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Co
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
-  Hasher128 h = element_key(par, chain, locator);
+  Hasher128 h = element_key(par, chain);
   h.write_f64(base.x.v);
   h.write_f64(base.y.v);
   h.write_bool(expand);
   h.write_u8(std::uint8_t(placement));
   // The paragraph layouter in use (tests replace it).
   h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(flow_inline_layout())));
-  return memo_call(cache, engine, h.finish(), [&](EngineContext& e) {
+  return memo_call_located(cache, engine, locator_keys(h, locator), [&](EngineContext& e) {
     return layout_paragraph_body(e, par, locator, chain, base, expand, placement);
   });
 }

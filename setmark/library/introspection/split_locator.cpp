@@ -1,6 +1,7 @@
 #include "library/introspection/split_locator.hpp"
 
 #include "library/introspection/tracked.hpp"
+#include "utils/memo_notes.hpp"
 
 namespace setmark {
 
@@ -38,6 +39,7 @@ Locator SplitLocator::next_word(std::uint64_t word) {
 Locator SplitLocator::next_unkeyed() { return next_key(Hasher128().finish()); }
 
 Location SplitLocator::next_location(TrackedIntrospector* introspector, u128 key) {
+  memo_note(MemoNote::DrawsLocation);
   u128 derived = derive(key);
   if (!link_) return Location{derived};
   const auto& r = link_->resolve();

@@ -19,7 +19,8 @@ class SplitLocator {
   // Variants used by grid resolution: a 64-bit key word, or no data at all.
   Locator next_word(std::uint64_t word);
   Locator next_unkeyed();
-  // The location of the next element with this key (see locator.cpp).
+  // The location of the next element with this key (see locator.cpp); notes
+  // `MemoNote::DrawsLocation` for the memoised layout around.
   Location next_location(TrackedIntrospector* introspector, u128 key);
 
   u128 local() const { return local_; }

@@ -1,0 +1,42 @@
+// Notes that the body of a memoised call leaves about what its result depends on beyond its
+// key: each call collects the notes of the code run inside it on a stack of its thread, keeps
+// them in its entry and hands them on to the calls around it, on a miss and on a hit alike.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+namespace setmark {
+
+enum class MemoNote : std::uint8_t {
+  // Read the heights of regions past the one it was in (see `realize/memo_call.hpp`).
+  ReadsLaterRegions = 1,
+  // Drew a location from its locator, so its result holds the locator's values.
+  DrawsLocation = 2,
+};
+
+namespace memo_detail {
+inline thread_local std::vector<std::uint8_t> t_notes;
+}
+
+// Notes `bits` for the innermost collecting call, if any.
+inline void memo_note_bits(std::uint8_t bits) {
+  if (bits && !memo_detail::t_notes.empty()) memo_detail::t_notes.back() |= bits;
+}
+inline void memo_note(MemoNote note) { memo_note_bits(std::uint8_t(note)); }
+
+// While alive, collects the notes of the code run inside it; hands them on when it ends.
+class MemoNotes {
+ public:
+  MemoNotes() { memo_detail::t_notes.push_back(0); }
+  ~MemoNotes() {
+    const std::uint8_t bits = memo_detail::t_notes.back();
+    memo_detail::t_notes.pop_back();
+    memo_note_bits(bits);
+  }
+  std::uint8_t bits() const { return memo_detail::t_notes.back(); }
+  bool has(MemoNote note) const { return (bits() & std::uint8_t(note)) != 0; }
+  MemoNotes(const MemoNotes&) = delete;
+  MemoNotes& operator=(const MemoNotes&) = delete;
+};
+
+}  // namespace setmark
