@@ -150,12 +150,6 @@ R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& b
   return memo_call_kept(cache, engine, key, std::forward<Body>(body), [](const R&, bool) { return true; });
 }
 
-// The keys of one layout: of its inputs but the locator, and of them with the locator.
-struct LocatorKeys {
-  u128 free = 0, located = 0;
-  u128 pick(bool drew) const { return drew ? located : free; }
-};
-
 // `body(engine)` through the cache under keys that tell whether it drew a location from its
 // locator (`MemoNote::DrawsLocation`): a layout that drew none holds nothing of the locator, is
 // stored under `keys.free` and serves every locator; one that drew a location is stored under

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "utils/siphash.hpp"
+
 namespace setmark {
 
 enum class MemoNote : std::uint8_t {
@@ -37,6 +39,13 @@ class MemoNotes {
   bool has(MemoNote note) const { return (bits() & std::uint8_t(note)) != 0; }
   MemoNotes(const MemoNotes&) = delete;
   MemoNotes& operator=(const MemoNotes&) = delete;
+};
+
+// The keys of one layout: of its inputs but the locator, and of them with the locator; the
+// layout is kept under the second only when it noted `MemoNote::DrawsLocation`.
+struct LocatorKeys {
+  u128 free = 0, located = 0;
+  u128 pick(bool drew) const { return drew ? located : free; }
 };
 
 }  // namespace setmark

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "library/layout/memo_keys.hpp"
 #include "library/layout/regions.hpp"
 #include "realize/memo_call.hpp"
 
@@ -14,9 +15,8 @@ namespace setmark::flow {
 
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
-void feed_locator(Hasher128& h, const Locator& loc);
-// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc` fed.
-LocatorKeys locator_keys(const Hasher128& h, const Locator& loc);
+using setmark::feed_locator;
+using setmark::locator_keys;
 // Both keys of `base` followed by the regions.
 LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions);
 

@@ -22,26 +22,6 @@ void feed_regions(Hasher128& h, const RegionSequence& r) {
   if (r.last) h.write_f64(r.last->v);
 }
 
-void feed_locator(Hasher128& h, const Locator& loc) {
-  h.write_u128(loc.local);
-  h.write_presence(loc.link != nullptr);
-  if (!loc.link) return;
-  LocatorKey k = locator_resolve(loc);
-  if (const u128* v = std::get_if<u128>(&k)) {
-    h.write_u8(0);
-    h.write_u128(*v);
-  } else {
-    h.write_u8(1);
-    h.write_u128(std::get<LocatorLink::Measure>(k).anchor.hash);
-  }
-}
-
-LocatorKeys locator_keys(const Hasher128& h, const Locator& loc) {
-  Hasher128 located = h;
-  feed_locator(located, loc);
-  return {h.finish(), located.finish()};
-}
-
 LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
   auto one = [&](u128 key) {
     Hasher128 h;

@@ -1,6 +1,5 @@
 #include "library/layout/measure.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -63,10 +62,8 @@ double resolve_extent(const std::optional<Length>& l, const StyleCascade* chain)
 
 std::atomic<std::size_t> g_measure_layouts{0};
 
-// A measured size, and whether its layout drew a location from the anchor.
 struct Measurement {
   AbsLength width{0.0}, height{0.0};
-  bool anchored = false;
 };
 using MeasureResult = Result<Measurement>;
 
@@ -75,10 +72,9 @@ LayoutMemoCache<MeasureResult>& measure_cache() {
   return *cache;
 }
 
-// Lays `content` out under a locator that measures around `anchor`. The memo keeps a
-// measurement that drew no location from the anchor under a key without it, so the same
-// content measured elsewhere (a running head on every page) is laid out once. Every location
-// drawn under a measuring locator asks the introspector, so the questions tell whether one was.
+// Lays `content` out under a locator that measures around `anchor`. A measurement that drew
+// no location from the anchor is memoised without it, so the same content measured elsewhere
+// (a running head on every page) is laid out once.
 MeasureResult measure_layout(EngineContext& engine, const Content& content, const StyleCascade& styles,
                              const LayoutRegion& region, Location anchor) {
   Hasher128 h;
@@ -86,27 +82,13 @@ MeasureResult measure_layout(EngineContext& engine, const Content& content, cons
   hash_style_cascade(styles, h);
   h.write_f64(region.size.x.v);
   h.write_f64(region.size.y.v);
-  const u128 free_key = h.finish();
-  h.write_u128(anchor.hash);
-  const u128 keys[2] = {free_key, h.finish()};
-  auto body = [&](EngineContext& e) -> MeasureResult {
+  const Locator locator{0, LocatorLink::measuring(anchor)};
+  return memo_call_located(measure_cache(), engine, locator_keys(h, locator), [&](EngineContext& e) -> MeasureResult {
     g_measure_layouts.fetch_add(1, std::memory_order_relaxed);
-    std::vector<IntrospectorCall> asked;
-    std::optional<TrackedIntrospector> own;
-    EngineContext inner = e;
-    if (e.introspector) inner.introspector = &own.emplace(e.introspector->inner(), &asked);
-    auto frame = e.routines->layout_frame(inner, content, Locator{0, LocatorLink::measuring(anchor)}, styles, region);
-    if (e.introspector) e.introspector->replay(asked);
+    auto frame = e.routines->layout_frame(e, content, locator, styles, region);
     if (!frame) return std::unexpected(std::move(frame.error()));
-    bool anchored = !e.introspector || std::ranges::any_of(asked, [](const IntrospectorCall& c) {
-      return c.kind == IntrospectorCall::Kind::KeyedLocation;
-    });
-    return Measurement{frame_width(*frame), frame_height(*frame), anchored};
-  };
-  return memo_call_rekeyed(measure_cache(), engine, keys, body,
-                           [&](const MeasureResult& r, bool) -> std::optional<u128> {
-                             return r && !r->anchored ? keys[0] : keys[1];
-                           });
+    return Measurement{frame_width(*frame), frame_height(*frame)};
+  });
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// Parts of memo keys that layout and the libraries above it share: a style chain, and the
-// answer of the page-numbering question as a tracked call records it.
+// Parts of memo keys that layout and the libraries above it share: a style chain, a locator,
+// and the answer of the page-numbering question as a tracked call records it.
 #pragma once
 #include <optional>
 #include <variant>
 
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/locator.hpp"
 #include "library/foundations/numbering.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/siphash.hpp"
 
 namespace setmark {
@@ -14,6 +16,11 @@ namespace setmark {
 // Innermost link first: its entry count, each entry's cached hash (computed on first
 // use), then whether an outer link follows, and that link the same way.
 void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
+
+// The local key, then what the link resolves to: a value, or the anchor of a measurement.
+void feed_locator(Hasher128& h, const Locator& loc);
+// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc` fed.
+LocatorKeys locator_keys(const Hasher128& h, const Locator& loc);
 
 // A page's numbering: a pattern or a function.
 using PageNumbering = std::variant<NumberingPattern, Function>;
