@@ -7,7 +7,7 @@
 // And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
 // pages), and a numbered list with a footnote in every third item, 100 and 400 items: each
 // page's notes change its height, and the table's or list's rest goes on from an earlier page.
-// The same table as the body of a bullet list's only item, 150 and 300 rows.
+// The noted table of the quote as the body of a bullet list's only item, 150 and 300 rows.
 // Tables with rowspans: rows in pairs whose first cell spans both, 150 and 600 pairs, a note in
 // every fifth pair; and cells spanning eight rows each, their text broken across pages, 20 and
 // 80 of them, a note in every third row: a page is handed on once no rowspan open on it is left.
