@@ -170,7 +170,8 @@ Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
     args = std::move(*a);
   }
 
-  auto func = cast_function(callee_value);
+  // Only a math call of a non-function still needs the callee after the cast.
+  auto func = in_math ? cast_function(callee_value) : cast_function(std::move(callee_value));
   if (!func && in_math) return math_call_as_content(std::move(callee_value), callee.node->span(), std::move(args),
                                                     ast_args_trailing_comma(args_node));
   if (!func) {
