@@ -3,11 +3,14 @@
 #include <chrono>
 #include <mutex>
 
+#include "utils/stable_list.hpp"
+
 namespace setmark {
 namespace {
 
 std::mutex g_mutex;
-std::vector<TimingEvent> g_events;
+// Chunks that never move: a long trace grows without copying what it holds.
+StableList<TimingEvent> g_events;
 
 std::atomic<std::uint64_t> g_next_thread{1};
 
@@ -41,12 +44,15 @@ void timing_scope_end(const TimingScope& scope) { record(TimingEvent::Phase::End
 
 std::vector<TimingEvent> timing_events() {
   std::lock_guard lock(g_mutex);
-  return g_events;
+  std::vector<TimingEvent> out;
+  out.reserve(g_events.size());
+  for (const TimingEvent& e : g_events) out.push_back(e);
+  return out;
 }
 
 void timing_clear() {
   std::lock_guard lock(g_mutex);
-  g_events.clear();
+  g_events = {};
 }
 
 }  // namespace setmark

@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "utils/stable_list.hpp"
+#include "utils/timing.hpp"
 #include "utils/utils.hpp"
 
 using namespace setmark;
@@ -350,3 +352,43 @@ TEST(StableList, KeepsAddressesAndOrder) {
 }
 
 }  // namespace
+
+// A long timing record, written from several threads, comes back whole: each thread's
+// scopes nested and in the order opened, and nothing is kept after a clear or while off.
+TEST(Timing, LongRecordFromThreadsStaysWholeAndOrdered) {
+  timing_clear();
+  set_timing_enabled(true);
+  constexpr int kThreads = 3, kScopes = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < kScopes; ++i) {
+        TimedScope outer("outer", Span::from_number(1, std::uint64_t(i)));
+        TimedScope inner("inner");
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  set_timing_enabled(false);
+  { TimedScope off("off"); }
+  std::vector<TimingEvent> events = timing_events();
+  ASSERT_EQ(events.size(), std::size_t(kThreads * kScopes * 4));
+  std::map<std::uint64_t, std::vector<const TimingEvent*>> by_thread;
+  for (const TimingEvent& e : events) by_thread[e.thread].push_back(&e);
+  ASSERT_EQ(by_thread.size(), std::size_t(kThreads));
+  const std::pair<TimingEvent::Phase, std::string_view> cycle[] = {{TimingEvent::Phase::Start, "outer"},
+                                                                   {TimingEvent::Phase::Start, "inner"},
+                                                                   {TimingEvent::Phase::End, "inner"},
+                                                                   {TimingEvent::Phase::End, "outer"}};
+  for (const auto& [thread, list] : by_thread)
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      ASSERT_EQ(list[k]->phase, cycle[k % 4].first) << k;
+      ASSERT_EQ(list[k]->name, cycle[k % 4].second) << k;
+      if (k % 4 == 0) {
+        ASSERT_TRUE(list[k]->span);
+        EXPECT_EQ(list[k]->span->number(), k / 4);
+      }
+      if (k) EXPECT_LE(list[k - 1]->time, list[k]->time);
+    }
+  timing_clear();
+  EXPECT_TRUE(timing_events().empty());
+}
