@@ -7,6 +7,7 @@
 
 #include "library/foundations/font.hpp"
 #include "library/layout/fixed_stroke.hpp"
+#include "utils/cow_vec.hpp"
 #include "utils/span.hpp"
 
 namespace setmark {
@@ -34,7 +35,7 @@ struct GlyphRun {
   Paint fill = Color{};
   std::optional<FixedStroke> stroke;
   Str text;
-  std::vector<TextGlyph> glyphs;
+  CowVec<TextGlyph> glyphs;  // shared: a line copied into its page copies no glyph
 };
 
 // Sum of the advances (NaN as 0) times the size; 0 when not finite.
