@@ -12,18 +12,20 @@
 
 namespace setmark {
 
+// The wide fields first, so that a glyph takes 32 bytes, not 48.
 struct TextGlyph {
-  std::uint16_t id = 0;
   double x_advance = 0.0;  // em, justification included
   double x_offset = 0.0;   // em
+  // Where the cluster's first byte came from: a source span and an offset into it.
+  Span span = Span::detached();
+  std::uint16_t id = 0;
   // The characters the glyph stands for as a byte range of the run's text: its cluster, or
   // its share of a cluster of several glyphs; saturates at 65535.
   std::uint16_t range_start = 0;
   std::uint16_t range_end = 0;
-  // Where the cluster's first byte came from: a source span and an offset into it.
-  Span span = Span::detached();
   std::uint16_t span_offset = 0;
 };
+static_assert(sizeof(TextGlyph) == 32);
 
 struct GlyphRun {
   Font font;

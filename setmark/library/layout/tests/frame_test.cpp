@@ -308,8 +308,8 @@ Font dejavu() {
 
 GlyphRun hello(double advance) {
   GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hé"), {}};
-  run.glyphs.push_back(TextGlyph{.id = 1, .x_advance = advance, .range_start = 0, .range_end = 1});
-  run.glyphs.push_back(TextGlyph{.id = 2, .x_advance = std::nan(""), .range_start = 1, .range_end = 3});
+  run.glyphs.push_back(TextGlyph{.x_advance = advance, .id = 1, .range_start = 0, .range_end = 1});
+  run.glyphs.push_back(TextGlyph{.x_advance = std::nan(""), .id = 2, .range_start = 1, .range_end = 3});
   return run;
 }
 
