@@ -7,6 +7,7 @@
 // And a long table with a footnote in every tenth row, 300 and 1200 rows (about 10 and 37
 // pages), and a numbered list with a footnote in every third item, 100 and 400 items: each
 // page's notes change its height, and the table's or list's rest goes on from an earlier page.
+// The noted table of the quote as the body of a bullet list's only item, 150 and 300 rows.
 // Tables with rowspans: rows in pairs whose first cell spans both, 150 and 600 pairs, a note in
 // every fifth pair; and cells spanning eight rows each, their text broken across pages, 20 and
 // 80 of them, a note in every third row: a page is handed on once no rowspan open on it is left.
@@ -142,6 +143,14 @@ void BM_CompileTableInBlock(benchmark::State& state) {
   compile_bench(state, "block-table", nested_table(int(state.range(0)), "#block["));
 }
 BENCHMARK(BM_CompileTableInBlock)->Arg(300)->Unit(benchmark::kMillisecond);
+
+// The table as the body of a bullet list's only item: the item's row breaks over every page,
+// and its cell's flow is laid out to its end at each.
+void BM_CompileTableInListItem(benchmark::State& state) {
+  std::string doc = nested_table(int(state.range(0)), "#list([");
+  compile_bench(state, "list-table", doc.substr(0, doc.size() - 2) + "])\n");
+}
+BENCHMARK(BM_CompileTableInListItem)->Arg(150)->Arg(300)->Unit(benchmark::kMillisecond);
 
 void BM_CompileTableWithNotes(benchmark::State& state) {
   compile_bench(state, "table-notes", table_with_notes(int(state.range(0))));

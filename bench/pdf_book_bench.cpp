@@ -28,6 +28,7 @@
 #include "pdf/export_parts.hpp"
 #include "pdf/generate.h"
 #include "pdf/markup.h"
+#include "utils/process_exit.hpp"
 #include "realize/memo.hpp"
 #include "realize/timing_trace.hpp"
 #include "utils/timing.hpp"
@@ -558,10 +559,12 @@ BENCHMARK(BM_BookPdfManyRunsOnThreads)->ArgName("threads")->Arg(1)->Arg(2)->Arg(
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "--first-export") return first_export_child(argv[2]);
-  if (argc == 2 && std::string_view(argv[1]) == "--font-start") return font_start_child();
-  if (argc == 3 && std::string_view(argv[1]) == "--one-run") return book_child(argv[2], true);
-  if (argc == 3 && std::string_view(argv[1]) == "--many-runs") return book_child(argv[2], false);
+  // A child ends as `setmark-dev` does, without the teardown of its caches.
+  using setmark::exit_without_teardown;
+  if (argc == 3 && std::string_view(argv[1]) == "--first-export") exit_without_teardown(first_export_child(argv[2]));
+  if (argc == 2 && std::string_view(argv[1]) == "--font-start") exit_without_teardown(font_start_child());
+  if (argc == 3 && std::string_view(argv[1]) == "--one-run") exit_without_teardown(book_child(argv[2], true));
+  if (argc == 3 && std::string_view(argv[1]) == "--many-runs") exit_without_teardown(book_child(argv[2], false));
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -85,9 +85,14 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
 // (a table in a quote on two columns), 506155 and 508434 (a heading before a table with a
 // header, in columns and in a numbered item); of the bounded mix (`--bounded`), 201243 (tables
 // with rowspans and notes in a bullet list's items) and 201214 (a grid with rowspans and noted
-// header cells in a numbered item, on two columns).
+// header cells in a numbered item, on two columns); over their budget on two cores, 507117
+// (tables and grids in bullet list items and in columns), 504400 (a table in a quote, tables
+// and grids in the items of a term list in a quote), 507530 (a term list's tables in a numbered
+// item), 505098 (a grid and a table in a numbered item) and 502134 (a quote, a grid and a table
+// in bullet list items).
 void BM_FuzzSeed(benchmark::State& state) {
-  const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434", "201243", "201214"};
+  const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434",
+                         "201243", "201214", "507117", "504400", "507530", "505098", "502134"};
   const char* name = names[state.range(0)];
   std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
   std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -98,7 +103,7 @@ void BM_FuzzSeed(benchmark::State& state) {
   state.SetLabel(std::string("seed ") + name);
   run(state, markup, name);
 }
-BENCHMARK(BM_FuzzSeed)->DenseRange(0, 8)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 13)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");

@@ -1,5 +1,8 @@
 // Calls, methods, arguments, closures with their captures, and the closure call.
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 #include <fmt/format.h>
 
 #include "eval/rules.hpp"
@@ -170,7 +173,8 @@ Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
     args = std::move(*a);
   }
 
-  auto func = cast_function(callee_value);
+  // Only a math call of a non-function still needs the callee after the cast.
+  auto func = in_math ? cast_function(callee_value) : cast_function(std::move(callee_value));
   if (!func && in_math) return math_call_as_content(std::move(callee_value), callee.node->span(), std::move(args),
                                                     ast_args_trailing_comma(args_node));
   if (!func) {
@@ -251,10 +255,17 @@ DiagnosticList trace_call_errors(DiagnosticList errors, Tracepoint point, Span c
 
 namespace {
 
+// A name that a closure's body reads from outside it, and whether the read is in math.
+struct OuterRead {
+  Str name;
+  bool math;
+};
+
+// Walks a closure's syntax for the names it reads from outside, in order of reading. The
+// walk depends on the syntax alone; the scope it captures from is asked afterwards.
 class CaptureCollector {
  public:
-  CaptureCollector(const ScopeStack* outer, EntryKind kind) : outer_(outer), kind_(kind) {}
-  Scope take() { return std::move(captured_); }
+  std::vector<OuterRead> take() { return std::move(reads_); }
 
   void visit(const SyntaxNode& n) {
     auto e = ast_expr_from_node(n);
@@ -331,28 +342,71 @@ class CaptureCollector {
     return std::any_of(inner_.pushed.begin(), inner_.pushed.end(), [&](const Scope& s) { return s.get(name); });
   }
   void capture(std::string_view name, bool math) {
-    if (bound_inside(name)) return;
-    ScopeEntry entry;
-    if (outer_) {
-      auto found = math ? outer_->get_in_math(name) : outer_->get(name);
-      if (!found) return;
-      entry = scope_entry_capture(**found, kind_);
-    }
-    scope_insert_entry(captured_, Str(name), std::move(entry));
+    if (!bound_inside(name)) reads_.push_back(OuterRead{Str(name), math});
   }
 
   ScopeStack inner_;
-  Scope captured_;
-  const ScopeStack* outer_;
-  EntryKind kind_;
+  std::vector<OuterRead> reads_;
+};
+
+// The reads that decide the captured scope: a name read one way only is looked up once
+// (every lookup of it gives the same entry); a name read both in code and in math keeps
+// every read, since the last one found decides its entry.
+std::vector<OuterRead> deciding_reads(std::vector<OuterRead> reads) {
+  std::unordered_map<std::string_view, std::uint8_t> ways;  // bit 1 code, bit 2 math
+  for (const OuterRead& r : reads) ways[r.name.view()] |= r.math ? 2 : 1;
+  std::unordered_set<std::string_view> kept;
+  std::erase_if(reads, [&](const OuterRead& r) {
+    return ways[r.name.view()] != 3 && !kept.insert(r.name.view()).second;
+  });
+  return reads;
+}
+
+// The deciding reads of closures met on this thread, by syntax record; an entry holds its
+// node so that the record stays the same while it is kept.
+class ReadsCache {
+ public:
+  const std::vector<OuterRead>& of(const SyntaxNode& node) {
+    if (!node.is_inner()) return walk(node);
+    const void* key = node.children().data();
+    if (auto it = index_.find(key); it != index_.end() && entries_[it->second].node.shares_record_with(node))
+      return entries_[it->second].reads;
+    if (entries_.size() >= kLimit) index_.clear(), entries_.clear();
+    entries_.push_back(Entry{node, deciding_reads(collect(node))});
+    index_[key] = entries_.size() - 1;
+    return entries_.back().reads;
+  }
+
+ private:
+  static constexpr std::size_t kLimit = 512;
+  struct Entry {
+    SyntaxNode node;
+    std::vector<OuterRead> reads;
+  };
+  static std::vector<OuterRead> collect(const SyntaxNode& node) {
+    CaptureCollector c;
+    c.visit(node);
+    return c.take();
+  }
+  const std::vector<OuterRead>& walk(const SyntaxNode& node) {
+    uncached_ = deciding_reads(collect(node));
+    return uncached_;
+  }
+  std::unordered_map<const void*, std::size_t> index_;
+  std::deque<Entry> entries_;
+  std::vector<OuterRead> uncached_;
 };
 
 }  // namespace
 
 Scope collect_captures(const ScopeStack& outer, const SyntaxNode& node, EntryKind kind) {
-  CaptureCollector c(&outer, kind);
-  c.visit(node);
-  return c.take();
+  thread_local ReadsCache cache;
+  Scope captured;
+  for (const OuterRead& r : cache.of(node)) {
+    auto found = r.math ? outer.get_in_math(r.name.view()) : outer.get(r.name.view());
+    if (found) scope_insert_entry(captured, r.name, scope_entry_capture(**found, kind));
+  }
+  return captured;
 }
 
 Result<ScriptValue> eval_closure(Evaluator& ev, const SyntaxNode& node) {

@@ -99,9 +99,9 @@ Result<ScriptValue> eval_expr(Evaluator& ev, AstExpr e) {
   Span span = e.node->span();
   auto r = dispatch(ev, e);
   if (!r) return r;
-  ScriptValue v = value_spanned(std::move(*r), span);
-  if (ev.traced_span && *ev.traced_span == span) trace_value(ev, v);
-  return v;
+  value_attach_span(*r, span);
+  if (ev.traced_span && *ev.traced_span == span) trace_value(ev, *r);
+  return r;
 }
 
 Result<ScriptValue> eval_ident(Evaluator& ev, const SyntaxNode& ident) {

@@ -18,6 +18,7 @@
 #include "tools/fs_environment.hpp"
 #include "syntax/syntax.hpp"
 #include "utils/fatal.hpp"
+#include "utils/process_exit.hpp"
 
 namespace {
 
@@ -244,7 +245,7 @@ int main(int argc, char** argv) {
   std::string_view name = argv[1];
   if (name == "help" || name == "--help") return usage(stdout);
   for (const auto& c : kCommands)
-    if (c.name == name) return c.run(std::span<char*>(argv + 2, argv + argc));
+    if (c.name == name) setmark::exit_without_teardown(c.run(std::span<char*>(argv + 2, argv + argc)));
   std::fprintf(stderr, "setmark-dev: unknown command %s\n", argv[1]);
   return usage(stderr);
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "utils/stable_list.hpp"
+
 namespace setmark {
 namespace {
 
@@ -11,7 +13,8 @@ namespace {
 // logs outlive their threads and are merged by time when read.
 struct ThreadLog {
   std::mutex mutex;
-  std::vector<TimingEvent> events;
+  // Chunks that never move: a long trace grows without copying what it holds.
+  StableList<TimingEvent> events;
 };
 
 std::mutex g_logs_mutex;
@@ -61,22 +64,26 @@ void timing_scope_end(const TimingScope& scope) { record(TimingEvent::Phase::End
 std::vector<TimingEvent> timing_events() {
   std::lock_guard lock(g_logs_mutex);
   std::vector<std::unique_lock<std::mutex>> held;
+  using Cursor = StableList<TimingEvent>::const_iterator;
+  std::vector<std::pair<Cursor, Cursor>> next;
   std::size_t total = 0;
   for (const auto& log : g_logs) {
     held.emplace_back(log->mutex);
-    total += log->events.size();
+    const StableList<TimingEvent>& events = log->events;
+    next.emplace_back(events.begin(), events.end());
+    total += events.size();
   }
   // Merged by time, each thread's events in the order it recorded them.
-  std::vector<std::size_t> next(g_logs.size(), 0);
   std::vector<TimingEvent> all;
   all.reserve(total);
   while (all.size() < total) {
-    std::size_t best = g_logs.size();
-    for (std::size_t i = 0; i < g_logs.size(); ++i) {
-      if (next[i] == g_logs[i]->events.size()) continue;
-      if (best == g_logs.size() || g_logs[i]->events[next[i]].time < g_logs[best]->events[next[best]].time) best = i;
+    std::size_t best = next.size();
+    for (std::size_t i = 0; i < next.size(); ++i) {
+      if (next[i].first == next[i].second) continue;
+      if (best == next.size() || next[i].first->time < next[best].first->time) best = i;
     }
-    all.push_back(g_logs[best]->events[next[best]++]);
+    all.push_back(*next[best].first);
+    ++next[best].first;
   }
   return all;
 }
@@ -85,7 +92,7 @@ void timing_clear() {
   std::lock_guard lock(g_logs_mutex);
   for (const auto& log : g_logs) {
     std::lock_guard own(log->mutex);
-    log->events.clear();
+    log->events = {};
   }
 }
 

@@ -328,43 +328,6 @@ TEST(Utils, FeedRules) {
 
 // A list that never moves what it holds: addresses taken early stay valid through the
 // pushes that follow and a move of the list, and the items come back in order.
-// Threads record at once; every event comes back, each thread's scopes nested as it
-// opened them, all in time order; a clear empties every thread's record.
-TEST(Timing, ThreadsRecordApartAndAreReadTogether) {
-  timing_clear();
-  set_timing_enabled(true);
-  constexpr int kThreads = 4, kScopes = 500;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([] {
-      for (int i = 0; i < kScopes; ++i) {
-        TimedScope outer("outer");
-        TimedScope inner("inner");
-      }
-    });
-  for (auto& t : threads) t.join();
-  set_timing_enabled(false);
-  std::vector<TimingEvent> events = timing_events();
-  ASSERT_EQ(events.size(), std::size_t(kThreads * kScopes * 4));
-  std::map<std::uint64_t, std::vector<std::string_view>> open;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (i > 0) EXPECT_LE(events[i - 1].time, events[i].time);
-    auto& stack = open[events[i].thread];
-    if (events[i].phase == TimingEvent::Phase::Start) {
-      EXPECT_EQ(events[i].name, stack.empty() ? "outer" : "inner");
-      stack.push_back(events[i].name);
-    } else {
-      ASSERT_FALSE(stack.empty());
-      EXPECT_EQ(stack.back(), events[i].name);
-      stack.pop_back();
-    }
-  }
-  EXPECT_EQ(open.size(), std::size_t(kThreads));
-  for (const auto& [thread, stack] : open) EXPECT_TRUE(stack.empty());
-  timing_clear();
-  EXPECT_TRUE(timing_events().empty());
-}
-
 TEST(StableList, KeepsAddressesAndOrder) {
   StableList<std::string> list;
   EXPECT_TRUE(list.empty());
@@ -389,3 +352,45 @@ TEST(StableList, KeepsAddressesAndOrder) {
 }
 
 }  // namespace
+
+// A long timing record, written from several threads, comes back whole: each thread's
+// scopes nested and in the order opened, and nothing is kept after a clear or while off.
+TEST(Timing, LongRecordFromThreadsStaysWholeAndOrdered) {
+  timing_clear();
+  set_timing_enabled(true);
+  constexpr int kThreads = 3, kScopes = 2000;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([] {
+      for (int i = 0; i < kScopes; ++i) {
+        TimedScope outer("outer", Span::from_number(1, std::uint64_t(i)));
+        TimedScope inner("inner");
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  set_timing_enabled(false);
+  { TimedScope off("off"); }
+  std::vector<TimingEvent> events = timing_events();
+  ASSERT_EQ(events.size(), std::size_t(kThreads * kScopes * 4));
+  // The threads' records are read together in time order.
+  for (std::size_t i = 1; i < events.size(); ++i) EXPECT_LE(events[i - 1].time, events[i].time);
+  std::map<std::uint64_t, std::vector<const TimingEvent*>> by_thread;
+  for (const TimingEvent& e : events) by_thread[e.thread].push_back(&e);
+  ASSERT_EQ(by_thread.size(), std::size_t(kThreads));
+  const std::pair<TimingEvent::Phase, std::string_view> cycle[] = {{TimingEvent::Phase::Start, "outer"},
+                                                                   {TimingEvent::Phase::Start, "inner"},
+                                                                   {TimingEvent::Phase::End, "inner"},
+                                                                   {TimingEvent::Phase::End, "outer"}};
+  for (const auto& [thread, list] : by_thread)
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      ASSERT_EQ(list[k]->phase, cycle[k % 4].first) << k;
+      ASSERT_EQ(list[k]->name, cycle[k % 4].second) << k;
+      if (k % 4 == 0) {
+        ASSERT_TRUE(list[k]->span);
+        EXPECT_EQ(list[k]->span->number(), k / 4);
+      }
+      if (k) EXPECT_LE(list[k - 1]->time, list[k]->time);
+    }
+  timing_clear();
+  EXPECT_TRUE(timing_events().empty());
+}

@@ -157,8 +157,8 @@ Frame glyph_part_frame(GlyphPart g) {
              char(0x80 | (c & 0x3F))};
   double adv = g.width / g.size;
   if (!std::isfinite(adv)) adv = 0;
-  TextGlyph glyph{.id = g.id, .x_advance = adv, .x_offset = 0, .range_start = 0,
-                  .range_end = std::uint16_t(text.size()), .span = g.span, .span_offset = 0};
+  TextGlyph glyph{.x_advance = adv, .x_offset = 0, .span = g.span, .id = g.id, .range_start = 0,
+                  .range_end = std::uint16_t(text.size()), .span_offset = 0};
   GlyphRun run{.font = g.font, .size = S(g.size), .lang = g.lang, .region = g.region, .fill = g.fill,
                .stroke = std::nullopt, .text = Str(text), .glyphs = {glyph}};
   Frame f = soft_frame(g.width, g.ascent + g.descent, g.ascent);

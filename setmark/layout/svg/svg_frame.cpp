@@ -429,7 +429,7 @@ void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHos
       // Letter and word spacing widen the glyphs' advances.
       double em = run.size.v / kUnitsPerPt;
       if ((piece.letter_spacing != 0 || piece.word_spacing != 0) && em > 0)
-        for (TextGlyph& g : run.glyphs) {
+        for (TextGlyph& g : run.glyphs.as_mut_span()) {
           g.x_advance += piece.letter_spacing / em;
           if (glyph_text(run, g) == " ") g.x_advance += piece.word_spacing / em;
         }

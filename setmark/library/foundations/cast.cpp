@@ -98,7 +98,7 @@ ScriptValue numeric_with_unit_to_value(double x, NumericUnit unit) {
   fatal("numeric literal with an unknown unit");
 }
 
-ScriptValue value_spanned(ScriptValue value, Span span) {
+void value_attach_span(ScriptValue& value, Span span) {
   if (value.is<Content>()) {
     auto& c = value.as_mut<Content>();
     if (c.span.is_detached()) c.span = span;
@@ -106,6 +106,10 @@ ScriptValue value_spanned(ScriptValue value, Span span) {
     auto& f = value.as_mut<Function>();
     if (f.span.is_detached()) f.span = span;
   }
+}
+
+ScriptValue value_spanned(ScriptValue value, Span span) {
+  value_attach_span(value, span);
   return value;
 }
 

@@ -51,6 +51,8 @@ ScriptValue numeric_with_unit_to_value(double number, NumericUnit unit);
 
 // Content and functions without a span take the given one.
 ScriptValue value_spanned(ScriptValue value, Span span);
+// The same, in place.
+void value_attach_span(ScriptValue& value, Span span);
 
 // Bytes as text.
 Bytes bytes_from_string(std::string text);

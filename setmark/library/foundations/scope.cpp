@@ -84,7 +84,7 @@ ScopeEntry& Scope::insert(Str name, ScopeEntry entry) {
     slots_[i].entry = std::move(entry);
     return slots_[i].entry;
   }
-  slots_.push_back(Slot{h, std::move(name), std::move(entry)});
+  slots_.emplace_back(h, std::move(name), std::move(entry));
   // A small scope is searched linearly; a larger one keeps its index at most half full.
   if (slots_.size() > 8) {
     if (index_.size() < slots_.size() * 2) {

@@ -31,10 +31,7 @@ struct ScopeEntry {
   ScopeCategory category = ScopeCategory::None;
 
   static ScopeEntry ordinary(ScriptValue value, Span span = Span::detached()) {
-    ScopeEntry e;
-    e.value = std::move(value);
-    e.span = span;
-    return e;
+    return ScopeEntry{std::move(value), span, std::nullopt, EntryKind::Ordinary, ScopeCategory::None};
   }
 };
 using Binding = ScopeEntry;

@@ -52,7 +52,9 @@ std::expected<Array, HintedMessage> query_selector(const LocatableSelector& sele
   if (auto known = context_require_known(context); !known) return std::unexpected(std::move(known.error()));
   Array out;
   if (!introspector) return out;
-  for (Content& c : introspector->query(selector_into_value(selector.selector))) out.push_back(ScriptValue(std::move(c)));
+  auto found = introspector->query_shared(selector_into_value(selector.selector));
+  out.reserve(found->size());
+  for (const Content& c : *found) out.push_back(ScriptValue(c));
   return out;
 }
 

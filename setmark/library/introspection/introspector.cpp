@@ -105,16 +105,21 @@ Found search(const Introspector& in, const std::vector<Content>& list, std::uint
 
 }  // namespace
 
-std::shared_ptr<const std::vector<Content>> Introspector::query_selector(const Selector& s) const {
+const Introspector::KeptQuery& Introspector::kept_query(const Selector& s) const {
   u128 key = selector_hash128(s);
   {
     std::shared_lock lock(queries_mutex_);
-    if (auto it = queries_.find(key); it != queries_.end()) return it->second;
+    if (auto it = queries_.find(key); it != queries_.end()) return *it->second;
   }
-  auto result = compute(s);
+  auto kept = std::make_unique<KeptQuery>();
+  kept->elements = compute(s);
   // Threads that worked out the same query at once all get the list kept first.
   std::unique_lock lock(queries_mutex_);
-  return queries_.try_emplace(key, std::move(result)).first->second;
+  return *queries_.try_emplace(key, std::move(kept)).first->second;
+}
+
+std::shared_ptr<const std::vector<Content>> Introspector::query_selector(const Selector& s) const {
+  return kept_query(s).elements;
 }
 
 std::shared_ptr<const std::vector<Content>> Introspector::compute(const Selector& s) const {
@@ -226,6 +231,13 @@ std::vector<Content> Introspector::query(const ScriptValue& selector) const {
   return *query_selector(*selector_in(selector, storage));
 }
 
+QueryAnswer Introspector::query_answer(const ScriptValue& selector) const {
+  Selector storage;
+  const KeptQuery& kept = kept_query(*selector_in(selector, storage));
+  std::call_once(kept.hashed, [&] { kept.hash = query_answer_hash(*kept.elements); });
+  return {kept.elements, kept.hash};
+}
+
 std::optional<Content> Introspector::query_first(const ScriptValue& selector) const {
   Selector storage;
   return query_first_selector(*selector_in(selector, storage));
@@ -289,16 +301,17 @@ std::optional<Location> Introspector::keyed_location(u128 key, Location anchor) 
   return best;
 }
 
-std::optional<SequenceCacheEntry> Introspector::cached_sequence(u128 key) const {
+std::shared_ptr<const SequenceCacheEntry> Introspector::cached_sequence(u128 key) const {
   std::shared_lock lock(sequences_mutex_);
   auto it = sequences_.find(key);
-  if (it == sequences_.end()) return std::nullopt;
+  if (it == sequences_.end()) return nullptr;
   return it->second;
 }
 
 void Introspector::store_sequence(u128 key, SequenceCacheEntry entry) const {
+  auto kept = std::make_shared<const SequenceCacheEntry>(std::move(entry));
   std::unique_lock lock(sequences_mutex_);
-  sequences_[key] = std::move(entry);
+  sequences_[key] = std::move(kept);
 }
 
 const Introspector* introspector_of(const IntrospectorQueries& q) { return dynamic_cast<const Introspector*>(&q); }

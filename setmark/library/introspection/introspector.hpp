@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <unordered_map>
@@ -62,6 +63,7 @@ struct SequenceCacheEntry {
 class Introspector final : public IntrospectorQueries {
  public:
   std::vector<Content> query(const ScriptValue& selector) const override;
+  QueryAnswer query_answer(const ScriptValue& selector) const override;
   std::optional<Content> query_first(const ScriptValue& selector) const override;
   std::expected<Content, Str> query_unique(const ScriptValue& selector) const override;
   std::expected<Content, Str> query_label(Label label) const override;
@@ -84,12 +86,19 @@ class Introspector final : public IntrospectorQueries {
   const IntrospectorElements& elements() const { return elements_; }
 
   // The sequence cache (process memo of counters and states for this introspector).
-  std::optional<SequenceCacheEntry> cached_sequence(u128 key) const;
+  std::shared_ptr<const SequenceCacheEntry> cached_sequence(u128 key) const;
   void store_sequence(u128 key, SequenceCacheEntry entry) const;
 
  private:
   friend class IntrospectorBuilder;
   std::shared_ptr<const std::vector<Content>> compute(const Selector& s) const;
+  // A query's list, and the hash of it once a recorded query asked for it.
+  struct KeptQuery {
+    std::shared_ptr<const std::vector<Content>> elements;
+    mutable std::once_flag hashed;
+    mutable u128 hash = 0;
+  };
+  const KeptQuery& kept_query(const Selector& s) const;
 
   std::vector<std::optional<ScriptValue>> page_numberings_;
   std::vector<Content> page_supplements_;
@@ -99,9 +108,9 @@ class Introspector final : public IntrospectorQueries {
   std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> labels_;
   std::uint64_t pages_ = 0;
   mutable std::shared_mutex queries_mutex_;
-  mutable std::unordered_map<u128, std::shared_ptr<const std::vector<Content>>, LocationHash> queries_;
+  mutable std::unordered_map<u128, std::unique_ptr<const KeptQuery>, LocationHash> queries_;
   mutable std::shared_mutex sequences_mutex_;
-  mutable std::unordered_map<u128, SequenceCacheEntry, LocationHash> sequences_;
+  mutable std::unordered_map<u128, std::shared_ptr<const SequenceCacheEntry>, LocationHash> sequences_;
 };
 
 // The introspector's answer for a question asked of the interface (another implementation

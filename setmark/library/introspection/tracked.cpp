@@ -26,13 +26,6 @@ void feed_fallible_content(Hasher128& h, const std::expected<Content, Str>& c) {
   }
 }
 
-u128 hash_contents(const std::vector<Content>& list) {
-  Hasher128 h;
-  h.write_u64(list.size());
-  for (const Content& c : list) feed_content(h, c);
-  return h.finish();
-}
-
 template <class F>
 u128 digest(F&& f) {
   Hasher128 h;
@@ -70,14 +63,33 @@ u128 hash_optional_location(const std::optional<Location>& l) {
 
 }  // namespace
 
+u128 query_answer_hash(const std::vector<Content>& elements) {
+  Hasher128 h;
+  h.write_u64(elements.size());
+  for (const Content& c : elements) feed_content(h, c);
+  return h.finish();
+}
+
+QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const {
+  auto elements = std::make_shared<const std::vector<Content>>(query(selector));
+  u128 hash = query_answer_hash(*elements);
+  return {std::move(elements), hash};
+}
+
 void TrackedIntrospector::record(IntrospectorCall call) {
   if (recorder_) recorder_->push_back(std::move(call));
 }
 
+std::shared_ptr<const std::vector<Content>> TrackedIntrospector::query_shared(const ScriptValue& selector) {
+  if (!recorder_) return std::make_shared<const std::vector<Content>>(inner_.query(selector));
+  QueryAnswer out = inner_.query_answer(selector);
+  record({IntrospectorCall::Kind::Query, selector, {}, {}, 0, out.hash});
+  return std::move(out.elements);
+}
+
 std::vector<Content> TrackedIntrospector::query(const ScriptValue& selector) {
-  auto out = inner_.query(selector);
-  if (recorder_) record({IntrospectorCall::Kind::Query, selector, {}, {}, 0, hash_contents(out)});
-  return out;
+  if (!recorder_) return inner_.query(selector);
+  return *query_shared(selector);
 }
 
 std::optional<Content> TrackedIntrospector::query_first(const ScriptValue& selector) {
@@ -151,7 +163,7 @@ std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location a
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
   using K = IntrospectorCall::Kind;
   switch (call.kind) {
-    case K::Query: return hash_contents(in.query(call.selector));
+    case K::Query: return in.query_answer(call.selector).hash;
     case K::QueryFirst: {
       auto out = in.query_first(call.selector);
       return digest([&](Hasher128& h) { feed_optional_content(h, out); });

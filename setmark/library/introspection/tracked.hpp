@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,13 @@ struct DocPosition {
   std::uint64_t page = 1;
   double x = 0, y = 0;  // in the engine's length units, from the page's top left
 };
+
+// The elements a selector matches, shared, with the hash that a recorded query keeps of them.
+struct QueryAnswer {
+  std::shared_ptr<const std::vector<Content>> elements;
+  u128 hash = 0;
+};
+u128 query_answer_hash(const std::vector<Content>& elements);
 
 // What layout and scripts may ask about the pages made so far. Selectors come as script
 // values.
@@ -34,6 +42,8 @@ class IntrospectorQueries {
   // recorded questions checked once against it need not be checked again.
   std::uint64_t identity() const { return identity_; }
   virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
+  // The same list with its hash; an answering side that keeps its lists keeps the hash too.
+  virtual QueryAnswer query_answer(const ScriptValue& selector) const;
   virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_unique(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_label(Label label) const = 0;
@@ -77,6 +87,7 @@ class TrackedIntrospector {
       : inner_(inner), recorder_(recorder) {}
 
   std::vector<Content> query(const ScriptValue& selector);
+  std::shared_ptr<const std::vector<Content>> query_shared(const ScriptValue& selector);
   std::optional<Content> query_first(const ScriptValue& selector);
   std::expected<Content, Str> query_unique(const ScriptValue& selector);
   std::expected<Content, Str> query_label(Label label);

@@ -7,22 +7,25 @@
 
 #include "library/foundations/font.hpp"
 #include "library/layout/fixed_stroke.hpp"
+#include "utils/cow_vec.hpp"
 #include "utils/span.hpp"
 
 namespace setmark {
 
+// The wide fields first, so that a glyph takes 32 bytes, not 48.
 struct TextGlyph {
-  std::uint16_t id = 0;
   double x_advance = 0.0;  // em, justification included
   double x_offset = 0.0;   // em
+  // Where the cluster's first byte came from: a source span and an offset into it.
+  Span span = Span::detached();
+  std::uint16_t id = 0;
   // The characters the glyph stands for as a byte range of the run's text: its cluster, or
   // its share of a cluster of several glyphs; saturates at 65535.
   std::uint16_t range_start = 0;
   std::uint16_t range_end = 0;
-  // Where the cluster's first byte came from: a source span and an offset into it.
-  Span span = Span::detached();
   std::uint16_t span_offset = 0;
 };
+static_assert(sizeof(TextGlyph) == 32);
 
 struct GlyphRun {
   Font font;
@@ -34,7 +37,7 @@ struct GlyphRun {
   Paint fill = Color{};
   std::optional<FixedStroke> stroke;
   Str text;
-  std::vector<TextGlyph> glyphs;
+  CowVec<TextGlyph> glyphs;  // shared: a line copied into its page copies no glyph
 };
 
 // Sum of the advances (NaN as 0) times the size; 0 when not finite.

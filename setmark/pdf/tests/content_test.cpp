@@ -175,7 +175,7 @@ TEST(PdfContent, LinkRectangleInPoints) {
 TEST(PdfContent, TextRunsUseCidsAndCorrections) {
   Frame f = frame_soft(Size{abs_pt(200), abs_pt(100)});
   GlyphRun run = shaped_run(garamond(), "ab", 10);
-  run.glyphs[0].x_offset = 0.1;
+  run.glyphs.at_mut(0).x_offset = 0.1;
   frame_push(f, AbsPoint{abs_pt(10), abs_pt(20)}, run);
   frame_push(f, AbsPoint{abs_pt(10), abs_pt(40)}, run);
   PageResourceSet res;

@@ -40,10 +40,11 @@ GlyphRun ligature_run() {
   });
   EXPECT_NE(fi, 0u) << "EB Garamond has an fi ligature";
   if (run.glyphs.size() == 4) {
-    run.glyphs[0].id = std::uint16_t(fi);
-    run.glyphs[0].range_end = 2;
-    run.glyphs[0].x_advance = advance;
-    run.glyphs.erase(run.glyphs.begin() + 1);
+    TextGlyph& first = run.glyphs.at_mut(0);
+    first.id = std::uint16_t(fi);
+    first.range_end = 2;
+    first.x_advance = advance;
+    run.glyphs.erase(1);
   }
   return run;
 }

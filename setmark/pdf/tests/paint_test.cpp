@@ -93,7 +93,8 @@ TEST(PdfColorFonts, EmojiBecomesAType3FontInColour) {
 TEST(PdfColorFonts, SlicesOf256GlyphsAndOneProcedurePerGlyph) {
   // 257 distinct emoji glyphs, the first one shown again a hundred times.
   GlyphRun run = shaped_run(emoji(), "\xF0\x9F\x98\x80", 10);
-  TextGlyph g = run.glyphs.at(0);
+  ASSERT_FALSE(run.glyphs.empty());
+  TextGlyph g = run.glyphs[0];
   run.glyphs.clear();
   run.text = Str("x");
   g.range_start = 0;

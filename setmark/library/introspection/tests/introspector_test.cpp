@@ -153,6 +153,59 @@ TEST(QueryCache, ThreadsAskingAtOnceShareOneAnswer) {
   }
 }
 
+// Answers the queries of another introspector through the interface's own query answer.
+struct Forwarding final : IntrospectorQueries {
+  const Introspector& in;
+  explicit Forwarding(const Introspector& in) : in(in) {}
+  std::vector<Content> query(const ScriptValue& s) const override { return in.query(s); }
+  std::optional<Content> query_first(const ScriptValue& s) const override { return in.query_first(s); }
+  std::expected<Content, Str> query_unique(const ScriptValue& s) const override { return in.query_unique(s); }
+  std::expected<Content, Str> query_label(Label l) const override { return in.query_label(l); }
+  std::uint64_t query_count_before(const ScriptValue& s, Location l) const override { return in.query_count_before(s, l); }
+  std::uint64_t page_count() const override { return in.page_count(); }
+  DocPosition position(Location l) const override { return in.position(l); }
+  std::optional<ScriptValue> page_numbering(std::uint64_t p) const override { return in.page_numbering(p); }
+  Content page_supplement(std::uint64_t p) const override { return in.page_supplement(p); }
+  std::optional<Location> keyed_location(u128 k, Location a) const override { return in.keyed_location(k, a); }
+};
+
+TEST(QueryCache, KeptAnswersHashAsTheAskedList) {
+  std::vector<Content> elements;
+  for (std::uint64_t i = 1; i <= 12; ++i) elements.push_back(located(i % 4 ? "heading" : "figure", "e" + std::to_string(i), i, i % 3 ? "" : "x"));
+  auto in = build(elements);
+  Forwarding plain(*in);
+  struct Case {
+    const char* name;
+    Selector selector;
+    std::size_t count;
+  } cases[] = {{"heading", heading(), 9}, {"figure", figure(), 3}, {"label", label("x"), 4}, {"none", label("y"), 0}};
+  for (const Case& c : cases) {
+    ScriptValue s = selector_into_value(c.selector);
+    QueryAnswer kept = in->query_answer(s), asked = plain.query_answer(s);
+    EXPECT_EQ(kept.elements->size(), c.count) << c.name;
+    EXPECT_EQ(kept.hash, asked.hash) << c.name;
+    EXPECT_EQ(kept.hash, query_answer_hash(in->query(s))) << c.name;
+    // Asked again: the same list, not a new one.
+    EXPECT_EQ(in->query_answer(s).elements, kept.elements) << c.name;
+    // A recorded query holds the answer and checks against both sides.
+    std::vector<IntrospectorCall> calls;
+    TrackedIntrospector tracked(*in, &calls);
+    EXPECT_EQ(tracked.query(s).size(), c.count) << c.name;
+    EXPECT_EQ(tracked.query_shared(s), kept.elements) << c.name;
+    ASSERT_EQ(calls.size(), 2u) << c.name;
+    EXPECT_EQ(calls[0].answer, kept.hash) << c.name;
+    EXPECT_TRUE(validate_introspector_calls(calls, *in)) << c.name;
+    EXPECT_TRUE(validate_introspector_calls(calls, plain)) << c.name;
+  }
+  // Another document answers differently: its last figure is gone.
+  elements.pop_back();
+  auto fewer = build(elements);
+  std::vector<IntrospectorCall> calls;
+  TrackedIntrospector tracked(*in, &calls);
+  tracked.query(selector_into_value(figure()));
+  EXPECT_FALSE(validate_introspector_calls(calls, *fewer));
+}
+
 TEST(IntrospectorQueries, KeyedLocationsPagesAndPositions) {
   std::vector<Content> list;
   for (std::uint64_t i = 0; i < 14; ++i) list.push_back(located("heading", std::to_string(i), 100 + i));

@@ -308,8 +308,8 @@ Font dejavu() {
 
 GlyphRun hello(double advance) {
   GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hé"), {}};
-  run.glyphs.push_back(TextGlyph{.id = 1, .x_advance = advance, .range_start = 0, .range_end = 1});
-  run.glyphs.push_back(TextGlyph{.id = 2, .x_advance = std::nan(""), .range_start = 1, .range_end = 3});
+  run.glyphs.push_back(TextGlyph{.x_advance = advance, .id = 1, .range_start = 0, .range_end = 1});
+  run.glyphs.push_back(TextGlyph{.x_advance = std::nan(""), .id = 2, .range_start = 1, .range_end = 3});
   return run;
 }
 
@@ -346,6 +346,24 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   frame_push_frame(parent, point_pt(1, 1), a);
   const auto& copied = std::get<GlyphRun>(frame_entries(parent)[1].node);
   EXPECT_TRUE(copied.font == run.font);
+}
+
+// A line inlined into its page while the line frame is kept elsewhere (as a memoised line
+// is) shares its glyphs instead of copying them; a change to the page's copy stays there.
+TEST(GlyphRun, InlinedLineSharesItsGlyphsUntilChanged) {
+  Frame line = frame_soft(sz(20, 12));
+  frame_push(line, point_pt(0, 9), hello(0.5));
+  Frame page = frame_soft(sz(100, 100));
+  frame_push(page, point_pt(0, 0), link("first"));
+  frame_push_frame(page, point_pt(5, 5), line);
+  const auto& kept = std::get<GlyphRun>(frame_entries(line)[0].node);
+  EXPECT_TRUE(std::get<GlyphRun>(frame_entries(page)[1].node).glyphs.shares_with(kept.glyphs));
+  GlyphRun placed = std::get<GlyphRun>(frame_entries(page)[1].node);
+  placed.glyphs.at_mut(0).x_advance = 0.25;
+  EXPECT_FALSE(placed.glyphs.shares_with(kept.glyphs));
+  EXPECT_EQ(kept.glyphs[0].x_advance, 0.5);
+  EXPECT_EQ(placed.glyphs[0].x_advance, 0.25);
+  EXPECT_EQ(placed.glyphs[1].id, kept.glyphs[1].id);
 }
 
 }  // namespace
