@@ -9,23 +9,6 @@ namespace setmark {
 
 namespace {
 
-// The identity of a question to the host or the route: its kind and arguments.
-std::optional<u128> question_key(const MemoCall& c) {
-  if (c.kind >= MemoCall::Kind::SinkDelay) return std::nullopt;
-  Hasher128 h;
-  h.write_u8(std::uint8_t(c.kind));
-  h.write_u16(c.id);
-  h.write_u32(c.a);
-  h.write_u32(c.b);
-  h.write_u8(c.offset ? 1 : 0);
-  h.write_u64(std::uint64_t(c.offset.value_or(0)));
-  h.write_size(c.index);
-  return h.finish();
-}
-
-}  // namespace
-
-namespace {
 // The exact identity of a question to the route: its kind and arguments, packed.
 u128 route_question_key(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b) {
   return (u128(std::uint8_t(kind)) << 80) | (u128(id) << 64) | (u128(a) << 32) | u128(b);
@@ -33,6 +16,16 @@ u128 route_question_key(MemoCall::Kind kind, FileId id, std::uint32_t a, std::ui
 bool is_route_question(MemoCall::Kind kind) {
   return kind == MemoCall::Kind::RouteContains || kind == MemoCall::Kind::RouteDepthOk;
 }
+
+// The exact identity of a question to the host or the route: its kind and arguments, packed
+// (a question to the host has at most one of a file, a date offset and a font index).
+std::optional<u128> question_key(const MemoCall& c) {
+  if (c.kind >= MemoCall::Kind::SinkDelay) return std::nullopt;
+  if (is_route_question(c.kind)) return route_question_key(c.kind, c.id, c.a, c.b);
+  const std::uint64_t payload = c.offset ? std::uint64_t(*c.offset) : std::uint64_t(c.index);
+  return (u128(std::uint8_t(c.kind)) << 120) | (u128(c.offset ? 1 : 0) << 112) | (u128(c.id) << 64) | u128(payload);
+}
+
 }  // namespace
 
 void MemoRecord::push(MemoCall call) {
@@ -43,7 +36,7 @@ void MemoRecord::push(MemoCall call) {
   }
   auto key = question_key(call);
   std::unique_lock guard(lock_);
-  if (key && !running_->questions.insert(*key).second) return;
+  if (key && !running_->questions.try_emplace(*key, call.answer).second) return;
   // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
   // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
   // replaying it again changes nothing, while keeping it made a record grow with every hit
@@ -52,11 +45,14 @@ void MemoRecord::push(MemoCall call) {
   calls_.push_back(std::move(call));
 }
 
-bool MemoRecord::asked(const MemoCall& call) const {
+std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
   auto key = question_key(call);
-  if (!key) return false;
+  if (!key) return std::nullopt;
   auto guard = read_lock();
-  return running_ && running_->questions.contains(*key);
+  if (!running_) return std::nullopt;
+  auto it = running_->questions.find(*key);
+  if (it == running_->questions.end()) return std::nullopt;
+  return it->second;
 }
 
 namespace {
@@ -257,7 +253,7 @@ TrackedEnv::TrackedEnv(const CompileEnvironment& inner, MemoRecord* record)
 std::optional<Font> TrackedEnv::font_by_index(std::size_t index) const {
   MemoCall c(MemoCall::Kind::EnvFont);
   c.index = index;
-  if (record_ && record_->asked(c)) return host_->font_by_index(index);
+  if (record_ && record_->answer_to(c)) return host_->font_by_index(index);
   auto font = inner_->font_by_index(index);
   c.answer = hash_font_answer(font);
   note(std::move(c));
@@ -266,7 +262,7 @@ std::optional<Font> TrackedEnv::font_by_index(std::size_t index) const {
 
 const FontCatalog* TrackedEnv::font_catalog() const {
   MemoCall c(MemoCall::Kind::EnvFontCatalog);
-  if (record_ && record_->asked(c)) return host_->font_catalog();
+  if (record_ && record_->answer_to(c)) return host_->font_catalog();
   const FontCatalog* catalog = inner_->font_catalog();
   c.answer = hash_catalog_answer(catalog);
   note(std::move(c));
@@ -314,7 +310,12 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
         return route_depth_ok(*in.route, increment, limit) == answer;
       }))
     return false;
+  // A question the enclosing call has asked already in this compile got the answer the host
+  // gives now, and asking it again would record nothing new: its recorded answer decides.
+  const MemoRecord* outer = memo_enclosing_record(in);
   return record.visit_calls([&](const MemoCall& c) {
+    if (c.kind < MemoCall::Kind::RouteContains && outer)
+      if (std::optional<u128> answer = outer->answer_to(c)) return *answer == c.answer;
     switch (c.kind) {
       case MemoCall::Kind::EnvLibrary:
         in.env->standard_library();

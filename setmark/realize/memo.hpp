@@ -85,9 +85,9 @@ class MemoRecord {
   // Records a question to the route (`RouteContains`, `RouteDepthOk`) unless it was asked
   // before; the call is only built when it is new. The same as `push` of that call.
   void push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b, u128 answer);
-  // Whether a question like `call` (same kind and arguments) was recorded already (asked of a
-  // running record: a stored one keeps its calls but not their index).
-  bool asked(const MemoCall& call) const;
+  // The answer recorded for a question like `call` (same kind and arguments), if it was asked
+  // already (asked of a running record: a stored one keeps its calls but not their index).
+  std::optional<u128> answer_to(const MemoCall& call) const;
   std::vector<MemoCall> calls() const;
   // Visits the calls in order until `f` returns false; gives false then. A stored record
   // no longer changes, so its calls are read in place rather than copied.
@@ -144,7 +144,7 @@ class MemoRecord {
   // question, warning or nested entry in twice, and what it took in (entries merged, kept
   // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
   struct Running {
-    std::unordered_set<u128, U128Hash> questions;
+    std::unordered_map<u128, u128, U128Hash> questions;  // question to its answer
     std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
     std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
     std::unordered_set<const void*> nested_ages;         // the ages in `nested_`, for adopting once

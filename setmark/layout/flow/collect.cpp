@@ -4,6 +4,7 @@
 #include <atomic>
 #include <bit>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -579,6 +580,9 @@ u128 region_key(const LayoutRegion& r) {
   return h.finish();
 }
 
+// The heights are hashed as one run of bytes: the same bytes as height by height, in a
+// fraction of the time (a rest's backlog grows with the regions it took).
+static_assert(sizeof(AbsLength) == sizeof(double));
 u128 regions_key(const RegionSequence& r) {
   Hasher128 h;
   h.write_f64(r.size.x.v);
@@ -587,10 +591,21 @@ u128 regions_key(const RegionSequence& r) {
   h.write_bool(r.expand.y);
   h.write_f64(r.full.v);
   h.write_size(r.backlog.size());
-  for (AbsLength b : r.backlog) h.write_f64(b.v);
+  h.write_bytes(r.backlog.data(), r.backlog.size() * sizeof(AbsLength));
   h.write_presence(r.last.has_value());
   if (r.last) h.write_f64(r.last->v);
   return h.finish();
+}
+
+// Whether two sequences have the same key: the same fields, heights compared by their bits
+// as the key hashes them.
+bool same_regions(const RegionSequence& a, const RegionSequence& b) {
+  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
+  return bits(a.size.x) == bits(b.size.x) && bits(a.size.y) == bits(b.size.y) && a.expand.x == b.expand.x &&
+         a.expand.y == b.expand.y && bits(a.full) == bits(b.full) && a.backlog.size() == b.backlog.size() &&
+         a.last.has_value() == b.last.has_value() && (!a.last || bits(*a.last) == bits(*b.last)) &&
+         (a.backlog.empty() ||
+          std::memcmp(a.backlog.data(), b.backlog.data(), a.backlog.size() * sizeof(AbsLength)) == 0);
 }
 
 // Hidden content keeps only its tags.
@@ -811,7 +826,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
   bool kept_earlier = true;
   if (attempt) {
-    bool same = regions_key(pod) == regions_key(rest.regions);
+    bool same = same_regions(pod, rest.regions);
     std::shared_ptr<RestSession> s;
     if (same) {
       s = rest.session;
