@@ -183,6 +183,8 @@ INSTANTIATE_TEST_SUITE_P(
         // not across a style change.
         Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
         Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
+        // A rule that only a later piece of the run is under still finds its match there.
+        Case{"za#text(fill: red)[#show \"b\": [X];b]c", Doc, "par(zaXc)"},
         Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
         Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"},
         // A paragraph ends before block spacing; attaching spacing stays only right after a
