@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "library/foundations/capability.hpp"
 #include "library/layout/element_page.hpp"
 #include "utils/fatal.hpp"
 
@@ -92,6 +93,30 @@ const Table& table() {
 RealizeKind realize_kind_of_record(const ElementRecord* record) {
   if (!record) return RealizeKind::Other;
   return table().by_record.find(record);
+}
+
+RealizeCapabilities realize_capabilities(const Content& c) {
+  struct Kept {
+    const ElementRecord* record = nullptr;
+    std::uint64_t generation = 0;
+    RealizeCapabilities caps;
+  };
+  constexpr std::size_t kSlots = 64;
+  thread_local std::array<Kept, kSlots> kept{};
+  const ElementRecord* record = c.ops->element_data();
+  const std::uint64_t now = capability_generation();
+  auto v = std::uint64_t(reinterpret_cast<std::uintptr_t>(record));
+  Kept& slot = kept[std::size_t((v * 0x9E3779B97F4A7C15ull) >> 58) % kSlots];
+  if (slot.record == record && slot.generation == now && record) return slot.caps;
+  RealizeCapabilities caps;
+  caps.synthesize = content_capability_as<SynthesizeCapability>(c, kSynthesizeCapability);
+  caps.prepare = content_capability_as<PrepareCapability>(c, kPrepareCapability);
+  caps.show = show_routine_of(c);
+  caps.show_styles = content_capability_as<ShowStylesCapability>(c, kShowStylesCapability);
+  caps.locatable = content_capability(c, kLocatableCapability) != nullptr;
+  caps.math = content_capability(c, kMathCapability) != nullptr;
+  slot = Kept{record, now, caps};
+  return caps;
 }
 
 const TableElementKind& realize_table_kind(RealizeKind kind) {

@@ -75,8 +75,9 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
   // supplement, a heading's level) already filled on the first visit; errors are left to
   // the real preparation.
   std::optional<Content> synthesized;
-  const auto* synth = content_capability_as<SynthesizeCapability>(content, kSynthesizeCapability);
-  const auto* settle = content_capability_as<PrepareCapability>(content, kPrepareCapability);
+  const RealizeCapabilities caps = realize_capabilities(content);
+  const SynthesizeCapability* synth = caps.synthesize;
+  const PrepareCapability* settle = caps.prepare;
   if (!prepared && (synth || settle)) {
     Content copy = content;
     std::vector<SourceDiagnostic> ignored;
@@ -115,12 +116,12 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     }
   }
   if (!choice)
-    if (const ShowRoutineCapability* show = show_routine_of(content)) choice = Choice{nullptr, 0, show};
+    if (caps.show) choice = Choice{nullptr, 0, caps.show};
 
   if (!choice && styles_len(showset) == 0) {
     if (prepared) return false;
-    if (!content_label(content) && !content_location(content) && !has_cap(content, kShowStylesCapability) &&
-        !has_cap(content, kLocatableCapability) && !synth && !has_cap(content, kPrepareCapability))
+    if (!content_label(content) && !content_location(content) && !caps.show_styles && !caps.locatable &&
+        !synth && !settle)
       return false;
   }
 
