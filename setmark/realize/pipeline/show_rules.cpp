@@ -86,6 +86,7 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     if (ok) synthesized = std::move(copy);
   }
   const Content& target = synthesized ? *synthesized : content;
+  const ElementRecord* target_record = target.ops->element_data();
 
   Styles showset;
   std::optional<Choice> choice;
@@ -99,7 +100,8 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
       std::uint64_t walked = k++;
       if (!rule->selector) continue;
       const Selector* sel = recipe_selector_view(*rule);
-      if (!sel || !selector_matches(*sel, target, &styles)) continue;
+      if (!sel || (sel->kind == Selector::Kind::Elem && sel->element != target_record)) continue;
+      if (!selector_matches(*sel, target, &styles)) continue;
       if (rule->transform.kind() == RecipeTransform::Kind::Styles) {
         if (!prepared) styles_prepend_list(showset, std::get<Styles>(rule->transform.v));
         continue;
