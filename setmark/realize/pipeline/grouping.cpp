@@ -56,8 +56,7 @@ bool html_tag_inline_by_default(std::string_view tag) {
 
 // The grouper test on the element itself: for the HTML targets a paragraph also takes an
 // HTML element whose tag is inline by default.
-bool accepts(const RealizeState& s, GroupKind g, const Content& c) {
-  RealizeKind k = realize_kind(c);
+bool accepts(const RealizeState& s, GroupKind g, const Content& c, RealizeKind k) {
   if (k != RealizeKind::HtmlElem) return accepts(g, k);
   if (g != GroupKind::Paragraph) return false;
   if (s.target.kind != RealizeTarget::HtmlDocument && s.target.kind != RealizeTarget::HtmlFragment) return false;
@@ -219,14 +218,14 @@ Result<bool> try_grouping(RealizeState& s, const Content& content, const StyleCa
   RealizeKind k = realize_kind(content);
   std::optional<GroupKind> matching;
   for (GroupKind g : s.groupers)
-    if (accepts(s, g, content)) {
+    if (accepts(s, g, content, k)) {
       matching = g;
       break;
     }
   while (!s.groups.empty()) {
     ActiveGroup active = s.groups.back();
     if (matching && info(*matching).precedence > info(active.kind).precedence) break;
-    if (!active.interrupted && (accepts(s, active.kind, content) || tolerates(active.kind, k))) {
+    if (!active.interrupted && (accepts(s, active.kind, content, k) || tolerates(active.kind, k))) {
       s.out.push_back(RealizedPair{&content, styles});
       return true;
     }
@@ -244,7 +243,7 @@ Result<void> close_innermost_group(RealizeState& s) {
   s.groups.pop_back();
   std::size_t end = g.start;
   for (std::size_t i = g.start; i < s.out.size(); ++i)
-    if (accepts(s, g.kind, *s.out[i].content)) end = i + 1;
+    if (accepts(s, g.kind, *s.out[i].content, realize_kind(*s.out[i].content))) end = i + 1;
   std::vector<RealizedPair> tail(s.out.begin() + std::ptrdiff_t(end), s.out.end());
   s.out.resize(end);
   std::vector<RealizedPair> tags;

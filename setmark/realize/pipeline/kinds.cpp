@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
+#include "library/foundations/capability.hpp"
 #include "library/layout/element_page.hpp"
 #include "utils/fatal.hpp"
 
@@ -31,8 +31,40 @@ constexpr KindName kNames[] = {
     {RealizeKind::Document, "global", "document"}, {RealizeKind::HtmlElem, "html", "elem"},
 };
 
+// Records to kinds in an open-addressed table: the lookup runs for every realized element.
+class RecordKinds {
+ public:
+  void emplace(const ElementRecord* record, RealizeKind kind) {
+    if (!record) return;
+    std::size_t i = slot(record);
+    while (slots_[i].record && slots_[i].record != record) i = (i + 1) & kMask;
+    if (slots_[i].record) return;
+    invariant(++used_ < kSize / 2, "the realized kinds fit their table");
+    slots_[i] = {record, kind};
+  }
+  RealizeKind find(const ElementRecord* record) const {
+    for (std::size_t i = slot(record);; i = (i + 1) & kMask) {
+      if (slots_[i].record == record) return slots_[i].kind;
+      if (!slots_[i].record) return RealizeKind::Other;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSize = 128, kMask = kSize - 1;
+  static std::size_t slot(const ElementRecord* record) {
+    auto v = std::uint64_t(reinterpret_cast<std::uintptr_t>(record));
+    return std::size_t((v * 0x9E3779B97F4A7C15ull) >> 57) & kMask;
+  }
+  struct Slot {
+    const ElementRecord* record = nullptr;
+    RealizeKind kind = RealizeKind::Other;
+  };
+  std::array<Slot, kSize> slots_{};
+  std::size_t used_ = 0;
+};
+
 struct Table {
-  std::unordered_map<const ElementRecord*, RealizeKind> by_record;
+  RecordKinds by_record;
   std::array<const TableElementKind*, std::size_t(RealizeKind::Count)> kinds{};
 };
 
@@ -59,9 +91,32 @@ const Table& table() {
 }  // namespace
 
 RealizeKind realize_kind_of_record(const ElementRecord* record) {
-  const auto& map = table().by_record;
-  auto it = map.find(record);
-  return it == map.end() ? RealizeKind::Other : it->second;
+  if (!record) return RealizeKind::Other;
+  return table().by_record.find(record);
+}
+
+RealizeCapabilities realize_capabilities(const Content& c) {
+  struct Kept {
+    const ElementRecord* record = nullptr;
+    std::uint64_t generation = 0;
+    RealizeCapabilities caps;
+  };
+  constexpr std::size_t kSlots = 64;
+  thread_local std::array<Kept, kSlots> kept{};
+  const ElementRecord* record = c.ops->element_data();
+  const std::uint64_t now = capability_generation();
+  auto v = std::uint64_t(reinterpret_cast<std::uintptr_t>(record));
+  Kept& slot = kept[std::size_t((v * 0x9E3779B97F4A7C15ull) >> 58) % kSlots];
+  if (slot.record == record && slot.generation == now && record) return slot.caps;
+  RealizeCapabilities caps;
+  caps.synthesize = content_capability_as<SynthesizeCapability>(c, kSynthesizeCapability);
+  caps.prepare = content_capability_as<PrepareCapability>(c, kPrepareCapability);
+  caps.show = show_routine_of(c);
+  caps.show_styles = content_capability_as<ShowStylesCapability>(c, kShowStylesCapability);
+  caps.locatable = content_capability(c, kLocatableCapability) != nullptr;
+  caps.math = content_capability(c, kMathCapability) != nullptr;
+  slot = Kept{record, now, caps};
+  return caps;
 }
 
 const TableElementKind& realize_table_kind(RealizeKind kind) {

@@ -145,7 +145,7 @@ Result<void> realize_one(RealizeState& s, const Content& content, const StyleCas
       }
     }
   } else {
-    if (kind != RealizeKind::Equation && content_capability(content, kMathCapability)) {
+    if (kind != RealizeKind::Equation && realize_capabilities(content).math) {
       Content eq = realize_table_kind(RealizeKind::Equation).make({{"body", ScriptValue(content)}});
       eq.span = content.span;
       return realize_one(s, *s.store(std::move(eq)), styles);

@@ -75,8 +75,9 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
   // supplement, a heading's level) already filled on the first visit; errors are left to
   // the real preparation.
   std::optional<Content> synthesized;
-  const auto* synth = content_capability_as<SynthesizeCapability>(content, kSynthesizeCapability);
-  const auto* settle = content_capability_as<PrepareCapability>(content, kPrepareCapability);
+  const RealizeCapabilities caps = realize_capabilities(content);
+  const SynthesizeCapability* synth = caps.synthesize;
+  const PrepareCapability* settle = caps.prepare;
   if (!prepared && (synth || settle)) {
     Content copy = content;
     std::vector<SourceDiagnostic> ignored;
@@ -85,6 +86,7 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     if (ok) synthesized = std::move(copy);
   }
   const Content& target = synthesized ? *synthesized : content;
+  const ElementRecord* target_record = target.ops->element_data();
 
   Styles showset;
   std::optional<Choice> choice;
@@ -98,7 +100,8 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
       std::uint64_t walked = k++;
       if (!rule->selector) continue;
       const Selector* sel = recipe_selector_view(*rule);
-      if (!sel || !selector_matches(*sel, target, &styles)) continue;
+      if (!sel || (sel->kind == Selector::Kind::Elem && sel->element != target_record)) continue;
+      if (!selector_matches(*sel, target, &styles)) continue;
       if (rule->transform.kind() == RecipeTransform::Kind::Styles) {
         if (!prepared) styles_prepend_list(showset, std::get<Styles>(rule->transform.v));
         continue;
@@ -115,12 +118,12 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     }
   }
   if (!choice)
-    if (const ShowRoutineCapability* show = show_routine_of(content)) choice = Choice{nullptr, 0, show};
+    if (caps.show) choice = Choice{nullptr, 0, caps.show};
 
   if (!choice && styles_len(showset) == 0) {
     if (prepared) return false;
-    if (!content_label(content) && !content_location(content) && !has_cap(content, kShowStylesCapability) &&
-        !has_cap(content, kLocatableCapability) && !synth && !has_cap(content, kPrepareCapability))
+    if (!content_label(content) && !content_location(content) && !caps.show_styles && !caps.locatable &&
+        !synth && !settle)
       return false;
   }
 

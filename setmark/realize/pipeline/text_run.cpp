@@ -64,6 +64,30 @@ Content slice_text(const Content& c, std::size_t from, std::size_t to) {
   return out;
 }
 
+bool has_regex_rule(const StyleCascade& cascade) {
+  for (const StyleCascade* link = &cascade; link; link = link->outer)
+    for (std::size_t i = 0; i < link->count; ++i) {
+      const ShowRecipe* rule = link->entries[i].recipe();
+      if (!rule || !rule->selector) continue;
+      const Selector* sel = recipe_selector_view(*rule);
+      if (sel && sel->kind == Selector::Kind::Regex && sel->regex) return true;
+    }
+  return false;
+}
+
+// Whether a piece of the run can hold a match: without a regular-expression rule in any of
+// its cascades the run's text is not joined at all.
+bool run_may_match(const RealizeState& s, std::size_t start) {
+  const StyleCascade* checked = nullptr;
+  for (std::size_t i = start; i < s.out.size(); ++i) {
+    const RealizedPair& p = s.out[i];
+    if (checked && same_link(p.styles, *checked)) continue;
+    if (has_regex_rule(p.styles)) return true;
+    checked = &p.styles;
+  }
+  return false;
+}
+
 Result<void> realize_match_output(RealizeState& s, const RegexHit& hit, Content output) {
   StyleEntry revocation;
   revocation.kind = RecipeIndex{hit.index};
@@ -112,7 +136,7 @@ std::optional<RegexHit> regex_match_in_text(std::string_view text, const StyleCa
 
 Result<void> build_text_run(RealizeState& s, std::size_t start) {
   std::optional<RegexHit> hit;
-  {
+  if (run_may_match(s, start)) {
     std::string buffer;
     std::size_t base = 0;
     StyleCascade current{};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "eval/tests/helpers.hpp"
+#include "library/foundations/capability_show.hpp"
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/element_table.hpp"
@@ -13,6 +14,7 @@
 #include "library/layout/tag_element.hpp"
 #include "realize/compile.hpp"
 #include "realize/pipeline/realize.hpp"
+#include "realize/pipeline/tests/realize_engine.hpp"
 #include "realize/routines.hpp"
 #include "realize/sink.hpp"
 
@@ -102,15 +104,9 @@ Realized realize_markup(const char* markup, RealizeTarget::Kind kind) {
 
 Realized realize_content(MemoryEnv& env, const Content& content, RealizeTarget::Kind kind) {
   Realized out;
-  auto empty = IntrospectorBuilder().finish({});
-  TrackedIntrospector introspector(*empty);
-  DiagnosticSink sink;
-  EngineContext engine;
-  engine.routines = &test_routines();
-  engine.world = &env;
-  engine.introspector = &introspector;
-  engine.sink = &sink;
-  engine.diagnostics = &sink;
+  RealizeEngine fixture(env, test_routines());
+  EngineContext& engine = fixture.engine;
+  DiagnosticSink& sink = fixture.sink;
   Styles list;
   StyleCascade styles = style_cascade_root(list);
   RealizeTarget target{kind, &out.form};
@@ -183,6 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         // not across a style change.
         Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
         Case{"#show \"ab\": [X]\nza#text(fill: red)[b]c", Doc, "par(zabc)"},
+        // A rule that only a later piece of the run is under still finds its match there.
+        Case{"za#text(fill: red)[#show \"b\": [X];b]c", Doc, "par(zaXc)"},
         Case{"#show \"o\": [0]\nfoo", Par, "'f' '0' '0'"},
         Case{"#show \"o\": it => it + it\nno", Par, "'n' 'o' 'o'"},
         // A paragraph ends before block spacing; attaching spacing stays only right after a
@@ -284,6 +282,19 @@ TEST(Realize, AFailingShowRuleIsDelayedAndItsElementVanishes) {
   Realized r = realize_markup("#show heading: it => panic(\"no\")\n= Title\n\nafter", Doc);
   EXPECT_EQ(r.text, "<heading > par(after)") << "the tags stay where the heading was";
   EXPECT_NE(r.delayed.find("no"), std::string::npos) << r.delayed;
+}
+
+Result<Content> shows_nothing(const Content&, EngineContext&, const StyleCascade&) { return empty_content(); }
+
+// The capabilities kept per kind are asked again once one is registered: a show routine given
+// to text after text was realized applies from then on, and its removal too.
+TEST(Realize, ACapabilityRegisteredLaterIsSeen) {
+  EXPECT_EQ(realize_markup("a", Par).text, "'a'");
+  static const ShowRoutineCapability hide{&shows_nothing};
+  register_capability("global", "text", kShowRoutineCapability, &hide);
+  EXPECT_EQ(realize_markup("a", Par).text, "");
+  register_capability("global", "text", kShowRoutineCapability, nullptr);
+  EXPECT_EQ(realize_markup("a", Par).text, "'a'");
 }
 
 }  // namespace
