@@ -101,6 +101,10 @@ export function QuickOpenSearchBox() {
         e.preventDefault();
         if (open) close();
         else openBox();
+      } else if (open && e.key === "Escape") {
+        // Escape pressed before the field has taken the focus still closes the box.
+        e.preventDefault();
+        close();
       }
     };
     window.addEventListener("quick-open", onQuick);

@@ -73,6 +73,17 @@ describe("go-to box selection", () => {
   });
 });
 
+describe("go-to box closing", () => {
+  it("closes on Escape pressed before its field has the focus", () => {
+    useEditorStore.setState({ parts: [], frontMatter: [], backMatter: [], chapters: [], scenes: [] });
+    const { container } = render(<QuickOpenSearchBox />);
+    act(() => void window.dispatchEvent(new Event("quick-open")));
+    expect(container.querySelector(".goto-open")).not.toBeNull();
+    fireEvent.keyDown(document.body, { key: "Escape" });
+    expect(container.querySelector(".goto-open")).toBeNull();
+  });
+});
+
 describe("status bar texts", () => {
   it("keeps the first line of a message, cut to 180 characters with the ellipsis", () => {
     const long = `${"x".repeat(500)}\nsecond line`;
