@@ -538,6 +538,16 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
       // (within parentheses) is skipped: its brackets, as in a numbering "1.a)", are text.
       std::vector<std::size_t> breaks;
       std::vector<char> open;
+      // A list goes on over blank lines between its items: its kind by the marker of a line.
+      auto list_kind = [&](std::size_t at) -> char {
+        while (at < markup.size() && markup[at] == '\n') ++at;
+        std::string_view line = markup.substr(at, markup.find('\n', at) - at);
+        if (line.starts_with("- ") || line.starts_with("+ ") || line.starts_with("/ ")) return line[0];
+        std::size_t digits = 0;
+        while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+        return digits > 0 && line.substr(digits).starts_with(". ") ? '+' : 0;
+      };
+      std::size_t block_start = 0;
       for (std::size_t i = 0; i < markup.size(); ++i) {
         char ch = markup[i];
         if (ch == '"' && !open.empty() && open.back() == '(') {
@@ -547,7 +557,12 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         }
         if (ch == '[' || ch == '(') open.push_back(ch);
         if ((ch == ']' || ch == ')') && !open.empty()) open.pop_back();
-        if (open.empty() && markup.substr(i, 2) == "\n\n") breaks.push_back(i);
+        if (open.empty() && markup.substr(i, 2) == "\n\n") {
+          char kind = list_kind(block_start);
+          if (kind != 0 && list_kind(i) == kind) continue;
+          breaks.push_back(i);
+          block_start = i;
+        }
       }
       for (const auto& w : result.warnings) {
         if (w.message.view().find("overflow") == std::string_view::npos) continue;

@@ -267,6 +267,15 @@ TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
        "- w00001 correspondencecorrespondence #str(\"a)\")\n- w00002 w00003 w00004 w00005 w00006\n\n"
        "- w00007 w00008 w00009 w00010\n]\n",
        {"off-page-warned"}},
+      {"a list's items after a blank line between them, on later pages",
+       "#set page(width: 200pt, height: 100pt, margin: 10pt, columns: 2)\n\n"
+       "- w00001 correspondencecorrespondence\n- w00002\n- w00003\n- w00004\n\n"
+       "- w00005 w00006\n- w00007 w00008\n- w00009 w00010\n- w00011 w00012\n- w00013 w00014\n"
+       "- w00015 w00016\n- w00017 w00018\n- w00019 w00020\n- w00021 w00022\n- w00023 w00024\n"
+       "- w00025 w00026 w00027 w00028 w00029 w00030 w00031 w00032 w00033\n\n"
+       "w00034 w00035 w00036 w00037 w00038 w00039 w00040 w00041 w00042 w00043 w00044 w00045 "
+       "w00046 w00047 w00048 w00049 w00050 w00051 w00052 w00053 w00054 w00055 w00056 w00057\n",
+       {"off-page-warned", "overlap-warned"}},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
 }
