@@ -40,8 +40,10 @@ test-e2e: build
 	@bash tests/e2e/run $(BUILD)
 
 bench: build
+	@bash scripts/setup bench
 	@cmake --build $(BUILD) --target benchmarks
 	@for b in $(BUILD)/bin/bench_*; do echo "== $$b"; "$$b"; done
+	@echo "== corpus book in fresh processes, beside pdfLaTeX"; python3 bench/corpus_latex.py $(BUILD)/bench/novel-150k.md $(BUILD)/bench/novel-150k.tex && python3 bench/book_series.py $(BUILD)/bin/bench_pdf_book --latex $(BUILD)/bench/novel-150k.tex
 	@echo "== engine start (setmark-dev, one word)"; python3 bench/engine_start.py $(BUILD)/bin/setmark-dev
 	@echo "== project store (web)"; cd web && npx vitest run --config ../bench/project_store/vitest.config.mjs
 	@echo "== find and replace (web)"; cd web && npx vitest run --config ../bench/find/vitest.config.mjs

@@ -61,8 +61,11 @@ def main():
                         ok = False
             if latex:
                 t = time.monotonic()
-                subprocess.run(["taskset", "-c", a.cpus, latex, "-interaction=batchmode", "-output-directory", tmp,
-                                a.latex], capture_output=True, timeout=600)
+                r = subprocess.run(["taskset", "-c", a.cpus, latex, "-interaction=batchmode", "-output-directory",
+                                    tmp, a.latex], capture_output=True, timeout=600)
+                if r.returncode != 0:
+                    print(f"pdflatex failed ({r.returncode}):\n{r.stdout[-2000:]}", file=sys.stderr)
+                    return 1
                 figures.setdefault(("pdflatex", ""), []).append({"total_ms": (time.monotonic() - t) * 1000})
     for (binary, mode), rows in figures.items():
         med = {k: statistics.median(r[k] for r in rows) for k in rows[0]}
