@@ -368,6 +368,7 @@ void memo_replay(const MemoRecord& record, const MemoInputs& in) {
 
 namespace {
 std::atomic<std::uint64_t> g_hits{0}, g_misses{0}, g_walked{0}, g_validated{0}, g_checked{0}, g_handed{0};
+std::atomic<std::uint64_t> g_missed[3] = {0, 0, 0};  // by `MemoMiss`
 std::mutex& registry_lock() {
   static std::mutex m;
   return m;
@@ -379,8 +380,19 @@ std::vector<MemoCacheBase*>& registry() {
 }  // namespace
 
 MemoStats memo_stats() {
-  return {g_hits.load(), g_misses.load(), g_walked.load(), g_validated.load(), g_checked.load(), g_handed.load()};
+  MemoStats s;
+  s.hits = g_hits.load();
+  s.misses = g_misses.load();
+  s.missed_unkeyed = g_missed[std::size_t(MemoMiss::Unkeyed)].load();
+  s.missed_calls = g_missed[std::size_t(MemoMiss::Calls)].load();
+  s.missed_refused = g_missed[std::size_t(MemoMiss::Refused)].load();
+  s.walked = g_walked.load();
+  s.validated = g_validated.load();
+  s.checked = g_checked.load();
+  s.handed = g_handed.load();
+  return s;
 }
+void note_memo_miss_reason(MemoMiss why) { g_missed[std::size_t(why)].fetch_add(1, std::memory_order_relaxed); }
 void note_memo_validated() { g_validated.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_checked() { g_checked.fetch_add(1, std::memory_order_relaxed); }
 void note_memo_handed() { g_handed.fetch_add(1, std::memory_order_relaxed); }

@@ -244,9 +244,16 @@ void memo_replay(const MemoRecord& record, const MemoInputs& inputs);
 // The record of the memoised call that encloses a call with these inputs, if any.
 MemoRecord* memo_enclosing_record(const MemoInputs& inputs);
 
+// Why a lookup found no stored result, weakest first: nothing under the key, entries whose
+// recorded calls answer differently now, or entries whose calls hold but that the cache's own
+// check refused (a layout's introspector questions that answer differently).
+enum class MemoMiss : std::uint8_t { Unkeyed, Calls, Refused };
+
 // Statistics of all caches, for tests and benchmarks.
 struct MemoStats {
   std::uint64_t hits = 0, misses = 0;
+  // The misses of memoised calls (`realize/memo_call.hpp`) by why they missed.
+  std::uint64_t missed_unkeyed = 0, missed_calls = 0, missed_refused = 0;
   std::uint64_t walked = 0;  // records walked by hits to mark their nested entries used
   std::uint64_t validated = 0;  // records whose calls a lookup asked again
   std::uint64_t checked = 0;    // introspector question lists a lookup asked again
@@ -268,6 +275,7 @@ void memo_evict(std::size_t max_age);
 std::size_t memo_entry_count();
 void note_memo_hit();
 void note_memo_miss();
+void note_memo_miss_reason(MemoMiss why);
 void note_memo_walk();
 void note_memo_checked();
 void note_memo_handed();
@@ -300,28 +308,39 @@ class MemoCache final : public MemoCacheBase {
  public:
   // Looks the key up; on a hit replays the entry and gives a copy of its result. `accept`
   // may still refuse an entry whose recorded calls hold, for inputs the record does not track.
+  // On a miss `*why`, if given, rises to the strongest reason an entry under the key gave.
   template <class Accept = bool (*)(const R&)>
-  std::optional<R> lookup(u128 key, const MemoInputs& inputs, Accept&& accept = [](const R&) { return true; }) {
+  std::optional<R> lookup(u128 key, const MemoInputs& inputs, Accept&& accept = [](const R&) { return true; },
+                          MemoMiss* why = nullptr) {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
+    auto missed = [&](MemoMiss reason) {
+      if (why && *why < reason) *why = reason;
+    };
     MemoRecord* outer = memo_enclosing_record(inputs);
     // The enclosing call is the innermost running one on this thread: an entry it took in
     // before at this depth is valid again and already merged into it and the calls around it.
     const bool innermost = outer && inputs.route && route_innermost_record() == outer;
     for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
       const bool known = innermost && !e->record->asks_route_files() && outer->merged(e->record.get(), inputs.route->len);
-      if ((known || memo_validate(*e->record, inputs)) && accept(e->result)) {
-        e->age->store(0, std::memory_order_relaxed);
-        e->record->refresh_nested();
-        if (outer && !known) {
-          outer->adopt(e->age, e->record);
-          if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
-        }
-        memo_replay(*e->record, inputs);
-        note_memo_hit();
-        return e->result;
+      if (!known && !memo_validate(*e->record, inputs)) {
+        missed(MemoMiss::Calls);
+        continue;
       }
+      if (!accept(e->result)) {
+        missed(MemoMiss::Refused);
+        continue;
+      }
+      e->age->store(0, std::memory_order_relaxed);
+      e->record->refresh_nested();
+      if (outer && !known) {
+        outer->adopt(e->age, e->record);
+        if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
+      }
+      memo_replay(*e->record, inputs);
+      note_memo_hit();
+      return e->result;
     }
     return std::nullopt;
   }

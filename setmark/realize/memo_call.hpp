@@ -47,8 +47,9 @@ class LaterRegionReads {
 template <class R>
 class LayoutMemoCache {
  public:
-  std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector) {
-    auto hit = cache_.lookup(key, inputs, [&](const Entry& e) {
+  std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
+                          MemoMiss* why = nullptr) {
+    auto questions_hold = [&](const Entry& e) {
       if (e.questions->empty()) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
@@ -59,7 +60,8 @@ class LayoutMemoCache {
       if (!validate_recorded_answers_once(*e.questions, introspector->inner())) return false;
       e.checked->store(id, std::memory_order_relaxed);
       return true;
-    });
+    };
+    auto hit = cache_.lookup(key, inputs, questions_hold, why);
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
     if (introspector && !hit->questions->empty()) {
@@ -109,9 +111,11 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink};
+  MemoMiss why = MemoMiss::Unkeyed;
   for (u128 key : keys)
-    if (auto hit = cache.lookup(key, inputs, engine.introspector)) return std::move(*hit);
+    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why)) return std::move(*hit);
   note_memo_miss();
+  note_memo_miss_reason(why);
   auto record = std::make_shared<MemoRecord>();
   TrackedEnv env(*engine.world, record.get());
   TrackedSink sink(*outer_sink, record.get());

@@ -177,6 +177,39 @@ TEST(FlowMemo, WithAnIntrospectorAnEntryIsReusedWhileItsQuestionsGetTheSameAnswe
   EXPECT_EQ(g_paragraphs, 4);
 }
 
+// The memo statistics count a layout's miss by why it missed: a paragraph never laid out has
+// no entry, and one whose question answers differently in a later pass has one refused.
+TEST(FlowMemo, MissesAreCountedByWhyTheyMissed) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  flow::set_flow_inline_layout(page_reading_lines);
+  Content plain = code("par[memo why plain]");
+  Content reader = code("par[memo why pages]");
+  std::vector<RealizedPair> pairs{{&plain, StyleCascade{}}, {&reader, StyleCascade{}}};
+  struct PassCase {
+    const char* name;
+    std::uint64_t pages;
+    std::uint64_t unkeyed, refused;
+  };
+  const PassCase passes[] = {
+      {"first pass", 2, 2, 0},
+      {"same answers", 2, 0, 0},
+      {"another page count", 3, 0, 1},
+      {"the first answer again", 2, 0, 0},
+  };
+  for (const PassCase& c : passes) {
+    SCOPED_TRACE(c.name);
+    Pass pass(c.pages);
+    const MemoStats before = memo_stats();
+    ASSERT_TRUE(drive_with(fx, pairs, pass));
+    const MemoStats after = memo_stats();
+    EXPECT_EQ(after.missed_unkeyed - before.missed_unkeyed, c.unkeyed);
+    EXPECT_EQ(after.missed_refused - before.missed_refused, c.refused);
+    EXPECT_EQ(after.missed_calls, before.missed_calls);
+    EXPECT_EQ(after.misses - before.misses, c.unkeyed + c.refused);
+  }
+}
+
 TEST(FlowMemo, AnEnclosingMemoisedLayoutDependsOnTheQuestionsOfItsChildren) {
   Fixture fx;
   fx.engine.world = &fx.env;

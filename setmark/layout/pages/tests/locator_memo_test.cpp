@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/flow/flow_internal.hpp"
-#include "layout/flow/tests/ahead_threads.hpp"
-#include "layout/flow/tests/laid_document.hpp"
-#include "layout/pages/page_seams.hpp"
-#include "realize/memo.hpp"
-#include "tools/fs_environment.hpp"
-#include "utils/timing.hpp"
+#include "layout/pages/tests/one_thread_laid.hpp"
 
 namespace setmark {
 namespace {
@@ -34,21 +28,10 @@ struct HeadLaid {
   std::size_t flows = 0;           // flows collected, in every pass
 };
 
-// On one thread, so that no two pages lay out the same head at once.
 HeadLaid lay_out_heads(const std::string& markup) {
-  ahead_test::MainFileProject project("locator-memo", markup);
-  FsEnvironment env(project.dir, project.dir / "main.smk");
-  const std::size_t saved[3] = {page_run_threads(), marginal_ahead_threads(), flow::paragraph_ahead_threads()};
-  page_run_threads() = marginal_ahead_threads() = flow::paragraph_ahead_threads() = 1;
-  memo_evict(0);
-  timing_clear();
-  set_timing_enabled(true);
-  HeadLaid out{laid_test::laid_document(env)};
-  set_timing_enabled(false);
-  page_run_threads() = saved[0];
-  marginal_ahead_threads() = saved[1];
-  flow::paragraph_ahead_threads() = saved[2];
-  for (const auto& e : timing_events())
+  laid_test::TimedLaid timed = laid_test::lay_out_on_one_thread("locator-memo", markup);
+  HeadLaid out{std::move(timed.laid)};
+  for (const auto& e : timed.events)
     if (e.phase == TimingEvent::Phase::Start) {
       if (e.name == "prepare") ++out.inline_layouts;
       if (e.name == "collect") ++out.flows;
