@@ -22,7 +22,7 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 // Characters that markup reads as syntax wherever they stand, or depending on what follows
 // them (markers before a blank, dashes and minus signs after "-"): always escaped.
-bool always_escaped(char32_t c) {
+constexpr bool always_escaped(char32_t c) {
   switch (c) {
     case '#': case '$': case '*': case '@': case '[': case '\\': case ']': case '_':
     case '=': case '-': case '+': case '/': case '~': case '`': case '<':
@@ -32,6 +32,15 @@ bool always_escaped(char32_t c) {
 }
 
 bool is_markup_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// ASCII characters that running text writes as they are, whatever stands before them: not
+// escaped, not a quote that may turn, not the start of a reference or a tag.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+  std::array<bool, 128> plain{};
+  for (char32_t c = 0x20; c < 0x7F; ++c)
+    plain[c] = !always_escaped(c) && c != '.' && c != ';' && c != '(' && c != '"' && c != '\'' && c != '&';
+  return plain;
+}();
 
 // Whether the markup ends with the closing bracket of a call: an unescaped "]".
 bool ends_with_call(std::string_view out) {
@@ -358,6 +367,10 @@ class Converter {
         i = reference(i + 1);
       } else if (c == '<' && markup_tag_end(in_, i)) {
         i = tag(i);
+      } else if (std::size_t end = plain_run_end(i); end > i) {
+        out_.append(in_.substr(i, end - i));
+        if (para_open_) last_char_ = char32_t(in_[end - 1]);
+        i = at_ = end;
       } else {
         char32_t ch = next_char(in_, i);
         at_ = i;
@@ -391,6 +404,14 @@ class Converter {
     i = decode_reference(in_, i, chars);
     at_ = i;
     for (char32_t c : chars) text_char(c);
+    return i;
+  }
+
+  // Where the characters from `i` that `text_char` would write as they are end: none while an
+  // initial, a lead-in, a word of a drop-cap paragraph or a capitalized header line is written.
+  std::size_t plain_run_end(std::size_t i) const {
+    if (skip_ > 0 || lead_left_ > 0 || header_capitalize_ || first_word_ || words_) return i;
+    while (i < in_.size() && static_cast<unsigned char>(in_[i]) < 0x80 && kPlainAscii[std::size_t(in_[i])]) ++i;
     return i;
   }
 

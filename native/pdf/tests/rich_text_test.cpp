@@ -27,7 +27,8 @@ void shown_text(const setmark::SyntaxNode& n, std::string& out) {
     // Code around the calls' content.
     case SyntaxKind::Hash: case SyntaxKind::Ident: case SyntaxKind::Str: case SyntaxKind::Int:
     case SyntaxKind::Float: case SyntaxKind::LeftParen: case SyntaxKind::RightParen: case SyntaxKind::Comma:
-    case SyntaxKind::LeftBracket: case SyntaxKind::RightBracket: case SyntaxKind::Named: return;
+    case SyntaxKind::LeftBracket: case SyntaxKind::RightBracket: case SyntaxKind::Named:
+    case SyntaxKind::FieldAccess: return;
     case SyntaxKind::Markup: case SyntaxKind::ContentBlock: case SyntaxKind::FuncCall:
       for (const auto& c : n.children()) shown_text(c, out);
       return;
@@ -338,6 +339,30 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
     std::string m = convert_rich_text(in, p);
     EXPECT_EQ(m, out) << in;
     EXPECT_EQ(parse_errors(m), "") << m;
+  }
+}
+
+// Each printable ASCII character prints as itself wherever it stands in a run of text: inside
+// a word, after a digit, repeated, after a call, in a lead-in and in the words beside a drop cap.
+TEST(RichText, EveryAsciiCharacterPrintsInEveryPlace) {
+  using I = OpeningPlan::Initial;
+  const std::pair<std::optional<OpeningPlan>, std::size_t> paragraphs[] = {
+      {std::nullopt, 0}, {plan(I::none, "firstWord"), 0}, {plan(I::drop_cap), 1}, {plan(I::raised), 1}};
+  for (char c = '!'; c <= '~'; ++c) {
+    const std::string html = c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c), text(1, c);
+    const std::pair<std::string, std::string> places[] = {
+        {"Wab" + html + "cd", "Wab" + text + "cd"},
+        {"W12" + html + "3 x", "W12" + text + "3 x"},
+        {"Wa " + html + html + html + "x", "Wa " + text + text + text + "x"},
+        {"Wa <em>x</em>" + html + "y", "Wa x" + text + "y"},
+        {"Word, word" + html + " and on", "Word, word" + text + " and on"},
+    };
+    for (const auto& [inner, shown] : places)
+      for (const auto& [opening, initial] : paragraphs) {
+        const std::string in = "<p>" + inner + "</p><p>next</p>";
+        const std::string m = opening ? convert_rich_text(in, *opening) : convert_rich_text(in, false);
+        EXPECT_EQ(shown_text(m), shown.substr(initial) + "\n\nnext") << in << "\n" << m;
+      }
   }
 }
 
