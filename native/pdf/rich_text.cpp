@@ -11,10 +11,11 @@
 namespace proselane::pdf {
 namespace {
 
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 std::string ascii_lower(std::string_view s) {
   std::string o(s);
-  for (auto& c : o)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (auto& c : o) c = ascii_lower_char(c);
   return o;
 }
 
@@ -123,25 +124,40 @@ std::optional<std::string> parse_tag_attributes(std::string_view tag, std::strin
   return std::string(tag.substr(i, end - i));
 }
 
+namespace {
+
+// Where `tag` (lower-case, its first character one without case) stands in `html` from `from`
+// on, its letters in either case.
+std::size_t find_tag(std::string_view html, std::string_view tag, std::size_t from) {
+  for (std::size_t at = html.find(tag[0], from); at != std::string_view::npos && at + tag.size() <= html.size();
+       at = html.find(tag[0], at + 1)) {
+    std::size_t k = 1;
+    while (k < tag.size() && ascii_lower_char(html[at + k]) == tag[k]) ++k;
+    if (k == tag.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string render_blockquote_markup(std::string_view html) {
-  std::string lower = ascii_lower(html);
   std::string out;
   out.reserve(html.size() + 64);
   std::size_t copy = 0;
   while (true) {
-    std::size_t open = lower.find("<blockquote>", copy);
-    if (open == std::string::npos) break;
+    std::size_t open = find_tag(html, "<blockquote>", copy);
+    if (open == std::string_view::npos) break;
     std::size_t inner = open + 12;
-    std::size_t close = lower.find("</blockquote>", inner);
-    if (close == std::string::npos) break;
+    std::size_t close = find_tag(html, "</blockquote>", inner);
+    if (close == std::string_view::npos) break;
     // Paragraph ranges inside the quote.
     std::vector<std::pair<std::size_t, std::size_t>> paras;
     std::size_t p = inner;
     while (true) {
-      std::size_t s = lower.find("<p", p);
-      if (s == std::string::npos || s >= close) break;
-      std::size_t e = lower.find("</p>", s);
-      if (e == std::string::npos || e + 4 > close) break;
+      std::size_t s = find_tag(html, "<p", p);
+      if (s == std::string_view::npos || s >= close) break;
+      std::size_t e = find_tag(html, "</p>", s);
+      if (e == std::string_view::npos || e + 4 > close) break;
       paras.emplace_back(s, e + 4);
       p = e + 4;
     }

@@ -420,6 +420,9 @@ TEST(RichText, BlockquoteAttribution) {
   std::string marked = render_blockquote_markup(q);
   EXPECT_EQ(marked, "<blockquote><p>Words.</p><p data-attribution=\"true\">\u2014 Old proverb</p></blockquote>");
   EXPECT_EQ(convert_rich_text(marked, false), "#quote[\nWords.\n\n#bq-attribution[\u2014 Old proverb]\n\n]\n\n");
+  // Tags in capitals or mixed case are tags all the same.
+  EXPECT_EQ(render_blockquote_markup("a<BlockQuote><P>Words.</P><P>\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>"),
+            "a<BlockQuote><P>Words.</P><p data-attribution=\"true\">\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>");
   const char* plain[] = {"<blockquote><p>\u2014 Only</p></blockquote>",
                          "<blockquote><p>a</p><p>- hyphen</p></blockquote>",
                          "<blockquote><p>a</p><p>&mdash; ref</p></blockquote>", "no quote"};
