@@ -460,8 +460,7 @@ int book_child(const char* out, bool one_run) {
     std::fprintf(stderr, "the book did not compile\n");
     return 1;
   }
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(outcome.pdf->data()),
-                                             std::streamsize(outcome.pdf->size()));
+  std::ofstream(out, std::ios::binary).write(outcome.pdf->data(), std::streamsize(outcome.pdf->size()));
   return print_child_figures(t0, t1, t2);
 }
 
