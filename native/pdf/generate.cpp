@@ -223,7 +223,7 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
       setmark::TimedScope step("book markup");
       auto images = prepare_ornament_images(book.ornamentLibrary);
       written = build_book_markup(book);
-      written->text = resolve_content_images(written->text, book.projectPath, images, written->warnings);
+      written->text = resolve_content_images(std::move(written->text), book.projectPath, images, written->warnings);
       book_env.emplace(make_book_environment(std::move(written->text), std::move(images)));
     }
     BookMarkup& markup = *written;
