@@ -144,11 +144,11 @@ TEST(BookFontSet, ReadsAFaceOnlyWhenTheCompileUsesIt) {
 TEST(BookFontSet, ReadsTheWholeFile) {
   TempDir dir;
   for (std::size_t size : {0u, 1u, 4095u, 65536u, 3u << 20}) {
-    std::string bytes(size, '\0');
-    for (std::size_t i = 0; i < size; ++i) bytes[i] = char((i * 131 + i / 977) & 0xFF);
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = char((i * 131 + i / 977) & 0xFF);
     const fs::path file = dir.path / ("face-" + std::to_string(size) + ".otf");
-    std::ofstream(file, std::ios::binary) << bytes;
-    EXPECT_EQ(BookFontSet::read_whole_file(file.string()), bytes) << size;
+    std::ofstream(file, std::ios::binary) << data;
+    EXPECT_EQ(BookFontSet::read_whole_file(file.string()), data) << size;
   }
   EXPECT_EQ(BookFontSet::read_whole_file((dir.path / "missing.otf").string()), std::nullopt);
   EXPECT_EQ(BookFontSet::read_whole_file(dir.path.string()), std::nullopt);
