@@ -111,6 +111,7 @@ void start_book_font_warm_up() {
   warm_up_thread() = std::thread([] {
     SystemFonts fonts = cached_system_fonts();
     book_font_set(fonts.catalog, fonts.fonts);
+    library();
   });
 }
 
