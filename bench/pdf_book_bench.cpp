@@ -326,6 +326,25 @@ void BM_BookPdfOneRunCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BookPdfOneRunCold)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
+// The corpus book's markup as a fresh process writes it: every chapter converted from its
+// HTML (each iteration renames the chapters, so none is taken from the last book's).
+void BM_BookMarkupCold(benchmark::State& state) {
+  Bench bench;
+  BookData book = corpus_book(bench.chapters);
+  std::size_t bytes = 0;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++round;
+    for (std::size_t i = 0; i < book.chapters.size(); ++i)
+      book.chapters[i].title = "Chapter " + std::to_string(i + 1) + " of round " + std::to_string(round);
+    state.ResumeTiming();
+    bytes = build_book_markup(book).text.size();
+  }
+  state.counters["markup_kib"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_BookMarkupCold)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+
 void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   Bench bench;
   bench.generate(state, corpus_book(bench.chapters));
@@ -441,8 +460,7 @@ int book_child(const char* out, bool one_run) {
     std::fprintf(stderr, "the book did not compile\n");
     return 1;
   }
-  std::ofstream(out, std::ios::binary).write(reinterpret_cast<const char*>(outcome.pdf->data()),
-                                             std::streamsize(outcome.pdf->size()));
+  std::ofstream(out, std::ios::binary).write(outcome.pdf->data(), std::streamsize(outcome.pdf->size()));
   return print_child_figures(t0, t1, t2);
 }
 

@@ -773,8 +773,10 @@ void render_book_body(std::string& out, const BookData& book, const OpeningPlan&
 
 }  // namespace
 
-std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrary& library) {
+std::string resolve_content_ornaments(std::string markup, const OrnamentLibrary& library) {
   static constexpr std::string_view kMarker = "#__content_ornament(\"";
+  if (markup.find(kMarker) == std::string::npos) return markup;
+  const std::string_view doc = markup;
   static constexpr std::string_view kStrip[] = {"fill: black, ", "fill: black", "stroke: 0.5pt + black, ",
                                                 "stroke: 0.5pt + black", "stroke: 1pt + black, ", "stroke: 1pt + black",
                                                 ", fill: black"};
@@ -820,7 +822,12 @@ std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrar
 BookMarkup build_book_markup(const BookData& book) {
   StyleValues sv;
   std::string out;
-  out.reserve(64 * 1024);
+  // The preamble, and the text about as long as its HTML.
+  std::size_t text = 0;
+  for (const auto* sections : {&book.frontMatter, &book.backMatter})
+    for (const SectionData& s : *sections) text += s.content.size();
+  for (const auto& c : book.chapters) text += c.content.size();
+  out.reserve(64 * 1024 + text + text / 8);
 
   // Document settings.
   out += "#set document(title: \"" + escape_string_literal(book.title) + "\"";
@@ -897,7 +904,7 @@ BookMarkup build_book_markup(const BookData& book) {
   render_book_body(out, book, opening, sv);
   chapter_markups().finish();
 
-  return BookMarkup{resolve_content_ornaments(out, book.ornamentLibrary), sv.warnings(), sv.font_uses()};
+  return BookMarkup{resolve_content_ornaments(std::move(out), book.ornamentLibrary), sv.warnings(), sv.font_uses()};
 }
 
 }  // namespace proselane::pdf

@@ -1,8 +1,9 @@
 #include "pdf/engine_environment.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <limits>
 #include <thread>
 #include <tuple>
 
@@ -10,6 +11,7 @@
 #include "library/library.hpp"
 #include "tools/font_catalog_cache.hpp"
 #include "syntax/file.hpp"
+#include "utils/beneath.hpp"
 
 namespace proselane::pdf {
 namespace {
@@ -22,11 +24,11 @@ const setmark::StandardLibrary& library() {
 }  // namespace
 
 std::optional<std::string> BookFontSet::read_whole_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return data;
+  setmark::beneath::Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::nullopt;
+  auto data = setmark::beneath::read_all(fd.get(), std::numeric_limits<std::size_t>::max());
+  if (!data) return std::nullopt;
+  return std::move(*data);
 }
 
 BookFontSet::BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fonts, ReadFile read)
@@ -109,6 +111,7 @@ void start_book_font_warm_up() {
   warm_up_thread() = std::thread([] {
     SystemFonts fonts = cached_system_fonts();
     book_font_set(fonts.catalog, fonts.fonts);
+    library();
   });
 }
 

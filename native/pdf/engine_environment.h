@@ -53,8 +53,9 @@ class BookFontSet {
 // The engine's set of the system fonts, made once per process from the first book's fonts.
 std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, const std::vector<Font>& fonts);
 
-// Scans the system fonts and makes their engine set on a thread of its own, so that the first
-// export finds them ready; an export that comes sooner waits for the scan.
+// Scans the system fonts and makes their engine set, and the engine's standard library, on a
+// thread of its own, so that the first export finds them ready; an export that comes sooner
+// waits for them.
 void start_book_font_warm_up();
 // Waits for that scan to end (at shutdown, before the process's statics go).
 void finish_book_font_warm_up();

@@ -200,12 +200,11 @@ CompileOutcome compile_book(const BookEnvironment& book) {
   if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
   setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, setmark::default_pdf_settings());
   if (!pdf) return CompileOutcome{{}, std::move(result.warnings), join_export_errors(pdf.error())};
-  return CompileOutcome{std::vector<std::uint8_t>(pdf->begin(), pdf->end()), std::move(result.warnings)};
+  return CompileOutcome{std::move(*pdf), std::move(result.warnings)};
 }
 
-std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  auto written = files::write_file_atomic(path, data, files::FileMode::masked(0644));
+std::expected<void, std::string> write_pdf_file(const std::string& path, std::string_view bytes) {
+  auto written = files::write_file_atomic(path, bytes, files::FileMode::masked(0644));
   if (!written) return std::unexpected("Failed to write PDF: " + os_error(written.error().code));
   return {};
 }
@@ -224,7 +223,7 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
       setmark::TimedScope step("book markup");
       auto images = prepare_ornament_images(book.ornamentLibrary);
       written = build_book_markup(book);
-      written->text = resolve_content_images(written->text, book.projectPath, images, written->warnings);
+      written->text = resolve_content_images(std::move(written->text), book.projectPath, images, written->warnings);
       book_env.emplace(make_book_environment(std::move(written->text), std::move(images)));
     }
     BookMarkup& markup = *written;

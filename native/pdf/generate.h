@@ -47,10 +47,11 @@ std::string engine_warning_text(const setmark::SourceDiagnostic& d);
 std::expected<GenerateReport, std::string> generate_pdf(BookData book, const std::string& output_path);
 
 
-// What a compile gives back: the PDF bytes, or the errors; warnings in both cases. When the
-// export itself failed, `export_error` holds its errors in their debug form.
+// What a compile gives back: the PDF bytes (as the exporter wrote them), or the errors;
+// warnings in both cases. When the export itself failed, `export_error` holds its errors in
+// their debug form.
 struct CompileOutcome {
-  std::expected<std::vector<std::uint8_t>, setmark::DiagnosticList> pdf;
+  std::expected<std::string, setmark::DiagnosticList> pdf;
   setmark::DiagnosticList warnings;
   std::optional<std::string> export_error = std::nullopt;
 };
@@ -72,6 +73,6 @@ std::string join_export_errors(const setmark::DiagnosticList& errors);
 
 // Replaces `path` atomically by the bytes (a temporary sibling, synced, then renamed);
 // "Failed to write PDF: {message} (os error {code})" on failure.
-std::expected<void, std::string> write_pdf_file(const std::string& path, const std::vector<std::uint8_t>& bytes);
+std::expected<void, std::string> write_pdf_file(const std::string& path, std::string_view bytes);
 
 }  // namespace proselane::pdf

@@ -299,9 +299,11 @@ ContentImageRead read_content_image(const OptText& project, std::string_view src
   return ContentImageRead{std::move(shown), std::move(*bytes)};
 }
 
-std::string resolve_content_images(std::string_view doc, const OptText& project,
+std::string resolve_content_images(std::string markup, const OptText& project,
                                    std::unordered_map<std::string, ByteVec>& files,
                                    std::vector<std::string>& warnings) {
+  if (markup.find(kImageMarker) == std::string::npos) return markup;
+  const std::string_view doc = markup;
   std::string out;
   out.reserve(doc.size());
   // Each address is read once: its file name, or nothing when it is left out.

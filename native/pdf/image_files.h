@@ -53,7 +53,7 @@ std::string content_image_warning(std::string_view shown, std::string_view why);
 // Replaces every picture marker of the markup by a centred image of the file it names, added
 // to `files` as "content-image-{n}.{ext}"; a picture that cannot be read is left out with one
 // warning.
-std::string resolve_content_images(std::string_view markup, const OptText& project,
+std::string resolve_content_images(std::string markup, const OptText& project,
                                    std::unordered_map<std::string, ByteVec>& files,
                                    std::vector<std::string>& warnings);
 

@@ -175,7 +175,7 @@ struct BookMarkup {
 
 // The whole "main.smk" of the book.
 BookMarkup build_book_markup(const BookData& book);
-std::string resolve_content_ornaments(std::string_view doc, const OrnamentLibrary& library);
+std::string resolve_content_ornaments(std::string markup, const OrnamentLibrary& library);
 
 std::string expand_running_template(std::string_view t, std::string_view title, std::string_view author,
                                     StyleValues& sv);

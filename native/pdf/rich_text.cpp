@@ -11,10 +11,11 @@
 namespace proselane::pdf {
 namespace {
 
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 std::string ascii_lower(std::string_view s) {
   std::string o(s);
-  for (auto& c : o)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  for (auto& c : o) c = ascii_lower_char(c);
   return o;
 }
 
@@ -22,7 +23,7 @@ bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == 
 
 // Characters that markup reads as syntax wherever they stand, or depending on what follows
 // them (markers before a blank, dashes and minus signs after "-"): always escaped.
-bool always_escaped(char32_t c) {
+constexpr bool always_escaped(char32_t c) {
   switch (c) {
     case '#': case '$': case '*': case '@': case '[': case '\\': case ']': case '_':
     case '=': case '-': case '+': case '/': case '~': case '`': case '<':
@@ -32,6 +33,15 @@ bool always_escaped(char32_t c) {
 }
 
 bool is_markup_line_break(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+// ASCII characters that running text writes as they are, whatever stands before them: not
+// escaped, not a quote that may turn, not the start of a reference or a tag.
+constexpr std::array<bool, 128> kPlainAscii = [] {
+  std::array<bool, 128> plain{};
+  for (char32_t c = 0x20; c < 0x7F; ++c)
+    plain[c] = !always_escaped(c) && c != '.' && c != ';' && c != '(' && c != '"' && c != '\'' && c != '&';
+  return plain;
+}();
 
 // Whether the markup ends with the closing bracket of a call: an unescaped "]".
 bool ends_with_call(std::string_view out) {
@@ -114,25 +124,40 @@ std::optional<std::string> parse_tag_attributes(std::string_view tag, std::strin
   return std::string(tag.substr(i, end - i));
 }
 
+namespace {
+
+// Where `tag` (lower-case, its first character one without case) stands in `html` from `from`
+// on, its letters in either case.
+std::size_t find_tag(std::string_view html, std::string_view tag, std::size_t from) {
+  for (std::size_t at = html.find(tag[0], from); at != std::string_view::npos && at + tag.size() <= html.size();
+       at = html.find(tag[0], at + 1)) {
+    std::size_t k = 1;
+    while (k < tag.size() && ascii_lower_char(html[at + k]) == tag[k]) ++k;
+    if (k == tag.size()) return at;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
 std::string render_blockquote_markup(std::string_view html) {
-  std::string lower = ascii_lower(html);
   std::string out;
   out.reserve(html.size() + 64);
   std::size_t copy = 0;
   while (true) {
-    std::size_t open = lower.find("<blockquote>", copy);
-    if (open == std::string::npos) break;
+    std::size_t open = find_tag(html, "<blockquote>", copy);
+    if (open == std::string_view::npos) break;
     std::size_t inner = open + 12;
-    std::size_t close = lower.find("</blockquote>", inner);
-    if (close == std::string::npos) break;
+    std::size_t close = find_tag(html, "</blockquote>", inner);
+    if (close == std::string_view::npos) break;
     // Paragraph ranges inside the quote.
     std::vector<std::pair<std::size_t, std::size_t>> paras;
     std::size_t p = inner;
     while (true) {
-      std::size_t s = lower.find("<p", p);
-      if (s == std::string::npos || s >= close) break;
-      std::size_t e = lower.find("</p>", s);
-      if (e == std::string::npos || e + 4 > close) break;
+      std::size_t s = find_tag(html, "<p", p);
+      if (s == std::string_view::npos || s >= close) break;
+      std::size_t e = find_tag(html, "</p>", s);
+      if (e == std::string_view::npos || e + 4 > close) break;
       paras.emplace_back(s, e + 4);
       p = e + 4;
     }
@@ -358,6 +383,10 @@ class Converter {
         i = reference(i + 1);
       } else if (c == '<' && markup_tag_end(in_, i)) {
         i = tag(i);
+      } else if (std::size_t end = plain_run_end(i); end > i) {
+        out_.append(in_.substr(i, end - i));
+        if (para_open_) last_char_ = char32_t(in_[end - 1]);
+        i = at_ = end;
       } else {
         char32_t ch = next_char(in_, i);
         at_ = i;
@@ -391,6 +420,14 @@ class Converter {
     i = decode_reference(in_, i, chars);
     at_ = i;
     for (char32_t c : chars) text_char(c);
+    return i;
+  }
+
+  // Where the characters from `i` that `text_char` would write as they are end: none while an
+  // initial, a lead-in, a word of a drop-cap paragraph or a capitalized header line is written.
+  std::size_t plain_run_end(std::size_t i) const {
+    if (skip_ > 0 || lead_left_ > 0 || header_capitalize_ || first_word_ || words_) return i;
+    while (i < in_.size() && static_cast<unsigned char>(in_[i]) < 0x80 && kPlainAscii[std::size_t(in_[i])]) ++i;
     return i;
   }
 

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "pdf/engine_environment.h"
+#include "pdf/tests/temp_dir.h"
 #include "pdf/system_fonts.h"
 #include "tools/font_catalog_cache.hpp"
 
@@ -136,6 +137,21 @@ TEST(BookFontSet, ReadsAFaceOnlyWhenTheCompileUsesIt) {
     EXPECT_EQ(counter.reads->size(), 2u);
   }
   EXPECT_FALSE(set.font(set.size()));
+}
+
+// A file is read whole, every byte as it stands, whatever its size; a missing one or a folder
+// gives nothing.
+TEST(BookFontSet, ReadsTheWholeFile) {
+  TempDir dir;
+  for (std::size_t size : {0u, 1u, 4095u, 65536u, 3u << 20}) {
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) data[i] = char((i * 131 + i / 977) & 0xFF);
+    const fs::path file = dir.path / ("face-" + std::to_string(size) + ".otf");
+    std::ofstream(file, std::ios::binary) << data;
+    EXPECT_EQ(BookFontSet::read_whole_file(file.string()), data) << size;
+  }
+  EXPECT_EQ(BookFontSet::read_whole_file((dir.path / "missing.otf").string()), std::nullopt);
+  EXPECT_EQ(BookFontSet::read_whole_file(dir.path.string()), std::nullopt);
 }
 
 TEST(BookFontSet, AFaceWhoseFileIsGoneIsLeftOutOrGivesNothing) {

@@ -63,18 +63,18 @@ TEST(Generate, WritesAtomically) {
   TempDir dir;
   fs::path out = dir.path / "book.pdf";
   std::ofstream(out) << "old";
-  ASSERT_TRUE(write_pdf_file(out.string(), {'%', 'P', 'D', 'F'}));
+  ASSERT_TRUE(write_pdf_file(out.string(), "%PDF"));
   std::ifstream in(out, std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "%PDF");
   // Nothing but the target is left in the folder.
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 
-  auto missing = write_pdf_file((dir.path / "no" / "book.pdf").string(), {'x'});
+  auto missing = write_pdf_file((dir.path / "no" / "book.pdf").string(), "x");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "Failed to write PDF: No such file or directory (os error 2)");
   // A directory in the way: the temporary file is removed again.
   fs::create_directories(dir.path / "taken.pdf");
-  EXPECT_FALSE(write_pdf_file((dir.path / "taken.pdf").string(), {'x'}));
+  EXPECT_FALSE(write_pdf_file((dir.path / "taken.pdf").string(), "x"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 2);
 }
 
@@ -149,7 +149,7 @@ CompileOutcome fake_success(const BookEnvironment& env) {
   // A fallback of a list that is set in its first family is never reached.
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: times new roman"));
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1), "glyph missing").with_hint("x"));
-  return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
+  return {std::string("%PDF"), warnings};
 }
 
 CompileOutcome fake_fatal(const BookEnvironment&) { setmark::fatal("layout lost its region"); }
@@ -195,7 +195,7 @@ TEST(Generate, MarkupFontListsAreReadAsWritten) {
                                            {"Say \"Q\"", "serif"}}));
 }
 
-CompileOutcome fake_plain(const BookEnvironment&) { return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, {}}; }
+CompileOutcome fake_plain(const BookEnvironment&) { return {std::string("%PDF"), {}}; }
 
 // A family named in many styles is one warning, with every place it sets; a family installed
 // itself is none; a family before the one a list is set in is said with that face.
@@ -233,7 +233,7 @@ CompileOutcome fake_fallback_warnings(const BookEnvironment& env) {
     if (env.main_source().text().find(family) != std::string_view::npos)
       warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(),
                                                             "unknown font family: " + to_lower(family)));
-  return {std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}, warnings};
+  return {std::string("%PDF"), warnings};
 }
 
 TEST(Generate, FontWarningsNameTheFamiliesTheDesignChoseAndWhereTheyAreSet) {
@@ -317,9 +317,9 @@ BookData three_chapters(const std::vector<std::pair<int, int>>& edits = {}) {
   return b;
 }
 
-std::vector<std::uint8_t> file_bytes_of(const fs::path& p) {
+std::string file_bytes_of(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 std::size_t scopes_named(std::string_view name) {
@@ -331,14 +331,14 @@ std::size_t scopes_named(std::string_view name) {
 
 // The PDF of the edited book typeset in a fresh process: empty caches and a source
 // numbered anew.
-std::vector<std::uint8_t> compiled_anew(const BookData& book) {
+std::string compiled_anew(const BookData& book) {
   setmark::memo_evict(0);
   SystemFonts fonts = cached_system_fonts();
   setmark::FileId main = setmark::file_id_new(std::nullopt, setmark::rooted_path_new("main.smk"));
   BookEnvironment fresh(StandardLibrary{}, std::move(fonts.catalog), {}, std::move(fonts.fonts),
                         setmark::source_new(main, build_book_markup(book).text));
   CompileOutcome cold = compile_book(fresh);
-  return cold.pdf ? *cold.pdf : std::vector<std::uint8_t>{};
+  return cold.pdf ? *cold.pdf : std::string();
 }
 
 // After an export, an export of the book with two paragraphs changed lays out those two
@@ -397,7 +397,7 @@ TEST(GenerateAfterEdit, EveryKindOfEditGivesTheBytesOfACompileAnew) {
     e.change(book);
     auto r = generate_pdf(book, out.string());
     ASSERT_TRUE(r) << e.what << ": " << r.error();
-    const std::vector<std::uint8_t> warm = file_bytes_of(out);
+    const std::string warm = file_bytes_of(out);
     EXPECT_TRUE(compiled_anew(book) == warm) << "after " << e.what;
   }
 }

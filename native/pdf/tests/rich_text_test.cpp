@@ -27,7 +27,8 @@ void shown_text(const setmark::SyntaxNode& n, std::string& out) {
     // Code around the calls' content.
     case SyntaxKind::Hash: case SyntaxKind::Ident: case SyntaxKind::Str: case SyntaxKind::Int:
     case SyntaxKind::Float: case SyntaxKind::LeftParen: case SyntaxKind::RightParen: case SyntaxKind::Comma:
-    case SyntaxKind::LeftBracket: case SyntaxKind::RightBracket: case SyntaxKind::Named: return;
+    case SyntaxKind::LeftBracket: case SyntaxKind::RightBracket: case SyntaxKind::Named:
+    case SyntaxKind::FieldAccess: return;
     case SyntaxKind::Markup: case SyntaxKind::ContentBlock: case SyntaxKind::FuncCall:
       for (const auto& c : n.children()) shown_text(c, out);
       return;
@@ -341,6 +342,30 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
   }
 }
 
+// Each printable ASCII character prints as itself wherever it stands in a run of text: inside
+// a word, after a digit, repeated, after a call, in a lead-in and in the words beside a drop cap.
+TEST(RichText, EveryAsciiCharacterPrintsInEveryPlace) {
+  using I = OpeningPlan::Initial;
+  const std::pair<std::optional<OpeningPlan>, std::size_t> paragraphs[] = {
+      {std::nullopt, 0}, {plan(I::none, "firstWord"), 0}, {plan(I::drop_cap), 1}, {plan(I::raised), 1}};
+  for (char c = '!'; c <= '~'; ++c) {
+    const std::string html = c == '<' ? "&lt;" : c == '&' ? "&amp;" : std::string(1, c), text(1, c);
+    const std::pair<std::string, std::string> places[] = {
+        {"Wab" + html + "cd", "Wab" + text + "cd"},
+        {"W12" + html + "3 x", "W12" + text + "3 x"},
+        {"Wa " + html + html + html + "x", "Wa " + text + text + text + "x"},
+        {"Wa <em>x</em>" + html + "y", "Wa x" + text + "y"},
+        {"Word, word" + html + " and on", "Word, word" + text + " and on"},
+    };
+    for (const auto& [inner, shown] : places)
+      for (const auto& [opening, initial] : paragraphs) {
+        const std::string in = "<p>" + inner + "</p><p>next</p>";
+        const std::string m = opening ? convert_rich_text(in, *opening) : convert_rich_text(in, false);
+        EXPECT_EQ(shown_text(m), shown.substr(initial) + "\n\nnext") << in << "\n" << m;
+      }
+  }
+}
+
 TEST(RichText, LeadInLengths) {
   const std::tuple<const char*, const char*, std::uint32_t, std::size_t> cases[] = {
       {"Hello, world.", "firstPhrase", 3, 5},  {"Run. Now, go", "firstPhrase", 3, 4},
@@ -395,6 +420,9 @@ TEST(RichText, BlockquoteAttribution) {
   std::string marked = render_blockquote_markup(q);
   EXPECT_EQ(marked, "<blockquote><p>Words.</p><p data-attribution=\"true\">\u2014 Old proverb</p></blockquote>");
   EXPECT_EQ(convert_rich_text(marked, false), "#quote[\nWords.\n\n#bq-attribution[\u2014 Old proverb]\n\n]\n\n");
+  // Tags in capitals or mixed case are tags all the same.
+  EXPECT_EQ(render_blockquote_markup("a<BlockQuote><P>Words.</P><P>\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>"),
+            "a<BlockQuote><P>Words.</P><p data-attribution=\"true\">\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>");
   const char* plain[] = {"<blockquote><p>\u2014 Only</p></blockquote>",
                          "<blockquote><p>a</p><p>- hyphen</p></blockquote>",
                          "<blockquote><p>a</p><p>&mdash; ref</p></blockquote>", "no quote"};
