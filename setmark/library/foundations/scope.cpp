@@ -32,8 +32,6 @@ std::uint64_t next_key() {
 
 }  // namespace
 
-Scope::Scope() : key0_(next_key()), key1_(next_key()) {}
-
 std::uint64_t Scope::hash_name(std::string_view name) const {
   std::uint64_t h = key0_;
   for (unsigned char c : name) h = (h ^ c) * 0x100000001b3ull;
@@ -68,16 +66,19 @@ void Scope::rebuild_index() {
 }
 
 const ScopeEntry* Scope::get(std::string_view name) const {
+  if (slots_.empty()) return nullptr;
   std::size_t i = find(name, hash_name(name));
   return i < slots_.size() ? &slots_[i].entry : nullptr;
 }
 
 ScopeEntry* Scope::get_mut(std::string_view name) {
+  if (slots_.empty()) return nullptr;
   std::size_t i = find(name, hash_name(name));
   return i < slots_.size() ? &slots_[i].entry : nullptr;
 }
 
 ScopeEntry& Scope::insert(Str name, ScopeEntry entry) {
+  if (slots_.empty()) key0_ = next_key(), key1_ = next_key();
   std::uint64_t h = hash_name(name.view());
   std::size_t i = find(name.view(), h);
   if (i < slots_.size()) {
