@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <random>
+#include <utility>
 
 #include "library/foundations/value_hash.hpp"
 #include "utils/fatal.hpp"
@@ -66,15 +67,18 @@ void Scope::rebuild_index() {
 }
 
 const ScopeEntry* Scope::get(std::string_view name) const {
-  if (slots_.empty()) return nullptr;
+  // A small scope compares the names themselves, which costs less than hashing one.
+  if (index_.empty()) {
+    for (const Slot& slot : slots_)
+      if (slot.name == name) return &slot.entry;
+    return nullptr;
+  }
   std::size_t i = find(name, hash_name(name));
   return i < slots_.size() ? &slots_[i].entry : nullptr;
 }
 
 ScopeEntry* Scope::get_mut(std::string_view name) {
-  if (slots_.empty()) return nullptr;
-  std::size_t i = find(name, hash_name(name));
-  return i < slots_.size() ? &slots_[i].entry : nullptr;
+  return const_cast<ScopeEntry*>(std::as_const(*this).get(name));
 }
 
 ScopeEntry& Scope::insert(Str name, ScopeEntry entry) {
