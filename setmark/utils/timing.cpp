@@ -19,31 +19,22 @@ struct ThreadLog {
 
 std::mutex g_logs_mutex;
 std::vector<std::shared_ptr<ThreadLog>> g_logs;
-std::atomic<std::uint64_t> g_next_thread{1};
 
-// What a thread records with: its log and its number, reached through one thread-local.
-struct ThreadRecorder {
-  std::shared_ptr<ThreadLog> log;
-  std::uint64_t number = 0;
-};
-
-ThreadRecorder& own_recorder() {
-  thread_local ThreadRecorder recorder;
-  if (!recorder.log) {
+ThreadLog& own_log() {
+  thread_local const std::shared_ptr<ThreadLog> log = [] {
     auto made = std::make_shared<ThreadLog>();
-    {
-      std::lock_guard lock(g_logs_mutex);
-      g_logs.push_back(made);
-    }
-    recorder.log = std::move(made);
-  }
-  return recorder;
+    std::lock_guard lock(g_logs_mutex);
+    g_logs.push_back(made);
+    return made;
+  }();
+  return *log;
 }
 
+std::atomic<std::uint64_t> g_next_thread{1};
+
 std::uint64_t thread_number() {
-  ThreadRecorder& r = own_recorder();
-  if (r.number == 0) r.number = g_next_thread.fetch_add(1);
-  return r.number;
+  thread_local const std::uint64_t number = g_next_thread.fetch_add(1);
+  return number;
 }
 
 std::uint64_t now_100ns() {
@@ -52,8 +43,8 @@ std::uint64_t now_100ns() {
 }
 
 void record(TimingEvent::Phase phase, const TimingScope& scope) {
-  ThreadLog& log = *own_recorder().log;
   TimingEvent ev{phase, scope.name, now_100ns(), scope.span, scope.thread};
+  ThreadLog& log = own_log();
   std::lock_guard lock(log.mutex);
   log.events.push_back(ev);
 }
