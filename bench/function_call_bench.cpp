@@ -1,5 +1,6 @@
 // Calling functions: `call_function` on a native function (calc.abs), on a closure
-// defined in code, and on a with-function over that closure.
+// defined in code, on a with-function over that closure, and on a closure whose body is
+// a loop of ordinary code.
 #include <benchmark/benchmark.h>
 
 #include "eval/evaluator.hpp"
@@ -7,6 +8,7 @@
 #include "library/library.hpp"
 #include "library/foundations/module.hpp"
 #include "realize/environment.hpp"
+#include "realize/memo.hpp"
 #include "realize/sink.hpp"
 
 namespace {
@@ -54,10 +56,17 @@ Arguments one_int(std::int64_t n) {
   return args;
 }
 
-void run_calls(benchmark::State& state, Fixture& f, const Function& func) {
+// Calls with the arguments 0, -1, …, -999 over again; with `fresh`, the memo is emptied
+// every 1000 calls so that no call is answered from it.
+void run_calls(benchmark::State& state, Fixture& f, const Function& func, bool fresh = false) {
   CallContext context;
   std::int64_t n = 0;
   for (auto _ : state) {
+    if (fresh && n % 1000 == 0) {
+      state.PauseTiming();
+      memo_evict(0);
+      state.ResumeTiming();
+    }
     auto r = call_function(func, f.engine, context, one_int(-(n++ % 1000)));
     if (!r) {
       state.SkipWithError(r.error()[0].message.str().c_str());
@@ -90,6 +99,28 @@ void BM_CallWithFunction(benchmark::State& state) {
   run_calls(state, f, with);
 }
 BENCHMARK(BM_CallWithFunction);
+
+// The per-node cost of code: a closure that runs a binary search with a `while` loop,
+// method calls on an array, arithmetic and comparisons (the running heads' search for
+// their page's mark is this shape), each call evaluated.
+void BM_EvalBinarySearch(benchmark::State& state) {
+  Fixture f;
+  Function search = f.eval_function(
+      "{ let marks = range(0, 3000, step: 30)\n"
+      "  (page) => {\n"
+      "    let lo = 0\n"
+      "    let hi = marks.len()\n"
+      "    while lo < hi {\n"
+      "      let mid = calc.div-euclid(lo + hi, 2)\n"
+      "      if marks.at(mid) < -page - 1 { lo = mid + 1 } else { hi = mid }\n"
+      "    }\n"
+      "    let found = none\n"
+      "    for m in marks.slice(lo, calc.min(lo + 3, marks.len())) { if m > -page { break }; found = m }\n"
+      "    found\n"
+      "  } }");
+  run_calls(state, f, search, true);
+}
+BENCHMARK(BM_EvalBinarySearch);
 
 }  // namespace
 

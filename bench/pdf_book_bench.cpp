@@ -227,6 +227,12 @@ double peak_rss_mib() {
 // The stages from the events of one generate_pdf call: the outermost scopes of each name,
 // on every thread, in milliseconds. Realization and page runs run partly on the pool's
 // threads, so their figures are summed thread time; the others are wall time.
+// The figures need the stages only; a trace asked for with PDF_BENCH_TRACE keeps every
+// scope (each call and loop of markup code), which costs the run its own time.
+setmark::TimingDetail record_detail() {
+  return std::getenv("PDF_BENCH_TRACE") ? setmark::TimingDetail::Full : setmark::TimingDetail::Stages;
+}
+
 std::map<std::string, double> stage_totals(const std::vector<setmark::TimingEvent>& events) {
   std::map<std::pair<std::uint64_t, std::string_view>, std::vector<setmark::TimingEvent>> open;
   std::map<std::string_view, double> total;
@@ -273,7 +279,7 @@ void edit_counters(benchmark::State& state) {
 // the last one.
 template <class Run>
 void cold_iterations(benchmark::State& state, Run&& run) {
-  setmark::set_timing_enabled(true);
+  setmark::set_timing_enabled(true, record_detail());
   for (auto _ : state) {
     state.PauseTiming();
     setmark::memo_evict(0);
@@ -349,7 +355,7 @@ void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   Bench bench;
   bench.generate(state, corpus_book(bench.chapters));
   int edit = 0;
-  setmark::set_timing_enabled(true);
+  setmark::set_timing_enabled(true, record_detail());
   for (auto _ : state) {
     state.PauseTiming();
     BookData book = bench.edited(++edit);
@@ -380,7 +386,7 @@ void BM_DesignBookPdfAfterSceneEdit(benchmark::State& state) {
   DesignBook design(bench.chapters);
   bench.generate(state, design.book());
   int edit = 0;
-  setmark::set_timing_enabled(true);
+  setmark::set_timing_enabled(true, record_detail());
   for (auto _ : state) {
     state.PauseTiming();
     BookData book = design.book(++edit);
@@ -429,7 +435,7 @@ int first_export_child(const char* out) {
   start_book_font_warm_up();
   finish_book_font_warm_up();
   auto t1 = std::chrono::steady_clock::now();
-  setmark::set_timing_enabled(true);
+  setmark::set_timing_enabled(true, record_detail());
   auto r = generate_pdf(std::move(book), out);
   auto t2 = std::chrono::steady_clock::now();
   setmark::set_timing_enabled(false);
@@ -452,7 +458,7 @@ int book_child(const char* out, bool one_run) {
   start_book_font_warm_up();
   finish_book_font_warm_up();
   auto t1 = std::chrono::steady_clock::now();
-  setmark::set_timing_enabled(true);
+  setmark::set_timing_enabled(true, record_detail());
   CompileOutcome outcome = compile_book(env);
   auto t2 = std::chrono::steady_clock::now();
   setmark::set_timing_enabled(false);

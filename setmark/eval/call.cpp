@@ -182,8 +182,11 @@ Result<ScriptValue> eval_func_call(Evaluator& ev, const SyntaxNode& node) {
     return std::unexpected(hinted_message_to_error(callee.node->span(), std::move(m)));
   }
   if (args.span.is_detached()) args.span = func->span;
+  // With room on the stack the call runs here, without wrapping it for a new segment.
   Result<ScriptValue> result = ScriptValue::none();
-  run_with_stack([&] { result = call_function(*func, ev.engine, *ev.context, std::move(args)); });
+  auto call = [&] { result = call_function(*func, ev.engine, *ev.context, std::move(args)); };
+  if (stack_remaining() >= kStackRedZone) call();
+  else run_with_stack(call);
   if (!result) {
     auto name = function_name(*func);
     Tracepoint point{Tracepoint::Kind::Call, name ? Str(*name) : Str(), call_span};

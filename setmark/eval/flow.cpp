@@ -91,7 +91,7 @@ Result<ScriptValue> eval_conditional(Evaluator& ev, const SyntaxNode& node) {
 }
 
 Result<ScriptValue> eval_while_loop(Evaluator& ev, const SyntaxNode& node) {
-  TimedScope timing("while loop", node.span());
+  TimedScope timing("while loop", node.span(), TimingDetail::Full);
   std::optional<FlowSignal> saved = std::move(ev.pending_flow);
   ev.pending_flow.reset();
   ScriptValue output = ScriptValue::none();
@@ -117,7 +117,7 @@ Result<ScriptValue> eval_while_loop(Evaluator& ev, const SyntaxNode& node) {
 }
 
 Result<ScriptValue> eval_for_loop(Evaluator& ev, const SyntaxNode& node) {
-  TimedScope timing("for loop", node.span());
+  TimedScope timing("for loop", node.span(), TimingDetail::Full);
   std::optional<FlowSignal> saved = std::move(ev.pending_flow);
   ev.pending_flow.reset();
   ScriptValue output = ScriptValue::none();

@@ -88,20 +88,20 @@ Result<ScriptValue> eval_assignment(Evaluator& ev, const SyntaxNode& node, Op op
 Result<ScriptValue> eval_binary(Evaluator& ev, const SyntaxNode& node) {
   Op op = ast_binary_op(node);
   switch (op) {
-    case Op::Add: return eval_reporting(ev, node, [](ScriptValue a, ScriptValue b, DeprecationSink& s) { return add_values(std::move(a), std::move(b), s); });
-    case Op::Sub: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return sub_values(std::move(a), std::move(b)); });
-    case Op::Mul: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return mul_values(std::move(a), std::move(b)); });
-    case Op::Div: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return div_values(std::move(a), std::move(b)); });
-    case Op::And: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return and_values(std::move(a), std::move(b)); });
-    case Op::Or: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return or_values(std::move(a), std::move(b)); });
-    case Op::Eq: return eval_reporting(ev, node, [](ScriptValue a, ScriptValue b, DeprecationSink& s) { return eq_values_to_value(std::move(a), std::move(b), s); });
-    case Op::Neq: return eval_reporting(ev, node, [](ScriptValue a, ScriptValue b, DeprecationSink& s) { return neq_values_to_value(std::move(a), std::move(b), s); });
-    case Op::Lt: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return lt_values(std::move(a), std::move(b)); });
-    case Op::Leq: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return le_values(std::move(a), std::move(b)); });
-    case Op::Gt: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return gt_values(std::move(a), std::move(b)); });
-    case Op::Geq: return eval_plain(ev, node, op, [](ScriptValue a, ScriptValue b) { return ge_values(std::move(a), std::move(b)); });
-    case Op::In: return eval_reporting(ev, node, [](ScriptValue a, ScriptValue b, DeprecationSink& s) { return in_values(std::move(a), std::move(b), s); });
-    case Op::NotIn: return eval_reporting(ev, node, [](ScriptValue a, ScriptValue b, DeprecationSink& s) { return not_in_values(std::move(a), std::move(b), s); });
+    case Op::Add: return eval_reporting(ev, node, [](ScriptValue&& a, ScriptValue&& b, DeprecationSink& s) { return add_values(std::move(a), std::move(b), s); });
+    case Op::Sub: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return sub_values(std::move(a), std::move(b)); });
+    case Op::Mul: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return mul_values(std::move(a), std::move(b)); });
+    case Op::Div: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return div_values(std::move(a), std::move(b)); });
+    case Op::And: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return and_values(std::move(a), std::move(b)); });
+    case Op::Or: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return or_values(std::move(a), std::move(b)); });
+    case Op::Eq: return eval_reporting(ev, node, [](ScriptValue&& a, ScriptValue&& b, DeprecationSink& s) { return eq_values_to_value(std::move(a), std::move(b), s); });
+    case Op::Neq: return eval_reporting(ev, node, [](ScriptValue&& a, ScriptValue&& b, DeprecationSink& s) { return neq_values_to_value(std::move(a), std::move(b), s); });
+    case Op::Lt: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return lt_values(std::move(a), std::move(b)); });
+    case Op::Leq: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return le_values(std::move(a), std::move(b)); });
+    case Op::Gt: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return gt_values(std::move(a), std::move(b)); });
+    case Op::Geq: return eval_plain(ev, node, op, [](ScriptValue&& a, ScriptValue&& b) { return ge_values(std::move(a), std::move(b)); });
+    case Op::In: return eval_reporting(ev, node, [](ScriptValue&& a, ScriptValue&& b, DeprecationSink& s) { return in_values(std::move(a), std::move(b), s); });
+    case Op::NotIn: return eval_reporting(ev, node, [](ScriptValue&& a, ScriptValue&& b, DeprecationSink& s) { return not_in_values(std::move(a), std::move(b), s); });
     case Op::Assign: case Op::AddAssign: case Op::SubAssign: case Op::MulAssign: case Op::DivAssign:
       return eval_assignment(ev, node, op);
   }

@@ -51,7 +51,9 @@ void record(TimingEvent::Phase phase, const TimingScope& scope) {
 
 }  // namespace
 
-void set_timing_enabled(bool on) { g_timing_enabled.store(on, std::memory_order_relaxed); }
+void set_timing_enabled(bool on, TimingDetail detail) {
+  g_timing_level.store(on ? std::uint8_t(detail) : 0, std::memory_order_relaxed);
+}
 
 TimingScope timing_scope_begin(std::string_view name, std::optional<Span> span) {
   TimingScope scope{name, span, thread_number()};

@@ -1,5 +1,6 @@
 // The engine's timing record: named scopes with start and end events, kept only while the
 // process-wide switch is on. Off by default; then nothing is recorded and nothing is paid.
+// A record of the stages alone does not pay for the many small scopes of a full one.
 #pragma once
 
 #include <atomic>
@@ -27,9 +28,16 @@ struct TimingScope {
   std::uint64_t thread;
 };
 
-void set_timing_enabled(bool on);
-inline std::atomic<bool> g_timing_enabled{false};
-inline bool timing_enabled() { return g_timing_enabled.load(std::memory_order_relaxed); }
+// How much a record holds: the stages only (compile, passes, layout, export, …), or
+// every scope besides them (each function call and loop of markup code).
+enum class TimingDetail : std::uint8_t { Stages = 1, Full = 2 };
+
+// Turns the record on (at the detail given) or off.
+void set_timing_enabled(bool on, TimingDetail detail = TimingDetail::Full);
+inline std::atomic<std::uint8_t> g_timing_level{0};  // 0 off, else the TimingDetail
+inline bool timing_enabled(TimingDetail detail = TimingDetail::Stages) {
+  return g_timing_level.load(std::memory_order_relaxed) >= std::uint8_t(detail);
+}
 
 TimingScope timing_scope_begin(std::string_view name, std::optional<Span> span);
 void timing_scope_end(const TimingScope& scope);
@@ -38,11 +46,13 @@ void timing_scope_end(const TimingScope& scope);
 std::vector<TimingEvent> timing_events();
 void timing_clear();
 
-// Begins a scope when timing is on and ends it on every path out of the enclosing block.
+// Begins a scope when timing is on at its detail and ends it on every path out of the
+// enclosing block.
 class TimedScope {
  public:
-  explicit TimedScope(std::string_view name, std::optional<Span> span = std::nullopt) {
-    if (timing_enabled()) scope_ = timing_scope_begin(name, span);
+  explicit TimedScope(std::string_view name, std::optional<Span> span = std::nullopt,
+                      TimingDetail detail = TimingDetail::Stages) {
+    if (timing_enabled(detail)) scope_ = timing_scope_begin(name, span);
   }
   ~TimedScope() {
     if (scope_) timing_scope_end(*scope_);

@@ -394,3 +394,31 @@ TEST(Timing, LongRecordFromThreadsStaysWholeAndOrdered) {
   timing_clear();
   EXPECT_TRUE(timing_events().empty());
 }
+
+// A record of the stages keeps the stage scopes and drops the small ones that only a full
+// record keeps; a full record keeps both, and an off one neither.
+TEST(Timing, DetailDecidesWhichScopesAreKept) {
+  struct Case {
+    bool on;
+    TimingDetail record;
+    std::vector<std::string_view> kept;
+  };
+  const Case cases[] = {
+      {true, TimingDetail::Full, {"stage", "call", "call", "stage"}},
+      {true, TimingDetail::Stages, {"stage", "stage"}},
+      {false, TimingDetail::Full, {}},
+  };
+  for (const Case& c : cases) {
+    timing_clear();
+    set_timing_enabled(c.on, c.record);
+    {
+      TimedScope stage("stage");
+      TimedScope call("call", std::nullopt, TimingDetail::Full);
+    }
+    set_timing_enabled(false);
+    std::vector<std::string_view> names;
+    for (const TimingEvent& e : timing_events()) names.push_back(e.name);
+    EXPECT_EQ(names, c.kept) << "on " << c.on << ", detail " << int(c.record);
+  }
+  timing_clear();
+}

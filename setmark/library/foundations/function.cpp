@@ -79,7 +79,7 @@ Result<ScriptValue> call_plugin(const PluginFunction& plugin, Arguments args) {
 
 Result<ScriptValue> call_function(const Function& func, EngineContext& engine, const CallContext& context,
                                   Arguments args) {
-  TimedScope timing("func call", func.span);
+  TimedScope timing("func call", func.span, TimingDetail::Full);
   switch (func.form) {
     case Function::Form::Native: {
       const NativeFunctionRecord* rec = func.native();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <random>
+#include <utility>
 
 #include "library/foundations/value_hash.hpp"
 #include "utils/fatal.hpp"
@@ -31,8 +32,6 @@ std::uint64_t next_key() {
 }
 
 }  // namespace
-
-Scope::Scope() : key0_(next_key()), key1_(next_key()) {}
 
 std::uint64_t Scope::hash_name(std::string_view name) const {
   std::uint64_t h = key0_;
@@ -68,16 +67,22 @@ void Scope::rebuild_index() {
 }
 
 const ScopeEntry* Scope::get(std::string_view name) const {
+  // A small scope compares the names themselves, which costs less than hashing one.
+  if (index_.empty()) {
+    for (const Slot& slot : slots_)
+      if (slot.name == name) return &slot.entry;
+    return nullptr;
+  }
   std::size_t i = find(name, hash_name(name));
   return i < slots_.size() ? &slots_[i].entry : nullptr;
 }
 
 ScopeEntry* Scope::get_mut(std::string_view name) {
-  std::size_t i = find(name, hash_name(name));
-  return i < slots_.size() ? &slots_[i].entry : nullptr;
+  return const_cast<ScopeEntry*>(std::as_const(*this).get(name));
 }
 
 ScopeEntry& Scope::insert(Str name, ScopeEntry entry) {
+  if (slots_.empty()) key0_ = next_key(), key1_ = next_key();
   std::uint64_t h = hash_name(name.view());
   std::size_t i = find(name.view(), h);
   if (i < slots_.size()) {

@@ -46,7 +46,8 @@ struct Scope {
     ScopeEntry entry;
   };
 
-  Scope();
+  // The hash keys are drawn at the first definition: a block that defines nothing never hashes.
+  Scope() = default;
   Scope(const Scope&) = default;
   Scope(Scope&&) noexcept = default;
   Scope& operator=(const Scope&) = default;
