@@ -48,21 +48,20 @@
 }
 #let page-mark() = {
   let page = here().page()
-  let marks = selector(<page-mark>)
-  // The marks stand in page order, and the last one that marks this page counts: those after
-  // this place on it or the page before, else the nearest one before this place.
+  let marks = query(<page-mark>)
+  // The marks stand in page order: the first one that can mark this page, then on.
+  let lo = 0
+  let hi = marks.len()
+  while lo < hi {
+    let mid = calc.div-euclid(lo + hi, 2)
+    if marks.at(mid).location().page() < page - 1 { lo = mid + 1 } else { hi = mid }
+  }
   let found = none
-  for m in query(marks.after(here())) {
+  for m in marks.slice(lo) {
     if m.location().page() > page { break }
-    if mark-page-of(m) == page { found = m.value }
+    if mark-page-of(m) == page { found = if m.value == "opening" { "opening" } else { "blank" } }
   }
-  if found == none {
-    for m in query(marks.before(here())).rev() {
-      if m.location().page() < page - 1 { break }
-      if mark-page-of(m) == page { found = m.value; break }
-    }
-  }
-  if found == none { none } else if found == "opening" { "opening" } else { "blank" }
+  found
 }
 #let mark-opening() = [#metadata("opening")<page-mark>]
 #let turn-to-odd(weak: false) = {
