@@ -261,19 +261,21 @@ constexpr std::string_view kPageMarks = R"smk(
 #let page-mark() = {
   let page = here().page()
   let marks = query(<page-mark>)
-  // The marks stand in page order: the first one that can mark this page, then on.
-  let lo = 0
-  let hi = marks.len()
-  while lo < hi {
-    let mid = calc.div-euclid(lo + hi, 2)
-    if marks.at(mid).location().page() < page - 1 { lo = mid + 1 } else { hi = mid }
-  }
+  // The marks stand in page order, and the last one that marks this page counts: of those
+  // after this place, up to this page, else the nearest one before it.
+  let k = query(selector(<page-mark>).before(here())).len()
   let found = none
-  for m in marks.slice(lo) {
+  for m in marks.slice(k) {
     if m.location().page() > page { break }
-    if mark-page-of(m) == page { found = if m.value == "opening" { "opening" } else { "blank" } }
+    if mark-page-of(m) == page { found = m.value }
   }
-  found
+  if found == none {
+    for m in marks.slice(0, k).rev() {
+      if m.location().page() < page - 1 { break }
+      if mark-page-of(m) == page { found = m.value; break }
+    }
+  }
+  if found == none { none } else if found == "opening" { "opening" } else { "blank" }
 }
 #let mark-opening() = [#metadata("opening")<page-mark>]
 #let turn-to-odd(weak: false) = {
