@@ -50,8 +50,9 @@
   let page = here().page()
   let marks = query(<page-mark>)
   // The marks stand in page order, and the last one that marks this page counts: of those
-  // after this place, up to this page, else the nearest one before it.
-  let k = query(selector(<page-mark>).before(here())).len()
+  // after this place (the count of marks before it), up to this page, else the nearest one
+  // before it.
+  let k = counter(<page-mark>).get().first()
   let found = none
   for m in marks.slice(k) {
     if m.location().page() > page { break }
@@ -74,13 +75,10 @@
 // A running head or foot taller than its margin is set smaller until it fits there, its
 // letters' full height measured: every character of it is printed, on the page.
 #let fit-marginal(body) = layout(size => {
-  let fits(s) = measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender", bottom-edge: "descender",
-    body))).height <= size.height
-  if fits(1) { body } else {
-    let s = 0.9
-    while s > 0.05 and not fits(s) { s = s * 0.9 }
-    text(size: s * 1em, body)
-  }
+  let s = 1
+  while s > 0.05 and measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender",
+    bottom-edge: "descender", body))).height > size.height { s = s * 0.9 }
+  if s == 1 { body } else { text(size: s * 1em, body) }
 })
 #set page(
   paper: "a5", binding: left,
