@@ -53,6 +53,9 @@
   // after this place (the count of marks before it), up to this page, else the nearest one
   // before it.
   let k = counter(<page-mark>).get().first()
+  // Most pages have no mark on them or on the page before.
+  let after = k == marks.len() or marks.at(k).location().page() > page
+  if after and (k == 0 or marks.at(k - 1).location().page() < page - 1) { return none }
   let found = none
   for m in marks.slice(k) {
     if m.location().page() > page { break }
