@@ -351,6 +351,28 @@ void BM_BookMarkupCold(benchmark::State& state) {
 }
 BENCHMARK(BM_BookMarkupCold)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
 
+// The running heads and feet alone, near enough: the corpus book's markup with a body of 1,200
+// pages of one line each, a chapter opening every 20 pages (after a turn to a right-hand
+// page), compiled and exported cold in process; `pages_kib` is the size of its PDF.
+void BM_RunningHeadsOfShortPages(benchmark::State& state) {
+  std::string markup = build_book_markup(corpus_book({})).text;
+  for (int p = 0; p < 1200; ++p) {
+    if (p % 20 == 0) markup += "#turn-to-odd()\n#mark-opening()\n";
+    markup += "Page " + std::to_string(p) + " of the book.\n#pagebreak()\n";
+  }
+  const BookEnvironment env = make_book_environment(markup, {});
+  std::size_t bytes = 0;
+  auto compile = [&] {
+    CompileOutcome outcome = compile_book(env);
+    if (!outcome.pdf) return state.SkipWithError("the book of short pages did not compile");
+    bytes = outcome.pdf->size();
+  };
+  compile();  // fonts loaded once, as in a running program
+  cold_iterations(state, compile);
+  state.counters["pages_kib"] = double(bytes) / 1024.0;
+}
+BENCHMARK(BM_RunningHeadsOfShortPages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
 void BM_BookPdfAfterSceneEdit(benchmark::State& state) {
   Bench bench;
   bench.generate(state, corpus_book(bench.chapters));

@@ -251,14 +251,14 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   // Blank pages and openings are marked: a blank page shows nothing, an opening at most its folio.
   std::string first = rc.suppressFirstPage != false ? " and pg > 1" : "";
   std::string P = "let pg = counter(page).get().first(); let mark = page-mark(); if mark == none" + first + " ";
-  std::string out =
-      fmt::format("context {{ {}{{\n    set text({})\n    fit-marginal({})\n  }}", P, args, sides(expand(L), expand(R)));
+  // No set rule when the style sets nothing: an empty one costs each page a style of its own.
+  std::string set = args.empty() ? "" : fmt::format("\n    set text({})", args);
+  std::string out = fmt::format("context {{ {}{{{}\n    fit-marginal({})\n  }}", P, set, sides(expand(L), expand(R)));
   auto folio = [](const std::string& t) {
     return t.find("%page_number%") != std::string::npos ? std::string(kRunningTokens[5].second) : std::string();
   };
   if (folio_on_openings && !(folio(L).empty() && folio(R).empty()))
-    out += fmt::format(" else if mark == \"opening\"{} {{\n    set text({})\n    {}\n  }}", first, args,
-                       sides(folio(L), folio(R)));
+    out += fmt::format(" else if mark == \"opening\"{} {{{}\n    {}\n  }}", first, set, sides(folio(L), folio(R)));
   return out + " }";
 }
 

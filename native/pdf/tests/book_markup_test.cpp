@@ -88,7 +88,7 @@ TEST(BookMarkup, GoldenRunningHead) {
   std::string m = markup(b);
   EXPECT_TRUE(has(m,
                   "  header: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none "
-                  "and pg > 1 {\n    set text()\n"
+                  "and pg > 1 {\n"
                   "    fit-marginal(if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] })\n"
                   "  } },\n"));
   // Without a footer of its own the book keeps its folio, but not on a blank page.
@@ -357,19 +357,19 @@ TEST(BookMarkup, RunningHeads) {
   EXPECT_EQ(head({}), "");
   EXPECT_EQ(head({"", "", true}), "");
   EXPECT_EQ(head({std::nullopt, "%page_number%", false}),
-            "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none {\n    set text()\n"
+            "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none {\n"
             "    fit-marginal(if calc.odd(pg) { align(center)[#counter(page).display();] } else { align(center)[] })\n  } }");
   // A footer keeps the folio of its template on an opening page, and nothing else of it.
   EXPECT_EQ(render_running_header({"%title% %page_number%", "%title%", true}, ty, "Storm", "Ann", sv, true),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
-            "    set text()\n    fit-marginal(if calc.odd(pg) { align(center)[Storm] } else { align(center)[Storm "
-            "#counter(page).display();] })\n  } else if mark == \"opening\" and pg > 1 {\n    set text()\n"
+            "    fit-marginal(if calc.odd(pg) { align(center)[Storm] } else { align(center)[Storm "
+            "#counter(page).display();] })\n  } else if mark == \"opening\" and pg > 1 {\n"
             "    if calc.odd(pg) { align(center)[] } else { align(center)[#counter(page).display();] }\n  } }");
   EXPECT_FALSE(has(render_running_header({"%title%", "%title%", true}, ty, "Storm", "Ann", sv, true), "opening"));
   // The template is markup; the title and the author are text, and expanded once.
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
-            "    set text()\n    fit-marginal(align(center)[*\\#1 %author%* by Ann .])\n  } }");
+            "    fit-marginal(align(center)[*\\#1 %author%* by Ann .])\n  } }");
   // A template that is more than formatting is set as its plain text, and said so.
   StyleValues plain;
   EXPECT_TRUE(has(render_running_header({"#panic() [%title%", "#panic() [%title%", false}, ty, "A*", "", plain),

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -964,6 +965,55 @@ TEST(BookPdf, ContentToStringKeepsEveryCharacter) {
   if (!out.pdf)
     for (const auto& d : out.pdf.error()) errors += format_engine_diagnostic(d, env) + "\n";
   EXPECT_EQ(errors, "");
+}
+
+// Each page's mark as its head and its foot find it, the head standing before the page's text
+// and the foot after it: "o" an opening, "b" a blank page, "-" none.
+TEST(BookPdf, PageMarksAreTheSameForHeadAndFoot) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"#mark-opening() A #pagebreak() B #pagebreak() #mark-opening() C", "o-o"},
+      {"A #turn-to-odd() #mark-opening() B", "-bo"},
+      {"A #pagebreak() B #turn-to-odd() #mark-opening() C", "--o"},
+      {"A #pagebreak() #turn-to-odd() #mark-opening() C", "-bo"},
+      {"A #v(1fr) #turn-to-odd() B", "-b-"},
+      {"A #turn-to-odd() #turn-to-odd() #mark-opening() B #turn-to-odd(weak: true) C #pagebreak() "
+       "#turn-to-odd(weak: true) D", "-b--ob-b-"},
+      {"#mark-opening() A #turn-to-odd() #mark-opening() B #pagebreak() C #turn-to-odd() #mark-opening() D "
+       "#turn-to-odd() E #pagebreak() #pagebreak() F #turn-to-odd() #mark-opening() G", "obo-ob---bo"},
+      {"#lorem(300) #turn-to-odd() #mark-opening() B #lorem(200) #turn-to-odd() C",
+       "-------------------bo------------b-"},
+  };
+  BookData b;
+  b.title = "Test";
+  // The book's definitions of the marks alone, on pages of their own.
+  const std::string text = build_book_markup(b).text;
+  const std::size_t from = text.find("#let mark-page-of"), to = text.find("#let fit-marginal");
+  ASSERT_LT(from, to);
+  const std::string book = text.substr(from, to - from);
+  const fs::path pdf = fs::temp_directory_path() / ("page-marks-" + std::to_string(::getpid()) + ".pdf");
+  for (auto [body, marks] : cases) {
+    SCOPED_TRACE(body);
+    CompileOutcome out = compile_book(make_book_environment(
+        book + "#set page(width: 8cm, height: 6cm, margin: 1.5cm, header: context [H:#repr(page-mark())], "
+               "footer: context [F:#repr(page-mark())])\n" + body + "\n", {}));
+    ASSERT_TRUE(out.pdf);
+    std::ofstream(pdf, std::ios::binary).write(reinterpret_cast<const char*>(out.pdf->data()),
+                                               std::streamsize(out.pdf->size()));
+    std::string heads, feet;
+    for (std::size_t page = 1; page <= std::strlen(marks) + 1; ++page) {
+      std::string text = run("pdftotext -raw -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
+                             pdf.string() + " - 2>/dev/null");
+      for (auto [side, into] : {std::pair{"H:", &heads}, std::pair{"F:", &feet}}) {
+        std::size_t at = text.find(side);
+        if (at == std::string::npos) continue;
+        char c = text[at + 2];
+        *into += c == 'n' ? '-' : text.compare(at + 2, 9, "\"opening\"") == 0 ? 'o' : c == '"' ? 'b' : '?';
+      }
+    }
+    EXPECT_EQ(heads, marks);
+    EXPECT_EQ(feet, marks);
+  }
+  fs::remove(pdf);
 }
 
 // Facing pages: a blank page left before a right-hand opening is wholly blank, and no page

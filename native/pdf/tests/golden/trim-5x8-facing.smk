@@ -49,19 +49,25 @@
 #let page-mark() = {
   let page = here().page()
   let marks = query(<page-mark>)
-  // The marks stand in page order: the first one that can mark this page, then on.
-  let lo = 0
-  let hi = marks.len()
-  while lo < hi {
-    let mid = calc.div-euclid(lo + hi, 2)
-    if marks.at(mid).location().page() < page - 1 { lo = mid + 1 } else { hi = mid }
-  }
+  // The marks stand in page order, and the last one that marks this page counts: of those
+  // after this place (the count of marks before it), up to this page, else the nearest one
+  // before it.
+  let k = counter(<page-mark>).get().first()
+  // Most pages have no mark on them or on the page before.
+  let after = k == marks.len() or marks.at(k).location().page() > page
+  if after and (k == 0 or marks.at(k - 1).location().page() < page - 1) { return none }
   let found = none
-  for m in marks.slice(lo) {
+  for m in marks.slice(k) {
     if m.location().page() > page { break }
-    if mark-page-of(m) == page { found = if m.value == "opening" { "opening" } else { "blank" } }
+    if mark-page-of(m) == page { found = m.value }
   }
-  found
+  if found == none {
+    for m in marks.slice(0, k).rev() {
+      if m.location().page() < page - 1 { break }
+      if mark-page-of(m) == page { found = m.value; break }
+    }
+  }
+  if found == none { none } else if found == "opening" { "opening" } else { "blank" }
 }
 #let mark-opening() = [#metadata("opening")<page-mark>]
 #let turn-to-odd(weak: false) = {
@@ -72,13 +78,10 @@
 // A running head or foot taller than its margin is set smaller until it fits there, its
 // letters' full height measured: every character of it is printed, on the page.
 #let fit-marginal(body) = layout(size => {
-  let fits(s) = measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender", bottom-edge: "descender",
-    body))).height <= size.height
-  if fits(1) { body } else {
-    let s = 0.9
-    while s > 0.05 and not fits(s) { s = s * 0.9 }
-    text(size: s * 1em, body)
-  }
+  let s = 1
+  while s > 0.05 and measure(block(width: size.width, text(size: s * 1em, top-edge: "ascender",
+    bottom-edge: "descender", body))).height > size.height { s = s * 0.9 }
+  if s == 1 { body } else { text(size: s * 1em, body) }
 })
 #set page(
   width: 5in, height: 8in, binding: left,
