@@ -19,7 +19,7 @@
 
 namespace setmark::pdf {
 
-std::uint16_t FontUse::cid(std::uint16_t glyph) {
+std::uint16_t FontUse::add_cid(std::uint16_t glyph) {
   if (glyph >= cid_by_glyph.size())
     cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
   std::uint16_t& c = cid_by_glyph[glyph];
@@ -204,7 +204,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
       uses, [&](const Font& f) { return set.register_font(f); },
       [&](std::size_t fi, std::uint16_t g, const std::string& text) {
         FontUse& use = set.font_use(fi);
-        use.texts.try_emplace(g, text);
+        use.note_text(g, [&]() -> const std::string& { return text; });
         return use.cid(g);
       },
       [&](const OpacityPair& p) { return set.register_gstate(p); },
@@ -245,17 +245,16 @@ StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses&
       [&](const GradientPlacement& p) { return find_gradient(set, p); });
 }
 
-StreamUses renumbered_uses(const StreamUses& uses, const StreamRenumbering& map) {
-  StreamUses out = uses;
-  for (auto& f : out.fonts) {
+StreamUses renumbered_uses(StreamUses uses, const StreamRenumbering& map) {
+  for (auto& f : uses.fonts) {
     const auto& cids = map.cids.at(f.name);
     for (auto& c : f.cids) c = cids.at(c);
     f.name = mapped(map.fonts, f.name);
   }
-  for (auto& [pair, n] : out.gstates) n = mapped(map.gstates, n);
-  for (auto& [use, n] : out.images) n = mapped(map.images, n);
-  for (auto& [place, n] : out.gradients) n = mapped(map.gradients, n);
-  return out;
+  for (auto& [pair, n] : uses.gstates) n = mapped(map.gstates, n);
+  for (auto& [use, n] : uses.images) n = mapped(map.images, n);
+  for (auto& [place, n] : uses.gradients) n = mapped(map.gradients, n);
+  return uses;
 }
 
 bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
@@ -1022,8 +1021,7 @@ struct Writer {
       // A glyph's text is recorded with its CID; the first text wins. A set of the page's
       // own is dropped after the page: the export's set takes the texts from `uses`.
       FontUse& use = res.font_use(fi);
-      for (auto& g : glyphs)
-        if (g.id == 0 || !use.find_cid(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
+      for (auto& g : glyphs) use.note_text(g.id, [&] { return recorded_text(run, g); });
     }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;

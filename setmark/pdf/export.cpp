@@ -340,7 +340,7 @@ Result<void> build_page_contents(ExportRun& run) {
     if (plan.fate == Fate::Own || plan.fate == Fate::Renumber || plan.fate == Fate::Rewrite) {
       FrameContent& c = **plan.content;
       c.stream = renumber_stream(c.stream, plan.patches, plan.map);
-      if (plan.fate != Fate::Own) plan.uses = renumbered_uses(plan.uses, plan.map);
+      if (plan.fate != Fate::Own) plan.uses = renumbered_uses(std::move(plan.uses), plan.map);
     }
     plan.patches = StreamPatches{};
     if (plan.fate != Fate::Memo) compress_stream((*plan.content)->stream);
