@@ -439,7 +439,8 @@ struct Writer {
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
-  std::string cid_buffer;  // a text run's CIDs
+  std::vector<std::uint16_t> cid_units;  // a text run's CIDs
+  std::string cid_bytes;  // the same as bytes, big-endian
   // The replacement texts begun and not yet ended, by their elements' locations; only the
   // outermost one is written. Its marked content is opened before the first text run after
   // its start and closed before every q and Q, so that it nests with the groups: the first
@@ -1047,9 +1048,10 @@ struct Writer {
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
     begin_text(p);
     s += '[';
-    // The run's CIDs not yet written, two bytes each, in a buffer kept from run to run.
-    if (cid_buffer.size() < 2 * glyphs.size()) cid_buffer.resize(2 * glyphs.size());
-    char* cids = cid_buffer.data();
+    // The run's CIDs not yet written, in a buffer kept from run to run; held as numbers
+    // (byte stores would alias every table the loop reads) and made bytes when written.
+    if (cid_units.size() < glyphs.size()) cid_units.resize(glyphs.size());
+    std::uint16_t* cids = cid_units.data();
     std::size_t pending = 0, done = 0;
     double a = 0;
     std::size_t k = 0;
@@ -1060,14 +1062,21 @@ struct Writer {
     auto flush = [&] {
       if (pending == done) return;
       item_sep();
-      std::string_view bytes(cids + done, pending - done);
-      if (patches) {
+      std::size_t count = 2 * (pending - done);
+      std::string& bytes = patches ? patches->cid_bytes : cid_bytes;
+      std::size_t at = patches ? bytes.size() : 0;
+      bytes.resize_and_overwrite(at + count, [&](char* b, std::size_t) {
+        for (std::size_t i = done; i < pending; ++i) {
+          b[at + 2 * (i - done)] = char(cids[i] >> 8);
+          b[at + 2 * (i - done) + 1] = char(cids[i] & 0xFF);
+        }
+        return at + count;
+      });
+      if (patches)
         patches->items.push_back(
-            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(bytes.size()), 0, StreamPatch::Kind::Cids});
-        patches->cid_bytes += bytes;
-      } else {
+            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
+      else
         put_cid_strings(s, bytes);
-      }
       done = pending;
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
@@ -1080,7 +1089,10 @@ struct Writer {
             g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
         return std::unexpected(std::move(l));
       }
-      a = fin(a + g.x_offset);
+      // Adding a zero offset leaves `a` as it is (but for the sign of a zero, which is
+      // never written).
+      double offset = g.x_offset;
+      if (offset != 0) a = fin(a + offset);
       if (a != 0) {
         flush();
         item_sep();
@@ -1089,10 +1101,9 @@ struct Writer {
       }
       std::uint16_t cid = use.cid(g.id);
       if (uses) note_glyph(noted, g.id, cid, run, g);
-      cids[pending++] = char(cid >> 8);
-      cids[pending++] = char(cid & 0xFF);
+      cids[pending++] = cid;
       if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
-      a = fin(a - g.x_offset);
+      if (offset != 0) a = fin(a - offset);
     }
     flush();
     s += ']';
