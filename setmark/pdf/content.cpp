@@ -1314,6 +1314,17 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
                                          StreamUses* uses, StreamPatches* patches) {
   Writer w{settings, resources, {}, 0, {}, {}, {}, false, uses, {}, {}, patches};
   w.state.container_size = frame.size;
+  // A page written apart gets the room of the last one on this thread, a little more,
+  // instead of growing its stream and patches by copies.
+  struct PageRoom {
+    std::size_t stream = 0, items = 0, cids = 0;
+  };
+  thread_local PageRoom room;
+  if (patches) {
+    w.s.reserve(room.stream);
+    patches->items.reserve(room.items);
+    patches->cid_bytes.reserve(room.cids);
+  }
   if (glyph_width) {
     w.num(*glyph_width);
     w.num(0);
@@ -1331,6 +1342,10 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
   // A replacement text still open at the stream's end ends with it.
   w.close_actual_text_piece();
   if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
+  if (patches) {
+    auto more = [](std::size_t n) { return n + n / 8; };
+    room = PageRoom{more(w.s.size()), more(patches->items.size()), more(patches->cid_bytes.size())};
+  }
   FrameContent out;
   out.links = std::move(w.links);
   if (uncompressed) *uncompressed = w.s;

@@ -317,8 +317,8 @@ Result<void> build_page_contents(ExportRun& run) {
 
   // On the pool: the numbers replaced, and the memo's pages that need other numbers
   // written again, their numbers looked up in the export's set, which no longer changes;
-  // then the streams compressed. The fonts' glyphs are known now: their programs are made
-  // in the same pass, first, as the largest pieces of work.
+  // then the streams compressed and kept in the memo. The fonts' glyphs are known now:
+  // their programs are made in the same pass, first, as the largest pieces of work.
   std::optional<DiagnosticList> failed;
   std::size_t failed_at = SIZE_MAX;
   std::mutex failure;
@@ -343,12 +343,16 @@ Result<void> build_page_contents(ExportRun& run) {
       if (plan.fate != Fate::Own) plan.uses = renumbered_uses(std::move(plan.uses), plan.map);
     }
     plan.patches = StreamPatches{};
-    if (plan.fate != Fate::Memo) compress_stream((*plan.content)->stream);
+    if (plan.fate == Fate::Memo) return;
+    FrameContent& c = **plan.content;
+    compress_stream(c.stream);
+    if (plan.uses.replayable)
+      page_stream_store(plan.key, std::make_shared<const PageStreamMemo>(PageStreamMemo{
+                                      std::move(plan.uses), c.stream, c.links, c.size, c.uses_transparency}));
   });
   if (failed) return std::unexpected(std::move(*failed));
 
   std::vector<std::string*> streams;
-  std::vector<PagePlan*> written;
   for (PagePlan& plan : plans) {
     if (plan.fate == PagePlan::Fate::Memo) continue;
     PageContent& pc = *run.pages[plan.page];
@@ -357,7 +361,6 @@ Result<void> build_page_contents(ExportRun& run) {
     pc.stream = std::move(c.stream);
     pc.size = c.size;
     pc.uses_transparency = c.uses_transparency;
-    written.push_back(&plan);
   }
   for_each_resource_set(run.resources, [&](PageResourceSet& set) {
     if (set.color_fonts)
@@ -365,12 +368,6 @@ Result<void> build_page_contents(ExportRun& run) {
         for (auto& g : e.glyphs) streams.push_back(&g.stream);
   });
   compress_streams(streams, run.pool);
-  for (PagePlan* plan : written) {
-    if (!plan->uses.replayable) continue;
-    const PageContent& pc = *run.pages[plan->page];
-    page_stream_store(plan->key, std::make_shared<const PageStreamMemo>(PageStreamMemo{
-                                     std::move(plan->uses), pc.stream, pc.links, pc.size, pc.uses_transparency}));
-  }
   return {};
 }
 
