@@ -433,11 +433,9 @@ ObjectChunk emit_graphics_states(ExportRun& run) {
 
 ObjectChunk write_page_tree(ExportRun& run) {
   ObjectChunk c;
-  // Room for the streams and their pages' objects at once, not grown by copies.
-  std::size_t room = 0;
-  for (const auto& page : run.pages)
-    if (page) room += page->stream.size() + 512;
-  c.out().reserve(room);
+  // Room for the pages' objects at once, not grown by copies; the streams stay outside
+  // the chunk and are copied once, into the document.
+  c.out().reserve(512 * run.pages.size());
   ObjectRef root = c.alloc();
   run.page_tree = root;
   std::vector<ObjectRef> kids;
@@ -501,7 +499,7 @@ ObjectChunk write_page_tree(ExportRun& run) {
     }
     Dict s = begin_dict_object(c, stream);
     s.name("Filter", "FlateDecode");
-    end_stream_object(s, page.stream);
+    end_stream_object(s, page.stream, true);
   }
   Dict d = begin_dict_object(c, root);
   d.name("Type", "Pages").integer("Count", std::int64_t(kids.size())).refs("Kids", kids);
@@ -1103,7 +1101,11 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
     for (auto& [k, r] : run.embedded_files) shift(r);
   }
   {
-    base = w.join(write_page_tree(run));
+    ObjectChunk tree = write_page_tree(run);
+    // Room for the tree and what follows it (resources, catalog, cross-reference table),
+    // so that the document is not copied again as it grows.
+    w.reserve(tree.size() + 20 * (w.object_count() + tree.object_count()) + 65536);
+    base = w.join(std::move(tree));
     shift(run.page_tree);
   }
   w.join(emit_resource_dictionaries(run));
