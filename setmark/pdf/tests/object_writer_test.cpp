@@ -18,7 +18,7 @@ struct StreamCase {
 
 // A document of a small first chunk, then a chunk whose objects refer to each other by
 // temporary numbers around stream objects holding `streams`.
-std::string document(const std::vector<std::string>& streams, bool outside) {
+std::string chunk_document(const std::vector<std::string>& streams, bool outside) {
   DocumentWriter w;
   ObjectChunk first;
   ObjectRef a = first.alloc();
@@ -72,7 +72,7 @@ TEST(PdfObjectWriter, StreamsKeptOutsideGiveTheBytesWrittenInside) {
   };
   for (const StreamCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string inside = document(c.streams, false), outside = document(c.streams, true);
+    std::string inside = chunk_document(c.streams, false), outside = chunk_document(c.streams, true);
     EXPECT_EQ(outside, inside);
     auto entries = xref_entries(outside);
     ASSERT_EQ(entries.size(), 2 + 2 * c.streams.size());
