@@ -462,12 +462,14 @@ struct Writer {
     auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
     if (fresh) {
       uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
-      noted_glyphs.emplace_back(65536 / 64, 0);
+      noted_glyphs.emplace_back();  // grown to the glyph ids met
     }
     return it->second;
   }
   void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, const GlyphRun& run, const TextGlyph& g) {
-    std::uint64_t& word = noted_glyphs[k][glyph / 64];
+    std::vector<std::uint64_t>& bits = noted_glyphs[k];
+    if (glyph / 64 >= bits.size()) bits.resize(std::max<std::size_t>(glyph / 64 + 1, 2 * bits.size()), 0);
+    std::uint64_t& word = bits[glyph / 64];
     std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
     if (word & bit) return;
     word |= bit;
