@@ -19,7 +19,7 @@
 
 namespace setmark::pdf {
 
-std::uint16_t FontUse::cid(std::uint16_t glyph) {
+std::uint16_t FontUse::add_cid(std::uint16_t glyph) {
   if (glyph >= cid_by_glyph.size())
     cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
   std::uint16_t& c = cid_by_glyph[glyph];
@@ -204,7 +204,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
       uses, [&](const Font& f) { return set.register_font(f); },
       [&](std::size_t fi, std::uint16_t g, const std::string& text) {
         FontUse& use = set.font_use(fi);
-        use.texts.try_emplace(g, text);
+        use.note_text(g, [&]() -> const std::string& { return text; });
         return use.cid(g);
       },
       [&](const OpacityPair& p) { return set.register_gstate(p); },
@@ -245,17 +245,16 @@ StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses&
       [&](const GradientPlacement& p) { return find_gradient(set, p); });
 }
 
-StreamUses renumbered_uses(const StreamUses& uses, const StreamRenumbering& map) {
-  StreamUses out = uses;
-  for (auto& f : out.fonts) {
+StreamUses renumbered_uses(StreamUses uses, const StreamRenumbering& map) {
+  for (auto& f : uses.fonts) {
     const auto& cids = map.cids.at(f.name);
     for (auto& c : f.cids) c = cids.at(c);
     f.name = mapped(map.fonts, f.name);
   }
-  for (auto& [pair, n] : out.gstates) n = mapped(map.gstates, n);
-  for (auto& [use, n] : out.images) n = mapped(map.images, n);
-  for (auto& [place, n] : out.gradients) n = mapped(map.gradients, n);
-  return out;
+  for (auto& [pair, n] : uses.gstates) n = mapped(map.gstates, n);
+  for (auto& [use, n] : uses.images) n = mapped(map.images, n);
+  for (auto& [place, n] : uses.gradients) n = mapped(map.gradients, n);
+  return uses;
 }
 
 bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
@@ -440,7 +439,8 @@ struct Writer {
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
-  std::string cid_buffer;  // a text run's CIDs
+  std::vector<std::uint16_t> cid_units;  // a text run's CIDs
+  std::string cid_bytes;  // the same as bytes, big-endian
   // The replacement texts begun and not yet ended, by their elements' locations; only the
   // outermost one is written. Its marked content is opened before the first text run after
   // its start and closed before every q and Q, so that it nests with the groups: the first
@@ -462,12 +462,14 @@ struct Writer {
     auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
     if (fresh) {
       uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
-      noted_glyphs.emplace_back(65536 / 64, 0);
+      noted_glyphs.emplace_back();  // grown to the glyph ids met
     }
     return it->second;
   }
   void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, const GlyphRun& run, const TextGlyph& g) {
-    std::uint64_t& word = noted_glyphs[k][glyph / 64];
+    std::vector<std::uint64_t>& bits = noted_glyphs[k];
+    if (glyph / 64 >= bits.size()) bits.resize(std::max<std::size_t>(glyph / 64 + 1, 2 * bits.size()), 0);
+    std::uint64_t& word = bits[glyph / 64];
     std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
     if (word & bit) return;
     word |= bit;
@@ -1022,8 +1024,7 @@ struct Writer {
       // A glyph's text is recorded with its CID; the first text wins. A set of the page's
       // own is dropped after the page: the export's set takes the texts from `uses`.
       FontUse& use = res.font_use(fi);
-      for (auto& g : glyphs)
-        if (g.id == 0 || !use.find_cid(g.id)) use.texts.try_emplace(g.id, recorded_text(run, g));
+      for (auto& g : glyphs) use.note_text(g.id, [&] { return recorded_text(run, g); });
     }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
@@ -1049,9 +1050,10 @@ struct Writer {
     select_opacity(run.stroke ? alpha_byte(&run.stroke->paint) : 255, alpha_byte(&run.fill));
     begin_text(p);
     s += '[';
-    // The run's CIDs not yet written, two bytes each, in a buffer kept from run to run.
-    if (cid_buffer.size() < 2 * glyphs.size()) cid_buffer.resize(2 * glyphs.size());
-    char* cids = cid_buffer.data();
+    // The run's CIDs not yet written, in a buffer kept from run to run; held as numbers
+    // (byte stores would alias every table the loop reads) and made bytes when written.
+    if (cid_units.size() < glyphs.size()) cid_units.resize(glyphs.size());
+    std::uint16_t* cids = cid_units.data();
     std::size_t pending = 0, done = 0;
     double a = 0;
     std::size_t k = 0;
@@ -1062,14 +1064,21 @@ struct Writer {
     auto flush = [&] {
       if (pending == done) return;
       item_sep();
-      std::string_view bytes(cids + done, pending - done);
-      if (patches) {
+      std::size_t count = 2 * (pending - done);
+      std::string& bytes = patches ? patches->cid_bytes : cid_bytes;
+      std::size_t at = patches ? bytes.size() : 0;
+      bytes.resize_and_overwrite(at + count, [&](char* b, std::size_t) {
+        for (std::size_t i = done; i < pending; ++i) {
+          b[at + 2 * (i - done)] = char(cids[i] >> 8);
+          b[at + 2 * (i - done) + 1] = char(cids[i] & 0xFF);
+        }
+        return at + count;
+      });
+      if (patches)
         patches->items.push_back(
-            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(bytes.size()), 0, StreamPatch::Kind::Cids});
-        patches->cid_bytes += bytes;
-      } else {
+            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
+      else
         put_cid_strings(s, bytes);
-      }
       done = pending;
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
@@ -1082,7 +1091,10 @@ struct Writer {
             g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
         return std::unexpected(std::move(l));
       }
-      a = fin(a + g.x_offset);
+      // Adding a zero offset leaves `a` as it is (but for the sign of a zero, which is
+      // never written).
+      double offset = g.x_offset;
+      if (offset != 0) a = fin(a + offset);
       if (a != 0) {
         flush();
         item_sep();
@@ -1091,10 +1103,9 @@ struct Writer {
       }
       std::uint16_t cid = use.cid(g.id);
       if (uses) note_glyph(noted, g.id, cid, run, g);
-      cids[pending++] = char(cid >> 8);
-      cids[pending++] = char(cid & 0xFF);
+      cids[pending++] = cid;
       if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
-      a = fin(a - g.x_offset);
+      if (offset != 0) a = fin(a - offset);
     }
     flush();
     s += ']';
@@ -1305,6 +1316,17 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
                                          StreamUses* uses, StreamPatches* patches) {
   Writer w{settings, resources, {}, 0, {}, {}, {}, false, uses, {}, {}, patches};
   w.state.container_size = frame.size;
+  // A page written apart gets the room of the last one on this thread, a little more,
+  // instead of growing its stream and patches by copies.
+  struct PageRoom {
+    std::size_t stream = 0, items = 0, cids = 0;
+  };
+  thread_local PageRoom room;
+  if (patches) {
+    w.s.reserve(room.stream);
+    patches->items.reserve(room.items);
+    patches->cid_bytes.reserve(room.cids);
+  }
   if (glyph_width) {
     w.num(*glyph_width);
     w.num(0);
@@ -1322,6 +1344,10 @@ Result<FrameContent> write_frame_content(const PdfExportSettings& settings, Page
   // A replacement text still open at the stream's end ends with it.
   w.close_actual_text_piece();
   if (!w.s.empty() && w.s.back() == '\n') w.s.pop_back();
+  if (patches) {
+    auto more = [](std::size_t n) { return n + n / 8; };
+    room = PageRoom{more(w.s.size()), more(patches->items.size()), more(patches->cid_bytes.size())};
+  }
   FrameContent out;
   out.links = std::move(w.links);
   if (uncompressed) *uncompressed = w.s;

@@ -317,8 +317,8 @@ Result<void> build_page_contents(ExportRun& run) {
 
   // On the pool: the numbers replaced, and the memo's pages that need other numbers
   // written again, their numbers looked up in the export's set, which no longer changes;
-  // then the streams compressed. The fonts' glyphs are known now: their programs are made
-  // in the same pass, first, as the largest pieces of work.
+  // then the streams compressed and kept in the memo. The fonts' glyphs are known now:
+  // their programs are made in the same pass, first, as the largest pieces of work.
   std::optional<DiagnosticList> failed;
   std::size_t failed_at = SIZE_MAX;
   std::mutex failure;
@@ -340,15 +340,19 @@ Result<void> build_page_contents(ExportRun& run) {
     if (plan.fate == Fate::Own || plan.fate == Fate::Renumber || plan.fate == Fate::Rewrite) {
       FrameContent& c = **plan.content;
       c.stream = renumber_stream(c.stream, plan.patches, plan.map);
-      if (plan.fate != Fate::Own) plan.uses = renumbered_uses(plan.uses, plan.map);
+      if (plan.fate != Fate::Own) plan.uses = renumbered_uses(std::move(plan.uses), plan.map);
     }
     plan.patches = StreamPatches{};
-    if (plan.fate != Fate::Memo) compress_stream((*plan.content)->stream);
+    if (plan.fate == Fate::Memo) return;
+    FrameContent& c = **plan.content;
+    compress_stream(c.stream);
+    if (plan.uses.replayable)
+      page_stream_store(plan.key, std::make_shared<const PageStreamMemo>(PageStreamMemo{
+                                      std::move(plan.uses), c.stream, c.links, c.size, c.uses_transparency}));
   });
   if (failed) return std::unexpected(std::move(*failed));
 
   std::vector<std::string*> streams;
-  std::vector<PagePlan*> written;
   for (PagePlan& plan : plans) {
     if (plan.fate == PagePlan::Fate::Memo) continue;
     PageContent& pc = *run.pages[plan.page];
@@ -357,7 +361,6 @@ Result<void> build_page_contents(ExportRun& run) {
     pc.stream = std::move(c.stream);
     pc.size = c.size;
     pc.uses_transparency = c.uses_transparency;
-    written.push_back(&plan);
   }
   for_each_resource_set(run.resources, [&](PageResourceSet& set) {
     if (set.color_fonts)
@@ -365,12 +368,6 @@ Result<void> build_page_contents(ExportRun& run) {
         for (auto& g : e.glyphs) streams.push_back(&g.stream);
   });
   compress_streams(streams, run.pool);
-  for (PagePlan* plan : written) {
-    if (!plan->uses.replayable) continue;
-    const PageContent& pc = *run.pages[plan->page];
-    page_stream_store(plan->key, std::make_shared<const PageStreamMemo>(PageStreamMemo{
-                                     std::move(plan->uses), pc.stream, pc.links, pc.size, pc.uses_transparency}));
-  }
   return {};
 }
 
@@ -436,11 +433,9 @@ ObjectChunk emit_graphics_states(ExportRun& run) {
 
 ObjectChunk write_page_tree(ExportRun& run) {
   ObjectChunk c;
-  // Room for the streams and their pages' objects at once, not grown by copies.
-  std::size_t room = 0;
-  for (const auto& page : run.pages)
-    if (page) room += page->stream.size() + 512;
-  c.out().reserve(room);
+  // Room for the pages' objects at once, not grown by copies; the streams stay outside
+  // the chunk and are copied once, into the document.
+  c.out().reserve(512 * run.pages.size());
   ObjectRef root = c.alloc();
   run.page_tree = root;
   std::vector<ObjectRef> kids;
@@ -504,7 +499,7 @@ ObjectChunk write_page_tree(ExportRun& run) {
     }
     Dict s = begin_dict_object(c, stream);
     s.name("Filter", "FlateDecode");
-    end_stream_object(s, page.stream);
+    end_stream_object(s, page.stream, true);
   }
   Dict d = begin_dict_object(c, root);
   d.name("Type", "Pages").integer("Count", std::int64_t(kids.size())).refs("Kids", kids);
@@ -1106,7 +1101,11 @@ PdfExportResult export_pdf_run(const LaidOutDocument& document, const PdfExportS
     for (auto& [k, r] : run.embedded_files) shift(r);
   }
   {
-    base = w.join(write_page_tree(run));
+    ObjectChunk tree = write_page_tree(run);
+    // Room for the tree and what follows it (resources, catalog, cross-reference table),
+    // so that the document is not copied again as it grows.
+    w.reserve(tree.size() + 20 * (w.object_count() + tree.object_count()) + 65536);
+    base = w.join(std::move(tree));
     shift(run.page_tree);
   }
   w.join(emit_resource_dictionaries(run));

@@ -32,7 +32,17 @@ struct FontUse {
   // CIDs by glyph id, `kNoCid` for a glyph without one.
   static constexpr std::uint16_t kNoCid = 0xFFFF;
   std::vector<std::uint16_t> cid_by_glyph{0};
-  std::uint16_t cid(std::uint16_t glyph);
+  std::uint16_t cid(std::uint16_t glyph) {
+    if (glyph < cid_by_glyph.size() && cid_by_glyph[glyph] != kNoCid) return cid_by_glyph[glyph];
+    return add_cid(glyph);
+  }
+  std::uint16_t add_cid(std::uint16_t glyph);
+  // The glyph's text from `text()`, unless it has one already: every glyph with a CID
+  // but glyph 0 has (its text is recorded before its CID is given).
+  template <typename TextFn>
+  void note_text(std::uint16_t glyph, const TextFn& text) {
+    if (glyph == 0 || !find_cid(glyph)) texts.try_emplace(glyph, text());
+  }
   std::optional<std::uint16_t> find_cid(std::uint16_t glyph) const {
     if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
     return cid_by_glyph[glyph];
@@ -319,7 +329,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
 // The same for a set that already holds everything `uses` asks for; changes nothing.
 StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses& uses);
 // `uses` with the answers that `map` gives.
-StreamUses renumbered_uses(const StreamUses& uses, const StreamRenumbering& map);
+StreamUses renumbered_uses(StreamUses uses, const StreamRenumbering& map);
 // False when a vector image that `uses` places has no drawing in `set` yet: a stream
 // writing it must draw it there.
 bool drawings_written(const PageResourceSet& set, const StreamUses& uses);

@@ -270,6 +270,12 @@ void ObjectChunk::insert(std::size_t at, std::string_view text) {
   bytes_.insert(at, text);
   // The offsets are recorded in order: only those at the end can lie after `at`.
   for (auto r = refs_.rbegin(); r != refs_.rend() && *r >= at; ++r) *r += text.size();
+  for (auto o = outside_.rbegin(); o != outside_.rend() && o->first >= at; ++o) o->first += text.size();
+}
+
+void ObjectChunk::put_outside(std::string_view data) {
+  outside_.emplace_back(bytes_.size(), data);
+  outside_bytes_ += data.size();
 }
 
 Dict::Dict(ObjectChunk& c, int indent) : c_(c), indent_(indent) {
@@ -370,7 +376,7 @@ void end_dict_object(Dict& d) {
   d.close();
   d.chunk().end_object();
 }
-void end_stream_object(Dict& d, std::string_view data) {
+void end_stream_object(Dict& d, std::string_view data, bool kept_outside) {
   // Length first, before the entries written already.
   std::string length = "\n";
   length.append(std::size_t(d.indent() + 2), ' ');
@@ -380,7 +386,8 @@ void end_stream_object(Dict& d, std::string_view data) {
   d.close();
   auto& o = d.chunk().out();
   o += "\nstream\n";
-  o.append(data);
+  if (kept_outside) d.chunk().put_outside(data);
+  else o.append(data);
   o += "\nendstream";
   d.chunk().end_object();
 }
@@ -400,14 +407,25 @@ ObjectRef DocumentWriter::shift_with(ObjectRef r, ObjectRef next_free_before) {
 ObjectRef DocumentWriter::join(ObjectChunk&& chunk) {
   ObjectRef base = next_free_;
   last_offset_ = base;
-  bytes_.reserve(bytes_.size() + chunk.bytes_.size());
+  bytes_.reserve(bytes_.size() + chunk.size());
   std::size_t start = bytes_.size();
-  // Copy with every recorded temporary number replaced by its final one; `growth` keeps
-  // how much the text moved after each replaced number.
+  // Copy with every recorded temporary number replaced by its final one and the bytes kept
+  // outside put in their places; `growth` keeps how much the text moved after each.
   std::vector<std::pair<std::size_t, std::int64_t>> growth;
-  std::size_t pos = 0;
+  std::size_t pos = 0, outside = 0;
   std::int64_t delta = 0;
+  auto put_outside_until = [&](std::size_t end) {
+    for (; outside < chunk.outside_.size() && chunk.outside_[outside].first <= end; ++outside) {
+      auto [at, data] = chunk.outside_[outside];
+      bytes_.append(chunk.bytes_, pos, at - pos);
+      bytes_.append(data);
+      pos = at;
+      delta += std::int64_t(data.size());
+      growth.emplace_back(at, delta);
+    }
+  };
   for (std::size_t at : chunk.refs_) {
+    put_outside_until(at);
     bytes_.append(chunk.bytes_, pos, at - pos);
     ObjectRef r = 0;
     std::from_chars(chunk.bytes_.data() + at, chunk.bytes_.data() + at + 10, r);
@@ -417,6 +435,7 @@ ObjectRef DocumentWriter::join(ObjectChunk&& chunk) {
     pos = at + 10;
     growth.emplace_back(at, delta);
   }
+  put_outside_until(chunk.bytes_.size());
   bytes_.append(chunk.bytes_, pos, std::string::npos);
   for (auto& [id, off] : chunk.index_) {
     auto it = std::lower_bound(growth.begin(), growth.end(), off,

@@ -46,14 +46,22 @@ class ObjectChunk {
   std::string& out() { return bytes_; }
   // Puts text into the bytes at `at`, keeping the recorded numbers after it.
   void insert(std::size_t at, std::string_view text);
+  // Bytes that stand at the end of the text without being copied into it: they are copied
+  // once, when the chunk is joined, and must live until then.
+  void put_outside(std::string_view data);
 
   bool empty() const { return index_.empty(); }
+  // The bytes the chunk stands for, those outside it included.
+  std::size_t size() const { return bytes_.size() + outside_bytes_; }
+  std::size_t object_count() const { return index_.size(); }
 
  private:
   friend class DocumentWriter;
   std::string bytes_;
   std::vector<std::pair<ObjectRef, std::size_t>> index_;
   std::vector<std::size_t> refs_;  // offsets of temporary numbers in bytes_
+  std::vector<std::pair<std::size_t, std::string_view>> outside_;  // offsets in bytes_, what stands there
+  std::size_t outside_bytes_ = 0;
   ObjectRef counter_ = kTemporaryRefBase;
 };
 
@@ -91,8 +99,9 @@ class Dict {
 // Writes `id 0 obj` with a dictionary; returns it for entries, `end` closes the object.
 Dict begin_dict_object(ObjectChunk& c, ObjectRef id);
 void end_dict_object(Dict& d);
-// A stream object: Length, the dictionary entries of `d`, then the data.
-void end_stream_object(Dict& d, std::string_view data);
+// A stream object: Length, the dictionary entries of `d`, then the data; with
+// `kept_outside`, the data stays outside the chunk until it is joined (`put_outside`).
+void end_stream_object(Dict& d, std::string_view data, bool kept_outside = false);
 
 class DocumentWriter {
  public:
@@ -100,6 +109,8 @@ class DocumentWriter {
   // Appends the chunk, shifting its temporary numbers onto next_free; returns the offset
   // for shifting the stage's outputs.
   ObjectRef join(ObjectChunk&& chunk);
+  // Room for `more` bytes after those written, so that the document is not copied as it grows.
+  void reserve(std::size_t more) { bytes_.reserve(bytes_.size() + more); }
   ObjectRef shift(ObjectRef r) const { return shift_with(r, last_offset_); }
   static ObjectRef shift_with(ObjectRef r, ObjectRef next_free_before);
   ObjectRef next_free() const { return next_free_; }
