@@ -78,14 +78,19 @@ TEST(ParagraphsAhead, OneLongRunOnFourThreadsIsLaidOutAsOnOne) {
   EXPECT_GE(one.passes, 2u);
   EXPECT_EQ(one.threads, 1u);
   EXPECT_EQ(std::count(one.warnings.begin(), one.warnings.end(), '\n'), 4) << one.warnings;
-  for (int round = 0; round < 3; ++round) {
+  // The pool's threads take work only when they come to it before the run's own thread
+  // does: a loaded machine can leave them out of a compile, so the compiles go on (each the
+  // same as on one thread) until they have taken part in one, three at least.
+  bool pooled = false;
+  for (int round = 0; round < 50 && (round < 3 || !pooled); ++round) {
     AheadLaid four = lay_out_ahead(env, 4);
     EXPECT_EQ(four.dump, one.dump);
     EXPECT_EQ(four.warnings, one.warnings);
     EXPECT_EQ(four.passes, one.passes);
-    // The run's paragraphs were laid out on the pool's threads too, not on the caller's alone.
-    EXPECT_GT(four.threads, 1u);
+    pooled = pooled || four.threads > 1;
   }
+  // The run's paragraphs were laid out on the pool's threads too, not on the caller's alone.
+  EXPECT_TRUE(pooled);
 }
 
 // The developer driver on 1, 2 and 8 threads of the engine's own pool writes the same bytes.

@@ -66,14 +66,19 @@ TEST(MarginalsAhead, OneRunOnFourThreadsIsLaidOutAsOnOne) {
   EXPECT_GE(one.passes, 2u);
   EXPECT_EQ(one.threads, 1u);
   EXPECT_EQ(std::count(one.warnings.begin(), one.warnings.end(), '\n'), 1) << one.warnings;
-  for (int round = 0; round < 3; ++round) {
+  // The pool's threads take work only when they come to it before the run's own thread
+  // does: a loaded machine can leave them out of a compile, so the compiles go on (each the
+  // same as on one thread) until they have taken part in one, three at least.
+  bool pooled = false;
+  for (int round = 0; round < 50 && (round < 3 || !pooled); ++round) {
     MarginalsLaid four = lay_out_marginals_ahead(env, 4);
     EXPECT_EQ(four.dump, one.dump);
     EXPECT_EQ(four.warnings, one.warnings);
     EXPECT_EQ(four.passes, one.passes);
-    // The marginals were laid out on the pool's threads too, not on the run's alone.
-    EXPECT_GT(four.threads, 1u);
+    pooled = pooled || four.threads > 1;
   }
+  // The marginals were laid out on the pool's threads too, not on the run's alone.
+  EXPECT_TRUE(pooled);
 }
 
 // A document of many pages with headers and footers, written by the developer driver with
