@@ -250,17 +250,60 @@ bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g) {
          glyph_is_cjk_opening(g) || g.ch == U'\u30FB' || g.ch == U'\u00B7';
 }
 
-LineMeasure line_measure(const ParagraphLine& line) {
+LineMeasure line_measure(const ParagraphLine& line, LineMeasureMemo* memo) {
   LineMeasure m;
   double stretch = 0, shrink = 0;
+  // Where the sums go on: the text run (by its place among the line's text runs) and glyph.
+  std::size_t resume_run = 0, resume_glyph = 0;
+  if (memo && !memo->lists.empty()) {
+    const std::size_t last = memo->lists.size() - 1;
+    std::size_t t = 0;
+    for (const LineEntry& e : line.items) {
+      const ShapedRun* run = item_text(e);
+      if (!run) continue;
+      const auto have = run->glyphs.view();
+      const auto kept = memo->lists[t].view();
+      if (have.data() != kept.data() || run->size.v != memo->sizes[t]) break;
+      if (t < last ? have.size() != kept.size() : have.size() < kept.size()) break;
+      if (t == last) {
+        resume_run = t;
+        resume_glyph = kept.size();
+        stretch = memo->stretch;
+        shrink = memo->shrink;
+        m.justifiables = memo->justifiables;
+        break;
+      }
+      ++t;
+    }
+  }
+  std::size_t t = 0;
+  bool shared = true;
   for (const LineEntry& e : line.items) {
     const ShapedRun* run = item_text(e);
     if (!run) continue;
-    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+    shared = shared && (e.borrowed || run->glyphs.borrowed());
+    if (t++ < resume_run) continue;
+    const auto glyphs = run->glyphs.view();
+    for (std::size_t i = t - 1 == resume_run ? resume_glyph : 0; i < glyphs.size(); ++i) {
+      const ShapedRunGlyph& g = glyphs[i];
       stretch += finite_or_zero((g.stretch_left + g.stretch_right) * run->size.v);
       shrink += finite_or_zero((g.shrink_left + g.shrink_right) * run->size.v);
       if (g.justifiable) ++m.justifiables;
     }
+  }
+  // Only glyphs that no other line changes are kept: a line's own copies (with a hyphen, or
+  // shaped again) would stop the next line from going on.
+  if (memo && shared && t > 0) {
+    memo->lists.clear();
+    memo->sizes.clear();
+    for (const LineEntry& e : line.items)
+      if (const ShapedRun* run = item_text(e)) {
+        memo->lists.push_back(run->glyphs);
+        memo->sizes.push_back(run->size.v);
+      }
+    memo->stretch = stretch;
+    memo->shrink = shrink;
+    memo->justifiables = m.justifiables;
   }
   if (!line.items.empty())
     if (const ShapedRun* last = item_text(line.items.back()); last && !last->glyphs.empty())

@@ -150,6 +150,8 @@ std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t inde
 }
 
 bool justifiable_glyph(char32_t c, std::int16_t script, double advance) {
+  // No ASCII character is CJK or CJK punctuation.
+  if (c < 0x80) return c == U' ';
   return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(script) || c == U'\u30FC' ||
          is_cjk_closing_punct(c, advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, advance) ||
          c == U'\u30FB' || c == U'\u00B7';
@@ -742,6 +744,8 @@ void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
   if (g.ch == U' ' || g.ch == U'\u00A0' || g.ch == U'\u3000') {
     g.stretch_right = a / 2;
     g.shrink_right = a / 3;
+  } else if (g.ch < U'\u00B7') {
+    // Below the lowest CJK punctuation: neither stretches nor shrinks.
   } else if (is_cjk_closing_punct(g.ch, a, 0, conv)) {
     g.shrink_right = a / 2;
   } else if (is_cjk_opening_punct(g.ch, a)) {
@@ -752,6 +756,8 @@ void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
 }
 
 bool any_cjk_punct(const ShapedRunGlyph& g) {
+  // The lowest of these characters is U+00B7.
+  if (g.ch < U'\u00B7') return false;
   return is_cjk_closing_punct(g.ch, g.advance, g.stretch_right, CjkPunctConvention::Gb) || glyph_is_cjk_opening(g) ||
          g.ch == U'\u30FB' || g.ch == U'\u00B7';
 }
