@@ -39,7 +39,8 @@ bool is_weak_spacing(const LineEntry& e) {
 }
 
 void collect_line_range(EngineContext& engine, const PreparedParagraph& p, ParagraphLine& line, std::size_t a,
-                        std::size_t b, std::size_t trim, bool rtl, std::optional<ShapedRun>& fallback) {
+                        std::size_t b, std::size_t trim, bool rtl, std::optional<ShapedRun>& fallback,
+                        AdvanceSums* sums) {
   const std::size_t first = line.items.size();
   std::size_t i = (a == 0 || p.item_index.empty()) ? 0 : p.item_index[std::min(a, p.item_index.size() - 1)];
   for (; i < p.items.size(); ++i) {
@@ -58,7 +59,7 @@ void collect_line_range(EngineContext& engine, const PreparedParagraph& p, Parag
       } else if (s == it.start && e == it.end) {
         line.items.push_back(LineEntry{&it.item, nullptr});
       } else {
-        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e))});
+        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e, sums))});
       }
     } else {
       line.items.push_back(LineEntry{&it.item, nullptr});
@@ -128,7 +129,7 @@ bool is_cjk_closing_char(char32_t c) {
 }  // namespace
 
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
-                         BreakKind kind, const ParagraphLine* pred) {
+                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums) {
   if (start > end || end > p.text.size()) throw FatalError("line range out of order");
   const ParagraphConfig& cfg = *p.config;
   const std::string_view full = p.text.substr(start, end - start);
@@ -164,10 +165,10 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
 
   std::optional<ShapedRun> fallback;
   if (!p.bidi || start == end) {
-    collect_line_range(engine, p, line, start, end, trim, cfg.dir == Direction::Rtl, fallback);
+    collect_line_range(engine, p, line, start, end, trim, cfg.dir == Direction::Rtl, fallback, sums);
   } else {
     for (auto [a, b, level] : visual_runs(p, start, end))
-      collect_line_range(engine, p, line, a, b, trim, level % 2 == 1, fallback);
+      collect_line_range(engine, p, line, a, b, trim, level % 2 == 1, fallback, sums);
   }
 
   auto first_weak = std::find_if_not(line.items.begin(), line.items.end(), is_weak_spacing);

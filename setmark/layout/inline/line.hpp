@@ -7,8 +7,9 @@ namespace setmark {
 
 class SplitLocator;
 
+// `sums`, when given, holds the widths of the cut runs of earlier lines from the same start.
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
-                         BreakKind kind, const ParagraphLine* pred);
+                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums = nullptr);
 
 // Stretchability, shrinkability and justifiable count over the line's text runs.
 struct LineMeasure {

@@ -913,7 +913,27 @@ std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std
   return fwd ? i : i + 1;
 }
 
-ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b) {
+double AdvanceSums::sum(const GlyphList& slice) {
+  const auto glyphs = slice.view();
+  Entry* entry = nullptr;
+  for (Entry& e : entries_)
+    if (e.slice.view().data() == glyphs.data() && e.slice.size() <= glyphs.size() && !glyphs.empty()) entry = &e;
+  double sum = 0;
+  std::size_t from = 0;
+  if (entry) {
+    sum = entry->sum;
+    from = entry->slice.size();
+  } else {
+    entry = &entries_[next_++ % kEntries];
+  }
+  for (std::size_t i = from; i < glyphs.size(); ++i) sum += finite_or_zero(glyphs[i].advance);
+  entry->slice = slice;
+  entry->sum = sum;
+  return sum;
+}
+
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                             AdvanceSums* sums) {
   if (a > b || a < run.start || b > run.start + run.text.size()) throw FatalError("run cut out of range");
   std::string_view text = run.text.substr(a - run.start, b - a);
   const std::size_t x = run.forward() ? a : b, y = run.forward() ? b : a;
@@ -925,7 +945,10 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
     out.text = text;
     out.start = a;
     double sum = 0;
-    for (const ShapedRunGlyph& g : out.glyphs.view()) sum += finite_or_zero(g.advance);
+    if (sums)
+      sum = sums->sum(out.glyphs);
+    else
+      for (const ShapedRunGlyph& g : out.glyphs.view()) sum += finite_or_zero(g.advance);
     out.width = Scalar(finite_or_zero(sum * run.size.v));
     return out;
   }

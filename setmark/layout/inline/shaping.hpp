@@ -114,8 +114,26 @@ CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region
 
 // The glyph index at which the run can be cut at paragraph offset p, if the cut is safe.
 std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
-// The run over [a, b): a slice when both cuts are safe, else shaped again.
-ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
+// The advance sums (em) of the glyph slices summed last, each slice kept so that its glyphs
+// stay as they were: a longer slice from the same first glyph goes on from its sum, with the
+// same result to the last bit. For the candidate lines of one start, which grow at their end.
+class AdvanceSums {
+ public:
+  double sum(const GlyphList& slice);
+
+ private:
+  struct Entry {
+    GlyphList slice;
+    double sum = 0;
+  };
+  static constexpr std::size_t kEntries = 4;
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
+};
+// The run over [a, b): a slice when both cuts are safe, else shaped again; `sums`, when
+// given, holds the widths of earlier slices.
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                             AdvanceSums* sums = nullptr);
 // A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.
 struct HyphenGlyph {
   const Font* font = nullptr;

@@ -274,9 +274,10 @@ TEST_F(BreakTest, LinksBreakOnlyBetweenCharacterClasses) {
   EXPECT_EQ(walk(cfg), "4:N 12:N 20:N 24:N 25:N 28:N 29:M");
 }
 
-// Every line from one start to each later opportunity, measured with the start's memo and
-// without: the same sums to the last bit, whatever runs, hyphens and spaces the lines hold.
-TEST_F(BreakTest, MeasureGoingOnFromAShorterLineIsExact) {
+// Every line from one start to each later opportunity, built and measured with the start's
+// memos and without: the same widths and sums to the last bit, whatever runs, hyphens and
+// spaces the lines hold.
+TEST_F(BreakTest, WidthAndMeasureGoingOnFromAShorterLineAreExact) {
   struct Case {
     std::vector<const char*> pieces;  // alternately plain and emphasized
     bool justify;
@@ -298,8 +299,12 @@ TEST_F(BreakTest, MeasureGoingOnFromAShorterLineIsExact) {
     for (std::size_t s = 0; s < points.size(); ++s) {
       const std::size_t start = s == 0 ? 0 : points[s - 1].end;
       LineMeasureMemo memo;
+      AdvanceSums sums;
       for (std::size_t e = s; e < points.size(); ++e) {
         const ParagraphLine line = line_build(engine_, prep->p, start, points[e].end, points[e].kind, nullptr);
+        const ParagraphLine summed =
+            line_build(engine_, prep->p, start, points[e].end, points[e].kind, nullptr, &sums);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(line.width.v), std::bit_cast<std::uint64_t>(summed.width.v)) << start;
         const bool had = !memo.lists.empty();
         const LineMeasure plain = line_measure(line);
         const LineMeasure kept = line_measure(line, &memo);
