@@ -495,7 +495,8 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
   }
   std::size_t count = st.glyphs.size();
   for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
-  st.glyphs.reserve(count);
+  // Room for a hyphen that a line ending in this text adds.
+  st.glyphs.reserve(count + 1);
   for (const auto& [offset, piece] : pieces)
     for (const PieceGlyph& p : piece->glyphs) {
       ShapedRunGlyph g(font);
@@ -940,10 +941,18 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
   auto left = shaped_run_safe_break_index(run, x);
   auto right = shaped_run_safe_break_index(run, y);
   if (left && right && *left <= *right) {
-    ShapedRun out = run;
-    out.glyphs = run.glyphs.slice(*left, *right);
-    out.text = text;
-    out.start = a;
+    // Built field by field: a copy of the run would count a reference to its glyphs only to drop it.
+    ShapedRun out{.glyphs = run.glyphs.slice(*left, *right),
+                  .text = text,
+                  .styles = run.styles,
+                  .start = a,
+                  .size = run.size,
+                  .width = run.width,
+                  .lang = run.lang,
+                  .variant = run.variant,
+                  .region = run.region,
+                  .dir = run.dir,
+                  .shaping = run.shaping};
     double sum = 0;
     if (sums)
       sum = sums->sum(out.glyphs);
