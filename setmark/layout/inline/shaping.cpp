@@ -176,6 +176,8 @@ struct ShapingState {
   const FontList* families = nullptr;
   // The position of the first built-in colour-emoji family in `families` (none without fallback).
   std::size_t emoji_from = SIZE_MAX;
+  // Set when the whole text was shaped word by word with a font whose space stands apart.
+  std::optional<WordShaping> words;
 };
 
 // Whether the character at `offset` starts an emoji: one shown as emoji by default, a
@@ -493,6 +495,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     pieces.emplace_back(a, piece);
     a = b;
   }
+  if (apart) st.words = WordShaping{plan_key, std::uint32_t(props.script)};
   std::size_t count = st.glyphs.size();
   for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
   // Room for a hyphen that a line ending in this text adds.
@@ -659,6 +662,11 @@ std::string lang_tag_of(const Lang& lang, std::optional<Region> region) {
 }  // namespace
 
 bool& shaping_by_word() {
+  static bool on = true;
+  return on;
+}
+
+bool& reshaping_last_word() {
   static bool on = true;
   return on;
 }
@@ -860,6 +868,7 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   run.region = region;
   run.dir = dir;
   run.shaping = std::move(style);
+  run.words = st.words;
   return run;
 }
 
@@ -933,6 +942,85 @@ double AdvanceSums::sum(const GlyphList& slice) {
   return sum;
 }
 
+namespace {
+
+// A cut of the run with these glyphs, whose advances sum to `advances` (em). Built field by
+// field: a copy of the run would count a reference to its glyphs only to drop it.
+ShapedRun run_cut(const ShapedRun& run, GlyphList glyphs, std::string_view text, std::size_t start, double advances) {
+  return ShapedRun{.glyphs = std::move(glyphs),
+                   .text = text,
+                   .styles = run.styles,
+                   .start = start,
+                   .size = run.size,
+                   .width = Scalar(finite_or_zero(advances * run.size.v)),
+                   .lang = run.lang,
+                   .variant = run.variant,
+                   .region = run.region,
+                   .dir = run.dir,
+                   .shaping = run.shaping,
+                   .words = std::nullopt};
+}
+
+// The run over [a, b) when it was shaped word by word and a starts a word: its glyphs up to
+// the last word of [a, b), then that word shaped alone. Shaping all of [a, b) gives the same:
+// the same plan (the same script found first), the same words, and where no CJK punctuation
+// meets either seam, the same spacing. Nothing when any of that does not hold.
+std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& engine, std::size_t a,
+                                           std::size_t b) {
+  if (!run.words || run.dir != 0) return std::nullopt;
+  const std::string_view text = run.text;
+  const std::size_t a0 = a - run.start, b0 = b - run.start;
+  if (a0 != 0 && !piece_starts_at(text, a0)) return std::nullopt;
+  std::size_t k0 = b0;
+  while (--k0 > a0 && !piece_starts_at(text, k0)) {
+  }
+  if (k0 <= a0 || k0 >= b0) return std::nullopt;
+  if (!run.shaping->script) {
+    // The script the whole cut would be shaped in: that of its first character of a script.
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_script_t first = HB_SCRIPT_INVALID;
+    for (std::size_t i = a0; i < b0 && first == HB_SCRIPT_INVALID;) {
+      std::size_t len = 0;
+      const hb_script_t s = hb_unicode_script(unicode, hb_codepoint_t(utf8_at(text, i, &len)));
+      if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) first = s;
+      i += len ? len : 1;
+    }
+    if (std::uint32_t(first) != run.words->script) return std::nullopt;
+  }
+  const auto glyphs = run.glyphs.view();
+  auto at = [&](std::size_t p) {
+    return std::size_t(std::partition_point(glyphs.begin(), glyphs.end(),
+                                            [&](const ShapedRunGlyph& g) { return g.text_start < p; }) -
+                       glyphs.begin());
+  };
+  const std::size_t left = at(a), k = run.start + k0, mid = at(k);
+  if (mid >= glyphs.size() || glyphs[mid].text_start != k || left >= mid || glyphs[left].text_start != a)
+    return std::nullopt;
+  // By the character alone: the widths a glyph's test reads were changed by the test before.
+  auto punct = [](const ShapedRunGlyph& g) {
+    return g.ch >= U'\u00B7' && (is_cjk_closing_punct(g.ch, 1.0, 0, CjkPunctConvention::Gb) ||
+                                  is_cjk_opening_punct(g.ch, 1.0) || g.ch == U'\u30FB' || g.ch == U'\u00B7');
+  };
+  if ((left > 0 && punct(glyphs[left - 1])) || punct(glyphs[left]) || punct(glyphs[mid - 1]) || punct(glyphs[mid]))
+    return std::nullopt;
+  ShapedRun last = shape_text(engine, k, text.substr(k0, b0 - k0), run.styles, run.dir, run.lang, run.region,
+                              run.shaping);
+  const auto tail = last.glyphs.view();
+  if (!last.words || last.words->plan != run.words->plan || tail.empty() || tail.front().text_start != k ||
+      punct(tail.front()))
+    return std::nullopt;
+  std::vector<ShapedRunGlyph> out;
+  // Room for a hyphen that the line adds.
+  out.reserve(mid - left + tail.size() + 1);
+  out.insert(out.end(), glyphs.begin() + std::ptrdiff_t(left), glyphs.begin() + std::ptrdiff_t(mid));
+  out.insert(out.end(), tail.begin(), tail.end());
+  double sum = 0;
+  for (const ShapedRunGlyph& g : out) sum += finite_or_zero(g.advance);
+  return run_cut(run, GlyphList(std::move(out)), text.substr(a0, b0 - a0), a, sum);
+}
+
+}  // namespace
+
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
                              AdvanceSums* sums) {
   if (a > b || a < run.start || b > run.start + run.text.size()) throw FatalError("run cut out of range");
@@ -941,26 +1029,16 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
   auto left = shaped_run_safe_break_index(run, x);
   auto right = shaped_run_safe_break_index(run, y);
   if (left && right && *left <= *right) {
-    // Built field by field: a copy of the run would count a reference to its glyphs only to drop it.
-    ShapedRun out{.glyphs = run.glyphs.slice(*left, *right),
-                  .text = text,
-                  .styles = run.styles,
-                  .start = a,
-                  .size = run.size,
-                  .width = run.width,
-                  .lang = run.lang,
-                  .variant = run.variant,
-                  .region = run.region,
-                  .dir = run.dir,
-                  .shaping = run.shaping};
+    GlyphList glyphs = run.glyphs.slice(*left, *right);
     double sum = 0;
     if (sums)
-      sum = sums->sum(out.glyphs);
+      sum = sums->sum(glyphs);
     else
-      for (const ShapedRunGlyph& g : out.glyphs.view()) sum += finite_or_zero(g.advance);
-    out.width = Scalar(finite_or_zero(sum * run.size.v));
-    return out;
+      for (const ShapedRunGlyph& g : glyphs.view()) sum += finite_or_zero(g.advance);
+    return run_cut(run, std::move(glyphs), text, a, sum);
   }
+  if (reshaping_last_word())
+    if (auto cut = reshape_last_word(run, engine, a, b)) return std::move(*cut);
   return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 

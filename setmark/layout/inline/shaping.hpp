@@ -74,6 +74,13 @@ struct ShapingStyle {
 };
 std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles);
 
+// How a text shaped word by word was shaped: the plan's key and script. Only for a font whose
+// space stands apart, where shaping a text is shaping its words alone.
+struct WordShaping {
+  u128 plan = 0;
+  std::uint32_t script = 0;
+};
+
 struct ShapedRun {
   GlyphList glyphs;
   std::string_view text;  // a slice of the paragraph text
@@ -87,6 +94,9 @@ struct ShapedRun {
   std::uint8_t dir = 0;  // 0 left to right, 1 right to left
   // The shaping style of `styles`.
   std::shared_ptr<const ShapingStyle> shaping;
+  // Set when the whole text was shaped word by word (so a cut inside its last word shapes
+  // that word again, not the whole text).
+  std::optional<WordShaping> words;
 
   bool forward() const { return dir == 0 || dir == 2; }
 };
@@ -101,6 +111,10 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
 bool& shaping_by_word();
+// Whether a run shaped word by word and cut inside its last word at a line's end shapes only
+// that word again, with the rest of its glyphs kept (on by default; tests turn it off to
+// compare with the whole cut shaped again).
+bool& reshaping_last_word();
 // How many texts were shaped word by word since the process began.
 std::size_t texts_shaped_by_word();
 

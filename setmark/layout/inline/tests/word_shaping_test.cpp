@@ -136,5 +136,43 @@ TEST_F(WordShaping, SafeCutsAreFoundAtEveryOffsetInBothDirections) {
     }
 }
 
+// A run cut at a line's end shaped again: with only its last word shaped again, the glyphs of
+// the whole cut shaped again, for every start after a space and every end, in faces with and
+// without kerning against the space, with tracking and with CJK punctuation at the seams.
+TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
+  struct Case {
+    const char* font;
+    double tracking;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"EB Garamond 12", 0, "AVATAR To Yo, Tea. office affine fluffy fjords WAVE Vo LY"},
+      {"EB Garamond 12", 0.4, "Tea. Vo, \u201CWe\u201D said \u2018q\u2019 and\u00A0so on"},
+      {"TeX Gyre Pagella", 0, "office affine \u3001\u300C\u4E2D\u300D \u201CWe\u201D T\u00E9a fjord"},
+      {"DejaVu Serif", 0, "AVATAR To Yo, Tea. office affine"},
+  };
+  const bool saved = reshaping_last_word();
+  std::size_t compared = 0;
+  for (const Case& c : cases) {
+    const StyleCascade& styles =
+        text_styles({named("font", str(c.font)), named("size", pt(11)), named("tracking", pt(c.tracking))});
+    const ShapedRun run = shape_text(engine_, 5, c.text, styles, 0, Lang{}, std::nullopt);
+    for (std::size_t a = 0; a < c.text.size(); ++a) {
+      if (a > 0 && (c.text[a - 1] != ' ' || c.text[a] == ' ')) continue;
+      for (std::size_t b = a + 1; b <= c.text.size(); ++b) {
+        if (b < c.text.size() && (static_cast<unsigned char>(c.text[b]) & 0xC0) == 0x80) continue;
+        SCOPED_TRACE(std::string(c.font) + ": [" + std::to_string(a) + ", " + std::to_string(b) + ")");
+        reshaping_last_word() = true;
+        const std::string cut = glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b));
+        reshaping_last_word() = false;
+        EXPECT_EQ(cut, glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b)));
+        ++compared;
+      }
+    }
+  }
+  reshaping_last_word() = saved;
+  EXPECT_GT(compared, 400u);
+}
+
 }  // namespace
 }  // namespace setmark::test
