@@ -177,7 +177,7 @@ struct ShapingState {
   // The position of the first built-in colour-emoji family in `families` (none without fallback).
   std::size_t emoji_from = SIZE_MAX;
   // Set when the whole text was shaped word by word with a font whose space stands apart.
-  std::optional<WordShaping> words;
+  std::optional<ShapedByWord> words;
 };
 
 // Whether the character at `offset` starts an emoji: one shown as emoji by default, a
@@ -495,7 +495,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     pieces.emplace_back(a, piece);
     a = b;
   }
-  if (apart) st.words = WordShaping{plan_key, std::uint32_t(props.script)};
+  if (apart) st.words = ShapedByWord{plan_key, std::uint32_t(props.script)};
   std::size_t count = st.glyphs.size();
   for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
   // Room for a hyphen that a line ending in this text adds.

@@ -76,7 +76,7 @@ std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles);
 
 // How a text shaped word by word was shaped: the plan's key and script. Only for a font whose
 // space stands apart, where shaping a text is shaping its words alone.
-struct WordShaping {
+struct ShapedByWord {
   u128 plan = 0;
   std::uint32_t script = 0;
 };
@@ -96,7 +96,7 @@ struct ShapedRun {
   std::shared_ptr<const ShapingStyle> shaping;
   // Set when the whole text was shaped word by word (so a cut inside its last word shapes
   // that word again, not the whole text).
-  std::optional<WordShaping> words;
+  std::optional<ShapedByWord> words;
 
   bool forward() const { return dir == 0 || dir == 2; }
 };
