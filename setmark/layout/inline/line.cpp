@@ -59,7 +59,7 @@ void collect_line_range(EngineContext& engine, const PreparedParagraph& p, Parag
       } else if (s == it.start && e == it.end) {
         line.items.push_back(LineEntry{&it.item, nullptr});
       } else {
-        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e, sums))});
+        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e, sums, &p.cut_words))});
       }
     } else {
       line.items.push_back(LineEntry{&it.item, nullptr});

@@ -966,7 +966,7 @@ ShapedRun run_cut(const ShapedRun& run, GlyphList glyphs, std::string_view text,
 // the same plan (the same script found first), the same words, and where no CJK punctuation
 // meets either seam, the same spacing. Nothing when any of that does not hold.
 std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& engine, std::size_t a,
-                                           std::size_t b) {
+                                           std::size_t b, CutWords* words) {
   if (!run.words || run.dir != 0) return std::nullopt;
   const std::string_view text = run.text;
   const std::size_t a0 = a - run.start, b0 = b - run.start;
@@ -1003,8 +1003,13 @@ std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& 
   };
   if ((left > 0 && punct(glyphs[left - 1])) || punct(glyphs[left]) || punct(glyphs[mid - 1]) || punct(glyphs[mid]))
     return std::nullopt;
-  ShapedRun last = shape_text(engine, k, text.substr(k0, b0 - k0), run.styles, run.dir, run.lang, run.region,
-                              run.shaping);
+  std::optional<ShapedRun> shaped;
+  const ShapedRun* found = words ? words->find(k, b) : nullptr;
+  if (!found) {
+    shaped = shape_text(engine, k, text.substr(k0, b0 - k0), run.styles, run.dir, run.lang, run.region, run.shaping);
+    found = words ? &words->keep(k, b, std::move(*shaped)) : &*shaped;
+  }
+  const ShapedRun& last = *found;
   const auto tail = last.glyphs.view();
   if (!last.words || last.words->plan != run.words->plan || tail.empty() || tail.front().text_start != k ||
       punct(tail.front()))
@@ -1021,8 +1026,20 @@ std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& 
 
 }  // namespace
 
+const ShapedRun* CutWords::find(std::size_t start, std::size_t end) const {
+  // The word of the opportunity being weighed was kept last.
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->start == start && it->end == end) return &it->run;
+  return nullptr;
+}
+
+const ShapedRun& CutWords::keep(std::size_t start, std::size_t end, ShapedRun run) {
+  entries_.push_back(Entry{start, end, std::move(run)});
+  return entries_.back().run;
+}
+
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
-                             AdvanceSums* sums) {
+                             AdvanceSums* sums, CutWords* words) {
   if (a > b || a < run.start || b > run.start + run.text.size()) throw FatalError("run cut out of range");
   std::string_view text = run.text.substr(a - run.start, b - a);
   const std::size_t x = run.forward() ? a : b, y = run.forward() ? b : a;
@@ -1038,7 +1055,7 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
     return run_cut(run, std::move(glyphs), text, a, sum);
   }
   if (reshaping_last_word())
-    if (auto cut = reshape_last_word(run, engine, a, b)) return std::move(*cut);
+    if (auto cut = reshape_last_word(run, engine, a, b, words)) return std::move(*cut);
   return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 

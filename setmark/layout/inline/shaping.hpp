@@ -144,10 +144,25 @@ class AdvanceSums {
   Entry entries_[kEntries];
   std::size_t next_ = 0;
 };
+// The last words of cut runs shaped again for the lines of one paragraph, by their paragraph
+// offsets: the lines from every start that end inside the same word share it. Lives no longer
+// than the paragraph's layout (the fonts shaping asks for are asked once in it).
+class CutWords {
+ public:
+  const ShapedRun* find(std::size_t start, std::size_t end) const;
+  const ShapedRun& keep(std::size_t start, std::size_t end, ShapedRun run);
+
+ private:
+  struct Entry {
+    std::size_t start = 0, end = 0;
+    ShapedRun run;
+  };
+  std::vector<Entry> entries_;
+};
 // The run over [a, b): a slice when both cuts are safe, else shaped again; `sums`, when
-// given, holds the widths of earlier slices.
+// given, holds the widths of earlier slices, `words` the last words shaped again.
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
-                             AdvanceSums* sums = nullptr);
+                             AdvanceSums* sums = nullptr, CutWords* words = nullptr);
 // A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.
 struct HyphenGlyph {
   const Font* font = nullptr;

@@ -136,9 +136,10 @@ TEST_F(WordShaping, SafeCutsAreFoundAtEveryOffsetInBothDirections) {
     }
 }
 
-// A run cut at a line's end shaped again: with only its last word shaped again, the glyphs of
-// the whole cut shaped again, for every start after a space and every end, in faces with and
-// without kerning against the space, with tracking and with CJK punctuation at the seams.
+// A run cut at a line's end shaped again: with only its last word shaped again (or kept from a
+// cut before that ends in the same word), the glyphs of the whole cut shaped again, for every
+// start after a space and every end, in faces with and without kerning against the space, with
+// tracking and with CJK punctuation at the seams.
 TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
   struct Case {
     const char* font;
@@ -157,13 +158,15 @@ TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
     const StyleCascade& styles =
         text_styles({named("font", str(c.font)), named("size", pt(11)), named("tracking", pt(c.tracking))});
     const ShapedRun run = shape_text(engine_, 5, c.text, styles, 0, Lang{}, std::nullopt);
+    // Kept across the starts, as for the lines of a paragraph.
+    CutWords words;
     for (std::size_t a = 0; a < c.text.size(); ++a) {
       if (a > 0 && (c.text[a - 1] != ' ' || c.text[a] == ' ')) continue;
       for (std::size_t b = a + 1; b <= c.text.size(); ++b) {
         if (b < c.text.size() && (static_cast<unsigned char>(c.text[b]) & 0xC0) == 0x80) continue;
         SCOPED_TRACE(std::string(c.font) + ": [" + std::to_string(a) + ", " + std::to_string(b) + ")");
         reshaping_last_word() = true;
-        const std::string cut = glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b));
+        const std::string cut = glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b, nullptr, &words));
         reshaping_last_word() = false;
         EXPECT_EQ(cut, glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b)));
         ++compared;
