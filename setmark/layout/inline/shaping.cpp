@@ -961,20 +961,41 @@ ShapedRun run_cut(const ShapedRun& run, GlyphList glyphs, std::string_view text,
                    .words = std::nullopt};
 }
 
-// The run over [a, b) when it was shaped word by word and a starts a word: its glyphs up to
-// the last word of [a, b), then that word shaped alone. Shaping all of [a, b) gives the same:
-// the same plan (the same script found first), the same words, and where no CJK punctuation
-// meets either seam, the same spacing. Nothing when any of that does not hold.
-std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& engine, std::size_t a,
-                                           std::size_t b, CutWords* words) {
+// A word of the run shaped again alone, or the one kept for these offsets; null when it was
+// not shaped word by word with the run's plan or has no glyph.
+const ShapedRun* word_alone(const ShapedRun& run, EngineContext& engine, std::size_t from, std::size_t to,
+                            CutWords* words, std::optional<ShapedRun>& held) {
+  const ShapedRun* found = words ? words->find(from, to) : nullptr;
+  if (!found) {
+    ShapedRun shaped = shape_text(engine, from, run.text.substr(from - run.start, to - from), run.styles, run.dir,
+                                  run.lang, run.region, run.shaping);
+    found = words ? &words->keep(from, to, std::move(shaped)) : &held.emplace(std::move(shaped));
+  }
+  if (!found->words || found->words->plan != run.words->plan || found->glyphs.empty()) return nullptr;
+  return found;
+}
+
+// The run over [a, b) when it was shaped word by word: its glyphs from the first word that
+// starts in [a, b) to the last one, with the word cut at each end shaped again alone (at the
+// start only when a falls inside a word, and then only without tracking, which a word alone
+// leaves off its last glyph). Shaping all of [a, b) gives the same: the same plan (the same
+// script found first), the same words, and where no CJK punctuation meets a seam, the same
+// spacing. Nothing when any of that does not hold.
+std::optional<ShapedRun> reshape_end_words(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                                           CutWords* words) {
   if (!run.words || run.dir != 0) return std::nullopt;
   const std::string_view text = run.text;
   const std::size_t a0 = a - run.start, b0 = b - run.start;
-  if (a0 != 0 && !piece_starts_at(text, a0)) return std::nullopt;
+  const bool starts_word = a0 == 0 || piece_starts_at(text, a0);
+  if (!starts_word && run.shaping->tracking != 0) return std::nullopt;
+  std::size_t h0 = a0;
+  if (!starts_word)
+    while (++h0 < b0 && !piece_starts_at(text, h0)) {
+    }
   std::size_t k0 = b0;
   while (--k0 > a0 && !piece_starts_at(text, k0)) {
   }
-  if (k0 <= a0 || k0 >= b0) return std::nullopt;
+  if (k0 <= a0 || k0 >= b0 || h0 > k0) return std::nullopt;
   if (!run.shaping->script) {
     // The script the whole cut would be shaped in: that of its first character of a script.
     hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
@@ -993,31 +1014,34 @@ std::optional<ShapedRun> reshape_last_word(const ShapedRun& run, EngineContext& 
                                             [&](const ShapedRunGlyph& g) { return g.text_start < p; }) -
                        glyphs.begin());
   };
-  const std::size_t left = at(a), k = run.start + k0, mid = at(k);
-  if (mid >= glyphs.size() || glyphs[mid].text_start != k || left >= mid || glyphs[left].text_start != a)
+  // The run's glyphs kept: [from, mid), from the word at h to the one at k.
+  const std::size_t h = run.start + h0, k = run.start + k0, from = at(h), mid = at(k);
+  if (mid >= glyphs.size() || glyphs[mid].text_start != k || from > mid ||
+      (from < glyphs.size() && glyphs[from].text_start != h) || (starts_word && from >= mid))
     return std::nullopt;
   // By the character alone: the widths a glyph's test reads were changed by the test before.
   auto punct = [](const ShapedRunGlyph& g) {
     return g.ch >= U'\u00B7' && (is_cjk_closing_punct(g.ch, 1.0, 0, CjkPunctConvention::Gb) ||
                                   is_cjk_opening_punct(g.ch, 1.0) || g.ch == U'\u30FB' || g.ch == U'\u00B7');
   };
-  if ((left > 0 && punct(glyphs[left - 1])) || punct(glyphs[left]) || punct(glyphs[mid - 1]) || punct(glyphs[mid]))
-    return std::nullopt;
-  std::optional<ShapedRun> shaped;
-  const ShapedRun* found = words ? words->find(k, b) : nullptr;
-  if (!found) {
-    shaped = shape_text(engine, k, text.substr(k0, b0 - k0), run.styles, run.dir, run.lang, run.region, run.shaping);
-    found = words ? &words->keep(k, b, std::move(*shaped)) : &*shaped;
+  auto seam = [&](std::size_t i) { return (i > 0 && punct(glyphs[i - 1])) || (i < glyphs.size() && punct(glyphs[i])); };
+  if (seam(from) || (from < mid && seam(mid))) return std::nullopt;
+  std::optional<ShapedRun> held_head, held_tail;
+  const ShapedRun* head = nullptr;
+  if (!starts_word) {
+    head = word_alone(run, engine, a, h, words, held_head);
+    if (!head || punct(head->glyphs.view().back())) return std::nullopt;
   }
-  const ShapedRun& last = *found;
-  const auto tail = last.glyphs.view();
-  if (!last.words || last.words->plan != run.words->plan || tail.empty() || tail.front().text_start != k ||
-      punct(tail.front()))
-    return std::nullopt;
+  const ShapedRun* last = word_alone(run, engine, k, b, words, held_tail);
+  if (!last) return std::nullopt;
+  const auto tail = last->glyphs.view();
+  if (tail.front().text_start != k || punct(tail.front())) return std::nullopt;
   std::vector<ShapedRunGlyph> out;
+  const auto first = head ? head->glyphs.view() : std::span<const ShapedRunGlyph>();
   // Room for a hyphen that the line adds.
-  out.reserve(mid - left + tail.size() + 1);
-  out.insert(out.end(), glyphs.begin() + std::ptrdiff_t(left), glyphs.begin() + std::ptrdiff_t(mid));
+  out.reserve(first.size() + mid - from + tail.size() + 1);
+  out.insert(out.end(), first.begin(), first.end());
+  out.insert(out.end(), glyphs.begin() + std::ptrdiff_t(from), glyphs.begin() + std::ptrdiff_t(mid));
   out.insert(out.end(), tail.begin(), tail.end());
   double sum = 0;
   for (const ShapedRunGlyph& g : out) sum += finite_or_zero(g.advance);
@@ -1055,7 +1079,7 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
     return run_cut(run, std::move(glyphs), text, a, sum);
   }
   if (reshaping_last_word())
-    if (auto cut = reshape_last_word(run, engine, a, b, words)) return std::move(*cut);
+    if (auto cut = reshape_end_words(run, engine, a, b, words)) return std::move(*cut);
   return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 

@@ -2,6 +2,7 @@
 // fallback, re-slicing at line ends, hyphen insertion and the vertical measure.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -157,7 +158,8 @@ class CutWords {
     std::size_t start = 0, end = 0;
     ShapedRun run;
   };
-  std::vector<Entry> entries_;
+  // A deque: a run handed out stays where it is while others are kept.
+  std::deque<Entry> entries_;
 };
 // The run over [a, b): a slice when both cuts are safe, else shaped again; `sums`, when
 // given, holds the widths of earlier slices, `words` the last words shaped again.

@@ -136,11 +136,11 @@ TEST_F(WordShaping, SafeCutsAreFoundAtEveryOffsetInBothDirections) {
     }
 }
 
-// A run cut at a line's end shaped again: with only its last word shaped again (or kept from a
-// cut before that ends in the same word), the glyphs of the whole cut shaped again, for every
-// start after a space and every end, in faces with and without kerning against the space, with
+// A run cut at a line's ends shaped again: with only the words cut at its ends shaped again (or
+// kept from a cut before that ends in the same word), the glyphs of the whole cut shaped again,
+// for every start and every end, in faces with and without kerning against the space, with
 // tracking and with CJK punctuation at the seams.
-TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
+TEST_F(WordShaping, ACutShapedFromItsEndWordsGivesTheWholeCutShapedAgain) {
   struct Case {
     const char* font;
     double tracking;
@@ -161,7 +161,7 @@ TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
     // Kept across the starts, as for the lines of a paragraph.
     CutWords words;
     for (std::size_t a = 0; a < c.text.size(); ++a) {
-      if (a > 0 && (c.text[a - 1] != ' ' || c.text[a] == ' ')) continue;
+      if ((static_cast<unsigned char>(c.text[a]) & 0xC0) == 0x80) continue;
       for (std::size_t b = a + 1; b <= c.text.size(); ++b) {
         if (b < c.text.size() && (static_cast<unsigned char>(c.text[b]) & 0xC0) == 0x80) continue;
         SCOPED_TRACE(std::string(c.font) + ": [" + std::to_string(a) + ", " + std::to_string(b) + ")");
@@ -174,7 +174,7 @@ TEST_F(WordShaping, ACutShapedFromItsLastWordGivesTheWholeCutShapedAgain) {
     }
   }
   reshaping_last_word() = saved;
-  EXPECT_GT(compared, 400u);
+  EXPECT_GT(compared, 3000u);
 }
 
 }  // namespace
