@@ -666,7 +666,7 @@ bool& shaping_by_word() {
   return on;
 }
 
-bool& reshaping_last_word() {
+bool& reshaping_end_words() {
   static bool on = true;
   return on;
 }
@@ -1078,7 +1078,7 @@ ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::s
       for (const ShapedRunGlyph& g : glyphs.view()) sum += finite_or_zero(g.advance);
     return run_cut(run, std::move(glyphs), text, a, sum);
   }
-  if (reshaping_last_word())
+  if (reshaping_end_words())
     if (auto cut = reshape_end_words(run, engine, a, b, words)) return std::move(*cut);
   return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }

@@ -95,8 +95,8 @@ struct ShapedRun {
   std::uint8_t dir = 0;  // 0 left to right, 1 right to left
   // The shaping style of `styles`.
   std::shared_ptr<const ShapingStyle> shaping;
-  // Set when the whole text was shaped word by word (so a cut inside its last word shapes
-  // that word again, not the whole text).
+  // Set when the whole text was shaped word by word (so a cut inside a word shapes that word
+  // again, not the whole cut).
   std::optional<ShapedByWord> words;
 
   bool forward() const { return dir == 0 || dir == 2; }
@@ -112,10 +112,10 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
 bool& shaping_by_word();
-// Whether a run shaped word by word and cut inside its last word at a line's end shapes only
-// that word again, with the rest of its glyphs kept (on by default; tests turn it off to
+// Whether a run shaped word by word and cut inside a word at a line's end or start shapes only
+// the words cut again, with the rest of its glyphs kept (on by default; tests turn it off to
 // compare with the whole cut shaped again).
-bool& reshaping_last_word();
+bool& reshaping_end_words();
 // How many texts were shaped word by word since the process began.
 std::size_t texts_shaped_by_word();
 
@@ -145,9 +145,9 @@ class AdvanceSums {
   Entry entries_[kEntries];
   std::size_t next_ = 0;
 };
-// The last words of cut runs shaped again for the lines of one paragraph, by their paragraph
-// offsets: the lines from every start that end inside the same word share it. Lives no longer
-// than the paragraph's layout (the fonts shaping asks for are asked once in it).
+// The words cut at the ends of runs and shaped again for the lines of one paragraph, by
+// their paragraph offsets: the lines cut inside the same word share it. Lives no longer than
+// the paragraph's layout (the fonts shaping asks for are asked once in it).
 class CutWords {
  public:
   const ShapedRun* find(std::size_t start, std::size_t end) const;
@@ -162,7 +162,7 @@ class CutWords {
   std::deque<Entry> entries_;
 };
 // The run over [a, b): a slice when both cuts are safe, else shaped again; `sums`, when
-// given, holds the widths of earlier slices, `words` the last words shaped again.
+// given, holds the widths of earlier slices, `words` the words cut and shaped again.
 ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
                              AdvanceSums* sums = nullptr, CutWords* words = nullptr);
 // A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.

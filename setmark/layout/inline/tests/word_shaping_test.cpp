@@ -152,7 +152,7 @@ TEST_F(WordShaping, ACutShapedFromItsEndWordsGivesTheWholeCutShapedAgain) {
       {"TeX Gyre Pagella", 0, "office affine \u3001\u300C\u4E2D\u300D \u201CWe\u201D T\u00E9a fjord"},
       {"DejaVu Serif", 0, "AVATAR To Yo, Tea. office affine"},
   };
-  const bool saved = reshaping_last_word();
+  const bool saved = reshaping_end_words();
   std::size_t compared = 0;
   for (const Case& c : cases) {
     const StyleCascade& styles =
@@ -165,15 +165,15 @@ TEST_F(WordShaping, ACutShapedFromItsEndWordsGivesTheWholeCutShapedAgain) {
       for (std::size_t b = a + 1; b <= c.text.size(); ++b) {
         if (b < c.text.size() && (static_cast<unsigned char>(c.text[b]) & 0xC0) == 0x80) continue;
         SCOPED_TRACE(std::string(c.font) + ": [" + std::to_string(a) + ", " + std::to_string(b) + ")");
-        reshaping_last_word() = true;
+        reshaping_end_words() = true;
         const std::string cut = glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b, nullptr, &words));
-        reshaping_last_word() = false;
+        reshaping_end_words() = false;
         EXPECT_EQ(cut, glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b)));
         ++compared;
       }
     }
   }
-  reshaping_last_word() = saved;
+  reshaping_end_words() = saved;
   EXPECT_GT(compared, 3000u);
 }
 
