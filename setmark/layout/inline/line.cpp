@@ -39,7 +39,8 @@ bool is_weak_spacing(const LineEntry& e) {
 }
 
 void collect_line_range(EngineContext& engine, const PreparedParagraph& p, ParagraphLine& line, std::size_t a,
-                        std::size_t b, std::size_t trim, bool rtl, std::optional<ShapedRun>& fallback) {
+                        std::size_t b, std::size_t trim, bool rtl, std::optional<ShapedRun>& fallback,
+                        AdvanceSums* sums) {
   const std::size_t first = line.items.size();
   std::size_t i = (a == 0 || p.item_index.empty()) ? 0 : p.item_index[std::min(a, p.item_index.size() - 1)];
   for (; i < p.items.size(); ++i) {
@@ -58,7 +59,7 @@ void collect_line_range(EngineContext& engine, const PreparedParagraph& p, Parag
       } else if (s == it.start && e == it.end) {
         line.items.push_back(LineEntry{&it.item, nullptr});
       } else {
-        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e))});
+        line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(shaped_run_reshape(*run, engine, s, e, sums, &p.cut_words))});
       }
     } else {
       line.items.push_back(LineEntry{&it.item, nullptr});
@@ -128,7 +129,7 @@ bool is_cjk_closing_char(char32_t c) {
 }  // namespace
 
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
-                         BreakKind kind, const ParagraphLine* pred) {
+                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums) {
   if (start > end || end > p.text.size()) throw FatalError("line range out of order");
   const ParagraphConfig& cfg = *p.config;
   const std::string_view full = p.text.substr(start, end - start);
@@ -164,10 +165,10 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
 
   std::optional<ShapedRun> fallback;
   if (!p.bidi || start == end) {
-    collect_line_range(engine, p, line, start, end, trim, cfg.dir == Direction::Rtl, fallback);
+    collect_line_range(engine, p, line, start, end, trim, cfg.dir == Direction::Rtl, fallback, sums);
   } else {
     for (auto [a, b, level] : visual_runs(p, start, end))
-      collect_line_range(engine, p, line, a, b, trim, level % 2 == 1, fallback);
+      collect_line_range(engine, p, line, a, b, trim, level % 2 == 1, fallback, sums);
   }
 
   auto first_weak = std::find_if_not(line.items.begin(), line.items.end(), is_weak_spacing);
@@ -250,17 +251,60 @@ bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g) {
          glyph_is_cjk_opening(g) || g.ch == U'\u30FB' || g.ch == U'\u00B7';
 }
 
-LineMeasure line_measure(const ParagraphLine& line) {
+LineMeasure line_measure(const ParagraphLine& line, LineMeasureMemo* memo) {
   LineMeasure m;
   double stretch = 0, shrink = 0;
+  // Where the sums go on: the text run (by its place among the line's text runs) and glyph.
+  std::size_t resume_run = 0, resume_glyph = 0;
+  if (memo && !memo->lists.empty()) {
+    const std::size_t last = memo->lists.size() - 1;
+    std::size_t t = 0;
+    for (const LineEntry& e : line.items) {
+      const ShapedRun* run = item_text(e);
+      if (!run) continue;
+      const auto have = run->glyphs.view();
+      const auto kept = memo->lists[t].view();
+      if (have.data() != kept.data() || run->size.v != memo->sizes[t]) break;
+      if (t < last ? have.size() != kept.size() : have.size() < kept.size()) break;
+      if (t == last) {
+        resume_run = t;
+        resume_glyph = kept.size();
+        stretch = memo->stretch;
+        shrink = memo->shrink;
+        m.justifiables = memo->justifiables;
+        break;
+      }
+      ++t;
+    }
+  }
+  std::size_t t = 0;
+  bool shared = true;
   for (const LineEntry& e : line.items) {
     const ShapedRun* run = item_text(e);
     if (!run) continue;
-    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+    shared = shared && (e.borrowed || run->glyphs.borrowed());
+    if (t++ < resume_run) continue;
+    const auto glyphs = run->glyphs.view();
+    for (std::size_t i = t - 1 == resume_run ? resume_glyph : 0; i < glyphs.size(); ++i) {
+      const ShapedRunGlyph& g = glyphs[i];
       stretch += finite_or_zero((g.stretch_left + g.stretch_right) * run->size.v);
       shrink += finite_or_zero((g.shrink_left + g.shrink_right) * run->size.v);
       if (g.justifiable) ++m.justifiables;
     }
+  }
+  // Only glyphs that no other line changes are kept: a line's own copies (with a hyphen, or
+  // shaped again) would stop the next line from going on.
+  if (memo && shared && t > 0) {
+    memo->lists.clear();
+    memo->sizes.clear();
+    for (const LineEntry& e : line.items)
+      if (const ShapedRun* run = item_text(e)) {
+        memo->lists.push_back(run->glyphs);
+        memo->sizes.push_back(run->size.v);
+      }
+    memo->stretch = stretch;
+    memo->shrink = shrink;
+    memo->justifiables = m.justifiables;
   }
   if (!line.items.empty())
     if (const ShapedRun* last = item_text(line.items.back()); last && !last->glyphs.empty())

@@ -7,15 +7,25 @@ namespace setmark {
 
 class SplitLocator;
 
+// `sums`, when given, holds the widths of the cut runs of earlier lines from the same start.
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
-                         BreakKind kind, const ParagraphLine* pred);
+                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums = nullptr);
 
 // Stretchability, shrinkability and justifiable count over the line's text runs.
 struct LineMeasure {
   AbsLength stretch, shrink;
   std::size_t justifiables = 0;
 };
-LineMeasure line_measure(const ParagraphLine& line);
+// The sums of the line measured last from one start, with its text runs' glyph lists (kept,
+// so they stay as they were): a longer line from the same start that begins with the same
+// glyphs goes on from them instead of summing again, with the same result to the last bit.
+struct LineMeasureMemo {
+  std::vector<GlyphList> lists;
+  std::vector<double> sizes;
+  double stretch = 0, shrink = 0;
+  std::size_t justifiables = 0;
+};
+LineMeasure line_measure(const ParagraphLine& line, LineMeasureMemo* memo = nullptr);
 bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g);
 double line_fraction_sum(const ParagraphLine& line);
 // How far the line runs past `available` once the punctuation at its ends hangs out and its

@@ -22,13 +22,15 @@ std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const Prepare
   lines.reserve(16);
   std::size_t start = 0;
   std::optional<std::pair<ParagraphLine, std::size_t>> last;
+  AdvanceSums sums;
   for (const Breakpoint& bp : points) {
-    ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, lines.empty() ? nullptr : &lines.back());
+    ParagraphLine attempt =
+        line_build(engine, p, start, bp.end, bp.kind, lines.empty() ? nullptr : &lines.back(), &sums);
     if (!abs_fits(width, attempt.width) && last) {
       lines.push_back(std::move(last->first));
       start = last->second;
       last.reset();
-      attempt = line_build(engine, p, start, bp.end, bp.kind, &lines.back());
+      attempt = line_build(engine, p, start, bp.end, bp.kind, &lines.back(), &sums);
     }
     if (bp.kind.kind == BreakKind::Mandatory || !abs_fits(width, attempt.width)) {
       lines.push_back(std::move(attempt));
@@ -169,15 +171,18 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     std::size_t pred;
     double total;
     std::size_t end;
+    // The widths and the measure of the last line built from this entry's end.
+    AdvanceSums widths;
+    LineMeasureMemo measured;
   };
   std::vector<Entry> table;
-  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0});
+  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, {}, {}});
   std::size_t active = 0, prev_end = 0;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
     std::optional<double> lower;
     for (std::size_t i = active; i < table.size(); ++i) {
-      const Entry& pred = table[i];
+      Entry& pred = table[i];
       if (lower && pred.total + *lower > bound + 0.001) continue;
       // No cost is negative: once the lower bound is known, a predecessor already dearer than
       // the best cannot win, and its line is not built. The first active one still is, as it
@@ -185,8 +190,9 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
       if (lower && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
-      ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line);
-      auto [ratio, cost] = line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable);
+      ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
+      auto [ratio, cost] =
+          line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable, &pred.measured);
       if (ratio < params.min_ratio && i == active) active = i + 1;
       const double total = pred.total + cost;
       if (ratio > 0 && !lower) {
@@ -195,7 +201,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         if (!negative) lower = cost;
       }
       if (total > bound + 0.001) continue;
-      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end};
+      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, {}, {}};
     }
     if (bp.kind.kind == BreakKind::Mandatory) active = table.size();
     if (best) table.push_back(std::move(*best));
@@ -237,8 +243,9 @@ double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width
 }
 
 std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostParams& params, AbsLength available,
-                                    LineDash pred_dash, const ParagraphLine& line, BreakKind kind, bool unbreakable) {
-  const LineMeasure m = line_measure(line);
+                                    LineDash pred_dash, const ParagraphLine& line, BreakKind kind, bool unbreakable,
+                                    LineMeasureMemo* memo) {
+  const LineMeasure m = line_measure(line, memo);
   const double ratio = line_ratio(cfg.font_size, available, line.width, m.stretch, m.shrink, m.justifiables);
   double b = 0;
   if (ratio < params.min_ratio)

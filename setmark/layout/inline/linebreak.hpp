@@ -7,6 +7,8 @@
 
 namespace setmark {
 
+struct LineMeasureMemo;
+
 std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedParagraph& p, AbsLength width);
 
 struct BreakCostParams {
@@ -18,8 +20,10 @@ BreakCostParams break_cost_params(const ParagraphConfig& cfg);
 
 double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width, AbsLength stretch,
                   AbsLength shrink, std::size_t justifiables);
-// (ratio, cost) of a built line after a line ending with `pred_dash`.
+// (ratio, cost) of a built line after a line ending with `pred_dash`; `memo`, when given,
+// holds the measure of an earlier line from the same start.
 std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostParams& params, AbsLength available,
-                                    LineDash pred_dash, const ParagraphLine& line, BreakKind kind, bool unbreakable);
+                                    LineDash pred_dash, const ParagraphLine& line, BreakKind kind, bool unbreakable,
+                                    LineMeasureMemo* memo = nullptr);
 
 }  // namespace setmark

@@ -101,6 +101,8 @@ struct PreparedParagraph {
   // The hyphens of the lines built so far, found once per style of run: filled while the
   // lines are built (one thread lays a paragraph out).
   mutable HyphenGlyphs hyphens;
+  // The words cut at the ends of runs and shaped again for the lines built so far, the same way.
+  mutable CutWords cut_words;
 };
 
 struct BreakKind {

@@ -150,6 +150,8 @@ std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t inde
 }
 
 bool justifiable_glyph(char32_t c, std::int16_t script, double advance) {
+  // No ASCII character is CJK or CJK punctuation.
+  if (c < 0x80) return c == U' ';
   return c == U' ' || c == U'\u00A0' || c == U'\u3000' || script_is_cj(script) || c == U'\u30FC' ||
          is_cjk_closing_punct(c, advance, 0, CjkPunctConvention::Gb) || is_cjk_opening_punct(c, advance) ||
          c == U'\u30FB' || c == U'\u00B7';
@@ -174,6 +176,8 @@ struct ShapingState {
   const FontList* families = nullptr;
   // The position of the first built-in colour-emoji family in `families` (none without fallback).
   std::size_t emoji_from = SIZE_MAX;
+  // Set when the whole text was shaped word by word with a font whose space stands apart.
+  std::optional<ShapedByWord> words;
 };
 
 // Whether the character at `offset` starts an emoji: one shown as emoji by default, a
@@ -491,9 +495,11 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     pieces.emplace_back(a, piece);
     a = b;
   }
+  if (apart) st.words = ShapedByWord{plan_key, std::uint32_t(props.script)};
   std::size_t count = st.glyphs.size();
   for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
-  st.glyphs.reserve(count);
+  // Room for a hyphen that a line ending in this text adds.
+  st.glyphs.reserve(count + 1);
   for (const auto& [offset, piece] : pieces)
     for (const PieceGlyph& p : piece->glyphs) {
       ShapedRunGlyph g(font);
@@ -660,6 +666,11 @@ bool& shaping_by_word() {
   return on;
 }
 
+bool& reshaping_end_words() {
+  static bool on = true;
+  return on;
+}
+
 std::size_t texts_shaped_by_word() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
@@ -742,6 +753,8 @@ void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
   if (g.ch == U' ' || g.ch == U'\u00A0' || g.ch == U'\u3000') {
     g.stretch_right = a / 2;
     g.shrink_right = a / 3;
+  } else if (g.ch < U'\u00B7') {
+    // Below the lowest CJK punctuation: neither stretches nor shrinks.
   } else if (is_cjk_closing_punct(g.ch, a, 0, conv)) {
     g.shrink_right = a / 2;
   } else if (is_cjk_opening_punct(g.ch, a)) {
@@ -752,6 +765,8 @@ void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
 }
 
 bool any_cjk_punct(const ShapedRunGlyph& g) {
+  // The lowest of these characters is U+00B7.
+  if (g.ch < U'\u00B7') return false;
   return is_cjk_closing_punct(g.ch, g.advance, g.stretch_right, CjkPunctConvention::Gb) || glyph_is_cjk_opening(g) ||
          g.ch == U'\u30FB' || g.ch == U'\u00B7';
 }
@@ -853,6 +868,7 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   run.region = region;
   run.dir = dir;
   run.shaping = std::move(style);
+  run.words = st.words;
   return run;
 }
 
@@ -907,22 +923,163 @@ std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std
   return fwd ? i : i + 1;
 }
 
-ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b) {
+double AdvanceSums::sum(const GlyphList& slice) {
+  const auto glyphs = slice.view();
+  Entry* entry = nullptr;
+  for (Entry& e : entries_)
+    if (e.slice.view().data() == glyphs.data() && e.slice.size() <= glyphs.size() && !glyphs.empty()) entry = &e;
+  double sum = 0;
+  std::size_t from = 0;
+  if (entry) {
+    sum = entry->sum;
+    from = entry->slice.size();
+  } else {
+    entry = &entries_[next_++ % kEntries];
+  }
+  for (std::size_t i = from; i < glyphs.size(); ++i) sum += finite_or_zero(glyphs[i].advance);
+  entry->slice = slice;
+  entry->sum = sum;
+  return sum;
+}
+
+namespace {
+
+// A cut of the run with these glyphs, whose advances sum to `advances` (em). Built field by
+// field: a copy of the run would count a reference to its glyphs only to drop it.
+ShapedRun run_cut(const ShapedRun& run, GlyphList glyphs, std::string_view text, std::size_t start, double advances) {
+  return ShapedRun{.glyphs = std::move(glyphs),
+                   .text = text,
+                   .styles = run.styles,
+                   .start = start,
+                   .size = run.size,
+                   .width = Scalar(finite_or_zero(advances * run.size.v)),
+                   .lang = run.lang,
+                   .variant = run.variant,
+                   .region = run.region,
+                   .dir = run.dir,
+                   .shaping = run.shaping,
+                   .words = std::nullopt};
+}
+
+// A word of the run shaped again alone, or the one kept for these offsets; null when it was
+// not shaped word by word with the run's plan or has no glyph.
+const ShapedRun* word_alone(const ShapedRun& run, EngineContext& engine, std::size_t from, std::size_t to,
+                            CutWords* words, std::optional<ShapedRun>& held) {
+  const ShapedRun* found = words ? words->find(from, to) : nullptr;
+  if (!found) {
+    ShapedRun shaped = shape_text(engine, from, run.text.substr(from - run.start, to - from), run.styles, run.dir,
+                                  run.lang, run.region, run.shaping);
+    found = words ? &words->keep(from, to, std::move(shaped)) : &held.emplace(std::move(shaped));
+  }
+  if (!found->words || found->words->plan != run.words->plan || found->glyphs.empty()) return nullptr;
+  return found;
+}
+
+// The run over [a, b) when it was shaped word by word: its glyphs from the first word that
+// starts in [a, b) to the last one, with the word cut at each end shaped again alone (at the
+// start only when a falls inside a word, and then only without tracking, which a word alone
+// leaves off its last glyph). Shaping all of [a, b) gives the same: the same plan (the same
+// script found first), the same words, and where no CJK punctuation meets a seam, the same
+// spacing. Nothing when any of that does not hold.
+std::optional<ShapedRun> reshape_end_words(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                                           CutWords* words) {
+  if (!run.words || run.dir != 0) return std::nullopt;
+  const std::string_view text = run.text;
+  const std::size_t a0 = a - run.start, b0 = b - run.start;
+  const bool starts_word = a0 == 0 || piece_starts_at(text, a0);
+  if (!starts_word && run.shaping->tracking != 0) return std::nullopt;
+  std::size_t h0 = a0;
+  if (!starts_word)
+    while (++h0 < b0 && !piece_starts_at(text, h0)) {
+    }
+  std::size_t k0 = b0;
+  while (--k0 > a0 && !piece_starts_at(text, k0)) {
+  }
+  if (k0 <= a0 || k0 >= b0 || h0 > k0) return std::nullopt;
+  if (!run.shaping->script) {
+    // The script the whole cut would be shaped in: that of its first character of a script.
+    hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+    hb_script_t first = HB_SCRIPT_INVALID;
+    for (std::size_t i = a0; i < b0 && first == HB_SCRIPT_INVALID;) {
+      std::size_t len = 0;
+      const hb_script_t s = hb_unicode_script(unicode, hb_codepoint_t(utf8_at(text, i, &len)));
+      if (s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED && s != HB_SCRIPT_UNKNOWN) first = s;
+      i += len ? len : 1;
+    }
+    if (std::uint32_t(first) != run.words->script) return std::nullopt;
+  }
+  const auto glyphs = run.glyphs.view();
+  auto at = [&](std::size_t p) {
+    return std::size_t(std::partition_point(glyphs.begin(), glyphs.end(),
+                                            [&](const ShapedRunGlyph& g) { return g.text_start < p; }) -
+                       glyphs.begin());
+  };
+  // The run's glyphs kept: [from, mid), from the word at h to the one at k.
+  const std::size_t h = run.start + h0, k = run.start + k0, from = at(h), mid = at(k);
+  if (mid >= glyphs.size() || glyphs[mid].text_start != k || from > mid ||
+      (from < glyphs.size() && glyphs[from].text_start != h) || (starts_word && from >= mid))
+    return std::nullopt;
+  // By the character alone: the widths a glyph's test reads were changed by the test before.
+  auto punct = [](const ShapedRunGlyph& g) {
+    return g.ch >= U'\u00B7' && (is_cjk_closing_punct(g.ch, 1.0, 0, CjkPunctConvention::Gb) ||
+                                  is_cjk_opening_punct(g.ch, 1.0) || g.ch == U'\u30FB' || g.ch == U'\u00B7');
+  };
+  auto seam = [&](std::size_t i) { return (i > 0 && punct(glyphs[i - 1])) || (i < glyphs.size() && punct(glyphs[i])); };
+  if (seam(from) || (from < mid && seam(mid))) return std::nullopt;
+  std::optional<ShapedRun> held_head, held_tail;
+  const ShapedRun* head = nullptr;
+  if (!starts_word) {
+    head = word_alone(run, engine, a, h, words, held_head);
+    if (!head || punct(head->glyphs.view().back())) return std::nullopt;
+  }
+  const ShapedRun* last = word_alone(run, engine, k, b, words, held_tail);
+  if (!last) return std::nullopt;
+  const auto tail = last->glyphs.view();
+  if (tail.front().text_start != k || punct(tail.front())) return std::nullopt;
+  std::vector<ShapedRunGlyph> out;
+  const auto first = head ? head->glyphs.view() : std::span<const ShapedRunGlyph>();
+  // Room for a hyphen that the line adds.
+  out.reserve(first.size() + mid - from + tail.size() + 1);
+  out.insert(out.end(), first.begin(), first.end());
+  out.insert(out.end(), glyphs.begin() + std::ptrdiff_t(from), glyphs.begin() + std::ptrdiff_t(mid));
+  out.insert(out.end(), tail.begin(), tail.end());
+  double sum = 0;
+  for (const ShapedRunGlyph& g : out) sum += finite_or_zero(g.advance);
+  return run_cut(run, GlyphList(std::move(out)), text.substr(a0, b0 - a0), a, sum);
+}
+
+}  // namespace
+
+const ShapedRun* CutWords::find(std::size_t start, std::size_t end) const {
+  // The word of the opportunity being weighed was kept last.
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it)
+    if (it->start == start && it->end == end) return &it->run;
+  return nullptr;
+}
+
+const ShapedRun& CutWords::keep(std::size_t start, std::size_t end, ShapedRun run) {
+  entries_.push_back(Entry{start, end, std::move(run)});
+  return entries_.back().run;
+}
+
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                             AdvanceSums* sums, CutWords* words) {
   if (a > b || a < run.start || b > run.start + run.text.size()) throw FatalError("run cut out of range");
   std::string_view text = run.text.substr(a - run.start, b - a);
   const std::size_t x = run.forward() ? a : b, y = run.forward() ? b : a;
   auto left = shaped_run_safe_break_index(run, x);
   auto right = shaped_run_safe_break_index(run, y);
   if (left && right && *left <= *right) {
-    ShapedRun out = run;
-    out.glyphs = run.glyphs.slice(*left, *right);
-    out.text = text;
-    out.start = a;
+    GlyphList glyphs = run.glyphs.slice(*left, *right);
     double sum = 0;
-    for (const ShapedRunGlyph& g : out.glyphs.view()) sum += finite_or_zero(g.advance);
-    out.width = Scalar(finite_or_zero(sum * run.size.v));
-    return out;
+    if (sums)
+      sum = sums->sum(glyphs);
+    else
+      for (const ShapedRunGlyph& g : glyphs.view()) sum += finite_or_zero(g.advance);
+    return run_cut(run, std::move(glyphs), text, a, sum);
   }
+  if (reshaping_end_words())
+    if (auto cut = reshape_end_words(run, engine, a, b, words)) return std::move(*cut);
   return shape_text(engine, a, text, run.styles, run.dir, run.lang, run.region, run.shaping);
 }
 

@@ -2,6 +2,7 @@
 // fallback, re-slicing at line ends, hyphen insertion and the vertical measure.
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <span>
@@ -74,6 +75,13 @@ struct ShapingStyle {
 };
 std::shared_ptr<const ShapingStyle> shaping_style(const StyleCascade& styles);
 
+// How a text shaped word by word was shaped: the plan's key and script. Only for a font whose
+// space stands apart, where shaping a text is shaping its words alone.
+struct ShapedByWord {
+  u128 plan = 0;
+  std::uint32_t script = 0;
+};
+
 struct ShapedRun {
   GlyphList glyphs;
   std::string_view text;  // a slice of the paragraph text
@@ -87,6 +95,9 @@ struct ShapedRun {
   std::uint8_t dir = 0;  // 0 left to right, 1 right to left
   // The shaping style of `styles`.
   std::shared_ptr<const ShapingStyle> shaping;
+  // Set when the whole text was shaped word by word (so a cut inside a word shapes that word
+  // again, not the whole cut).
+  std::optional<ShapedByWord> words;
 
   bool forward() const { return dir == 0 || dir == 2; }
 };
@@ -101,6 +112,10 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
 // kept across paragraphs and compiles, where HarfBuzz says the words meet as the whole text
 // would shape (on by default; tests turn it off to compare with the whole text shaped at once).
 bool& shaping_by_word();
+// Whether a run shaped word by word and cut inside a word at a line's end or start shapes only
+// the words cut again, with the rest of its glyphs kept (on by default; tests turn it off to
+// compare with the whole cut shaped again).
+bool& reshaping_end_words();
 // How many texts were shaped word by word since the process began.
 std::size_t texts_shaped_by_word();
 
@@ -114,8 +129,42 @@ CjkPunctConvention cjk_convention(const Lang& lang, std::optional<Region> region
 
 // The glyph index at which the run can be cut at paragraph offset p, if the cut is safe.
 std::optional<std::size_t> shaped_run_safe_break_index(const ShapedRun& run, std::size_t p);
-// The run over [a, b): a slice when both cuts are safe, else shaped again.
-ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b);
+// The advance sums (em) of the glyph slices summed last, each slice kept so that its glyphs
+// stay as they were: a longer slice from the same first glyph goes on from its sum, with the
+// same result to the last bit. For the candidate lines of one start, which grow at their end.
+class AdvanceSums {
+ public:
+  double sum(const GlyphList& slice);
+
+ private:
+  struct Entry {
+    GlyphList slice;
+    double sum = 0;
+  };
+  static constexpr std::size_t kEntries = 4;
+  Entry entries_[kEntries];
+  std::size_t next_ = 0;
+};
+// The words cut at the ends of runs and shaped again for the lines of one paragraph, by
+// their paragraph offsets: the lines cut inside the same word share it. Lives no longer than
+// the paragraph's layout (the fonts shaping asks for are asked once in it).
+class CutWords {
+ public:
+  const ShapedRun* find(std::size_t start, std::size_t end) const;
+  const ShapedRun& keep(std::size_t start, std::size_t end, ShapedRun run);
+
+ private:
+  struct Entry {
+    std::size_t start = 0, end = 0;
+    ShapedRun run;
+  };
+  // A deque: a run handed out stays where it is while others are kept.
+  std::deque<Entry> entries_;
+};
+// The run over [a, b): a slice when both cuts are safe, else shaped again; `sums`, when
+// given, holds the widths of earlier slices, `words` the words cut and shaped again.
+ShapedRun shaped_run_reshape(const ShapedRun& run, EngineContext& engine, std::size_t a, std::size_t b,
+                             AdvanceSums* sums = nullptr, CutWords* words = nullptr);
 // A hyphen glyph: its font (as `hb_kept_font` keeps it), glyph and advance in em.
 struct HyphenGlyph {
   const Font* font = nullptr;

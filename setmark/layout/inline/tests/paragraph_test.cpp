@@ -1,9 +1,11 @@
 // Paragraphs laid out from their children: justification, hanging punctuation, breaking,
 // hyphenation, fallback, bidirectional text, boxes and the diagnostics.
+#include <bit>
 #include <cmath>
 
 #include "layout/inline/breakpoints.hpp"
 #include "layout/inline/collect.hpp"
+#include "layout/inline/line.hpp"
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
@@ -270,6 +272,51 @@ TEST_F(BreakTest, LinksBreakOnlyBetweenCharacterClasses) {
   cfg.hyphenate = 0;
   // After "://": before each new class, "example.|com/|a|(b)|c"; nothing right after "(".
   EXPECT_EQ(walk(cfg), "4:N 12:N 20:N 24:N 25:N 28:N 29:M");
+}
+
+// Every line from one start to each later opportunity, built and measured with the start's
+// memos and without: the same widths and sums to the last bit, whatever runs, hyphens and
+// spaces the lines hold.
+TEST_F(BreakTest, WidthAndMeasureGoingOnFromAShorterLineAreExact) {
+  struct Case {
+    std::vector<const char*> pieces;  // alternately plain and emphasized
+    bool justify;
+  };
+  const Case cases[] = {
+      {{"the characteristically unbelievable circumstances of an extraordinarily long afternoon"}, true},
+      {{"plain words ", "then emphasized ones ", "and plain again, with\u00A0no-break spaces"}, true},
+      {{"ragged lines of incomprehensibilities ", "with", " tracking and words"}, false},
+  };
+  for (const Case& c : cases) {
+    children_.clear();
+    const StyleCascade& em = text_styles({named("style", str("italic")), named("tracking", pt(0.3))});
+    for (std::size_t i = 0; i < c.pieces.size(); ++i) add_text(c.pieces[i], i % 2 ? &em : nullptr);
+    ParagraphConfig cfg = hyphenating();
+    cfg.justify = c.justify;
+    auto prep = prepare(cfg);
+    const std::vector<Breakpoint> points = walk_breakpoints(prep->p);
+    std::size_t resumed = 0;
+    for (std::size_t s = 0; s < points.size(); ++s) {
+      const std::size_t start = s == 0 ? 0 : points[s - 1].end;
+      LineMeasureMemo memo;
+      AdvanceSums sums;
+      for (std::size_t e = s; e < points.size(); ++e) {
+        const ParagraphLine line = line_build(engine_, prep->p, start, points[e].end, points[e].kind, nullptr);
+        const ParagraphLine summed =
+            line_build(engine_, prep->p, start, points[e].end, points[e].kind, nullptr, &sums);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(line.width.v), std::bit_cast<std::uint64_t>(summed.width.v)) << start;
+        const bool had = !memo.lists.empty();
+        const LineMeasure plain = line_measure(line);
+        const LineMeasure kept = line_measure(line, &memo);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.stretch.v), std::bit_cast<std::uint64_t>(kept.stretch.v)) << start;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(plain.shrink.v), std::bit_cast<std::uint64_t>(kept.shrink.v)) << start;
+        EXPECT_EQ(plain.justifiables, kept.justifiables) << start;
+        resumed += had;
+      }
+    }
+    // The memo is taken up, not only filled.
+    EXPECT_GT(resumed, points.size()) << c.pieces[0];
+  }
 }
 
 TEST_F(ParagraphTest, NoBreakSpaceIsAsWideAsASpace) {

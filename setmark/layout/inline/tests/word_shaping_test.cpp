@@ -136,5 +136,46 @@ TEST_F(WordShaping, SafeCutsAreFoundAtEveryOffsetInBothDirections) {
     }
 }
 
+// A run cut at a line's ends shaped again: with only the words cut at its ends shaped again (or
+// kept from a cut before that ends in the same word), the glyphs of the whole cut shaped again,
+// for every start and every end, in faces with and without kerning against the space, with
+// tracking and with CJK punctuation at the seams.
+TEST_F(WordShaping, ACutShapedFromItsEndWordsGivesTheWholeCutShapedAgain) {
+  struct Case {
+    const char* font;
+    double tracking;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"EB Garamond 12", 0, "AVATAR To Yo, Tea. office affine fluffy fjords WAVE Vo LY"},
+      {"EB Garamond 12", 0.4, "Tea. Vo, \u201CWe\u201D said \u2018q\u2019 and\u00A0so on"},
+      {"TeX Gyre Pagella", 0, "office affine \u3001\u300C\u4E2D\u300D \u201CWe\u201D T\u00E9a fjord"},
+      {"DejaVu Serif", 0, "AVATAR To Yo, Tea. office affine"},
+  };
+  const bool saved = reshaping_end_words();
+  std::size_t compared = 0;
+  for (const Case& c : cases) {
+    const StyleCascade& styles =
+        text_styles({named("font", str(c.font)), named("size", pt(11)), named("tracking", pt(c.tracking))});
+    const ShapedRun run = shape_text(engine_, 5, c.text, styles, 0, Lang{}, std::nullopt);
+    // Kept across the starts, as for the lines of a paragraph.
+    CutWords words;
+    for (std::size_t a = 0; a < c.text.size(); ++a) {
+      if ((static_cast<unsigned char>(c.text[a]) & 0xC0) == 0x80) continue;
+      for (std::size_t b = a + 1; b <= c.text.size(); ++b) {
+        if (b < c.text.size() && (static_cast<unsigned char>(c.text[b]) & 0xC0) == 0x80) continue;
+        SCOPED_TRACE(std::string(c.font) + ": [" + std::to_string(a) + ", " + std::to_string(b) + ")");
+        reshaping_end_words() = true;
+        const std::string cut = glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b, nullptr, &words));
+        reshaping_end_words() = false;
+        EXPECT_EQ(cut, glyph_dump(shaped_run_reshape(run, engine_, 5 + a, 5 + b)));
+        ++compared;
+      }
+    }
+  }
+  reshaping_end_words() = saved;
+  EXPECT_GT(compared, 3000u);
+}
+
 }  // namespace
 }  // namespace setmark::test
