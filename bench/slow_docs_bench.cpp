@@ -88,11 +88,13 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
 // header cells in a numbered item, on two columns); over their budget on two cores, 507117
 // (tables and grids in bullet list items and in columns), 504400 (a table in a quote, tables
 // and grids in the items of a term list in a quote), 507530 (a term list's tables in a numbered
-// item), 505098 (a grid and a table in a numbered item) and 502134 (a quote, a grid and a table
-// in bullet list items).
+// item), 505098 (a grid and a table in a numbered item), 502134 (a quote, a grid and a table
+// in bullet list items) and 864218 (a bullet list whose items hold tables with notes, stacks
+// and boxes, on two short columns: an item many columns long is measured again from its start
+// for every column).
 void BM_FuzzSeed(benchmark::State& state) {
   const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434",
-                         "201243", "201214", "507117", "504400", "507530", "505098", "502134"};
+                         "201243", "201214", "507117", "504400", "507530", "505098", "502134", "864218"};
   const char* name = names[state.range(0)];
   std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
   std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -103,12 +105,26 @@ void BM_FuzzSeed(benchmark::State& state) {
   state.SetLabel(std::string("seed ") + name);
   run(state, markup, name);
 }
-BENCHMARK(BM_FuzzSeed)->DenseRange(0, 13)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");
 }
 BENCHMARK(BM_TableWithNotedHeaderInColumns)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// A table of two columns on short pages of two columns, notes in every fourth row, whose
+// cells' lines are kept together (they look at the height the regions repeat).
+std::string kept_lines_in_short_columns(int rows) {
+  std::string doc = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#table(columns: (auto, auto),\n";
+  for (int i = 0; i < rows; ++i)
+    doc += "  [w" + std::to_string(i * 10) + "], [" + words(i * 10, 6) + (i % 4 == 0 ? "#footnote[A note.]" : "") + "],\n";
+  return doc + ")\n";
+}
+
+void BM_TableOfKeptLinesInShortColumns(benchmark::State& state) {
+  run(state, kept_lines_in_short_columns(int(state.range(0))), "kept-lines");
+}
+BENCHMARK(BM_TableOfKeptLinesInShortColumns)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
 
 void BM_GridWithNotedHeaderInEnum(benchmark::State& state) {
   run(state, grid_in_enum(int(state.range(0))), "grid");

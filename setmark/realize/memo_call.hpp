@@ -31,11 +31,22 @@ namespace setmark {
 // come, a line looking whether the next region holds it): such a layout can depend on later
 // regions even when it fits its first one. A memoised call keeps the note in its entry and
 // hands it on to the calls around it, as it does every `MemoNote`.
-inline void memo_note_reads_later_regions() { memo_note(MemoNote::ReadsLaterRegions); }
+inline void memo_note_reads_later_regions() {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+}
+// A read of the last height alone, the one a sequence repeats: a layout that goes on over
+// other regions only where their last height is the same needs no more.
+inline void memo_note_reads_last_region() { memo_note(MemoNote::ReadsLaterRegions); }
 // While alive, notes of the code run inside it are collected for one memoised call.
 class LaterRegionReads {
  public:
   bool read() const { return notes_.has(MemoNote::ReadsLaterRegions); }
+  // Whether a later region but the last was read.
+  bool read_backlog() const { return notes_.has(MemoNote::ReadsBacklog); }
+  // The notes of what was read, to be noted again where the result is used again.
+  std::uint8_t bits() const {
+    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+  }
 
  private:
   MemoNotes notes_;

@@ -14,6 +14,9 @@ enum class MemoNote : std::uint8_t {
   ReadsLaterRegions = 1,
   // Drew a location from its locator, so its result holds the locator's values.
   DrawsLocation = 2,
+  // Read the height of a later region other than the last one, which a sequence repeats
+  // (noted with `ReadsLaterRegions`).
+  ReadsBacklog = 4,
 };
 
 namespace memo_detail {

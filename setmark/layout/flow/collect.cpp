@@ -644,11 +644,11 @@ Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, 
     pod.expand.y = regions.expand.y && piece.alone;
     LaterRegionReads probe;
     auto r = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
-    piece.later = probe.read();
+    piece.later = probe.bits();
     return r;
   });
   // A layout found in the cache read what it read when it was made.
-  if (!laid && piece.later) memo_note_reads_later_regions();
+  memo_note_bits(laid ? 0 : piece.later);
   return held;
 }
 

@@ -164,8 +164,11 @@ struct Distributor {
   // height of a region further on is not looked at: it changes when a breakable block's rest
   // is laid out again, and the lines set before it must stay where they were.
   std::optional<AbsLength> next_region_height(AbsLength least) const {
+    if (regions.last) {
+      memo_note_reads_last_region();
+      return regions.last;
+    }
     memo_note_reads_later_regions();
-    if (regions.last) return regions.last;
     if (reads()) reads()->unbounded = true;
     for (AbsLength b : regions.backlog)
       if (abs_fits(b, least)) return b;

@@ -69,10 +69,10 @@ struct MultiBlockPiece {
     u128 key = 0;
     std::optional<Result<LayoutFragment>> state;
     std::vector<Hasher128> marks;
-    bool later = false;
+    std::uint8_t later = 0;
   } spare;
-  // Whether the cached layout read later regions beyond those it took.
-  bool later = false;
+  // What the cached layout read of later regions beyond those it took (its notes of them).
+  std::uint8_t later = 0;
   // Whether a resumable layout of it was refused: its rests are laid out whole.
   bool whole_only = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so

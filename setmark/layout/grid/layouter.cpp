@@ -552,7 +552,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     if (s.reads) later.emplace();
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), later->read());
+    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), later->read_backlog());
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -840,7 +840,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     if (s.reads) later.emplace();
     auto frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, frag->frames.size(), later->read());
+    if (s.reads) grid_note_region_reads(s, frag->frames.size(), later->read_backlog());
     const auto& frames = frag->frames;
     if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {
       for (std::size_t i = 1; i < frames.size(); ++i)

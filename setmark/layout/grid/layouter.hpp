@@ -93,7 +93,8 @@ struct GridLayoutState {
   GridRegionReads* reads = nullptr;
 };
 // Notes that region `region + count - 1` was read (its cells took `count` regions from
-// `region`), or that later regions were read for another reason.
+// `region`), or that later regions but the last (which a resumed layout has alike) were read
+// for another reason.
 void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later);
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
