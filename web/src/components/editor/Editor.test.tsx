@@ -178,6 +178,25 @@ describe("the manuscript editor", () => {
     expect(editor.state.selection.from).toBe(1);
   });
 
+  it("leaves the focus in a field the author went to before the opened scene's first frame", async () => {
+    load([
+      { id: "s1", content: "<p>first</p>" },
+      { id: "s2", content: "<p>second</p>", lastCursorPos: 2 },
+    ]);
+    const editor = await mount();
+    editor.view.focus();
+    const field = document.body.appendChild(document.createElement("input"));
+    act(() => useEditorStore.setState({ activeSceneId: "s2" }));
+    // The go-to box, say, takes the focus before the scene's caret is placed.
+    field.focus();
+    await frame();
+    await frame();
+    expect(document.activeElement).toBe(field);
+    // The caret is placed all the same.
+    expect(editor.state.selection.from).toBe(2);
+    field.remove();
+  });
+
   it("does not write back steps the framework adds to a freshly opened scene", async () => {
     load([
       { id: "s1", content: "<p>first</p>" },

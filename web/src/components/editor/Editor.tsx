@@ -242,14 +242,19 @@ function ManuscriptEditorBody() {
         return;
       }
       const area = scrollRef.current;
+      // A field the author went to before this frame came (the go-to box, a dialog's) keeps
+      // the focus; the caret is placed all the same.
+      const focus = () => {
+        if (!typingElsewhere(editor)) editor.commands.focus(null, { scrollIntoView: false });
+      };
       try {
         if (direction) {
           setCaret(editor, direction === "next" ? 1 : editor.state.doc.content.size - 1);
-          editor.commands.focus(null, { scrollIntoView: false });
+          focus();
           if (area) area.scrollTop = direction === "next" ? 0 : area.scrollHeight;
         } else if (cursor !== null) {
           const at = setCaret(editor, cursor);
-          editor.commands.focus(null, { scrollIntoView: false });
+          focus();
           if (area) {
             try {
               const caretTop = editor.view.coordsAtPos(at).top;
@@ -414,6 +419,13 @@ function ManuscriptEditor() {
 }
 
 export type EditorProps = StartScreenProps;
+
+// Whether the focus is in a field outside the editor that takes typing, or in an open dialog.
+function typingElsewhere(editor: TiptapEditor): boolean {
+  const active = document.activeElement;
+  if (!(active instanceof HTMLElement) || editor.view.dom.contains(active)) return false;
+  return active.matches("input, textarea, select, [contenteditable='true']") || !!active.closest("dialog[open]");
+}
 
 export function Editor({ onNewProject, onImport, onLoadSample }: EditorProps) {
   const open = useEditorStore((s) => !!(s.activeChapterId || s.activeSectionId));
