@@ -178,6 +178,12 @@ const CodeCase kControlFlow[] = {
     {"for (a, b) in \"ab\" {}", "error: cannot destructure values of string"},
     {"for (a) in \"ab\" {}", "error: cannot loop over string"},
     {"let x = 7; for x in (1, 2) {}; x", "7"},
+    // The loop's items, from an array bound elsewhere or made for the loop alone.
+    {"let a = (1, 2); for x in a { a.push(x * 10) }; a", "(1, 2, 10, 20)"},
+    {"let a = (1, 2); for x in a { a.push(x) }; for x in a { str(x) }", "\"1212\""},
+    {"for p in ((1,), (2,)) { p.push(0); p }", "(1, 0, 2, 0)"},
+    {"let inner = (1,); for p in (inner, inner) { p.push(2) }; inner", "(1,)"},
+    {"let a = (3, 4); for x in a.map(v => v + 1) { (x,) }", "(4, 5)"},
     {"break", "error: cannot break outside of loop"},
     {"continue", "error: cannot continue outside of loop"},
     {"return 1", "error: cannot return outside of function"},
