@@ -209,6 +209,9 @@ const CodeCase kClosures[] = {
     {"let f(n) = f(n + 1); f(0)", "error: maximum function call depth exceeded"},
     {"let fib(n) = if n < 2 { n } else { fib(n - 1) + fib(n - 2) }; fib(25)", "75025"},
     {"let f(f) = f; f(3)", "3"},
+    // Calls nested in a call's blocks, each with blocks of its own.
+    {"let f(n) = { let a = n; if n > 0 { let b = f(n - 1); { let c = a + b; c } } else { 0 } }; f(6)", "21"},
+    {"let f(k) = { let s = 0; for i in range(k) { let t = i; while t > 0 { let u = t; s += u; t -= 1 } }; s }; (f(3), f(4), f(3))", "(4, 10, 4)"},
     {"let g = x => x * 2; g(4)", "8"},
     {"let g = (x, y) => x - y; g(5, 2)", "3"},
     {"let g = () => nothere(); g()", "error: unknown variable: nothere"},
