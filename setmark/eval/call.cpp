@@ -433,6 +433,42 @@ Result<ScriptValue> eval_closure(Evaluator& ev, const SyntaxNode& node) {
   return ScriptValue(std::move(f));
 }
 
+namespace {
+
+// The stacks of pushed scopes that closure calls on this thread have finished with,
+// emptied but keeping their room, so that a call's nested blocks need not grow a new one.
+class PushedScopesPool {
+ public:
+  std::vector<Scope> take() {
+    if (spare_.empty()) return {};
+    std::vector<Scope> v = std::move(spare_.back());
+    spare_.pop_back();
+    return v;
+  }
+  void give(std::vector<Scope>&& v) {
+    v.clear();
+    if (v.capacity() != 0 && v.capacity() <= kMaxRoom && spare_.size() < kMaxSpare) spare_.push_back(std::move(v));
+  }
+
+ private:
+  static constexpr std::size_t kMaxSpare = 16;
+  static constexpr std::size_t kMaxRoom = 64;
+  std::vector<std::vector<Scope>> spare_;
+};
+
+PushedScopesPool& pushed_scopes_pool() {
+  thread_local PushedScopesPool pool;
+  return pool;
+}
+
+// Gives the evaluator's pushed scopes back to the pool when the call ends.
+struct PushedScopesReturn {
+  ScopeStack& scopes;
+  ~PushedScopesReturn() { pushed_scopes_pool().give(std::move(scopes.pushed)); }
+};
+
+}  // namespace
+
 Result<ScriptValue> run_closure(EngineContext& caller, const Function& func, const Closure& closure,
                                 const CallContext& context, Arguments args) {
   const SyntaxNode& syntax = closure.node;
@@ -443,9 +479,11 @@ Result<ScriptValue> run_closure(EngineContext& caller, const Function& func, con
 
   ScopeStack scopes(std::nullopt);
   scopes.top = closure.captured;
+  scopes.pushed = pushed_scopes_pool().take();
   EngineContext engine = caller;
   engine.route = route_push_segment(caller.route);
   Evaluator ev(engine, context, std::move(scopes), body.node->span());
+  PushedScopesReturn give_back{ev.scopes};
   if (name) bind_variable(ev, *name, ScopeEntry::ordinary(ScriptValue(func), name->span()));
 
   std::size_t count = 0;

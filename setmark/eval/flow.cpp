@@ -147,9 +147,10 @@ Result<ScriptValue> eval_for_loop(Evaluator& ev, const SyntaxNode& node) {
     if (auto j = join_body(ev, output, std::move(*v), body.node->span()); !j) return std::unexpected(std::move(j.error()));
     return handle_loop_signal(ev);
   };
+  // The items are the loop's own: each is moved into its step.
   auto run = [&](auto&& items) -> Result<void> {
-    for (auto&& item : items) {
-      auto stop = step(std::forward<decltype(item)>(item));
+    for (ScriptValue& item : items) {
+      auto stop = step(std::move(item));
       if (!stop) return std::unexpected(std::move(stop.error()));
       if (*stop) break;
     }
@@ -159,9 +160,15 @@ Result<ScriptValue> eval_for_loop(Evaluator& ev, const SyntaxNode& node) {
   Result<void> done;
   if (iterable->is<Array>()) {
     Array items = std::move(iterable->as_mut<Array>());
-    std::vector<ScriptValue> list(items.begin(), items.end());
-    items = Array();
-    done = run(std::move(list));
+    if (items.is_unique()) {
+      // No one else sees these items: they are taken from the array itself.
+      done = run(items.as_mut_span());
+    } else {
+      // A copy, so that a body changing the array it came from finds that array unshared.
+      std::vector<ScriptValue> list(items.begin(), items.end());
+      items = Array();
+      done = run(std::move(list));
+    }
   } else if (iterable->is<Dictionary>()) {
     std::vector<ScriptValue> list;
     for (const DictEntry& e : iterable->as<Dictionary>())

@@ -178,6 +178,12 @@ const CodeCase kControlFlow[] = {
     {"for (a, b) in \"ab\" {}", "error: cannot destructure values of string"},
     {"for (a) in \"ab\" {}", "error: cannot loop over string"},
     {"let x = 7; for x in (1, 2) {}; x", "7"},
+    // The loop's items, from an array bound elsewhere or made for the loop alone.
+    {"let a = (1, 2); for x in a { a.push(x * 10) }; a", "(1, 2, 10, 20)"},
+    {"let a = (1, 2); for x in a { a.push(x) }; for x in a { str(x) }", "\"1212\""},
+    {"for p in ((1,), (2,)) { p.push(0); p }", "(1, 0, 2, 0)"},
+    {"let inner = (1,); for p in (inner, inner) { p.push(2) }; inner", "(1,)"},
+    {"let a = (3, 4); for x in a.map(v => v + 1) { (x,) }", "(4, 5)"},
     {"break", "error: cannot break outside of loop"},
     {"continue", "error: cannot continue outside of loop"},
     {"return 1", "error: cannot return outside of function"},
@@ -203,6 +209,9 @@ const CodeCase kClosures[] = {
     {"let f(n) = f(n + 1); f(0)", "error: maximum function call depth exceeded"},
     {"let fib(n) = if n < 2 { n } else { fib(n - 1) + fib(n - 2) }; fib(25)", "75025"},
     {"let f(f) = f; f(3)", "3"},
+    // Calls nested in a call's blocks, each with blocks of its own.
+    {"let f(n) = { let a = n; if n > 0 { let b = f(n - 1); { let c = a + b; c } } else { 0 } }; f(6)", "21"},
+    {"let f(k) = { let s = 0; for i in range(k) { let t = i; while t > 0 { let u = t; s += u; t -= 1 } }; s }; (f(3), f(4), f(3))", "(4, 10, 4)"},
     {"let g = x => x * 2; g(4)", "8"},
     {"let g = (x, y) => x - y; g(5, 2)", "3"},
     {"let g = () => nothere(); g()", "error: unknown variable: nothere"},
