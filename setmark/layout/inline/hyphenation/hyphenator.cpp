@@ -4,11 +4,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 #include "layout/inline/hyphenation/patterns.hpp"
 
@@ -28,10 +29,83 @@ Minima minima_of(std::string_view lang) {
   return m;
 }
 
-// The patterns of one language: letters -> the digit between each pair (size letters + 1).
-struct Patterns {
-  std::unordered_map<std::u32string, std::vector<std::uint8_t>> table;
-  std::size_t longest = 0;
+// The patterns of one language as a trie over their letters. An edge (node, letter) is found
+// in one open-addressed table; a node that ends a pattern points at its digits, one between
+// each pair of letters (depth + 1 of them).
+class Patterns {
+ public:
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
+
+  void add(const std::u32string& letters, const std::vector<std::uint8_t>& digits) {
+    std::uint32_t node = 0;
+    for (char32_t c : letters) {
+      std::uint32_t next = child(node, c);
+      if (next == kNone) {
+        next = std::uint32_t(digits_at_.size());
+        digits_at_.push_back(kNone);
+        insert(node, c, next);
+      }
+      node = next;
+    }
+    std::uint32_t& at = digits_at_[node];
+    if (at == kNone) {
+      at = std::uint32_t(digits_.size());
+      digits_.insert(digits_.end(), digits.begin(), digits.end());
+    } else {
+      for (std::size_t i = 0; i < digits.size(); ++i) digits_[at + i] = std::max(digits_[at + i], digits[i]);
+    }
+  }
+
+  std::uint32_t child(std::uint32_t node, char32_t c) const {
+    if (slots_.empty() || c > 0x10FFFF) return kNone;
+    const std::uint64_t key = edge_key(node, c);
+    for (std::size_t i = slot_of(key);; i = (i + 1) & mask_) {
+      if (slots_[i].key == key) return slots_[i].child;
+      if (slots_[i].key == 0) return kNone;
+    }
+  }
+
+  // The digits of the pattern ending at the node, or null.
+  const std::uint8_t* digits(std::uint32_t node) const {
+    const std::uint32_t at = digits_at_[node];
+    return at == kNone ? nullptr : digits_.data() + at;
+  }
+
+ private:
+  struct Slot {
+    std::uint64_t key = 0;  // 0 marks an empty slot
+    std::uint32_t child = 0;
+  };
+
+  static std::uint64_t edge_key(std::uint32_t node, char32_t c) {
+    return (std::uint64_t(node) + 1) << 21 | std::uint64_t(c & 0x1FFFFF);
+  }
+  std::size_t slot_of(std::uint64_t key) const {
+    return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+
+  void insert(std::uint32_t node, char32_t c, std::uint32_t next) {
+    if ((edges_ + 1) * 2 > slots_.size()) grow();
+    place(Slot{edge_key(node, c), next});
+    ++edges_;
+  }
+  void place(Slot s) {
+    std::size_t i = slot_of(s.key);
+    while (slots_[i].key != 0) i = (i + 1) & mask_;
+    slots_[i] = s;
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(64, old.size() * 2), Slot{});
+    mask_ = slots_.size() - 1;
+    for (const Slot& s : old)
+      if (s.key != 0) place(s);
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0, edges_ = 0;
+  std::vector<std::uint32_t> digits_at_{kNone};  // per node; the root is node 0
+  std::vector<std::uint8_t> digits_;
 };
 
 std::u32string decode(std::string_view s) {
@@ -64,14 +138,7 @@ std::unique_ptr<Patterns> parse(const char* text) {
         digits.push_back(0);
       }
     }
-    if (letters.empty()) continue;
-    p->longest = std::max(p->longest, letters.size());
-    auto& slot = p->table[letters];
-    if (slot.empty()) {
-      slot = std::move(digits);
-    } else {
-      for (std::size_t i = 0; i < slot.size(); ++i) slot[i] = std::max(slot[i], digits[i]);
-    }
+    if (!letters.empty()) p->add(letters, digits);
   }
   return p;
 }
@@ -116,15 +183,14 @@ std::vector<std::size_t> hyphenate_word(std::string_view lang, std::u32string_vi
   for (char32_t c : word) w.push_back(char32_t(u_tolower(UChar32(c))));
   w.push_back(U'.');
   std::vector<std::uint8_t> score(w.size() + 1, 0);
-  std::u32string key;
+  // Every pattern that starts at i lies on one path down the trie.
   for (std::size_t i = 0; i < w.size(); ++i) {
-    const std::size_t max_len = std::min(p->longest, w.size() - i);
-    for (std::size_t len = 1; len <= max_len; ++len) {
-      key.assign(w, i, len);
-      auto it = p->table.find(key);
-      if (it == p->table.end()) continue;
-      const auto& d = it->second;
-      for (std::size_t k = 0; k < d.size(); ++k) score[i + k] = std::max(score[i + k], d[k]);
+    std::uint32_t node = 0;
+    for (std::size_t j = i; j < w.size(); ++j) {
+      node = p->child(node, w[j]);
+      if (node == Patterns::kNone) break;
+      if (const std::uint8_t* d = p->digits(node))
+        for (std::size_t k = 0; k <= j + 1 - i; ++k) score[i + k] = std::max(score[i + k], d[k]);
     }
   }
   // score[j] sits before w[j]; a break before word character c is at j = c + 1.
