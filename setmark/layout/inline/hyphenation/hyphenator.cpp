@@ -36,17 +36,19 @@ class Patterns {
  public:
   static constexpr std::uint32_t kNone = ~std::uint32_t(0);
 
-  void add(const std::u32string& letters, const std::vector<std::uint8_t>& digits) {
-    std::uint32_t node = 0;
-    for (char32_t c : letters) {
-      std::uint32_t next = child(node, c);
-      if (next == kNone) {
-        next = std::uint32_t(digits_at_.size());
-        digits_at_.push_back(kNone);
-        insert(node, c, next);
-      }
-      node = next;
+  // The child of the node by the letter, made if missing.
+  std::uint32_t step(std::uint32_t node, char32_t c) {
+    std::uint32_t next = child(node, c);
+    if (next == kNone) {
+      next = std::uint32_t(digits_at_.size());
+      digits_at_.push_back(kNone);
+      insert(node, c, next);
     }
+    return next;
+  }
+
+  // Gives the node a pattern's digits; those of equal letters merge by their maximum.
+  void merge_digits(std::uint32_t node, const std::vector<std::uint8_t>& digits) {
     std::uint32_t& at = digits_at_[node];
     if (at == kNone) {
       at = std::uint32_t(digits_.size());
@@ -108,37 +110,31 @@ class Patterns {
   std::vector<std::uint8_t> digits_;
 };
 
-std::u32string decode(std::string_view s) {
-  std::u32string out;
-  std::int32_t i = 0, n = std::int32_t(s.size());
-  while (i < n) {
-    UChar32 c = 0;
-    U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), i, n, c);
-    if (c >= 0) out.push_back(char32_t(c));
-  }
-  return out;
-}
-
+// Each space-separated pattern goes down the trie letter by letter as it is decoded.
 std::unique_ptr<Patterns> parse(const char* text) {
   auto p = std::make_unique<Patterns>();
-  std::string_view all(text);
+  const std::string_view all(text);
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(all.data());
+  std::vector<std::uint8_t> digits;
   std::size_t pos = 0;
   while (pos < all.size()) {
     std::size_t end = all.find(' ', pos);
     if (end == std::string_view::npos) end = all.size();
-    std::u32string pat = decode(all.substr(pos, end - pos));
-    pos = end + 1;
-    std::u32string letters;
-    std::vector<std::uint8_t> digits{0};
-    for (char32_t c : pat) {
-      if (c >= U'0' && c <= U'9') {
-        digits.back() = std::uint8_t(c - U'0');
+    std::uint32_t node = 0;
+    digits.assign(1, 0);
+    for (std::int32_t i = std::int32_t(pos), n = std::int32_t(end); i < n;) {
+      UChar32 c = 0;
+      U8_NEXT(bytes, i, n, c);
+      if (c < 0) continue;
+      if (c >= '0' && c <= '9') {
+        digits.back() = std::uint8_t(c - '0');
       } else {
-        letters.push_back(c);
+        node = p->step(node, char32_t(c));
         digits.push_back(0);
       }
     }
-    if (!letters.empty()) p->add(letters, digits);
+    if (digits.size() > 1) p->merge_digits(node, digits);
+    pos = end + 1;
   }
   return p;
 }
@@ -149,7 +145,7 @@ const char* patterns_text(std::string_view lang) {
   return nullptr;
 }
 
-const Patterns* patterns_of(std::string_view lang) {
+const Patterns* load_patterns(std::string_view lang) {
   static std::mutex mutex;
   static std::map<std::string, std::unique_ptr<Patterns>, std::less<>> loaded;
   std::lock_guard lock(mutex);
@@ -158,6 +154,18 @@ const Patterns* patterns_of(std::string_view lang) {
   auto& slot = loaded[std::string(lang)];
   if (text) slot = parse(text);
   return slot.get();
+}
+
+// The loaded patterns, the last language kept per thread; a loaded set lives to the end.
+const Patterns* patterns_of(std::string_view lang) {
+  thread_local char last[2] = {0, 0};
+  thread_local const Patterns* last_patterns = nullptr;
+  if (lang[0] != last[0] || lang[1] != last[1]) {
+    last_patterns = load_patterns(lang);
+    last[0] = lang[0];
+    last[1] = lang[1];
+  }
+  return last_patterns;
 }
 
 }  // namespace
@@ -177,12 +185,14 @@ std::vector<std::size_t> hyphenate_word(std::string_view lang, std::u32string_vi
   const Minima m = minima_of(lang);
   const std::size_t n = word.size();
   if (n < m.before + m.after) return out;
-  std::u32string w;
-  w.reserve(n + 2);
-  w.push_back(U'.');
-  for (char32_t c : word) w.push_back(char32_t(u_tolower(UChar32(c))));
-  w.push_back(U'.');
-  std::vector<std::uint8_t> score(w.size() + 1, 0);
+  // Buffers kept per thread: a word costs no allocation but its result.
+  thread_local std::u32string w;
+  thread_local std::vector<std::uint8_t> score;
+  w.resize(n + 2);
+  w.front() = U'.';
+  for (std::size_t i = 0; i < n; ++i) w[i + 1] = char32_t(u_tolower(UChar32(word[i])));
+  w.back() = U'.';
+  score.assign(w.size() + 1, 0);
   // Every pattern that starts at i lies on one path down the trie.
   for (std::size_t i = 0; i < w.size(); ++i) {
     std::uint32_t node = 0;
