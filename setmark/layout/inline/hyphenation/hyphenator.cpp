@@ -38,12 +38,15 @@ class Patterns {
 
   // The child of the node by the letter, made if missing.
   std::uint32_t step(std::uint32_t node, char32_t c) {
-    std::uint32_t next = child(node, c);
-    if (next == kNone) {
-      next = std::uint32_t(digits_at_.size());
-      digits_at_.push_back(kNone);
-      insert(node, c, next);
-    }
+    if ((edges_ + 1) * 2 > slots_.size()) grow();
+    const std::uint64_t key = edge_key(node, c);
+    std::size_t i = slot_of(key);
+    for (; slots_[i].key != 0; i = (i + 1) & mask_)
+      if (slots_[i].key == key) return slots_[i].child;
+    const auto next = std::uint32_t(digits_at_.size());
+    digits_at_.push_back(kNone);
+    slots_[i] = Slot{key, next};
+    ++edges_;
     return next;
   }
 
@@ -86,11 +89,6 @@ class Patterns {
     return std::size_t((key * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
   }
 
-  void insert(std::uint32_t node, char32_t c, std::uint32_t next) {
-    if ((edges_ + 1) * 2 > slots_.size()) grow();
-    place(Slot{edge_key(node, c), next});
-    ++edges_;
-  }
   void place(Slot s) {
     std::size_t i = slot_of(s.key);
     while (slots_[i].key != 0) i = (i + 1) & mask_;
