@@ -4,18 +4,22 @@
 // (shaping, breaking, building line frames), each measured over the whole book.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/hyphenation/hyphenator.hpp"
 #include "layout/inline/inline.hpp"
 #include "layout/inline/line.hpp"
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
+#include "layout/inline/text_settings.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/library.hpp"
@@ -151,6 +155,37 @@ void BM_InlinePhases(benchmark::State& state) {
   state.counters["MB/s"] = double(b.bytes) / 1e6 / total;
 }
 BENCHMARK(BM_InlinePhases)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The pattern lookup alone: every distinct word of the book's text (its runs of letters) hyphenated
+// once per iteration, no word cache in front.
+void BM_HyphenateWords(benchmark::State& state) {
+  std::set<std::u32string> distinct;
+  std::ifstream in(SETMARK_BENCH_CORPUS);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::u32string word;
+    for (std::size_t i = 0, len = 0; i < line.size(); i += len) {
+      const char32_t c = utf8_at(line, i, &len);
+      if (c >= 128 || std::isalpha(int(c))) {
+        word.push_back(c);
+        continue;
+      }
+      if (!word.empty()) distinct.insert(word);
+      word.clear();
+    }
+    if (!word.empty()) distinct.insert(word);
+  }
+  const std::vector<std::u32string> words(distinct.begin(), distinct.end());
+  std::size_t points = 0;
+  for (auto _ : state) {
+    points = 0;
+    for (const std::u32string& w : words) points += hyphenate_word("en", w).size();
+  }
+  state.counters["words"] = double(words.size());
+  state.counters["points"] = double(points);
+  state.counters["words/s"] = benchmark::Counter(double(words.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_HyphenateWords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,14 @@
 // points, within its minima; other codes have none.
 #include <gtest/gtest.h>
 
+#include <unicode/uchar.h>
+
+#include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "layout/inline/hyphenation/hyphenator.hpp"
+#include "layout/inline/hyphenation/patterns.hpp"
 #include "layout/inline/text_settings.hpp"
 
 namespace setmark::test {
@@ -92,6 +97,105 @@ TEST(Hyphenation, TheShortestWordThatBreaksHasBothMinima) {
     EXPECT_EQ(hyphenation_shortest_word(c.lang), c.shortest) << c.lang;
   // "table" is as short as an English word with a break can be: "ta-ble".
   EXPECT_EQ(hyphenated("en", "table"), "ta-ble");
+}
+
+std::u32string decoded(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0, len = 0; i < s.size(); i += len) out.push_back(utf8_at(s, i, &len));
+  return out;
+}
+
+// Liang's method spelled out: every substring of the dotted word looked up in a map of the
+// patterns' letters, the digits of equal letters merged by their maximum.
+struct ReferenceHyphenator {
+  std::unordered_map<std::u32string, std::vector<std::uint8_t>> table;
+  std::vector<std::u32string> letters;  // of each pattern, in the embedded order
+
+  explicit ReferenceHyphenator(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+      std::size_t end = std::min(text.find(' ', pos), text.size());
+      std::u32string l;
+      std::vector<std::uint8_t> d{0};
+      for (char32_t c : decoded(text.substr(pos, end - pos))) {
+        if (c >= U'0' && c <= U'9') {
+          d.back() = std::uint8_t(c - U'0');
+        } else {
+          l.push_back(c);
+          d.push_back(0);
+        }
+      }
+      pos = end + 1;
+      if (l.empty()) continue;
+      auto [it, fresh] = table.emplace(l, d);
+      if (!fresh)
+        for (std::size_t i = 0; i < d.size(); ++i) it->second[i] = std::max(it->second[i], d[i]);
+      letters.push_back(l);
+    }
+  }
+
+  // Every odd point strictly inside the word.
+  std::vector<std::size_t> points(std::u32string_view word) const {
+    std::u32string w = U".";
+    for (char32_t c : word) w.push_back(char32_t(u_tolower(UChar32(c))));
+    w.push_back(U'.');
+    std::vector<std::uint8_t> score(w.size() + 1, 0);
+    for (std::size_t i = 0; i < w.size(); ++i)
+      for (std::size_t len = 1; i + len <= w.size(); ++len)
+        if (auto it = table.find(w.substr(i, len)); it != table.end())
+          for (std::size_t k = 0; k <= len; ++k) score[i + k] = std::max(score[i + k], it->second[k]);
+    std::vector<std::size_t> out;
+    for (std::size_t c = 1; c < word.size(); ++c)
+      if (score[c + 1] % 2 == 1) out.push_back(c);
+    return out;
+  }
+};
+
+// Words made of the letters of several patterns each, so that they meet many patterns, at
+// word edges too; some in capitals.
+std::vector<std::u32string> words_of(const ReferenceHyphenator& ref) {
+  std::vector<std::u32string> out;
+  const std::size_t n = ref.letters.size();
+  for (std::size_t k = 0; k < 300; ++k) {
+    std::u32string w;
+    for (std::size_t part = 0; part < 1 + k % 3; ++part) {
+      for (char32_t c : ref.letters[(k * 7919 + part * 104729) % n])
+        if (c != U'.') w.push_back(c);
+    }
+    if (k % 5 == 0)
+      for (char32_t& c : w) c = char32_t(u_toupper(UChar32(c)));
+    out.push_back(w);
+  }
+  return out;
+}
+
+TEST(Hyphenation, EveryLanguageBreaksWhereEverySubstringLookedUpWouldBreak) {
+  std::size_t languages = 0;
+  for (const PatternSet* s = kHyphenationPatterns; s->lang[0]; ++s, ++languages) {
+    const ReferenceHyphenator ref(s->patterns);
+    ASSERT_FALSE(ref.letters.empty()) << s->lang;
+    const std::vector<std::u32string> words = words_of(ref);
+    // The minima are the engine's own; one split of the shortest breaking word must hold for
+    // every word.
+    const std::size_t shortest = hyphenation_shortest_word(s->lang);
+    std::size_t splits = 0, broken = 0;
+    for (std::size_t before = 1; before < shortest; ++before) {
+      const std::size_t after = shortest - before;
+      bool all = true;
+      for (const std::u32string& w : words) {
+        std::vector<std::size_t> want;
+        if (w.size() >= shortest)
+          for (std::size_t c : ref.points(w))
+            if (c >= before && c + after <= w.size()) want.push_back(c);
+        const std::vector<std::size_t> got = hyphenate_word(s->lang, w);
+        broken += got.size();
+        if (got != want) all = false;
+      }
+      splits += all;
+    }
+    EXPECT_EQ(splits, 1u) << s->lang;
+    EXPECT_GT(broken, 0u) << s->lang;
+  }
+  EXPECT_GT(languages, 30u);
 }
 
 TEST(Hyphenation, OtherCodesHaveNoPatterns) {
