@@ -1,6 +1,6 @@
 #include "pdf/object_writer.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <array>
@@ -197,16 +197,14 @@ std::string_view cut_utf8(std::string_view s, std::size_t n) {
 
 namespace {
 
-// One deflate state per thread, reset between streams instead of made anew: a state is a
-// quarter of a megabyte whose pages the kernel would fault in again for every stream. A
-// reset state compresses exactly as a new one does.
+// One compressor per thread, kept between streams: its tables are made once, not for every
+// stream, and the bytes of a stream do not depend on what the compressor did before.
 struct Deflater {
-  z_stream z{};
-  bool ready = false;
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
   std::string scratch;
-  Deflater() { ready = deflateInit(&z, 6) == Z_OK; }
+  Deflater() = default;
   ~Deflater() {
-    if (ready) deflateEnd(&z);
+    if (c) libdeflate_free_compressor(c);
   }
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
@@ -216,31 +214,13 @@ struct Deflater {
 
 std::string deflate_bytes(std::string_view data) {
   thread_local Deflater d;
-  if (!d.ready || deflateReset(&d.z) != Z_OK) throw FatalError("deflate failed");
-  const std::size_t cap = deflateBound(&d.z, uLong(data.size()));
+  if (!d.c) throw FatalError("deflate failed");
+  const std::size_t cap = libdeflate_zlib_compress_bound(d.c, data.size());
   // The scratch buffer keeps its pages from stream to stream; only the result is new.
   if (d.scratch.size() < cap) d.scratch.resize(cap);
-  // Fed in pieces zlib's counts can hold, as its one-call compress does.
-  constexpr std::size_t kMax = std::numeric_limits<uInt>::max();
-  std::size_t in_left = data.size(), out_left = cap;
-  d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-  d.z.avail_in = 0;
-  d.z.next_out = reinterpret_cast<Bytef*>(d.scratch.data());
-  d.z.avail_out = 0;
-  int rc = Z_OK;
-  while (rc == Z_OK) {
-    if (d.z.avail_out == 0) {
-      d.z.avail_out = uInt(std::min(out_left, kMax));
-      out_left -= d.z.avail_out;
-    }
-    if (d.z.avail_in == 0) {
-      d.z.avail_in = uInt(std::min(in_left, kMax));
-      in_left -= d.z.avail_in;
-    }
-    rc = deflate(&d.z, in_left ? Z_NO_FLUSH : Z_FINISH);
-  }
-  if (rc != Z_STREAM_END) throw FatalError("deflate failed");
-  std::string out(d.scratch.data(), d.z.total_out);
+  const std::size_t n = libdeflate_zlib_compress(d.c, data.data(), data.size(), d.scratch.data(), cap);
+  if (n == 0) throw FatalError("deflate failed");
+  std::string out(d.scratch.data(), n);
   // A very large stream's buffer is not kept beyond it.
   if (d.scratch.size() > (std::size_t(8) << 20)) std::string().swap(d.scratch);
   return out;

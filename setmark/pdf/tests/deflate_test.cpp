@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <cstdint>
@@ -11,14 +12,15 @@
 namespace setmark::pdf {
 namespace {
 
-// zlib's one-call compression at level 6: the bytes every stream must have.
+// A compressor made for this stream alone, at level 6: the bytes every stream must have,
+// whatever the thread's compressor did before.
 std::string reference_deflate(const std::string& data) {
-  uLongf cap = compressBound(uLong(data.size()));
-  std::string out(cap, '\0');
-  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &cap, reinterpret_cast<const Bytef*>(data.data()),
-                      uLong(data.size()), 6),
-            Z_OK);
-  out.resize(cap);
+  libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+  EXPECT_NE(c, nullptr);
+  std::string out(libdeflate_zlib_compress_bound(c, data.size()), '\0');
+  out.resize(libdeflate_zlib_compress(c, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(c);
+  EXPECT_FALSE(out.empty());
   return out;
 }
 
@@ -49,9 +51,10 @@ std::string content_like(std::size_t lines) {
   return s;
 }
 
-// Streams of every kind in one thread's turn: each keeps zlib's bytes although the state is
-// reused, also after a stream larger than the buffer kept between streams.
-TEST(PdfDeflate, ReusedStateGivesZlibsBytes) {
+// Streams of every kind in one thread's turn: each has a fresh compressor's bytes although the
+// compressor is reused, also after a stream larger than the buffer kept between streams, and
+// zlib reads every one back (the zlib wrapper and its checksum included).
+TEST(PdfDeflate, ReusedCompressorGivesAFreshOnesBytes) {
   const std::vector<std::string> inputs = {
       "",
       "q",
@@ -68,10 +71,14 @@ TEST(PdfDeflate, ReusedStateGivesZlibsBytes) {
     const std::string z = deflate_bytes(in);
     EXPECT_EQ(z, reference_deflate(in));
     EXPECT_EQ(inflated(z, in.size()), in);
+    // The zlib header of deflate with a 32 KB window at the default level.
+    ASSERT_GE(z.size(), 2u);
+    EXPECT_EQ(std::uint8_t(z[0]), 0x78);
+    EXPECT_EQ(std::uint8_t(z[1]), 0x9C);
   }
 }
 
-// Threads compressing at once each get zlib's bytes for their own streams.
+// Threads compressing at once each get a fresh compressor's bytes for their own streams.
 TEST(PdfDeflate, ThreadsKeepTheirOwnState) {
   std::vector<std::string> inputs;
   for (std::uint32_t i = 0; i < 8; ++i) inputs.push_back(content_like(200 + i * 97) + noise(1000 * i, i));
