@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,9 +117,20 @@ inline ToolResult run_tool(const std::string& tool, const std::string& args) {
   return r;
 }
 
-// Each test runs in a process of its own, several at once: the name carries the process.
+// Each test runs in a process of its own, several at once: its files go to a folder named
+// after the process, removed when the process ends.
 inline std::string temp_path(const std::string& name) {
-  return ::testing::TempDir() + "setmark_pdf_" + std::to_string(::getpid()) + "_" + name;
+  struct Folder {
+    std::filesystem::path path =
+        std::filesystem::path(::testing::TempDir()) / ("setmark_pdf_" + std::to_string(::getpid()));
+    Folder() { std::filesystem::create_directories(path); }
+    ~Folder() {
+      std::error_code ec;
+      std::filesystem::remove_all(path, ec);
+    }
+  };
+  static const Folder folder;
+  return (folder.path / name).string();
 }
 
 inline std::string write_temp(const std::string& name, const std::string& bytes) {
