@@ -93,11 +93,14 @@ const SyntaxNode* rfind_kind(const SyntaxNode& n, K k) {
     if (!kids[i].is_error() && kids[i].kind() == k) return &kids[i];
   return nullptr;
 }
-std::vector<AstExpr> exprs(const SyntaxNode& n) {
-  std::vector<AstExpr> out;
+// The k-th expression child (from 0), if there are that many.
+std::optional<AstExpr> nth_expr(const SyntaxNode& n, std::size_t k) {
   for (const SyntaxNode& c : n.children())
-    if (auto e = ast_expr_from_node(c)) out.push_back(*e);
-  return out;
+    if (auto e = ast_expr_from_node(c)) {
+      if (k == 0) return e;
+      --k;
+    }
+  return std::nullopt;
 }
 // The first expression child after the first child of kind k.
 std::optional<AstExpr> expr_after(const SyntaxNode& n, K k) {
@@ -224,14 +227,9 @@ std::optional<AstExpr> ast_last_expr_opt(const SyntaxNode& n) {
   return std::nullopt;
 }
 AstExpr ast_conditional_if_body(const SyntaxNode& n) {
-  auto e = exprs(n);
-  return e.size() > 1 ? e[1] : ast_default_expr();
+  return nth_expr(n, 1).value_or(ast_default_expr());
 }
-std::optional<AstExpr> ast_conditional_else_body(const SyntaxNode& n) {
-  auto e = exprs(n);
-  if (e.size() > 2) return e[2];
-  return std::nullopt;
-}
+std::optional<AstExpr> ast_conditional_else_body(const SyntaxNode& n) { return nth_expr(n, 2); }
 AstExpr ast_for_iterable(const SyntaxNode& n) {
   return expr_after(n, K::In).value_or(ast_default_expr());
 }
@@ -408,16 +406,11 @@ const SyntaxNode& ast_import_path_last_ident(const SyntaxNode& path) {
 
 std::optional<AstExpr> ast_let_binding_kind(const SyntaxNode& n) {
   const SyntaxNode* p = first_pattern_child(n);
-  auto e = exprs(n);
   if (p) {
     K k = p->kind();
-    if (k == K::Closure || k == K::Underscore || k == K::Destructuring) {
-      if (!e.empty()) return e[0];
-      return std::nullopt;
-    }
+    if (k == K::Closure || k == K::Underscore || k == K::Destructuring) return nth_expr(n, 0);
   }
-  if (e.size() > 1) return e[1];
-  return std::nullopt;
+  return nth_expr(n, 1);
 }
 
 AstLetBindingKind ast_binding_pattern(const SyntaxNode& n) {
