@@ -1,34 +1,13 @@
 // Where a paragraph's lines go when one of them ends in a hyphenated word: with the next
-// line, and with all that line keeps (widow and orphan control), in one region.
+// line, and with all that line keeps (widow and orphan control), in one region. The
+// stand-in's lines are its words, 10pt high; a word ending in "-" is hyphenated.
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
 
 namespace setmark::flow_test {
 namespace {
-
-// As the flow tests' stand-in, one 10pt line per word, a word ending in "-" making its line
-// one that ends in a hyphenated word.
-Result<LayoutFragment> hyphenated_words_as_lines(EngineContext&, std::span<const RealizedPair> children, Locator&,
-                                                 const StyleCascade&, AbsLength width, AbsLength, bool,
-                                                 ParagraphPlacement, const ParagraphOptions&) {
-  std::string text;
-  for (const RealizedPair& p : children) text += content_plain_text(*p.content) + " ";
-  std::istringstream words(text);
-  LayoutFragment out;
-  for (std::string word; words >> word;) {
-    if (word.ends_with('-')) out.hyphenated.push_back(std::uint32_t(out.frames.size()));
-    Frame f = frame_soft({width, abs_pt(10)});
-    Shape s;
-    s.geometry = ShapeRect{{abs_pt(double(word.size())), abs_pt(10)}};
-    frame_push(f, {}, ShapeItem{s, Span::detached()});
-    out.frames.push_back(std::move(f));
-  }
-  return out;
-}
 
 // Each region's lines by their word lengths ("B" for a block), regions parted by " | ".
 std::string lines_per_region(const Result<LayoutFragment>& r) {
@@ -60,7 +39,6 @@ class HyphenatedLineNeed : public ::testing::TestWithParam<NeedCase> {};
 
 TEST_P(HyphenatedLineNeed, KeepsTheNextLineInItsRegion) {
   Fixture fx;
-  flow::set_flow_inline_layout(hyphenated_words_as_lines);
   const NeedCase& c = GetParam();
   auto r = layout_fragment(fx.engine, code(c.code), Locator{}, StyleCascade{}, c.regions);
   EXPECT_EQ(lines_per_region(r), c.expected);
