@@ -24,7 +24,7 @@ std::vector<std::string> prose_words(std::size_t count) {
   return out;
 }
 
-std::string joined(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
+std::string prose_between(const std::vector<std::string>& words, std::size_t from, std::size_t to) {
   std::string out;
   for (std::size_t i = from; i < to; ++i) out += (i > from ? " " : "") + words[i];
   return out;
@@ -88,7 +88,7 @@ void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
 std::string document(const TurnCase& c, const std::vector<std::string>& words) {
   std::string out = c.setup;
-  for (std::size_t from = 0; from < c.words; from += 60) out += joined(words, from, std::min(c.words, from + 60)) + ".\n\n";
+  for (std::size_t from = 0; from < c.words; from += 60) out += prose_between(words, from, std::min(c.words, from + 60)) + ".\n\n";
   return out;
 }
 
