@@ -71,12 +71,6 @@ std::vector<std::size_t> split_turns(const CompiledDocument& doc) {
   return out;
 }
 
-// The words without punctuation, as the source holds them.
-std::vector<std::string> stripped(std::vector<std::string> words) {
-  for (std::string& w : words) std::erase_if(w, [](char c) { return c == '.' || c == ','; });
-  return words;
-}
-
 struct TurnCase {
   const char* name;
   std::string setup;   // set rules before the text
@@ -86,10 +80,20 @@ struct TurnCase {
 
 void PrintTo(const TurnCase& c, std::ostream* os) { *os << c.name; }
 
+constexpr std::size_t kParagraphWords = 60;
+
 std::string document(const TurnCase& c, const std::vector<std::string>& words) {
   std::string out = c.setup;
-  for (std::size_t from = 0; from < c.words; from += 60) out += prose_between(words, from, std::min(c.words, from + 60)) + ".\n\n";
+  for (std::size_t from = 0; from < c.words; from += kParagraphWords)
+    out += prose_between(words, from, std::min(c.words, from + kParagraphWords)) + ".\n\n";
   return out;
+}
+
+// The words as the document prints them: each paragraph's last with its full stop.
+std::vector<std::string> with_stops(std::vector<std::string> words) {
+  for (std::size_t i = 0; i < words.size(); ++i)
+    if ((i + 1) % kParagraphWords == 0 || i + 1 == words.size()) words[i] += ".";
+  return words;
 }
 
 class HyphenAtPageFoot : public ::testing::TestWithParam<TurnCase> {};
@@ -100,7 +104,7 @@ TEST_P(HyphenAtPageFoot, NoWordIsSplitOverAPageTurnAndEveryWordIsPrinted) {
   CompiledDocument doc = compile_markup(document(c, words), "-raw");
   ASSERT_EQ(doc.status, 0) << doc.err;
   EXPECT_EQ(doc.err, "");
-  EXPECT_EQ(stripped(printed_words(doc)), words) << doc.text();
+  EXPECT_EQ(printed_words(doc), with_stops(words)) << doc.text();
   EXPECT_EQ(split_turns(doc), std::vector<std::size_t>{}) << doc.text();
   std::size_t broken = 0;
   for (const std::string& page : doc.pages)
@@ -141,7 +145,7 @@ TEST(HyphenAtPageFoot, PagesTooShortForTheRuleStillPrintEverything) {
                120, true};
     CompiledDocument doc = compile_markup(document(c, words), "-raw");
     ASSERT_EQ(doc.status, 0) << doc.err;
-    EXPECT_EQ(stripped(printed_words(doc)), words) << height << "\n" << doc.text();
+    EXPECT_EQ(printed_words(doc), with_stops(words)) << height << "\n" << doc.text();
     EXPECT_GT(doc.pages.size(), 20u) << height;
   }
 }
