@@ -184,6 +184,7 @@ struct Collector {
   std::vector<FlowPiece> output;
   ParagraphPlacement position = ParagraphPlacement::First;
   AheadRun* ahead = nullptr;  // the paragraphs laid out ahead, if any
+  std::vector<std::size_t> kept_lines;  // push_lines' own, kept for its next paragraph
 
   void spacing(Relative amount, const StyleCascade& chain, SpacingWeakness w) {
     FlowPiece p;
@@ -207,6 +208,9 @@ struct Collector {
     output.push_back(p);
   }
 
+  // Each line's need covers the lines that must stay with it in one region: the second
+  // (orphans) or the last (widows), and, behind a line that ends in a hyphenated word, the
+  // next line with all that it keeps, so that no region ends inside a word.
   void push_lines(LayoutFragment lines, AbsLength leading, const StyleCascade& chain) {
     Axes<AxisAlignment> align = styles_align(chain);
     std::size_t n = lines.frames.size();
@@ -215,18 +219,27 @@ struct Collector {
     bool orphans = costs.orphan > 0 && n >= 2 && has_items(1);
     bool widows = costs.widow > 0 && n >= 2 && has_items(n >= 2 ? n - 2 : 0);
     bool all = n == 3 && orphans && widows;
-    auto height = [&](std::size_t i) { return i < n ? lines.frames[i].size.y : Scalar(0.0); };
-    AbsLength first = height(0), second = height(1);
-    AbsLength penult = height(n >= 2 ? n - 2 : 0), last = height(n >= 1 ? n - 1 : 0);
+    // The last line each line keeps with it, found from the end.
+    std::vector<std::size_t>& kept = kept_lines;
+    kept.resize(n);
+    std::size_t hyphenated = lines.hyphenated.size();
+    for (std::size_t i = n; i-- > 0;) {
+      std::size_t last = i;
+      if (i == 0 && all)
+        last = 2;
+      else if (i == 0 && orphans)
+        last = 1;
+      else if (n >= 2 && i == n - 2 && i >= 2 && widows)
+        last = n - 1;
+      while (hyphenated > 0 && lines.hyphenated[hyphenated - 1] > i) --hyphenated;
+      if (i + 1 < n && hyphenated > 0 && lines.hyphenated[hyphenated - 1] == i) last = std::max(last, kept[i + 1]);
+      for (std::size_t k = i + 1; k <= last; ++k) last = std::max(last, kept[k]);
+      kept[i] = last;
+    }
     for (std::size_t i = 0; i < n; ++i) {
       if (i > 0) abs_spacing(leading, kWeakLeading);
       AbsLength need = lines.frames[i].size.y;
-      if (i == 0 && all)
-        need = scalar_add(scalar_add(scalar_add(scalar_add(first, leading), second), leading), last);
-      else if (i == 0 && orphans)
-        need = scalar_add(scalar_add(first, leading), second);
-      else if (n >= 2 && i == n - 2 && i >= 2 && widows)
-        need = scalar_add(scalar_add(penult, leading), last);
+      for (std::size_t k = i + 1; k <= kept[i]; ++k) need = scalar_add(scalar_add(need, leading), lines.frames[k].size.y);
       LinePiece& lp = arena.lines.emplace_back(LinePiece{std::move(lines.frames[i]), need, align});
       FlowPiece p;
       p.kind = PieceKind::Line;

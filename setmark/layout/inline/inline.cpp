@@ -155,6 +155,7 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   LayoutFragment fragment;
   fragment.frames.reserve(lines.size());
   for (const ParagraphLine& line : lines) {
+    if (line.dash == LineDash::Soft) fragment.hyphenated.push_back(std::uint32_t(fragment.frames.size()));
     auto frame = finalize_line_frame(engine, *prepared, line, Scalar(frame_width), height, split);
     if (!frame) return std::unexpected(frame.error());
     fragment.frames.push_back(std::move(*frame));

@@ -1,6 +1,7 @@
 // What laying content out across a region sequence gives: one frame per region used, the
 // first region's first; and the conversions to and from one frame.
 #pragma once
+#include <cstdint>
 #include <source_location>
 #include <vector>
 
@@ -10,6 +11,9 @@ namespace setmark {
 
 struct LayoutFragment {
   std::vector<Frame> frames;
+  // Of a paragraph's lines, the indices (ascending) of those that end inside a word the
+  // break hyphenated; empty for any other layout.
+  std::vector<std::uint32_t> hyphenated;
 };
 
 // A fragment of exactly this frame (room for one).

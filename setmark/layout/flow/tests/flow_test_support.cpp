@@ -9,7 +9,8 @@ namespace setmark::flow_test {
 
 namespace {
 
-// One line of the full width and 10pt per word, each holding a rectangle.
+// One line of the full width and 10pt per word, each holding a rectangle; a word ending in
+// "-" ends a line the break hyphenated.
 Result<LayoutFragment> words_as_lines(EngineContext&, std::span<const RealizedPair> children, Locator&,
                                       const StyleCascade&, AbsLength width, AbsLength, bool, ParagraphPlacement,
                                       const ParagraphOptions&) {
@@ -20,6 +21,7 @@ Result<LayoutFragment> words_as_lines(EngineContext&, std::span<const RealizedPa
   std::string word;
   AbsLength w = std::isfinite(width.v) ? width : abs_pt(40);
   while (words >> word) {
+    if (word.ends_with('-')) out.hyphenated.push_back(std::uint32_t(out.frames.size()));
     Frame f = frame_soft({w, abs_pt(10)});
     Shape s;
     s.geometry = ShapeRect{{abs_pt(double(word.size())), abs_pt(10)}};

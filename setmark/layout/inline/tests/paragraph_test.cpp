@@ -348,6 +348,44 @@ TEST_F(ParagraphTest, HyphenatedLineEndsWithAHyphenGlyph) {
   EXPECT_TRUE(found);
 }
 
+// The fragment names the lines that end inside a word the break hyphenated, and no other:
+// not one that ends at a word's own hyphen, nor any when hyphenation is off.
+TEST_F(ParagraphTest, FragmentNamesTheLinesEndingInAHyphenatedWord) {
+  struct Case {
+    const char* text;
+    bool hyphenate;
+    bool soft, hard;  // lines of each kind expected
+  };
+  const Case cases[] = {
+      {"the characteristically unbelievable circumstances of international communication", true, true, false},
+      {"well-known sun-dried long-awaited half-hearted self-evident", false, false, true},
+      {"the characteristically unbelievable circumstances of international communication", false, false, false},
+  };
+  for (const Case& c : cases) {
+    children_.clear();
+    const StyleCascade& styles = text_styles({named("hyphenate", ScriptValue(c.hyphenate))});
+    add_text(c.text, &styles);
+    ParagraphOptions opts;
+    opts.justify = true;
+    LayoutFragment frag = layout_ok(70, opts, ParagraphPlacement::Consecutive, &styles);
+    std::vector<std::uint32_t> inserted;
+    bool hard = false;
+    for (std::size_t i = 0; i < frag.frames.size(); ++i) {
+      auto pieces = text_pieces(frag.frames[i]);
+      if (pieces.empty()) continue;
+      const GlyphRun& last = *pieces.back().run;
+      const TextGlyph& g = last.glyphs.back();
+      if (g.range_start == g.range_end && g.range_start == last.text.view().size())
+        inserted.push_back(std::uint32_t(i));
+      else if (glyph_text(last, g) == "-")
+        hard = true;
+    }
+    EXPECT_EQ(frag.hyphenated, inserted) << c.text;
+    EXPECT_EQ(!inserted.empty(), c.soft) << c.text;
+    EXPECT_EQ(hard, c.hard) << c.text;
+  }
+}
+
 TEST(LineCosts, HyphenCostFollowsTheCostsSetting) {
   ParagraphConfig cfg;
   cfg.justify = true;
