@@ -117,6 +117,9 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   auto r = memo_call_rekeyed(measured_in_first_regions(), engine, keys, body,
                              [&](const Result<LayoutFragment>& res, bool) -> std::optional<u128> {
                                const std::size_t n = res ? res->frames.size() : 0;
+                               // One that ran into the repeated height is not kept; a longer backlog
+                               // may hold it.
+                               if (n > regions.backlog.size() && n <= kMostKeptFrames && !later) return std::nullopt;
                                if (n == 0 || n > regions.backlog.size() || n > kMostKeptFrames ||
                                    later) {
                                  counts->fetch_or(kNotKept, std::memory_order_relaxed);
