@@ -3,9 +3,9 @@
 // footnote, so that every page gets a note and a height of its own and the structure is laid
 // out again from its start at every page; and documents of many floats, page breaks and notes
 // whose cost grew faster than their length. Each compile is cold. Reported: the time per
-// compile, the pages, the memo's hits, the stored records asked again on a hit (`validated`),
-// the introspector question lists asked again (`checked`), the lists handed on to a caller
-// (`handed`) and the entries the memo keeps.
+// compile, the pages, the memo's hits and misses, the stored records asked again on a hit
+// (`validated`), the introspector question lists asked again (`checked`), the lists handed on
+// to a caller (`handed`) and the entries the memo keeps.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -64,13 +64,18 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
       break;
     }
     MemoStats after = memo_stats();
-    delta = {after.hits - before.hits, after.misses - before.misses, after.walked - before.walked,
-             after.validated - before.validated, after.checked - before.checked, after.handed - before.handed};
+    delta.hits = after.hits - before.hits;
+    delta.misses = after.misses - before.misses;
+    delta.walked = after.walked - before.walked;
+    delta.validated = after.validated - before.validated;
+    delta.checked = after.checked - before.checked;
+    delta.handed = after.handed - before.handed;
     pages = r.document->pages.size();
     entries = memo_entry_count();
   }
   state.counters["pages"] = double(pages);
   state.counters["hits"] = double(delta.hits);
+  state.counters["misses"] = double(delta.misses);
   state.counters["validated"] = double(delta.validated);
   state.counters["checked"] = double(delta.checked);
   state.counters["handed"] = double(delta.handed);
@@ -114,17 +119,30 @@ BENCHMARK(BM_TableWithNotedHeaderInColumns)->Arg(20)->Arg(60)->Unit(benchmark::k
 
 // A table of two columns on short pages of two columns, notes in every fourth row, whose
 // cells' lines are kept together (they look at the height the regions repeat).
-std::string kept_lines_in_short_columns(int rows) {
-  std::string doc = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#table(columns: (auto, auto),\n";
+const char* const kShortColumns = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n";
+std::string table_of_kept_lines(int rows) {
+  std::string doc = "#table(columns: (auto, auto),\n";
   for (int i = 0; i < rows; ++i)
     doc += "  [w" + std::to_string(i * 10) + "], [" + words(i * 10, 6) + (i % 4 == 0 ? "#footnote[A note.]" : "") + "],\n";
   return doc + ")\n";
 }
+std::string kept_lines_in_short_columns(int rows) { return kShortColumns + table_of_kept_lines(rows); }
 
 void BM_TableOfKeptLinesInShortColumns(benchmark::State& state) {
   run(state, kept_lines_in_short_columns(int(state.range(0))), "kept-lines");
 }
 BENCHMARK(BM_TableOfKeptLinesInShortColumns)->Arg(80)->Arg(320)->Unit(benchmark::kMillisecond);
+
+// A bullet list whose item holds such a table: the list goes on only from an item's row, so
+// the item, the table in it, is laid out again from its start at every column a note shortens.
+std::string kept_lines_in_a_list_item(int rows) {
+  return kShortColumns + ("#list([First item.], [" + table_of_kept_lines(rows) + "], [Last item.])\n");
+}
+
+void BM_TableInAListItemInShortColumns(benchmark::State& state) {
+  run(state, kept_lines_in_a_list_item(int(state.range(0))), "list-item");
+}
+BENCHMARK(BM_TableInAListItemInShortColumns)->Arg(40)->Arg(160)->Unit(benchmark::kMillisecond);
 
 void BM_GridWithNotedHeaderInEnum(benchmark::State& state) {
   run(state, grid_in_enum(int(state.range(0))), "grid");

@@ -10,6 +10,9 @@
 namespace setmark::flow {
 
 // Width, height, expansion on both axes, full height, the backlog, the last height.
+// The backlog is fed as one run of bytes: the same bytes as height by height, in a fraction
+// of the time (a rest's backlog grows with the regions it took).
+static_assert(sizeof(AbsLength) == sizeof(double));
 void feed_regions(Hasher128& h, const RegionSequence& r) {
   h.write_f64(r.size.x.v);
   h.write_f64(r.size.y.v);
@@ -17,16 +20,20 @@ void feed_regions(Hasher128& h, const RegionSequence& r) {
   h.write_bool(r.expand.y);
   h.write_f64(r.full.v);
   h.write_size(r.backlog.size());
-  for (AbsLength b : r.backlog) h.write_f64(b.v);
+  h.write_bytes(r.backlog.data(), r.backlog.size() * sizeof(AbsLength));
   h.write_presence(r.last.has_value());
   if (r.last) h.write_f64(r.last->v);
 }
 
 LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
+  // The regions are hashed once for both keys.
+  Hasher128 fed;
+  feed_regions(fed, regions);
+  const u128 digest = fed.finish();
   auto one = [&](u128 key) {
     Hasher128 h;
     h.write_u128(key);
-    feed_regions(h, regions);
+    h.write_u128(digest);
     return h.finish();
   };
   return {one(base.free), one(base.located)};

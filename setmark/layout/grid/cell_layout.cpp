@@ -36,6 +36,7 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 namespace {
 
 std::atomic<bool> g_first_region_measures{true};
+std::atomic<bool> g_repeated_height_measures{true};
 std::atomic<std::uint64_t> g_first_region_hits{0}, g_several_region_hits{0};
 
 LayoutMemoCache<Result<LayoutFragment>>& measured_in_first_regions() {
@@ -69,6 +70,9 @@ u128 first_region_key(const ResolvedCell& cell, std::size_t disambiguator, const
   h.write_f64(regions.full.v);
   h.write_bool(regions.expand.x);
   h.write_bool(regions.expand.y);
+  // The height the regions repeat, which a line kept with the next ones looks at.
+  h.write_presence(regions.last.has_value());
+  if (regions.last) h.write_f64(regions.last->v);
   return h.finish();
 }
 
@@ -99,16 +103,25 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   std::vector<u128> keys;
   for (std::size_t n = 1; n <= std::min(regions.backlog.size(), kMostKeptFrames); ++n)
     if (seen & (std::uint64_t(1) << n)) keys.push_back(first_regions_key(first, regions, n));
-  bool ran = false;
+  // A measurement that read the height the regions repeat, which its key holds, and no other
+  // later region's is kept.
+  const bool repeated_kept = g_repeated_height_measures.load(std::memory_order_relaxed);
+  bool ran = false, later = false;
   auto body = [&](EngineContext& e) {
     ran = true;
-    return exact(e);
+    LaterRegionReads reads;
+    auto r = exact(e);
+    later = repeated_kept ? reads.read_backlog() : reads.read();
+    return r;
   };
   auto r = memo_call_rekeyed(measured_in_first_regions(), engine, keys, body,
-                             [&](const Result<LayoutFragment>& res, bool reads_later_regions) -> std::optional<u128> {
+                             [&](const Result<LayoutFragment>& res, bool) -> std::optional<u128> {
                                const std::size_t n = res ? res->frames.size() : 0;
+                               // One that ran into the repeated height is not kept; a longer backlog
+                               // may hold it.
+                               if (n > regions.backlog.size() && n <= kMostKeptFrames && !later) return std::nullopt;
                                if (n == 0 || n > regions.backlog.size() || n > kMostKeptFrames ||
-                                   reads_later_regions) {
+                                   later) {
                                  counts->fetch_or(kNotKept, std::memory_order_relaxed);
                                  return std::nullopt;
                                }
@@ -120,6 +133,7 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
 }
 
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
+bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_measures.exchange(on); }
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }
 std::uint64_t grid_several_region_measure_hits() { return g_several_region_hits.load(std::memory_order_relaxed); }
 

@@ -22,7 +22,8 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 // and found again when only the regions after them differ (a breakable structure is laid out
 // again from its start for every page, and the pages further on change their heights). A
 // layout that ends within its first n regions depends on the regions after them only through
-// their being there, unless it read their heights for another reason
+// their being there and the height they repeat (a line kept with the next ones looks at it; the
+// key holds it), unless it read their heights for another reason
 // (`memo_note_reads_later_regions`).
 Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
                                          const StyleCascade& styles, const RegionSequence& regions);
@@ -31,6 +32,8 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
 // the measurements found under their first region, and those of several frames found under
 // their first regions.
 bool grid_keep_first_region_measures(bool on);
+// Tests: whether a measurement that looked at the repeated height is kept (gives the previous).
+bool grid_keep_repeated_height_measures(bool on);
 std::uint64_t grid_first_region_measure_hits();
 std::uint64_t grid_several_region_measure_hits();
 

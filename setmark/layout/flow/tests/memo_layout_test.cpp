@@ -244,14 +244,15 @@ TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
     flow::feed_regions(h, r);
     return h.finish();
   };
-  auto expected = [&](std::optional<double> last) {
+  auto expected = [&](std::optional<double> last, const std::vector<AbsLength>& backlog = {}) {
     Hasher128 h;
     h.write_f64(r.size.x.v);
     h.write_f64(r.size.y.v);
     h.write_u8(1);
     h.write_u8(0);
     h.write_f64(r.full.v);
-    h.write_u64(0);
+    h.write_u64(backlog.size());
+    for (AbsLength b : backlog) h.write_f64(b.v);
     h.write_u64(last ? 1 : 0);
     if (last) h.write_f64(*last);
     return h.finish();
@@ -262,6 +263,17 @@ TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
   with_last.last = abs_pt(0);
   EXPECT_EQ(fed(with_last), expected(0.0));
   EXPECT_NE(fed(with_last), fed(r));
+  // A backlog feeds its count and then each height in turn.
+  RegionSequence with_backlog = with_last;
+  with_backlog.backlog = {abs_pt(30), abs_pt(-0.0), abs_pt(12.5)};
+  EXPECT_EQ(fed(with_backlog), expected(0.0, with_backlog.backlog));
+  // The keys of a layout tell the backlog's heights apart, and its order.
+  RegionSequence swapped = with_backlog;
+  std::swap(swapped.backlog[0], swapped.backlog[2]);
+  const LocatorKeys base{1, 2};
+  EXPECT_NE(flow::with_regions(base, swapped).free, flow::with_regions(base, with_backlog).free);
+  EXPECT_NE(flow::with_regions(base, with_backlog).free, flow::with_regions(base, with_backlog).located);
+  EXPECT_EQ(flow::with_regions(base, with_backlog).located, flow::with_regions(base, with_backlog).located);
 }
 
 TEST(FlowMemo, RegionVariantsKeepTheLatestUsed) {

@@ -526,6 +526,47 @@ TEST(GridCompile, MeasurementsOverSeveralRegionsAreFoundAgainWhenLaterPagesChang
   EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 10);  // five pages at least
 }
 
+// A bullet list whose item holds a table of long narrow cells on short pages of two columns,
+// with a note in every fourth row: a cell's lines are kept with the ones after them, so a cell
+// at the foot of a column looks at the height the columns repeat, and the item is laid out
+// again from its start at every column its notes shorten.
+std::string list_holding_a_table_of_kept_lines() {
+  std::string doc = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#list([First item.], [\n";
+  doc += "#table(columns: (auto, auto),\n";
+  for (int i = 0; i < 30; ++i) {
+    std::string n = std::to_string(i), words;
+    for (int j = 0; j < 20; ++j) words += (j ? " r" : "r") + n + "w" + std::to_string(j);
+    doc += "  [k" + n + "], [" + words + (i % 4 == 0 ? "#footnote[Note of row " + n + ".]" : "") + "],\n";
+  }
+  return doc + ")\n], [Last item.])\n";
+}
+
+// A measurement whose lines looked at the height the regions repeat, and at no other later
+// region, was laid out again whenever a later column changed; it is now kept under its first
+// regions and that height. More measurements are found again, fewer miss, the pages are the same.
+TEST(GridCompile, MeasurementsThatLookOnlyAtTheRepeatedHeightAreFoundAgain) {
+  const std::string markup = list_holding_a_table_of_kept_lines();
+  struct Run {
+    std::uint64_t found = 0, misses = 0;
+    std::string pages;
+  };
+  auto run = [&](bool keep) {
+    Run r;
+    const bool previous = grid_keep_repeated_height_measures(keep);
+    const std::uint64_t first = grid_first_region_measure_hits(), several = grid_several_region_measure_hits();
+    compile_cold_measuring(markup, true, r.misses, r.pages);
+    r.found = grid_first_region_measure_hits() - first + grid_several_region_measure_hits() - several;
+    grid_keep_repeated_height_measures(previous);
+    return r;
+  };
+  run(true);  // the caches that outlive a compile filled
+  const Run without = run(false), with = run(true);
+  EXPECT_GT(with.found, without.found);
+  EXPECT_LT(with.misses, without.misses);
+  EXPECT_EQ(with.pages, without.pages);
+  EXPECT_GE(std::count(with.pages.begin(), with.pages.end(), '-'), 10);  // five pages at least
+}
+
 // A footnote in a repeated header or footer is noted once, where the rows first stand; its
 // repetitions show neither its marker nor its note again. Each repetition used to add its
 // note anew on every page, and on a small page the header and its notes left no room for the
