@@ -1,5 +1,9 @@
 // The three entry points of the evaluator, each memoised: module evaluation, string
 // evaluation and the closure call.
+#include <algorithm>
+#include <atomic>
+#include <span>
+
 #include <fmt/format.h>
 
 #include "eval/rules.hpp"
@@ -10,6 +14,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
+#include "realize/memo_call.hpp"
 #include "realize/route.hpp"
 #include "utils/utf8.hpp"
 #include "syntax/file.hpp"
@@ -84,10 +89,6 @@ MemoCache<Result<Module>>& module_cache() {
   return c;
 }
 MemoCache<Result<ScriptValue>>& string_cache() {
-  static MemoCache<Result<ScriptValue>> c;
-  return c;
-}
-MemoCache<Result<ScriptValue>>& closure_cache() {
   static MemoCache<Result<ScriptValue>> c;
   return c;
 }
@@ -204,33 +205,92 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
   return result;
 }
 
+namespace {
+
+// A closure's result with the questions it asked of its call context, the first answer of each.
+struct ClosureOutcome {
+  Result<ScriptValue> value;
+  std::vector<ContextAccess> context;
+};
+
+std::atomic<std::uint64_t> g_closure_runs{0};
+
+LayoutMemoCache<ClosureOutcome>& closure_cache() {
+  static auto* c = new LayoutMemoCache<ClosureOutcome>();
+  return *c;
+}
+
+bool asked_location(const ClosureOutcome& o) {
+  return std::ranges::any_of(o.context, [](const ContextAccess& a) { return a.kind == ContextAccess::Kind::Location; });
+}
+
+// Whether `context` answers every recorded question alike. A question that the caller's own
+// tracked context has been asked already is answered from its record.
+bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallContext& context) {
+  for (const ContextAccess& a : asked) {
+    std::optional<u128> known = context.recorder ? context.recorder->answer(a.kind) : std::nullopt;
+    if ((known ? *known : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
+  }
+  return true;
+}
+
+// The caller's result depends on every question of the call, asked or reused.
+void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
+  if (!context.recorder) return;
+  for (const ContextAccess& a : asked) context.recorder->record(a.kind, a.answer_hash);
+}
+
+std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
+  std::vector<ContextAccess> out;
+  for (const ContextAccess& a : recorder.calls())
+    if (std::ranges::none_of(out, [&](const ContextAccess& b) { return b.kind == a.kind; })) out.push_back(a);
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
+
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
-  // Results depend on layout and on the caller's place only through the introspector and
-  // the context; calls that have either are not memoised.
-  bool memoise = engine.world && engine.introspector == nullptr && !context.location && context.styles == nullptr;
-  if (!memoise) return run_closure(engine, func, closure, context, std::move(args));
+  // The body sees the caller's location and styles through a tracked context, and the
+  // introspector through the memo's tracked one.
+  auto run = [&](EngineContext& inner) {
+    g_closure_runs.fetch_add(1, std::memory_order_relaxed);
+    ContextRecorder recorder;
+    CallContext tracked{context.location, context.styles, &recorder};
+    Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
+    return ClosureOutcome{std::move(value), first_answers(recorder)};
+  };
+  if (!engine.world) return std::move(run(engine).value);
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_function_value(func, ops);
   hash_arguments(args, h);
   feed(h, engine.traced);
-  u128 key = h.finish();
+  // Without an introspector the library answers as for an empty document, unrecorded.
+  h.write_bool(engine.introspector != nullptr);
+  u128 keys[2] = {h.finish(), 0};
+  // A result that asked for the location is kept under it too, so that the calls of one
+  // closure at many places do not pile up under one key.
+  std::size_t count = 1;
+  if (context.location) {
+    Hasher128 located = h;
+    located.write_u128(context.location->hash);
+    keys[1] = located.finish();
+    count = 2;
+  }
   CallerSink caller(engine.sink);
-  MemoInputs inputs{engine.world, &engine.route, caller.sink};
-  if (auto hit = closure_cache().lookup(key, inputs)) return std::move(*hit);
-  note_memo_miss();
-
-  auto record = std::make_shared<MemoRecord>();
-  TrackedEnv env(*engine.world, record.get());
-  TrackedSink sink(*caller.sink, record.get());
-  EngineContext tracked = engine;
-  tracked.world = &env;
-  tracked.sink = &sink;
-  RouteBoundary boundary(&tracked.route, record.get());
-  auto result = run_closure(tracked, func, closure, context, std::move(args));
-  closure_cache().insert(key, record, result, inputs);
-  return result;
+  EngineContext outer = engine;
+  outer.sink = caller.sink;
+  ClosureOutcome outcome = memo_call_rekeyed(
+      closure_cache(), outer, std::span<const u128>(keys, count), run,
+      [&](const ClosureOutcome& o, bool) -> std::optional<u128> {
+        return context.location && asked_location(o) ? keys[1] : keys[0];
+      },
+      [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
+  hand_context_over(outcome.context, context);
+  return std::move(outcome.value);
 }
 
 const EngineRoutines& eval_routines() {

@@ -55,12 +55,23 @@ class LaterRegionReads {
 // A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
 // questions of their call beside the result, and are reused only while those get the same
 // answers too. An entry that asked questions needs a caller with an introspector.
+// Takes every stored result whose recorded calls hold.
+struct AcceptAnyResult {
+  template <class R>
+  bool operator()(const R&) const {
+    return true;
+  }
+};
+
 template <class R>
 class LayoutMemoCache {
  public:
+  // `accept` may refuse a result for inputs that neither the record nor the questions track.
+  template <class Accept = AcceptAnyResult>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
-                          MemoMiss* why = nullptr) {
+                          MemoMiss* why = nullptr, Accept&& accept = {}) {
     auto questions_hold = [&](const Entry& e) {
+      if (!accept(e.result)) return false;
       if (e.questions->empty()) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
@@ -116,15 +127,15 @@ inline bool memo_usable(EngineContext& engine) { return engine.world && engine_s
 // `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
 // result is looked for under each of `keys` in turn; on a miss the result is stored under the key
 // `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
-template <class R, class Body, class KeyOf>
+template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
-                    KeyOf&& key_of) {
+                    KeyOf&& key_of, Accept&& accept = {}) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink};
   MemoMiss why = MemoMiss::Unkeyed;
   for (u128 key : keys)
-    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why)) return std::move(*hit);
+    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept)) return std::move(*hit);
   note_memo_miss();
   note_memo_miss_reason(why);
   auto record = std::make_shared<MemoRecord>();

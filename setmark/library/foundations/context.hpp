@@ -138,7 +138,18 @@ struct ContextAccess {
 };
 class ContextRecorder {
  public:
-  void record(ContextAccess::Kind kind, u128 answer_hash) { calls_.push_back({kind, answer_hash}); }
+  // An access asked before with the same answer is kept once.
+  void record(ContextAccess::Kind kind, u128 answer_hash) {
+    for (const ContextAccess& c : calls_)
+      if (c.kind == kind && c.answer_hash == answer_hash) return;
+    calls_.push_back({kind, answer_hash});
+  }
+  // The first answer recorded for `kind`, if it was asked.
+  std::optional<u128> answer(ContextAccess::Kind kind) const {
+    for (const ContextAccess& c : calls_)
+      if (c.kind == kind) return c.answer_hash;
+    return std::nullopt;
+  }
   const std::vector<ContextAccess>& calls() const noexcept { return calls_; }
 
  private:
@@ -155,6 +166,8 @@ struct CallContext {
 std::expected<Location, HintedMessage> context_location(const CallContext& ctx);
 std::expected<const StyleCascade*, HintedMessage> context_styles(const CallContext& ctx);
 std::expected<void, HintedMessage> context_require_known(const CallContext& ctx);
+// The answer hash of one of the three checks asked of `ctx`, as its recorder keeps it.
+u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind);
 
 // Feeds a style chain into a hasher (installed by the styles library: per link from the
 // innermost the entry count, each entry's hash, then whether an outer link follows).
