@@ -2,7 +2,6 @@
 // evaluation and the closure call.
 #include <algorithm>
 #include <atomic>
-#include <span>
 
 #include <fmt/format.h>
 
@@ -270,24 +269,16 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   feed(h, engine.traced);
   // Without an introspector the library answers as for an empty document, unrecorded.
   h.write_bool(engine.introspector != nullptr);
-  u128 keys[2] = {h.finish(), 0};
-  // A result that asked for the location is kept under it too, so that the calls of one
-  // closure at many places do not pile up under one key.
-  std::size_t count = 1;
-  if (context.location) {
-    Hasher128 located = h;
-    located.write_u128(context.location->hash);
-    keys[1] = located.finish();
-    count = 2;
-  }
+  const u128 key = h.finish();
   CallerSink caller(engine.sink);
   EngineContext outer = engine;
   outer.sink = caller.sink;
-  ClosureOutcome outcome = memo_call_rekeyed(
-      closure_cache(), outer, std::span<const u128>(keys, count), run,
-      [&](const ClosureOutcome& o, bool) -> std::optional<u128> {
-        return context.location && asked_location(o) ? keys[1] : keys[0];
-      },
+  // A result that asked for its location is not kept: it could serve only a call at the
+  // same place, whose result the realization or layout around it keeps already, and a
+  // book would keep one for every head and foot of every page.
+  ClosureOutcome outcome = memo_call_kept(
+      closure_cache(), outer, key, run,
+      [&](const ClosureOutcome& o, bool) { return !(context.location && asked_location(o)); },
       [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);

@@ -162,13 +162,16 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
 
 // `body(engine)` through the cache under `key`; the result is stored when
 // `keep(result, reads_later_regions)` says so.
-template <class R, class Body, class Keep>
-R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
-  return memo_call_rekeyed(cache, engine, std::span<const u128>(&key, 1), std::forward<Body>(body),
-                           [&](const R& result, bool reads_later_regions) -> std::optional<u128> {
-                             if (keep(result, reads_later_regions)) return key;
-                             return std::nullopt;
-                           });
+template <class R, class Body, class Keep, class Accept = AcceptAnyResult>
+R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep,
+                 Accept&& accept = {}) {
+  return memo_call_rekeyed(
+      cache, engine, std::span<const u128>(&key, 1), std::forward<Body>(body),
+      [&](const R& result, bool reads_later_regions) -> std::optional<u128> {
+        if (keep(result, reads_later_regions)) return key;
+        return std::nullopt;
+      },
+      std::forward<Accept>(accept));
 }
 
 template <class R, class Body>
