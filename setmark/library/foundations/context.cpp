@@ -51,7 +51,12 @@ bool answers(const CallContext& ctx, ContextAccess::Kind kind) {
 
 // Records the access when the context is tracked; gives whether it succeeds.
 bool check(const CallContext& ctx, ContextAccess::Kind kind) {
-  if (ctx.recorder) ctx.recorder->record(kind, context_answer_hash(ctx, kind));
+  ContextRecorder* rec = ctx.recorder;
+  const bool styles = kind == ContextAccess::Kind::Styles && ctx.styles;
+  if (rec && !(styles && rec->styles_answered == ctx.styles)) {
+    rec->record(kind, context_answer_hash(ctx, kind));
+    if (styles) rec->styles_answered = ctx.styles;
+  }
   return answers(ctx, kind);
 }
 

@@ -151,6 +151,8 @@ class ContextRecorder {
     return std::nullopt;
   }
   const std::vector<ContextAccess>& calls() const noexcept { return calls_; }
+  // The styles answered last: asked again, they are not hashed again.
+  const StyleCascade* styles_answered = nullptr;
 
  private:
   std::vector<ContextAccess> calls_;

@@ -135,6 +135,21 @@ TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
 }
 
+// Short lists and long ones keep the same questions in the same order.
+TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
+  FakeIntrospector fake;
+  for (std::size_t n : {std::size_t(12), std::size_t(24), std::size_t(25), std::size_t(80)}) {
+    std::vector<IntrospectorCall> calls;
+    TrackedIntrospector tracked(fake, &calls);
+    for (std::size_t i = 0; i < n; ++i) tracked.page(Location{i % 11 + 1});
+    (void)tracked.page_count();
+    dedupe_introspector_calls(calls);
+    ASSERT_EQ(calls.size(), std::min<std::size_t>(n, 11) + 1) << n;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].location, Location{i + 1}) << n;
+    EXPECT_EQ(calls.back().kind, IntrospectorCall::Kind::PageCount) << n;
+  }
+}
+
 // Validating once per identity: a question answered before by the same queries is not asked
 // again, yet every list is checked against its own recorded answers, and queries of another
 // identity (a copy, the next pass) are asked afresh.
