@@ -52,9 +52,6 @@ class LaterRegionReads {
   MemoNotes notes_;
 };
 
-// A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
-// questions of their call beside the result, and are reused only while those get the same
-// answers too. An entry that asked questions needs a caller with an introspector.
 // Takes every stored result whose recorded calls hold.
 struct AcceptAnyResult {
   template <class R>
@@ -63,6 +60,9 @@ struct AcceptAnyResult {
   }
 };
 
+// A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
+// questions of their call beside the result, and are reused only while those get the same
+// answers too. An entry that asked questions needs a caller with an introspector.
 template <class R>
 class LayoutMemoCache {
  public:
@@ -127,6 +127,7 @@ inline bool memo_usable(EngineContext& engine) { return engine.world && engine_s
 // `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
 // result is looked for under each of `keys` in turn; on a miss the result is stored under the key
 // `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
+// `accept` may refuse a stored result for inputs that only the result's own record tracks.
 template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
                     KeyOf&& key_of, Accept&& accept = {}) {
