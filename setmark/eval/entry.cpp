@@ -1,6 +1,7 @@
 // The three entry points of the evaluator, each memoised: module evaluation, string
 // evaluation and the closure call.
 #include <algorithm>
+#include <array>
 #include <atomic>
 
 #include <fmt/format.h>
@@ -250,6 +251,35 @@ std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
 
 std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
 
+namespace {
+
+// The functions whose every call lately asked for its location, which keeps no result: a
+// call of one of them is not looked up and runs without a record of its own, its questions
+// going straight to the calls around it (the running head of every page, its layout
+// callback). A call that does not ask takes its function out again. A slot holds a tag of
+// one function; two functions sharing a slot only cost each other lookups.
+class LocatedFunctions {
+ public:
+  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
+  void note(u128 id, bool located) {
+    std::uint64_t t = tag(id);
+    if (located) slot(id).store(t, std::memory_order_relaxed);
+    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
+  }
+
+ private:
+  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
+  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
+  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
+};
+
+LocatedFunctions& located_functions() {
+  static auto* f = new LocatedFunctions();
+  return *f;
+}
+
+}  // namespace
+
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
   // The body sees the caller's location and styles through a tracked context, and the
@@ -261,10 +291,22 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
     return ClosureOutcome{std::move(value), first_answers(recorder)};
   };
-  if (!engine.world) return std::move(run(engine).value);
+  // Without a record of its own: what the body asks goes straight to the caller's records.
+  auto direct = [&](EngineContext& inner) {
+    ClosureOutcome outcome = run(inner);
+    hand_context_over(outcome.context, context);
+    return outcome;
+  };
+  if (!engine.world) return std::move(direct(engine).value);
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_function_value(func, ops);
+  const u128 function_id = Hasher128(h).finish();
+  if (context.location && located_functions().has(function_id)) {
+    ClosureOutcome outcome = direct(engine);
+    if (!asked_location(outcome)) located_functions().note(function_id, false);
+    return std::move(outcome.value);
+  }
   hash_arguments(args, h);
   feed(h, engine.traced);
   // Without an introspector the library answers as for an empty document, unrecorded.
@@ -276,10 +318,16 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   // A result that asked for its location is not kept: it could serve only a call at the
   // same place, whose result the realization or layout around it keeps already, and a
   // book would keep one for every head and foot of every page.
+  bool ran = false;
   ClosureOutcome outcome = memo_call_kept(
-      closure_cache(), outer, key, run,
+      closure_cache(), outer, key,
+      [&](EngineContext& inner) {
+        ran = true;
+        return run(inner);
+      },
       [&](const ClosureOutcome& o, bool) { return !(context.location && asked_location(o)); },
       [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
+  if (ran && context.location && asked_location(outcome)) located_functions().note(function_id, true);
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);
 }

@@ -67,6 +67,9 @@ TEST(ClosureMemo, ReusedOnlyWhileTheAnswersHold) {
        "h2 A h1 B", 10},
       {"other styles", "#let f() = text.size\n#let g() = context f()\n#g()\n#set text(size: 20pt)\n#g()",
        "11pt 20pt", 6},
+      {"a function that asks for the page only at first",
+       "#let g(i) = if i == 0 { here().page() } else { [n#i] }\n#for i in (0, 1, 2, 2) [#context g(i) ]", "1 n1 n2 n2",
+       6},
       {"a heading found in the second pass", "#context query(heading).len()\n\n= A", "1 A", 2},
       // The call around a reused inner call asks what the inner one asked.
       {"styles asked by a reused inner call",
