@@ -228,8 +228,8 @@ bool asked_location(const ClosureOutcome& o) {
 // tracked context has been asked already is answered from its record.
 bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallContext& context) {
   for (const ContextAccess& a : asked) {
-    std::optional<u128> known = context.recorder ? context.recorder->answer(a.kind) : std::nullopt;
-    if ((known ? *known : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
+    const ContextAccess* known = context.recorder ? context.recorder->first(a.kind) : nullptr;
+    if ((known ? context_access_hash(*known) : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
   }
   return true;
 }
@@ -237,7 +237,12 @@ bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallCon
 // The caller's result depends on every question of the call, asked or reused.
 void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
   if (!context.recorder) return;
-  for (const ContextAccess& a : asked) context.recorder->record(a.kind, a.answer_hash);
+  for (const ContextAccess& a : asked) context.recorder->record(a);
+}
+
+// A result that asked for its location is not kept (see `call_closure`).
+bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
+  return !(context.location && asked_location(o));
 }
 
 std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
@@ -289,7 +294,11 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     ContextRecorder recorder;
     CallContext tracked{context.location, context.styles, &recorder};
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
-    return ClosureOutcome{std::move(value), first_answers(recorder)};
+    ClosureOutcome outcome{std::move(value), first_answers(recorder)};
+    // A kept result holds the answers' hashes, not the styles they came from.
+    if (kept_without_location(outcome, context))
+      for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
+    return outcome;
   };
   // Without a record of its own: what the body asks goes straight to the caller's records.
   auto direct = [&](EngineContext& inner) {
@@ -325,9 +334,9 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
         ran = true;
         return run(inner);
       },
-      [&](const ClosureOutcome& o, bool) { return !(context.location && asked_location(o)); },
+      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
       [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
-  if (ran && context.location && asked_location(outcome)) located_functions().note(function_id, true);
+  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);
 }

@@ -49,13 +49,12 @@ bool answers(const CallContext& ctx, ContextAccess::Kind kind) {
   return false;
 }
 
-// Records the access when the context is tracked; gives whether it succeeds.
+// Records the access when the context is tracked; gives whether it succeeds. Styles are
+// hashed only when the answer is needed.
 bool check(const CallContext& ctx, ContextAccess::Kind kind) {
-  ContextRecorder* rec = ctx.recorder;
-  const bool styles = kind == ContextAccess::Kind::Styles && ctx.styles;
-  if (rec && !(styles && rec->styles_answered == ctx.styles)) {
-    rec->record(kind, context_answer_hash(ctx, kind));
-    if (styles) rec->styles_answered = ctx.styles;
+  if (ContextRecorder* rec = ctx.recorder) {
+    if (kind == ContextAccess::Kind::Styles && ctx.styles) rec->record(ContextAccess{kind, 0, ctx.styles});
+    else rec->record(kind, context_answer_hash(ctx, kind));
   }
   return answers(ctx, kind);
 }
@@ -72,6 +71,12 @@ u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind) {
     case ContextAccess::Kind::Known: break;
   }
   return known_hash();
+}
+
+u128 context_access_hash(const ContextAccess& access) {
+  if (access.kind == ContextAccess::Kind::Styles && access.styles && access.answer_hash == 0)
+    return styles_hash(access.styles);
+  return access.answer_hash;
 }
 
 std::expected<Location, HintedMessage> context_location(const CallContext& ctx) {

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "library/foundations/cascade.hpp"
 #include "library/foundations/context.hpp"
 #include "library/introspection/split_locator.hpp"
 
@@ -26,6 +27,23 @@ TEST(ContextChecks, TrackedAccessesAreRecorded) {
   EXPECT_EQ(rec.calls()[3].kind, ContextAccess::Kind::Known);
   // A failure is hashed by its texts, not like an answer.
   EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
+}
+
+// A styles access keeps the styles and hashes them only when its answer is needed; asked
+// again of the same styles, it is kept once.
+TEST(ContextChecks, StylesAreHashedWhenTheAnswerIsNeeded) {
+  const StyleCascade inner{nullptr, 0, nullptr};
+  const StyleCascade outer{nullptr, 0, &inner};
+  ContextRecorder rec;
+  CallContext c{std::nullopt, &outer, &rec};
+  (void)context_styles(c);
+  (void)context_styles(c);
+  ASSERT_EQ(rec.calls().size(), 1u);
+  EXPECT_EQ(rec.calls()[0].styles, &outer);
+  EXPECT_EQ(context_access_hash(rec.calls()[0]), context_answer_hash(c, ContextAccess::Kind::Styles));
+  const CallContext other{std::nullopt, &inner, nullptr}, none{std::nullopt, nullptr, nullptr};
+  EXPECT_NE(context_access_hash(rec.calls()[0]), context_answer_hash(other, ContextAccess::Kind::Styles));
+  EXPECT_NE(context_access_hash(rec.calls()[0]), context_answer_hash(none, ContextAccess::Kind::Styles));
 }
 
 TEST(Locators, RepeatedKeysCountUp) {
