@@ -1,5 +1,9 @@
 // The three entry points of the evaluator, each memoised: module evaluation, string
 // evaluation and the closure call.
+#include <algorithm>
+#include <array>
+#include <atomic>
+
 #include <fmt/format.h>
 
 #include "eval/rules.hpp"
@@ -10,6 +14,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
+#include "realize/memo_call.hpp"
 #include "realize/route.hpp"
 #include "utils/utf8.hpp"
 #include "syntax/file.hpp"
@@ -84,10 +89,6 @@ MemoCache<Result<Module>>& module_cache() {
   return c;
 }
 MemoCache<Result<ScriptValue>>& string_cache() {
-  static MemoCache<Result<ScriptValue>> c;
-  return c;
-}
-MemoCache<Result<ScriptValue>>& closure_cache() {
   static MemoCache<Result<ScriptValue>> c;
   return c;
 }
@@ -204,33 +205,140 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
   return result;
 }
 
+namespace {
+
+// A closure's result with the questions it asked of its call context, the first answer of each.
+struct ClosureOutcome {
+  Result<ScriptValue> value;
+  std::vector<ContextAccess> context;
+};
+
+std::atomic<std::uint64_t> g_closure_runs{0};
+
+LayoutMemoCache<ClosureOutcome>& closure_cache() {
+  static auto* c = new LayoutMemoCache<ClosureOutcome>();
+  return *c;
+}
+
+bool asked_location(const ClosureOutcome& o) {
+  return std::ranges::any_of(o.context, [](const ContextAccess& a) { return a.kind == ContextAccess::Kind::Location; });
+}
+
+// Whether `context` answers every recorded question alike. A question that the caller's own
+// tracked context has been asked already is answered from its record.
+bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallContext& context) {
+  for (const ContextAccess& a : asked) {
+    const ContextAccess* known = context.recorder ? context.recorder->first(a.kind) : nullptr;
+    if ((known ? context_access_hash(*known) : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
+  }
+  return true;
+}
+
+// The caller's result depends on every question of the call, asked or reused.
+void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
+  if (!context.recorder) return;
+  for (const ContextAccess& a : asked) context.recorder->record(a);
+}
+
+// A result that asked for its location is not kept (see `call_closure`).
+bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
+  return !(context.location && asked_location(o));
+}
+
+std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
+  std::vector<ContextAccess> out;
+  for (const ContextAccess& a : recorder.calls())
+    if (std::ranges::none_of(out, [&](const ContextAccess& b) { return b.kind == a.kind; })) out.push_back(a);
+  return out;
+}
+
+}  // namespace
+
+std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
+
+namespace {
+
+// The functions whose every call lately asked for its location, which keeps no result: a
+// call of one of them is not looked up and runs without a record of its own, its questions
+// going straight to the calls around it (the running head of every page, its layout
+// callback). A call that does not ask takes its function out again. A slot holds a tag of
+// one function; two functions sharing a slot only cost each other lookups.
+class LocatedFunctions {
+ public:
+  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
+  void note(u128 id, bool located) {
+    std::uint64_t t = tag(id);
+    if (located) slot(id).store(t, std::memory_order_relaxed);
+    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
+  }
+
+ private:
+  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
+  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
+  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
+};
+
+LocatedFunctions& located_functions() {
+  static auto* f = new LocatedFunctions();
+  return *f;
+}
+
+}  // namespace
+
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
-  // Results depend on layout and on the caller's place only through the introspector and
-  // the context; calls that have either are not memoised.
-  bool memoise = engine.world && engine.introspector == nullptr && !context.location && context.styles == nullptr;
-  if (!memoise) return run_closure(engine, func, closure, context, std::move(args));
+  // The body sees the caller's location and styles through a tracked context, and the
+  // introspector through the memo's tracked one.
+  auto run = [&](EngineContext& inner) {
+    g_closure_runs.fetch_add(1, std::memory_order_relaxed);
+    ContextRecorder recorder;
+    CallContext tracked{context.location, context.styles, &recorder};
+    Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
+    ClosureOutcome outcome{std::move(value), first_answers(recorder)};
+    // A kept result holds the answers' hashes, not the styles they came from.
+    if (kept_without_location(outcome, context))
+      for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
+    return outcome;
+  };
+  // Without a record of its own: what the body asks goes straight to the caller's records.
+  auto direct = [&](EngineContext& inner) {
+    ClosureOutcome outcome = run(inner);
+    hand_context_over(outcome.context, context);
+    return outcome;
+  };
+  if (!engine.world) return std::move(direct(engine).value);
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_function_value(func, ops);
+  const u128 function_id = Hasher128(h).finish();
+  if (context.location && located_functions().has(function_id)) {
+    ClosureOutcome outcome = direct(engine);
+    if (!asked_location(outcome)) located_functions().note(function_id, false);
+    return std::move(outcome.value);
+  }
   hash_arguments(args, h);
   feed(h, engine.traced);
-  u128 key = h.finish();
+  // Without an introspector the library answers as for an empty document, unrecorded.
+  h.write_bool(engine.introspector != nullptr);
+  const u128 key = h.finish();
   CallerSink caller(engine.sink);
-  MemoInputs inputs{engine.world, &engine.route, caller.sink};
-  if (auto hit = closure_cache().lookup(key, inputs)) return std::move(*hit);
-  note_memo_miss();
-
-  auto record = std::make_shared<MemoRecord>();
-  TrackedEnv env(*engine.world, record.get());
-  TrackedSink sink(*caller.sink, record.get());
-  EngineContext tracked = engine;
-  tracked.world = &env;
-  tracked.sink = &sink;
-  RouteBoundary boundary(&tracked.route, record.get());
-  auto result = run_closure(tracked, func, closure, context, std::move(args));
-  closure_cache().insert(key, record, result, inputs);
-  return result;
+  EngineContext outer = engine;
+  outer.sink = caller.sink;
+  // A result that asked for its location is not kept: it could serve only a call at the
+  // same place, whose result the realization or layout around it keeps already, and a
+  // book would keep one for every head and foot of every page.
+  bool ran = false;
+  ClosureOutcome outcome = memo_call_kept(
+      closure_cache(), outer, key,
+      [&](EngineContext& inner) {
+        ran = true;
+        return run(inner);
+      },
+      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
+      [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
+  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
+  hand_context_over(outcome.context, context);
+  return std::move(outcome.value);
 }
 
 const EngineRoutines& eval_routines() {

@@ -64,6 +64,8 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
 // Calls a closure with its arguments (the routine table's closure slot).
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args);
+// The closure bodies evaluated so far in this process (calls the memo did not answer).
+std::uint64_t closure_bodies_run();
 // The routine table with the two evaluation slots filled.
 const EngineRoutines& eval_routines();
 // Evaluates the environment's main file with an empty route; warnings go to `sink`.

@@ -52,15 +52,26 @@ class LaterRegionReads {
   MemoNotes notes_;
 };
 
+// Takes every stored result whose recorded calls hold.
+struct AcceptAnyResult {
+  template <class R>
+  bool operator()(const R&) const {
+    return true;
+  }
+};
+
 // A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
 // questions of their call beside the result, and are reused only while those get the same
 // answers too. An entry that asked questions needs a caller with an introspector.
 template <class R>
 class LayoutMemoCache {
  public:
+  // `accept` may refuse a result for inputs that neither the record nor the questions track.
+  template <class Accept = AcceptAnyResult>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
-                          MemoMiss* why = nullptr) {
+                          MemoMiss* why = nullptr, Accept&& accept = {}) {
     auto questions_hold = [&](const Entry& e) {
+      if (!accept(e.result)) return false;
       if (e.questions->empty()) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
@@ -116,15 +127,16 @@ inline bool memo_usable(EngineContext& engine) { return engine.world && engine_s
 // `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
 // result is looked for under each of `keys` in turn; on a miss the result is stored under the key
 // `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
-template <class R, class Body, class KeyOf>
+// `accept` may refuse a stored result for inputs that only the result's own record tracks.
+template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
-                    KeyOf&& key_of) {
+                    KeyOf&& key_of, Accept&& accept = {}) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink};
   MemoMiss why = MemoMiss::Unkeyed;
   for (u128 key : keys)
-    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why)) return std::move(*hit);
+    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept)) return std::move(*hit);
   note_memo_miss();
   note_memo_miss_reason(why);
   auto record = std::make_shared<MemoRecord>();
@@ -151,13 +163,16 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
 
 // `body(engine)` through the cache under `key`; the result is stored when
 // `keep(result, reads_later_regions)` says so.
-template <class R, class Body, class Keep>
-R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep) {
-  return memo_call_rekeyed(cache, engine, std::span<const u128>(&key, 1), std::forward<Body>(body),
-                           [&](const R& result, bool reads_later_regions) -> std::optional<u128> {
-                             if (keep(result, reads_later_regions)) return key;
-                             return std::nullopt;
-                           });
+template <class R, class Body, class Keep, class Accept = AcceptAnyResult>
+R memo_call_kept(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& body, Keep&& keep,
+                 Accept&& accept = {}) {
+  return memo_call_rekeyed(
+      cache, engine, std::span<const u128>(&key, 1), std::forward<Body>(body),
+      [&](const R& result, bool reads_later_regions) -> std::optional<u128> {
+        if (keep(result, reads_later_regions)) return key;
+        return std::nullopt;
+      },
+      std::forward<Accept>(accept));
 }
 
 template <class R, class Body>

@@ -400,7 +400,7 @@ void chain_hasher(const StyleCascade* styles, Hasher128& h) {
   for (const StyleCascade* link = styles; link; link = link->outer) {
     h.write_u64(link->count);
     for (std::size_t i = 0; i < link->count; ++i) h.write_u128(style_entry_cached_hash(link->entries[i]));
-    h.write_bool(link->outer != nullptr);
+    h.write_u64(link->outer ? 1 : 0);
   }
 }
 

@@ -21,56 +21,76 @@ u128 failure_hash(const HintedMessage& m) {
   return h.finish();
 }
 
-void record(const CallContext& ctx, ContextAccess::Kind kind, u128 hash) {
-  if (ctx.recorder) ctx.recorder->record(kind, hash);
+// A success answer: the 0 word, then what it gives.
+u128 location_hash(const Location& loc) {
+  Hasher128 h;
+  h.write_u64(0);
+  h.write_u128(loc.hash);
+  return h.finish();
+}
+u128 styles_hash(const StyleCascade* styles) {
+  Hasher128 h;
+  h.write_u64(0);
+  if (auto hasher = g_style_hasher.load(std::memory_order_acquire)) hasher(styles, h);
+  else h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(styles)));
+  return h.finish();
+}
+u128 known_hash() {
+  Hasher128 h;
+  h.write_u64(0);
+  return h.finish();
+}
+bool answers(const CallContext& ctx, ContextAccess::Kind kind) {
+  switch (kind) {
+    case ContextAccess::Kind::Location: return ctx.location.has_value();
+    case ContextAccess::Kind::Styles: return ctx.styles != nullptr;
+    case ContextAccess::Kind::Known: return ctx.location || ctx.styles;
+  }
+  return false;
+}
+
+// Records the access when the context is tracked; gives whether it succeeds. Styles are
+// hashed only when the answer is needed.
+bool check(const CallContext& ctx, ContextAccess::Kind kind) {
+  if (ContextRecorder* rec = ctx.recorder) {
+    if (kind == ContextAccess::Kind::Styles && ctx.styles) rec->record(ContextAccess{kind, 0, ctx.styles});
+    else rec->record(kind, context_answer_hash(ctx, kind));
+  }
+  return answers(ctx, kind);
 }
 
 }  // namespace
 
 void set_style_chain_hasher(StyleChainHasher hasher) { g_style_hasher.store(hasher, std::memory_order_release); }
 
+u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind) {
+  if (!answers(ctx, kind)) return failure_hash(context_required_error());
+  switch (kind) {
+    case ContextAccess::Kind::Location: return location_hash(*ctx.location);
+    case ContextAccess::Kind::Styles: return styles_hash(ctx.styles);
+    case ContextAccess::Kind::Known: break;
+  }
+  return known_hash();
+}
+
+u128 context_access_hash(const ContextAccess& access) {
+  if (access.kind == ContextAccess::Kind::Styles && access.styles && access.answer_hash == 0)
+    return styles_hash(access.styles);
+  return access.answer_hash;
+}
+
 std::expected<Location, HintedMessage> context_location(const CallContext& ctx) {
-  if (!ctx.location) {
-    HintedMessage m = context_required_error();
-    record(ctx, ContextAccess::Kind::Location, failure_hash(m));
-    return std::unexpected(std::move(m));
-  }
-  if (ctx.recorder) {
-    Hasher128 h;
-    h.write_u64(0);
-    h.write_u128(ctx.location->hash);
-    record(ctx, ContextAccess::Kind::Location, h.finish());
-  }
+  if (!check(ctx, ContextAccess::Kind::Location)) return std::unexpected(context_required_error());
   return *ctx.location;
 }
 
 std::expected<const StyleCascade*, HintedMessage> context_styles(const CallContext& ctx) {
-  if (!ctx.styles) {
-    HintedMessage m = context_required_error();
-    record(ctx, ContextAccess::Kind::Styles, failure_hash(m));
-    return std::unexpected(std::move(m));
-  }
-  if (ctx.recorder) {
-    Hasher128 h;
-    h.write_u64(0);
-    if (auto hasher = g_style_hasher.load(std::memory_order_acquire)) hasher(ctx.styles, h);
-    else h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(ctx.styles)));
-    record(ctx, ContextAccess::Kind::Styles, h.finish());
-  }
+  if (!check(ctx, ContextAccess::Kind::Styles)) return std::unexpected(context_required_error());
   return ctx.styles;
 }
 
 std::expected<void, HintedMessage> context_require_known(const CallContext& ctx) {
-  if (!ctx.location && !ctx.styles) {
-    HintedMessage m = context_required_error();
-    record(ctx, ContextAccess::Kind::Known, failure_hash(m));
-    return std::unexpected(std::move(m));
-  }
-  if (ctx.recorder) {
-    Hasher128 h;
-    h.write_u64(0);
-    record(ctx, ContextAccess::Kind::Known, h.finish());
-  }
+  if (!check(ctx, ContextAccess::Kind::Known)) return std::unexpected(context_required_error());
   return {};
 }
 

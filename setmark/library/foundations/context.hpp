@@ -134,11 +134,26 @@ struct EngineContext {
 struct ContextAccess {
   enum class Kind : std::uint8_t { Location = 0, Styles = 1, Known = 2 };
   Kind kind;
-  u128 answer_hash;
+  u128 answer_hash;  // 0 for styles not hashed yet (`styles`)
+  // The styles a successful styles access answered, hashed only when the answer is compared
+  // or kept (`context_access_hash`); they outlive every call that records the access.
+  const StyleCascade* styles = nullptr;
 };
 class ContextRecorder {
  public:
-  void record(ContextAccess::Kind kind, u128 answer_hash) { calls_.push_back({kind, answer_hash}); }
+  // An access asked before with the same answer is kept once.
+  void record(const ContextAccess& access) {
+    for (const ContextAccess& c : calls_)
+      if (c.kind == access.kind && c.answer_hash == access.answer_hash && c.styles == access.styles) return;
+    calls_.push_back(access);
+  }
+  void record(ContextAccess::Kind kind, u128 answer_hash) { record(ContextAccess{kind, answer_hash}); }
+  // The first access recorded of `kind`, if it was asked.
+  const ContextAccess* first(ContextAccess::Kind kind) const {
+    for (const ContextAccess& c : calls_)
+      if (c.kind == kind) return &c;
+    return nullptr;
+  }
   const std::vector<ContextAccess>& calls() const noexcept { return calls_; }
 
  private:
@@ -155,6 +170,10 @@ struct CallContext {
 std::expected<Location, HintedMessage> context_location(const CallContext& ctx);
 std::expected<const StyleCascade*, HintedMessage> context_styles(const CallContext& ctx);
 std::expected<void, HintedMessage> context_require_known(const CallContext& ctx);
+// The answer hash of one of the three checks asked of `ctx`, as its recorder keeps it.
+u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind);
+// The answer hash of a recorded access (its styles hashed now if they were not).
+u128 context_access_hash(const ContextAccess& access);
 
 // Feeds a style chain into a hasher (installed by the styles library: per link from the
 // innermost the entry count, each entry's hash, then whether an outer link follows).

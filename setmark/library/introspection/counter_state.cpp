@@ -187,7 +187,10 @@ Result<ScriptValue> counter_display(EngineContext& engine, const CallContext& ct
   auto loc = reading_location(ctx, args.span);
   if (!loc) return std::unexpected(std::move(loc.error()));
   ScriptValue used = *numbering ? std::move(**numbering) : ScriptValue(AutoValue{});
-  return counter_display_value(engine, counter_target_of(*self), *loc, used, *both && **both, ctx.styles, args.span);
+  // The styles are read through the check, so that a tracked context records them (absent: none).
+  auto styles = context_styles(ctx);
+  return counter_display_value(engine, counter_target_of(*self), *loc, used, *both && **both,
+                               styles ? *styles : nullptr, args.span);
 }
 Result<ScriptValue> counter_step(EngineContext&, const CallContext&, Arguments& args) {
   auto self = require_positional<&counter_self>(args, "self");

@@ -1,5 +1,6 @@
 #include "library/introspection/tracked.hpp"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -227,11 +228,23 @@ u128 introspector_call_hash(const IntrospectorCall& call) {
 
 void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() < 2) return;
-  std::unordered_set<u128, U128Hash> seen;
-  std::erase_if(calls, [&](IntrospectorCall& c) {
+  for (IntrospectorCall& c : calls)
     if (!c.identity) c.identity = introspector_call_hash(c);
-    return !seen.insert(*c.identity).second;
-  });
+  // Most lists are short: the kept ones are compared in place, without a set to build.
+  constexpr std::size_t kCompared = 24;
+  if (calls.size() <= kCompared) {
+    auto kept = calls.begin();
+    for (auto it = calls.begin(); it != calls.end(); ++it) {
+      if (std::any_of(calls.begin(), kept, [&](const IntrospectorCall& k) { return *k.identity == *it->identity; }))
+        continue;
+      if (kept != it) *kept = std::move(*it);
+      ++kept;
+    }
+    calls.erase(kept, calls.end());
+    return;
+  }
+  std::unordered_set<u128, U128Hash> seen;
+  std::erase_if(calls, [&](const IntrospectorCall& c) { return !seen.insert(*c.identity).second; });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {

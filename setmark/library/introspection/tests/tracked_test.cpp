@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "library/foundations/cascade.hpp"
 #include "library/foundations/context.hpp"
 #include "library/introspection/split_locator.hpp"
 
@@ -26,6 +27,23 @@ TEST(ContextChecks, TrackedAccessesAreRecorded) {
   EXPECT_EQ(rec.calls()[3].kind, ContextAccess::Kind::Known);
   // A failure is hashed by its texts, not like an answer.
   EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
+}
+
+// A styles access keeps the styles and hashes them only when its answer is needed; asked
+// again of the same styles, it is kept once.
+TEST(ContextChecks, StylesAreHashedWhenTheAnswerIsNeeded) {
+  const StyleCascade inner{nullptr, 0, nullptr};
+  const StyleCascade outer{nullptr, 0, &inner};
+  ContextRecorder rec;
+  CallContext c{std::nullopt, &outer, &rec};
+  (void)context_styles(c);
+  (void)context_styles(c);
+  ASSERT_EQ(rec.calls().size(), 1u);
+  EXPECT_EQ(rec.calls()[0].styles, &outer);
+  EXPECT_EQ(context_access_hash(rec.calls()[0]), context_answer_hash(c, ContextAccess::Kind::Styles));
+  const CallContext other{std::nullopt, &inner, nullptr}, none{std::nullopt, nullptr, nullptr};
+  EXPECT_NE(context_access_hash(rec.calls()[0]), context_answer_hash(other, ContextAccess::Kind::Styles));
+  EXPECT_NE(context_access_hash(rec.calls()[0]), context_answer_hash(none, ContextAccess::Kind::Styles));
 }
 
 TEST(Locators, RepeatedKeysCountUp) {
@@ -133,6 +151,21 @@ TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   EXPECT_EQ(outer[2].kind, IntrospectorCall::Kind::Position);
   EXPECT_EQ(outer[3].location, Location{5});
   for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
+}
+
+// Short lists and long ones keep the same questions in the same order.
+TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
+  FakeIntrospector fake;
+  for (std::size_t n : {std::size_t(12), std::size_t(24), std::size_t(25), std::size_t(80)}) {
+    std::vector<IntrospectorCall> calls;
+    TrackedIntrospector tracked(fake, &calls);
+    for (std::size_t i = 0; i < n; ++i) tracked.page(Location{i % 11 + 1});
+    (void)tracked.page_count();
+    dedupe_introspector_calls(calls);
+    ASSERT_EQ(calls.size(), std::min<std::size_t>(n, 11) + 1) << n;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].location, Location{i + 1}) << n;
+    EXPECT_EQ(calls.back().kind, IntrospectorCall::Kind::PageCount) << n;
+  }
 }
 
 // Validating once per identity: a question answered before by the same queries is not asked
