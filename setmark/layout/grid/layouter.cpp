@@ -1052,8 +1052,21 @@ GridStep grid_run_end(GridRun& run, EngineContext& engine) {
   if (auto r = grid_finish_region(s, engine, true); !r) return r;
   std::vector<PendingRowspan> rest = std::move(s.pending_rowspans);
   s.pending_rowspans.clear();
-  for (const PendingRowspan& p : rest)
+  for (PendingRowspan& p : rest) {
+    // A rowspan whose rows took no room (auto rows with nothing of their own) was given no
+    // region: it goes into the last one, where its first row would stand, so that nothing it
+    // holds is lost.
+    if (p.region_heights.empty() && !s.finished_frames.empty()) {
+      p.start_region = s.finished_frames.size() - 1;
+      p.region_heights = {AbsLength(0.0)};
+      p.unbreakable = true;
+      AbsLength dy(0.0);
+      for (const RegionRowEntry& e : s.finished_row_lists.back())
+        if (e.y < p.y) dy = scalar_add(dy, e.height);
+      p.row_offset = dy;
+    }
     if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return r;
+  }
   return {};
 }
 

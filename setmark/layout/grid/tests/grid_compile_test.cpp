@@ -129,6 +129,12 @@ TEST(GridCompile, RowspansOfPlacedContentAlonePrintIt) {
        {"End0"}, {"P0", "P1"}},
       {"after rows of text", "#grid(columns: (auto,), [T0], grid.cell(rowspan: 2)[#place(horizon)[P0]])\nEnd0",
        {"T0", "End0"}, {"P0"}},
+      // Its rows are never placed: an empty row, gutters, no cell of their own.
+      {"after an empty row, with gutters",
+       "#grid(columns: (auto,), gutter: 4pt, [], grid.cell(rowspan: 2)[#place(top + left)[P0]])\nEnd0", {"P0", "End0"}},
+      {"a box of no size, after an empty row, with gutters",
+       "#grid(columns: (auto,), gutter: 4pt, [], grid.cell(rowspan: 2)[#box(width: 0pt, height: 0pt)[B0]])\nEnd0",
+       {"End0"}, {"B0"}},
   };
   for (const Conserved& c : cases) expect_conserved(c, compile_markup(c.markup));
 }
