@@ -10,14 +10,6 @@
 namespace setmark::flow_test {
 namespace {
 
-struct FlowCase {
-  const char* name;
-  const char* code;
-  RegionSequence regions;
-  const char* expected;
-};
-void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
-
 class FlowCases : public ::testing::TestWithParam<FlowCase> {};
 
 TEST_P(FlowCases, LaysOut) {

@@ -3,6 +3,7 @@
 // stand-in that lays footnote entries out as fixed blocks.
 #pragma once
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "eval/tests/helpers.hpp"
@@ -32,5 +33,14 @@ RegionSequence regions(double width, std::initializer_list<double> heights, std:
                        Axes<bool> expand = {false, false});
 
 std::string dump(const Result<LayoutFragment>& r, const CompileEnvironment& env);
+
+// A row of a table of flow cases: markup, the regions it is laid out in and what it gives.
+struct FlowCase {
+  const char* name;
+  const char* code;
+  RegionSequence regions;
+  const char* expected;
+};
+inline void PrintTo(const FlowCase& c, std::ostream* os) { *os << c.name; }
 
 }  // namespace setmark::flow_test

@@ -27,26 +27,18 @@ std::string lines_per_region(const Result<LayoutFragment>& r) {
   return out;
 }
 
-struct NeedCase {
-  const char* name;
-  const char* code;
-  RegionSequence regions;
-  const char* expected;
-};
-void PrintTo(const NeedCase& c, std::ostream* os) { *os << c.name; }
-
-class HyphenatedLineNeed : public ::testing::TestWithParam<NeedCase> {};
+class HyphenatedLineNeed : public ::testing::TestWithParam<FlowCase> {};
 
 TEST_P(HyphenatedLineNeed, KeepsTheNextLineInItsRegion) {
   Fixture fx;
-  const NeedCase& c = GetParam();
+  const FlowCase& c = GetParam();
   auto r = layout_fragment(fx.engine, code(c.code), Locator{}, StyleCascade{}, c.regions);
   EXPECT_EQ(lines_per_region(r), c.expected);
 }
 
 #define PAR(words) "{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt); " words " }"
 
-const NeedCase kNeedCases[] = {
+const FlowCase kNeedCases[] = {
     {"a hyphenated line at the foot moves on with the next",
      PAR("par[a bb ccc- dddd eeeee ffffff]"), regions(40, {30, 100}), " 1 2 | 4 4 5 6"},
     {"a hyphenated line inside the region stays",
