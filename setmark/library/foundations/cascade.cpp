@@ -7,6 +7,15 @@
 
 namespace setmark {
 
+void hash_style_cascade(const StyleCascade& chain, Hasher128& h) {
+  for (const StyleCascade* link = &chain; link; link = link->outer) {
+    h.write_u64(link->count);
+    for (std::size_t i = 0; i < link->count; ++i) h.write_u128(style_entry_cached_hash(link->entries[i]));
+    h.write_u64(link->outer ? 1 : 0);
+  }
+}
+
+
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list) {
   auto e = styles_entries(list);
   if (e.empty()) return outer;

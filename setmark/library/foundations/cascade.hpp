@@ -19,6 +19,10 @@ struct StyleCascade {
   const StyleCascade* outer = nullptr;
 };
 
+// Innermost link first: its entry count, each entry's cached hash (computed on first
+// use), then whether an outer link follows, and that link the same way.
+void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
+
 // The chain with `list` inside `outer`; an empty list adds no link.
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list);
 inline StyleCascade style_cascade_root(const Styles& list) {

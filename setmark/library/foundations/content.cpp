@@ -396,14 +396,6 @@ Dictionary as_map_hook(const Content& c) {
   return d;
 }
 
-void chain_hasher(const StyleCascade* styles, Hasher128& h) {
-  for (const StyleCascade* link = styles; link; link = link->outer) {
-    h.write_u64(link->count);
-    for (std::size_t i = 0; i < link->count; ++i) h.write_u128(style_entry_cached_hash(link->entries[i]));
-    h.write_u64(link->outer ? 1 : 0);
-  }
-}
-
 }  // namespace
 
 void install_content_hooks() {
@@ -419,7 +411,6 @@ void install_content_hooks() {
     h.content_equal = &content_equal;
     h.content_as_map = &as_map_hook;
     cast_hooks().cast_content = &cast_content;
-    set_style_chain_hasher(&chain_hasher);
     install_collection_bindings();
   });
 }

@@ -1,15 +1,12 @@
 #include "library/foundations/context.hpp"
 
-#include <atomic>
-
+#include "library/foundations/cascade.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/diag_hints.hpp"
 
 namespace setmark {
 
 namespace {
-
-std::atomic<StyleChainHasher> g_style_hasher{nullptr};
 
 // A failure answer: the 1 word, the count of texts, each text.
 u128 failure_hash(const HintedMessage& m) {
@@ -31,8 +28,7 @@ u128 location_hash(const Location& loc) {
 u128 styles_hash(const StyleCascade* styles) {
   Hasher128 h;
   h.write_u64(0);
-  if (auto hasher = g_style_hasher.load(std::memory_order_acquire)) hasher(styles, h);
-  else h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(styles)));
+  if (styles) hash_style_cascade(*styles, h);
   return h.finish();
 }
 u128 known_hash() {
@@ -60,8 +56,6 @@ bool check(const CallContext& ctx, ContextAccess::Kind kind) {
 }
 
 }  // namespace
-
-void set_style_chain_hasher(StyleChainHasher hasher) { g_style_hasher.store(hasher, std::memory_order_release); }
 
 u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind) {
   if (!answers(ctx, kind)) return failure_hash(context_required_error());

@@ -175,11 +175,6 @@ u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind);
 // The answer hash of a recorded access (its styles hashed now if they were not).
 u128 context_access_hash(const ContextAccess& access);
 
-// Feeds a style chain into a hasher (installed by the styles library: per link from the
-// innermost the entry count, each entry's hash, then whether an outer link follows).
-using StyleChainHasher = void (*)(const StyleCascade* styles, Hasher128& h);
-void set_style_chain_hasher(StyleChainHasher hasher);
-
 // A warning at the engine's traced span, handed to its sink.
 void emit_warning(EngineContext& engine, std::string_view message);
 

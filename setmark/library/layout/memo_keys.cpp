@@ -4,14 +4,6 @@
 
 namespace setmark {
 
-void hash_style_cascade(const StyleCascade& chain, Hasher128& h) {
-  for (const StyleCascade* link = &chain; link; link = link->outer) {
-    h.write_u64(link->count);
-    for (std::size_t i = 0; i < link->count; ++i) h.write_u128(style_entry_cached_hash(link->entries[i]));
-    h.write_u64(link->outer ? 1 : 0);
-  }
-}
-
 void feed_locator(Hasher128& h, const Locator& loc) {
   h.write_u128(loc.local);
   h.write_presence(loc.link != nullptr);

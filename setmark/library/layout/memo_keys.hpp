@@ -1,5 +1,6 @@
-// Parts of memo keys that layout and the libraries above it share: a style chain, a locator,
-// and the answer of the page-numbering question as a tracked call records it.
+// Parts of memo keys that layout and the libraries above it share: a locator and the answer
+// of the page-numbering question as a tracked call records it (a style chain hashes through
+// `hash_style_cascade` of the cascade).
 #pragma once
 #include <optional>
 #include <variant>
@@ -12,10 +13,6 @@
 #include "utils/siphash.hpp"
 
 namespace setmark {
-
-// Innermost link first: its entry count, each entry's cached hash (computed on first
-// use), then whether an outer link follows, and that link the same way.
-void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
 
 // The local key, then what the link resolves to: a value, or the anchor of a measurement.
 void feed_locator(Hasher128& h, const Locator& loc);
