@@ -163,11 +163,13 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   frame.baseline = top;
   const AbsLength shift = text_baseline(run.styles);
   const std::vector<Decoration> decos = text_decorations(run.styles);
-  ScriptValue fill_v = text_setting("fill", run.styles);
+  static const TextField kFill("fill");
+  ScriptValue fill_v = text_setting(kFill, run.styles);
   Paint fill = Color{};
   if (auto p = cast_paint(fill_v)) fill = *p;
   std::optional<FixedStroke> stroke;
-  ScriptValue stroke_v = text_setting("stroke", run.styles);
+  static const TextField kStroke("stroke");
+  ScriptValue stroke_v = text_setting(kStroke, run.styles);
   if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
   const std::uint64_t span_offset = text_span_offset(run.styles);
   const double size = run.size.v;

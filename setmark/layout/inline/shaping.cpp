@@ -1261,8 +1261,10 @@ std::pair<double, double> font_edge_extent(const Font& font, const ScriptValue& 
 }
 
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine) {
-  const ScriptValue top_edge = text_setting("top-edge", run.styles);
-  const ScriptValue bottom_edge = text_setting("bottom-edge", run.styles);
+  static const TextField kTopEdge("top-edge");
+  const ScriptValue top_edge = text_setting(kTopEdge, run.styles);
+  static const TextField kBottomEdge("bottom-edge");
+  const ScriptValue bottom_edge = text_setting(kBottomEdge, run.styles);
   // Metrics and lengths are the same for every glyph of a font; bounds are the glyph's own.
   const bool per_glyph = is_bounds(top_edge) || is_bounds(bottom_edge);
   double top = 0, bottom = 0;

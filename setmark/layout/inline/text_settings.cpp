@@ -19,36 +19,44 @@ const TableElementKind& text_kind_ref() {
 
 }  // namespace
 
-ScriptValue text_setting(std::string_view field, const StyleCascade& chain) {
-  const TableElementKind& kind = text_kind_ref();
-  auto id = kind.field(field);
-  if (!id) throw FatalError("the text element has no field " + std::string(field));
-  return kind.in_chain(*id, chain);
+TextField::TextField(std::string_view name) {
+  auto found = text_kind_ref().field(name);
+  if (!found) throw FatalError("the text element has no field " + std::string(name));
+  id = *found;
+}
+
+ScriptValue text_setting(const TextField& field, const StyleCascade& chain) {
+  return text_kind_ref().in_chain(field.id, chain);
 }
 
 Tristate text_hyphenate(const StyleCascade& chain) {
-  ScriptValue v = text_setting("hyphenate", chain);
+  static const TextField kHyphenate("hyphenate");
+  ScriptValue v = text_setting(kHyphenate, chain);
   if (v.is<bool>()) return v.as<bool>() ? Tristate::Yes : Tristate::No;
   return Tristate::Auto;
 }
 
 bool text_overhang(const StyleCascade& chain) {
-  ScriptValue v = text_setting("overhang", chain);
+  static const TextField kOverhang("overhang");
+  ScriptValue v = text_setting(kOverhang, chain);
   return !v.is<bool>() || v.as<bool>();
 }
 
 bool text_cjk_latin_spacing(const StyleCascade& chain) {
-  return !text_setting("cjk-latin-spacing", chain).is<NoneValue>();
+  static const TextField kCjkLatinSpacing("cjk-latin-spacing");
+  return !text_setting(kCjkLatinSpacing, chain).is<NoneValue>();
 }
 
 std::optional<std::string> text_script(const StyleCascade& chain) {
-  ScriptValue v = text_setting("script", chain);
+  static const TextField kScript("script");
+  ScriptValue v = text_setting(kScript, chain);
   if (v.is<Str>()) return std::string(v.as<Str>().view());
   return std::nullopt;
 }
 
 std::optional<bool> text_case_upper(const StyleCascade& chain) {
-  ScriptValue v = text_setting("case", chain);
+  static const TextField kCase("case");
+  ScriptValue v = text_setting(kCase, chain);
   if (v.is<std::int64_t>()) return v.as<std::int64_t>() == 1;
   if (v.is<Str>()) return v.as<Str>().view() == "upper";
   return std::nullopt;
@@ -56,7 +64,8 @@ std::optional<bool> text_case_upper(const StyleCascade& chain) {
 
 LineCostFactors text_costs(const StyleCascade& chain) {
   LineCostFactors f;
-  ScriptValue v = text_setting("costs", chain);
+  static const TextField kCosts("costs");
+  ScriptValue v = text_setting(kCosts, chain);
   if (!v.is<Dictionary>()) return f;
   auto ratio = [&](std::string_view key, double& out) {
     if (const ScriptValue* r = v.as<Dictionary>().get(key))
@@ -70,7 +79,8 @@ LineCostFactors text_costs(const StyleCascade& chain) {
 }
 
 std::uint64_t text_span_offset(const StyleCascade& chain) {
-  ScriptValue v = text_setting("span-offset", chain);
+  static const TextField kSpanOffset("span-offset");
+  ScriptValue v = text_setting(kSpanOffset, chain);
   return v.is<std::int64_t>() && v.as<std::int64_t>() > 0 ? std::uint64_t(v.as<std::int64_t>()) : 0;
 }
 

@@ -11,8 +11,13 @@
 
 namespace setmark {
 
+// A text field's id, found by its name once (a call site keeps it in a static).
+struct TextField {
+  explicit TextField(std::string_view name);
+  std::uint8_t id;
+};
 // A text field through the chain (own values do not apply here), else its default.
-ScriptValue text_setting(std::string_view field, const StyleCascade& chain);
+ScriptValue text_setting(const TextField& field, const StyleCascade& chain);
 
 enum class Tristate : std::uint8_t { No = 0, Yes = 1, Auto = 2 };
 Tristate text_hyphenate(const StyleCascade& chain);

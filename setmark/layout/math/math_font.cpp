@@ -118,7 +118,8 @@ double text_size_of(const StyleCascade& styles) { return text_size(styles).v; }
 Length text_size_as_length(const StyleCascade& styles) { return Length{text_size(styles), Scalar(0.0)}; }
 
 Paint text_fill_of(const StyleCascade& styles) {
-  if (auto p = cast_paint(text_setting("fill", styles))) return *p;
+  static const TextField kFill("fill");
+  if (auto p = cast_paint(text_setting(kFill, styles))) return *p;
   return Color{};
 }
 

@@ -468,8 +468,10 @@ Result<std::vector<InlineItem>> layout_equation_inline(const Content& element, E
   for (InlineItem& piece : pieces) {
     Frame* f = std::get_if<Frame>(&piece.value);
     if (!f) continue;
-    const double top = font_edge(text_setting("top-edge", chain), m, size, chain, fascent(*f), true);
-    const double bottom = font_edge(text_setting("bottom-edge", chain), m, size, chain, fdescent(*f), false);
+    static const TextField kTopEdge("top-edge");
+    const double top = font_edge(text_setting(kTopEdge, chain), m, size, chain, fascent(*f), true);
+    static const TextField kBottomEdge("bottom-edge");
+    const double bottom = font_edge(text_setting(kBottomEdge, chain), m, size, chain, fdescent(*f), false);
     const double ascent = std::max(top, fascent(*f) - slack);
     const double descent = std::max(bottom, fdescent(*f) - slack);
     frame_translate(*f, P(0, ascent - fascent(*f)));
