@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -157,8 +158,15 @@ CastResult<ScriptValue> cast_table_field(const FieldRow& field, ScriptValue valu
 
 namespace {
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct KindTable {
   std::vector<TableElementKind> kinds;  // one per catalogue entry; no rows: null
+  // The catalogue's indices of each element name, in catalogue order.
+  std::unordered_map<std::string, std::vector<std::uint16_t>, NameHash, std::equal_to<>> by_name;
 };
 
 const KindTable& kind_table();
@@ -934,6 +942,7 @@ const KindTable& kind_table() {
       k.record = &records[i];
       k.ops = &ops[i];
       if (k.row && k.row->plain_text) ops[i].plain_text = &op_plain_text;
+      t->by_name[std::string(catalogue[i].name)].push_back(std::uint16_t(i));
     }
     return t;
   }();
@@ -1001,9 +1010,12 @@ StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id
 }
 
 const TableElementKind* table_element_kind(std::string_view owner, std::string_view name) {
-  for (const TableElementKind& k : kind_table().kinds) {
-    const CatalogueEntry& e = element_catalogue()[k.index];
-    if (e.owner == owner && e.name == name) return k.row ? &k : nullptr;
+  const KindTable& table = kind_table();
+  auto it = table.by_name.find(name);
+  if (it == table.by_name.end()) return nullptr;
+  for (std::uint16_t i : it->second) {
+    const TableElementKind& k = table.kinds[i];
+    if (element_catalogue()[i].owner == owner) return k.row ? &k : nullptr;
   }
   return nullptr;
 }
