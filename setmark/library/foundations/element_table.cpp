@@ -6,6 +6,7 @@
 #include "library/foundations/field_debug_forms.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -179,9 +180,23 @@ const TableElementKind& kind_at(std::uint16_t index) { return kind_table().kinds
 const ElementRow& row_at(std::uint16_t index) { return *kind_at(index).row; }
 const TableElementPayload& pl(const void* p) { return *static_cast<const TableElementPayload*>(p); }
 
+// Fields are asked for by the same names again and again (a text setting of every run): the
+// last answers for a row and a name's characters are kept per thread, each checked by the name.
 std::optional<std::uint8_t> row_field_id(const ElementRow& row, std::string_view name) {
+  struct Known {
+    const ElementRow* row;
+    const char* name;
+    std::uint8_t id;
+  };
+  thread_local std::array<Known, 64> known{};
+  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&row) ^ (reinterpret_cast<std::uintptr_t>(name.data()) >> 3);
+  Known& k = known[(at ^ (at >> 7) ^ (at >> 13)) % known.size()];
+  if (k.row == &row && k.name == name.data() && k.id < row.fields.size() && row.fields[k.id].name == name) return k.id;
   for (std::size_t i = 0; i < row.fields.size(); ++i)
-    if (row.fields[i].name == name) return std::uint8_t(i);
+    if (row.fields[i].name == name) {
+      k = Known{&row, name.data(), std::uint8_t(i)};
+      return std::uint8_t(i);
+    }
   return std::nullopt;
 }
 
