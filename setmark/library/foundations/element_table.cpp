@@ -189,7 +189,8 @@ std::optional<std::uint8_t> row_field_id(const ElementRow& row, std::string_view
     std::uint8_t id;
   };
   thread_local std::array<Known, 64> known{};
-  const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&row) ^ (reinterpret_cast<std::uintptr_t>(name.data()) >> 3);
+  const std::uintptr_t at =
+      reinterpret_cast<std::uintptr_t>(&row) ^ (reinterpret_cast<std::uintptr_t>(name.data()) >> 3);
   Known& k = known[(at ^ (at >> 7) ^ (at >> 13)) % known.size()];
   if (k.row == &row && k.name == name.data() && k.id < row.fields.size() && row.fields[k.id].name == name) return k.id;
   for (std::size_t i = 0; i < row.fields.size(); ++i)
