@@ -73,6 +73,13 @@ TEST(ClosureMemo, ReusedOnlyWhileTheAnswersHold) {
       {"a function that asks for the page only at first",
        "#let g(i) = if i == 0 { here().page() } else { [n#i] }\n#for i in (0, 1, 2, 2) [#context g(i) ]", "1 n1 n2 n2",
        6},
+      {"a measurement that draws no location from its place",
+       "#let f() = measure([Same]).width\n#for i in range(3) [#pagebreak(weak: true) #context [m#f()]]",
+       "m 31.03pt|m 31.03pt|m 31.03pt", 2},
+      {"a measurement that draws a location from its place",
+       "#let f() = measure(context h(here().page() * 1pt)).width\n"
+       "#for i in range(3) [#pagebreak(weak: true) #context [m#f()]]",
+       "m 1pt|m 2pt|m 3pt", 15},
       {"a heading found in the second pass", "#context query(heading).len()\n\n= A", "1 A", 2},
       // The call around a reused inner call asks what the inner one asked.
       {"styles asked by a reused inner call",

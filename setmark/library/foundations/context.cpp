@@ -41,6 +41,7 @@ bool answers(const CallContext& ctx, ContextAccess::Kind kind) {
     case ContextAccess::Kind::Location: return ctx.location.has_value();
     case ContextAccess::Kind::Styles: return ctx.styles != nullptr;
     case ContextAccess::Kind::Known: return ctx.location || ctx.styles;
+    case ContextAccess::Kind::LocationKnown: return ctx.location.has_value();
   }
   return false;
 }
@@ -62,7 +63,8 @@ u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind) {
   switch (kind) {
     case ContextAccess::Kind::Location: return location_hash(*ctx.location);
     case ContextAccess::Kind::Styles: return styles_hash(ctx.styles);
-    case ContextAccess::Kind::Known: break;
+    case ContextAccess::Kind::Known:
+    case ContextAccess::Kind::LocationKnown: break;
   }
   return known_hash();
 }
@@ -87,6 +89,8 @@ std::expected<void, HintedMessage> context_require_known(const CallContext& ctx)
   if (!check(ctx, ContextAccess::Kind::Known)) return std::unexpected(context_required_error());
   return {};
 }
+
+bool context_location_known(const CallContext& ctx) { return check(ctx, ContextAccess::Kind::LocationKnown); }
 
 void emit_warning(EngineContext& engine, std::string_view message) {
   if (engine.sink) emit_warning(*engine.sink, engine.traced, message);

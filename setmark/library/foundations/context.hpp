@@ -132,7 +132,8 @@ struct EngineContext {
 
 // Collects the accesses to a tracked call context with the hash of each answer.
 struct ContextAccess {
-  enum class Kind : std::uint8_t { Location = 0, Styles = 1, Known = 2 };
+  // `LocationKnown`: whether the context knows a location, not which one.
+  enum class Kind : std::uint8_t { Location = 0, Styles = 1, Known = 2, LocationKnown = 3 };
   Kind kind;
   u128 answer_hash;  // 0 for styles not hashed yet (`styles`)
   // The styles a successful styles access answered, hashed only when the answer is compared
@@ -170,6 +171,9 @@ struct CallContext {
 std::expected<Location, HintedMessage> context_location(const CallContext& ctx);
 std::expected<const StyleCascade*, HintedMessage> context_styles(const CallContext& ctx);
 std::expected<void, HintedMessage> context_require_known(const CallContext& ctx);
+// Whether the context knows its location, recorded without the location itself: for a caller
+// whose result depends on the location only sometimes, which asks `context_location` then.
+bool context_location_known(const CallContext& ctx);
 // The answer hash of one of the three checks asked of `ctx`, as its recorder keeps it.
 u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind);
 // The answer hash of a recorded access (its styles hashed now if they were not).

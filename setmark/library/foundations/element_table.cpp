@@ -6,11 +6,13 @@
 #include "library/foundations/field_debug_forms.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -157,8 +159,15 @@ CastResult<ScriptValue> cast_table_field(const FieldRow& field, ScriptValue valu
 
 namespace {
 
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
 struct KindTable {
   std::vector<TableElementKind> kinds;  // one per catalogue entry; no rows: null
+  // The catalogue's indices of each element name, in catalogue order.
+  std::unordered_map<std::string, std::vector<std::uint16_t>, NameHash, std::equal_to<>> by_name;
 };
 
 const KindTable& kind_table();
@@ -171,9 +180,24 @@ const TableElementKind& kind_at(std::uint16_t index) { return kind_table().kinds
 const ElementRow& row_at(std::uint16_t index) { return *kind_at(index).row; }
 const TableElementPayload& pl(const void* p) { return *static_cast<const TableElementPayload*>(p); }
 
+// Fields are asked for by the same names again and again (a text setting of every run): the
+// last answers for a row and a name's characters are kept per thread, each checked by the name.
 std::optional<std::uint8_t> row_field_id(const ElementRow& row, std::string_view name) {
+  struct Known {
+    const ElementRow* row;
+    const char* name;
+    std::uint8_t id;
+  };
+  thread_local std::array<Known, 64> known{};
+  const std::uintptr_t at =
+      reinterpret_cast<std::uintptr_t>(&row) ^ (reinterpret_cast<std::uintptr_t>(name.data()) >> 3);
+  Known& k = known[(at ^ (at >> 7) ^ (at >> 13)) % known.size()];
+  if (k.row == &row && k.name == name.data() && k.id < row.fields.size() && row.fields[k.id].name == name) return k.id;
   for (std::size_t i = 0; i < row.fields.size(); ++i)
-    if (row.fields[i].name == name) return std::uint8_t(i);
+    if (row.fields[i].name == name) {
+      k = Known{&row, name.data(), std::uint8_t(i)};
+      return std::uint8_t(i);
+    }
   return std::nullopt;
 }
 
@@ -934,6 +958,7 @@ const KindTable& kind_table() {
       k.record = &records[i];
       k.ops = &ops[i];
       if (k.row && k.row->plain_text) ops[i].plain_text = &op_plain_text;
+      t->by_name[std::string(catalogue[i].name)].push_back(std::uint16_t(i));
     }
     return t;
   }();
@@ -1001,9 +1026,12 @@ StyleProperty table_field_property(const TableElementKind& kind, std::uint8_t id
 }
 
 const TableElementKind* table_element_kind(std::string_view owner, std::string_view name) {
-  for (const TableElementKind& k : kind_table().kinds) {
-    const CatalogueEntry& e = element_catalogue()[k.index];
-    if (e.owner == owner && e.name == name) return k.row ? &k : nullptr;
+  const KindTable& table = kind_table();
+  auto it = table.by_name.find(name);
+  if (it == table.by_name.end()) return nullptr;
+  for (std::uint16_t i : it->second) {
+    const TableElementKind& k = table.kinds[i];
+    if (element_catalogue()[i].owner == owner) return k.row ? &k : nullptr;
   }
   return nullptr;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
+#include <utility>
 
 #include "library/foundations/value_hash.hpp"
 
@@ -243,8 +243,23 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
     calls.erase(kept, calls.end());
     return;
   }
-  std::unordered_set<u128, U128Hash> seen;
-  std::erase_if(calls, [&](const IntrospectorCall& c) { return !seen.insert(*c.identity).second; });
+  // Longer ones through an open-addressed table of their identities, without a node per call.
+  std::size_t slots = 64;
+  while (slots < 2 * calls.size()) slots *= 2;
+  std::vector<u128> table(slots, 0);
+  bool zero_seen = false;
+  auto first_time = [&](u128 id) {
+    if (id == 0) return !std::exchange(zero_seen, true);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = std::size_t(std::uint64_t(id) ^ std::uint64_t(id >> 64)) & mask;; i = (i + 1) & mask) {
+      if (table[i] == id) return false;
+      if (table[i] == 0) {
+        table[i] = id;
+        return true;
+      }
+    }
+  };
+  std::erase_if(calls, [&](const IntrospectorCall& c) { return !first_time(*c.identity); });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {

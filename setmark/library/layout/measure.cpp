@@ -75,20 +75,24 @@ LayoutMemoCache<MeasureResult>& measure_cache() {
 // Lays `content` out under a locator that measures around `anchor`. A measurement that drew
 // no location from the anchor is memoised without it, so the same content measured elsewhere
 // (a running head on every page) is laid out once.
+// `*drew` tells whether the measurement drew a location from the anchor.
 MeasureResult measure_layout(EngineContext& engine, const Content& content, const StyleCascade& styles,
-                             const LayoutRegion& region, Location anchor) {
+                             const LayoutRegion& region, Location anchor, bool* drew) {
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
   h.write_f64(region.size.x.v);
   h.write_f64(region.size.y.v);
   const Locator locator{0, LocatorLink::measuring(anchor)};
-  return memo_call_located(measure_cache(), engine, locator_keys(h, locator), [&](EngineContext& e) -> MeasureResult {
-    g_measure_layouts.fetch_add(1, std::memory_order_relaxed);
-    auto frame = e.routines->layout_frame(e, content, locator, styles, region);
-    if (!frame) return std::unexpected(std::move(frame.error()));
-    return Measurement{frame_width(*frame), frame_height(*frame)};
-  });
+  return memo_call_located(
+      measure_cache(), engine, locator_keys(h, locator),
+      [&](EngineContext& e) -> MeasureResult {
+        g_measure_layouts.fetch_add(1, std::memory_order_relaxed);
+        auto frame = e.routines->layout_frame(e, content, locator, styles, region);
+        if (!frame) return std::unexpected(std::move(frame.error()));
+        return Measurement{frame_width(*frame), frame_height(*frame)};
+      },
+      drew);
 }
 
 }  // namespace
@@ -112,14 +116,20 @@ Result<ScriptValue> native_measure(EngineContext& engine, const CallContext& con
   auto styles = context_styles(context);
   if (!styles) return std::unexpected(hinted_message_to_error(args.span, std::move(styles.error())));
   auto [w, h] = measure_region_size(width->value_or(std::nullopt), height->value_or(std::nullopt), *styles);
-  auto location = context_location(context);
-  if (!location) return std::unexpected(hinted_message_to_error(args.span, std::move(location.error())));
+  if (!context_location_known(context)) {
+    auto location = context_location(context);
+    return std::unexpected(hinted_message_to_error(args.span, std::move(location.error())));
+  }
   if (!engine.routines || !engine.routines->layout_frame)
     return fail(args.span, "`measure` is not available yet: layout is not built");
   // Laid out into one region of that size, under a locator that measures around the call,
-  // so what it locates does not count as placed in the document.
+  // so what it locates does not count as placed in the document. A measurement that drew no
+  // location from there is the same anywhere: the caller's result then depends on there being
+  // a location, not on which (a running head measured on every page).
   const LayoutRegion region{Size{Scalar(w), Scalar(h)}, Axes<bool>{false, false}};
-  auto measured = measure_layout(engine, *content, **styles, region, *location);
+  bool drew = false;
+  auto measured = measure_layout(engine, *content, **styles, region, *context.location, &drew);
+  if (drew) (void)context_location(context);
   if (!measured) return std::unexpected(std::move(measured.error()));
   Dictionary out;
   out.insert(Str("width"), ScriptValue(Length{measured->width, Scalar(0.0)}));

@@ -272,7 +272,10 @@ std::optional<Region> text_region(const StyleCascade& chain) {
 }
 
 Direction text_dir(const StyleCascade& chain) {
-  if (auto d = cast_direction(text_value(chain, tf::kDir))) return *d;
+  // Auto, the default, is not cast: a failed cast words its error.
+  ScriptValue v = text_value(chain, tf::kDir);
+  if (!v.is<AutoValue>())
+    if (auto d = cast_direction(v)) return *d;
   return lang_is_rtl(text_lang(chain)) ? Direction::Rtl : Direction::Ltr;
 }
 

@@ -46,29 +46,17 @@
   else if at.y == 0pt { if calc.even(at.page) { at.page } }
   else if calc.odd(at.page) { at.page + 1 }
 }
-#let page-mark() = {
-  let page = here().page()
-  let marks = query(<page-mark>)
-  // The marks stand in page order, and the last one that marks this page counts: of those
-  // after this place (the count of marks before it), up to this page, else the nearest one
-  // before it.
-  let k = counter(<page-mark>).get().first()
-  // Most pages have no mark on them or on the page before.
-  let after = k == marks.len() or marks.at(k).location().page() > page
-  if after and (k == 0 or marks.at(k - 1).location().page() < page - 1) { return none }
-  let found = none
-  for m in marks.slice(k) {
-    if m.location().page() > page { break }
-    if mark-page-of(m) == page { found = m.value }
+// The mark of each marked page, the last one that marks it counting: found once for all the
+// heads and feet of a pass, which ask their own page of it.
+#let marked-pages() = {
+  let pages = (:)
+  for m in query(<page-mark>) {
+    let at = mark-page-of(m)
+    if at != none { pages.insert(str(at), if m.value == "opening" { "opening" } else { "blank" }) }
   }
-  if found == none {
-    for m in marks.slice(0, k).rev() {
-      if m.location().page() < page - 1 { break }
-      if mark-page-of(m) == page { found = m.value; break }
-    }
-  }
-  if found == none { none } else if found == "opening" { "opening" } else { "blank" }
+  pages
 }
+#let page-mark() = marked-pages().at(str(here().page()), default: none)
 #let mark-opening() = [#metadata("opening")<page-mark>]
 #let turn-to-odd(weak: false) = {
   [#metadata("turn")<page-mark>]

@@ -29,6 +29,22 @@ TEST(ContextChecks, TrackedAccessesAreRecorded) {
   EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
 }
 
+// Whether a location is known answers alike at every location, and differently without one.
+TEST(ContextChecks, ALocationKnownAnswersAlikeAtEveryLocation) {
+  ContextRecorder rec;
+  CallContext a{Location{1}, nullptr, &rec};
+  CallContext b{Location{2}, nullptr, &rec};
+  const CallContext none{std::nullopt, nullptr, nullptr};
+  EXPECT_TRUE(context_location_known(a));
+  EXPECT_TRUE(context_location_known(b));
+  EXPECT_FALSE(context_location_known(none));
+  ASSERT_EQ(rec.calls().size(), 1u);
+  EXPECT_EQ(rec.calls()[0].kind, ContextAccess::Kind::LocationKnown);
+  EXPECT_EQ(rec.calls()[0].answer_hash, context_answer_hash(b, ContextAccess::Kind::LocationKnown));
+  EXPECT_NE(rec.calls()[0].answer_hash, context_answer_hash(none, ContextAccess::Kind::LocationKnown));
+  EXPECT_NE(rec.calls()[0].answer_hash, context_answer_hash(a, ContextAccess::Kind::Location));
+}
+
 // A styles access keeps the styles and hashes them only when its answer is needed; asked
 // again of the same styles, it is kept once.
 TEST(ContextChecks, StylesAreHashedWhenTheAnswerIsNeeded) {
