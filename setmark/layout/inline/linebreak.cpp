@@ -1,6 +1,7 @@
 #include "layout/inline/linebreak.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,8 @@
 namespace setmark {
 
 namespace {
+
+std::atomic<std::size_t> g_lines_built{0};
 
 std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                             const std::vector<Breakpoint>& points) {
@@ -47,6 +50,7 @@ std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const Prepare
 struct Estimates {
   std::vector<double> w, st, sh;
   std::vector<std::uint32_t> j;
+  Estimates() = default;
   explicit Estimates(const PreparedParagraph& p) {
     const std::size_t n = p.text.size();
     w.assign(n + 1, 0);
@@ -83,16 +87,25 @@ double badness_cost(double b, double penalty) {
   return c * c;
 }
 
+// The badness of a line that is not overfull: its looseness or tightness cubed, nothing for
+// the loose last line of a paragraph that is not justified.
+double fitting_badness(double ratio, BreakKind kind, bool justify) {
+  if (ratio < 0 || kind.kind != BreakKind::Mandatory || justify) return 100 * std::abs(ratio * ratio * ratio);
+  return 0;
+}
+
 double hyphen_penalty(const BreakCostParams& params, BreakKind kind) {
   if (kind.kind != BreakKind::Hyphen) return 0;
   const double l = kind.before, r = kind.after;
   return (1 + 0.15 * (std::max(0.0, 5 - l) + std::max(0.0, 5 - r))) * params.hyphen_cost;
 }
 
+// Fills `est` for the exact pass too.
 double linebreak_optimized_approximate(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
-                                       const BreakCostParams& params, const std::vector<Breakpoint>& points) {
+                                       const BreakCostParams& params, const std::vector<Breakpoint>& points,
+                                       Estimates& est) {
   TimedScope timed("linebreak_optimized_approximate");
-  const Estimates est(p);
+  est = Estimates(p);
   struct Entry {
     std::size_t pred;
     double total;
@@ -164,33 +177,96 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
 
 std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, const PreparedParagraph& p,
                                                        AbsLength width, const BreakCostParams& params,
-                                                       const std::vector<Breakpoint>& points, double bound) {
+                                                       const std::vector<Breakpoint>& points, const Estimates& est,
+                                                       double bound) {
   TimedScope timed("linebreak_optimized_bounded");
   struct Entry {
     ParagraphLine line;
     std::size_t pred;
     double total;
     std::size_t end;
+    // Whether lines from this entry's end are bounded by the estimates (see below).
+    bool slice_start = false;
     // The widths and the measure of the last line built from this entry's end.
     AdvanceSums widths;
     LineMeasureMemo measured;
   };
+  // Lines that are not built. When `lines_shrink_with_start` holds, a line from a slice start
+  // to a plain end after a line without a hard hyphen holds only glyphs and items between its
+  // start and end: it is no wider than the width estimate of that range, no more stretchable
+  // than its stretch estimate, and has no more justifiable glyphs. The estimates and the line
+  // sum the same products (advance × size, stretch × size, item widths), none negative, at
+  // most `kMaxShrinkTerms` of them, so each sum and the difference of two prefix sums is
+  // within 4 × 10⁶ × 2⁻⁵³ (< 10⁻⁹) of the paragraph's total off the exact value; `slack` adds
+  // that. `line_ratio` rounds monotonically in the width, stretch and justifiable count, so
+  // the estimates give a ratio no higher than the line's; when it is positive the line is not
+  // overfull (the active set keeps it), its badness is at least that of the estimated ratio
+  // (justify flag and kind are the end's), and its cost at least (1 + that badness + the
+  // hyphen penalty)², the runt and consecutive-dash penalties being at least 0. A line whose
+  // least total exceeds the bound, or the best total once `lower` is known, cannot enter the
+  // table and is not built. When such a line would have set `lower` (loose, no negative item),
+  // it is kept pending: a later predecessor is skipped by `lower` when the least cost or its
+  // total already decides it, and the pending line is built only when neither does.
+  const bool shrinks = linebreak_pruning() && params.runt_cost >= 0 && params.hyphen_cost >= 0 &&
+                       !est.w.empty() && lines_shrink_with_start(p);
+  auto slice_start = [&](std::size_t start) { return shrinks && line_start_is_slice(p, start); };
   std::vector<Entry> table;
-  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, {}, {}});
+  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
   std::size_t active = 0, prev_end = 0;
+  const double limit = bound + 0.001;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
     std::optional<double> lower;
+    std::optional<std::size_t> pending;
+    double pending_least = 0;
+    const std::optional<PlainLineEnd> plain_end = shrinks ? line_end_plain(p, bp.end, bp.kind) : std::nullopt;
+    const bool justify = line_justified(*p.config, p.text.substr(0, bp.end), bp.kind);
+    const double hyphen = hyphen_penalty(params, bp.kind);
+    // The least cost of the line from `start`, when the estimates bound it (ratio above 0).
+    auto least_cost = [&](std::size_t start) -> std::optional<double> {
+      const std::size_t to = plain_end->text_end;
+      const double w = est.w[to] - est.w[start] + plain_end->hyphen + 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double st = est.st[to] - est.st[start] + 1e-9 * (est.st.back() + 1);
+      const double ratio =
+          line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), est.j[to] - est.j[start]);
+      if (!(ratio > 0)) return std::nullopt;
+      return badness_cost(fitting_badness(ratio, bp.kind, justify), hyphen);
+    };
     for (std::size_t i = active; i < table.size(); ++i) {
       Entry& pred = table[i];
-      if (lower && pred.total + *lower > bound + 0.001) continue;
+      if (pending) {
+        const Entry& k = table[*pending];
+        // `lower` is the pending line's cost, at least `pending_least`, and its total is
+        // above the limit.
+        if (pred.total + pending_least > limit || pred.total >= k.total) continue;
+        ParagraphLine line = line_build(engine, p, k.end, bp.end, bp.kind, &k.line, &table[*pending].widths);
+        g_lines_built.fetch_add(1, std::memory_order_relaxed);
+        lower = line_cost(*p.config, params, width, k.line.dash, line, bp.kind, k.end == prev_end,
+                          &table[*pending].measured)
+                    .second;
+        pending.reset();
+      }
+      if (lower && pred.total + *lower > limit) continue;
       // No cost is negative: once the lower bound is known, a predecessor already dearer than
       // the best cannot win, and its line is not built. The first active one still is, as it
       // may leave the active set.
-      if (lower && i != active && best && pred.total > best->total) continue;
+      if ((lower || pending) && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
+      if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end)
+        if (const std::optional<double> least = least_cost(start)) {
+          const double total = pred.total + *least;
+          if (total > limit) {
+            if (!lower && !pending) {
+              pending = i;
+              pending_least = *least;
+            }
+            continue;
+          }
+          if ((lower || pending) && i != active && best && total > best->total) continue;
+        }
       const bool unbreakable = start == prev_end;
       ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
+      g_lines_built.fetch_add(1, std::memory_order_relaxed);
       auto [ratio, cost] =
           line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable, &pred.measured);
       if (ratio < params.min_ratio && i == active) active = i + 1;
@@ -200,16 +276,19 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         for (const LineEntry& e : attempt.items) negative = negative || item_natural_width(e.item()).v < 0;
         if (!negative) lower = cost;
       }
-      if (total > bound + 0.001) continue;
-      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, {}, {}};
+      if (total > limit) continue;
+      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, false, {}, {}};
     }
     if (bp.kind.kind == BreakKind::Mandatory) active = table.size();
-    if (best) table.push_back(std::move(*best));
+    if (best) {
+      best->slice_start = slice_start(best->end);
+      table.push_back(std::move(*best));
+    }
     prev_end = bp.end;
   }
   if (table.back().end != p.text.size() || (table.size() == 1 && !p.text.empty())) {
     if (std::isinf(bound)) return {};  // cannot happen: an infinite bound prunes nothing
-    return linebreak_optimized_bounded(engine, p, width, params, points, std::numeric_limits<double>::infinity());
+    return linebreak_optimized_bounded(engine, p, width, params, points, est, std::numeric_limits<double>::infinity());
   }
   std::vector<ParagraphLine> lines;
   lines.reserve(16);
@@ -219,6 +298,13 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
 }
 
 }  // namespace
+
+bool& linebreak_pruning() {
+  static bool on = true;
+  return on;
+}
+
+std::size_t linebreak_lines_built() { return g_lines_built.load(std::memory_order_relaxed); }
 
 BreakCostParams break_cost_params(const ParagraphConfig& cfg) {
   BreakCostParams params;
@@ -247,11 +333,7 @@ std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostP
                                     LineMeasureMemo* memo) {
   const LineMeasure m = line_measure(line, memo);
   const double ratio = line_ratio(cfg.font_size, available, line.width, m.stretch, m.shrink, m.justifiables);
-  double b = 0;
-  if (ratio < params.min_ratio)
-    b = 1e6;
-  else if (ratio < 0 || kind.kind != BreakKind::Mandatory || line.justify)
-    b = 100 * std::abs(ratio * ratio * ratio);
+  const double b = ratio < params.min_ratio ? 1e6 : fitting_badness(ratio, kind, line.justify);
   double pen = 0;
   if (kind.kind == BreakKind::Mandatory && unbreakable) pen += params.runt_cost;
   pen += hyphen_penalty(params, kind);
@@ -264,8 +346,9 @@ std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedPara
   if (p.config->linebreaks != 1) return linebreak_simple(engine, p, width, points);
   TimedScope timed("linebreak_optimized");
   const BreakCostParams params = break_cost_params(*p.config);
-  const double bound = linebreak_optimized_approximate(engine, p, width, params, points);
-  return linebreak_optimized_bounded(engine, p, width, params, points, bound);
+  Estimates est;
+  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est);
+  return linebreak_optimized_bounded(engine, p, width, params, points, est, bound);
 }
 
 }  // namespace setmark

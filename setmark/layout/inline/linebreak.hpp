@@ -11,6 +11,12 @@ struct LineMeasureMemo;
 
 std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedParagraph& p, AbsLength width);
 
+// Whether the exact pass skips predecessors whose line to an end cannot be cheap enough, by
+// the cost of a line from an earlier start (on by default; tests turn it off to compare).
+bool& linebreak_pruning();
+// How many candidate lines the exact pass built since the process began.
+std::size_t linebreak_lines_built();
+
 struct BreakCostParams {
   double min_ratio = 0, min_approx_ratio = 0;
   AbsLength approx_hyphen_width;
