@@ -253,33 +253,37 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
   return line;
 }
 
-bool lines_shrink_with_start(const PreparedParagraph& p) {
-  if (p.bidi || p.config->dir != Direction::Ltr) return false;
+EstimateBounds line_estimate_bounds(const PreparedParagraph& p) {
+  if (p.bidi || p.config->dir != Direction::Ltr) return EstimateBounds::None;
   std::size_t terms = p.items.size();
+  bool weak = false;
   for (const PreparedItem& it : p.items) {
     const auto* run = std::get_if<ShapedRun>(&it.item);
     // An empty item at a line's end is in the line but not in the estimates before that end.
-    if (it.start == it.end && (item_natural_width(it.item).v != 0 || (run && !run->glyphs.empty()))) return false;
+    if (it.start == it.end && (item_natural_width(it.item).v != 0 || (run && !run->glyphs.empty()))) return EstimateBounds::None;
     if (!run) {
-      if (!(item_natural_width(it.item).v >= 0)) return false;
+      if (!(item_natural_width(it.item).v >= 0)) return EstimateBounds::None;
+      if (const auto* s = std::get_if<AbsSpacing>(&it.item)) weak = weak || s->weak;
       continue;
     }
-    if (!run->forward() || !(run->size.v >= 0)) return false;
+    if (!run->forward() || !(run->size.v >= 0)) return EstimateBounds::None;
     terms += run->glyphs.size();
-    if (terms > kMaxShrinkTerms) return false;
+    if (terms > kMaxEstimateTerms) return EstimateBounds::None;
     double sum = 0;
     std::size_t at = it.start;
     for (const ShapedRunGlyph& g : run->glyphs.view()) {
-      if (g.advance < 0 || g.stretch_left + g.stretch_right < 0) return false;
+      if (g.advance < 0 || g.stretch_left + g.stretch_right < 0 || g.shrink_left + g.shrink_right < 0)
+        return EstimateBounds::None;
       // Slices take the glyphs of their range: clusters in text order within the run.
-      if (g.text_start < at || g.text_start >= it.end) return false;
+      if (g.text_start < at || g.text_start >= it.end) return EstimateBounds::None;
       at = g.text_start;
       sum += finite_or_zero(g.advance);
     }
     // A slice sums its advances the same way: no slice is then wider than its run.
-    if (Scalar(finite_or_zero(sum * run->size.v)).v != run->width.v) return false;
+    if (Scalar(finite_or_zero(sum * run->size.v)).v != run->width.v) return EstimateBounds::None;
   }
-  return true;
+  // Weak spacing at a line's ends is left out of it.
+  return weak ? EstimateBounds::Above : EstimateBounds::Both;
 }
 
 bool line_start_is_slice(const PreparedParagraph& p, std::size_t start) {
@@ -309,7 +313,7 @@ std::optional<PlainLineEnd> line_end_plain(const PreparedParagraph& p, std::size
   const auto* run = std::get_if<ShapedRun>(&it.item);
   if (run && kept != it.end && !(run->forward() && shaped_run_safe_break_index(*run, kept)))
     return std::nullopt;
-  PlainLineEnd out{text_after ? kept : end, 0.0};
+  PlainLineEnd out{text_after ? kept : end, 0.0, text_after};
   if (hyphen) {
     // The hyphen goes on the run the kept text ends in, the one found for its style.
     if (!run || !text_after) return std::nullopt;

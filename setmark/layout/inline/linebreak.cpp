@@ -191,24 +191,30 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     AdvanceSums widths;
     LineMeasureMemo measured;
   };
-  // Lines that are not built. When `lines_shrink_with_start` holds, a line from a slice start
-  // to a plain end after a line without a hard hyphen holds only glyphs and items between its
-  // start and end: it is no wider than the width estimate of that range, no more stretchable
-  // than its stretch estimate, and has no more justifiable glyphs. The estimates and the line
-  // sum the same products (advance × size, stretch × size, item widths), none negative, at
-  // most `kMaxShrinkTerms` of them, so each sum and the difference of two prefix sums is
-  // within 4 × 10⁶ × 2⁻⁵³ (< 10⁻⁹) of the paragraph's total off the exact value; `slack` adds
-  // that. `line_ratio` rounds monotonically in the width, stretch and justifiable count, so
-  // the estimates give a ratio no higher than the line's; when it is positive the line is not
-  // overfull (the active set keeps it), its badness is at least that of the estimated ratio
-  // (justify flag and kind are the end's), and its cost at least (1 + that badness + the
-  // hyphen penalty)², the runt and consecutive-dash penalties being at least 0. A line whose
-  // least total exceeds the bound, or the best total once `lower` is known, cannot enter the
-  // table and is not built. When such a line would have set `lower` (loose, no negative item),
-  // it is kept pending: a later predecessor is skipped by `lower` when the least cost or its
-  // total already decides it, and the pending line is built only when neither does.
-  const bool shrinks = linebreak_pruning() && params.runt_cost >= 0 && params.hyphen_cost >= 0 &&
-                       !est.w.empty() && lines_shrink_with_start(p);
+  // Lines that are not built. Where `line_estimate_bounds` bounds a line by the estimates of
+  // its range, the estimates and the line sum the same products (advance × size, stretch ×
+  // size, item widths), none negative, at most `kMaxEstimateTerms` of them, so each sum and the
+  // difference of two prefix sums is within 4 × 10⁶ × 2⁻⁵³ (< 10⁻⁹) of the paragraph's total
+  // off the exact value: 10⁻⁹ of the total (plus 1) is added to each bound from above and
+  // taken from each bound from below. `line_ratio` rounds monotonically in the width, stretch,
+  // shrink and justifiable count, so the bounds give a ratio no higher than the line's, and,
+  // with a width from below, one no lower.
+  // - Loose: when the least ratio is above 0, the line is not overfull (the active set keeps
+  //   it), its badness is at least that of the least ratio (justify flag and kind are the
+  //   end's) and its cost at least (1 + that badness + the hyphen penalty)², the runt and
+  //   consecutive-dash penalties being at least 0. A line whose least total exceeds the bound,
+  //   or the best total once `lower` is known, cannot enter the table and is not built. When
+  //   such a line would have set `lower` (loose, no negative item), it is kept pending: a later
+  //   predecessor is skipped by `lower` when the least cost or its total already decides it,
+  //   and the pending line is built only when neither does.
+  // - Overfull: when the greatest ratio is below the minimum, the line costs at least
+  //   (1 + 10⁶ + the hyphen penalty)², sets no `lower` and leaves the active set when it is
+  //   the first active one; with a least total above the bound it is not built either.
+  const EstimateBounds bounds = linebreak_pruning() && params.runt_cost >= 0 && params.hyphen_cost >= 0 &&
+                                        !est.w.empty()
+                                    ? line_estimate_bounds(p)
+                                    : EstimateBounds::None;
+  const bool shrinks = bounds != EstimateBounds::None;
   auto slice_start = [&](std::size_t start) { return shrinks && line_start_is_slice(p, start); };
   std::vector<Entry> table;
   table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
@@ -222,15 +228,26 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     const std::optional<PlainLineEnd> plain_end = shrinks ? line_end_plain(p, bp.end, bp.kind) : std::nullopt;
     const bool justify = line_justified(*p.config, p.text.substr(0, bp.end), bp.kind);
     const double hyphen = hyphen_penalty(params, bp.kind);
-    // The least cost of the line from `start`, when the estimates bound it (ratio above 0).
-    auto least_cost = [&](std::size_t start) -> std::optional<double> {
+    // The ratio of the line from `start`, bounded by the estimates of its range: from below,
+    // and from above when they hold it exactly (else +∞).
+    struct RatioBounds {
+      double least, most;
+    };
+    auto ratio_bounds = [&](std::size_t start) {
       const std::size_t to = plain_end->text_end;
-      const double w = est.w[to] - est.w[start] + plain_end->hyphen + 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double w = est.w[to] - est.w[start];
+      const double slack = 1e-9 * (est.w.back() + plain_end->hyphen + 1);
       const double st = est.st[to] - est.st[start] + 1e-9 * (est.st.back() + 1);
-      const double ratio =
-          line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), est.j[to] - est.j[start]);
-      if (!(ratio > 0)) return std::nullopt;
-      return badness_cost(fitting_badness(ratio, bp.kind, justify), hyphen);
+      const std::size_t j = est.j[to] - est.j[start];
+      RatioBounds r{line_ratio(p.config->font_size, width, Scalar(w + plain_end->hyphen + slack), Scalar(st),
+                               Scalar(0.0), j),
+                    std::numeric_limits<double>::infinity()};
+      if (bounds == EstimateBounds::Both && plain_end->exact) {
+        const double sh = est.sh[to] - est.sh[start] + 1e-9 * (est.sh.back() + 1);
+        const double most = line_ratio(p.config->font_size, width, Scalar(w - slack), Scalar(0.0), Scalar(sh), 0);
+        if (most < 0) r.most = most;
+      }
+      return r;
     };
     for (std::size_t i = active; i < table.size(); ++i) {
       Entry& pred = table[i];
@@ -252,18 +269,24 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
       // may leave the active set.
       if ((lower || pending) && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
-      if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end)
-        if (const std::optional<double> least = least_cost(start)) {
-          const double total = pred.total + *least;
+      if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end) {
+        const RatioBounds ratio = ratio_bounds(start);
+        if (ratio.least > 0) {
+          const double least = badness_cost(fitting_badness(ratio.least, bp.kind, justify), hyphen);
+          const double total = pred.total + least;
           if (total > limit) {
             if (!lower && !pending) {
               pending = i;
-              pending_least = *least;
+              pending_least = least;
             }
             continue;
           }
           if ((lower || pending) && i != active && best && total > best->total) continue;
+        } else if (ratio.most < params.min_ratio && pred.total + badness_cost(1e6, hyphen) > limit) {
+          if (i == active) active = i + 1;
+          continue;
         }
+      }
       const bool unbreakable = start == prev_end;
       ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
       g_lines_built.fetch_add(1, std::memory_order_relaxed);

@@ -436,15 +436,16 @@ TEST_F(BoundedBreakTest, BoundsHoldOnlyWhereLinesTakeTheirRangeUnchanged) {
   struct Case {
     const char* parts;
     const char* dir;  // of the text, "" for left to right
-    bool shrinks;
+    EstimateBounds bounds;
   };
   const Case cases[] = {
-      {"plain words of a paragraph", "", true},
-      {"words|~box|and a box", "", true},
-      {"words|~h-3|closer", "", false},
-      {"words|~h3|apart", "", true},
-      {"words right to left", "rtl", false},
-      {"English with \u0645\u0631\u062D\u0628\u0627 in it", "", false},
+      {"plain words of a paragraph", "", EstimateBounds::Both},
+      {"words|~box|and a box", "", EstimateBounds::Both},
+      {"words|~h-3|closer", "", EstimateBounds::None},
+      {"words|~h3|apart", "", EstimateBounds::Both},
+      {"words|~w3|apart", "", EstimateBounds::Above},
+      {"words right to left", "rtl", EstimateBounds::None},
+      {"English with \u0645\u0631\u062D\u0628\u0627 in it", "", EstimateBounds::None},
   };
   for (const Case& c : cases) {
     children_.clear();
@@ -453,7 +454,7 @@ TEST_F(BoundedBreakTest, BoundsHoldOnlyWhereLinesTakeTheirRangeUnchanged) {
     ParagraphConfig cfg = hyphenating();
     if (*c.dir) cfg.dir = Direction::Rtl;
     auto prep = prepare(cfg);
-    EXPECT_EQ(lines_shrink_with_start(prep->p), c.shrinks) << c.parts;
+    EXPECT_EQ(line_estimate_bounds(prep->p), c.bounds) << c.parts;
   }
 
   children_.clear();
@@ -490,6 +491,7 @@ TEST_F(BoundedBreakTest, BoundsHoldOnlyWhereLinesTakeTheirRangeUnchanged) {
   ASSERT_TRUE(spaced);
   EXPECT_EQ(spaced->text_end, word - 1);
   EXPECT_EQ(spaced->hyphen, 0);
+  EXPECT_TRUE(spaced->exact);
 }
 
 TEST_F(ParagraphTest, NoBreakSpaceIsAsWideAsASpace) {
