@@ -50,6 +50,9 @@ std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const Prepare
 struct Estimates {
   std::vector<double> w, st, sh;
   std::vector<std::uint32_t> j;
+  // Whether no width or stretch added is negative: the estimates of a range then shrink, to
+  // the last bit, as its start moves right.
+  bool rising = true;
   Estimates() = default;
   explicit Estimates(const PreparedParagraph& p) {
     const std::size_t n = p.text.size();
@@ -64,13 +67,18 @@ struct Estimates {
         for (const ShapedRunGlyph& g : run->glyphs.view()) {
           const std::size_t at = std::min(g.text_start, n) + 1;
           if (at > n) continue;
-          w[at] += finite_or_zero(g.advance * size);
-          st[at] += finite_or_zero((g.stretch_left + g.stretch_right) * size);
+          const double advance = finite_or_zero(g.advance * size);
+          const double stretch = finite_or_zero((g.stretch_left + g.stretch_right) * size);
+          rising = rising && advance >= 0 && stretch >= 0;
+          w[at] += advance;
+          st[at] += stretch;
           sh[at] += finite_or_zero((g.shrink_left + g.shrink_right) * size);
           if (g.justifiable) j[at] += 1;
         }
       } else if (it.start < n) {
-        w[it.start + 1] += item_natural_width(it.item).v;
+        const double width = item_natural_width(it.item).v;
+        rising = rising && width >= 0;
+        w[it.start + 1] += width;
       }
     }
     for (std::size_t i = 1; i <= n; ++i) {
@@ -116,6 +124,7 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
   std::vector<Entry> table{{0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false}};
   std::size_t active = 0, prev_end = 0;
   const std::string_view text = p.text;
+  const bool rising = linebreak_pruning() && est.rising && params.runt_cost >= 0 && params.hyphen_cost >= 0;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
     // The end of the text before this opportunity without its trailing spaces; a line
@@ -127,11 +136,19 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
       if (!is_white_space(c)) break;
       trimmed -= len;
     }
+    // Once a line to this end is loose, a line from a later start is at least as loose when
+    // the estimates rise (its width and stretch no larger, to the last bit, and `line_ratio`
+    // rounds monotonically): it costs at least (1 + that badness + the hyphen penalty)², the
+    // runt and consecutive-hyphen penalties being at least 0.
+    std::optional<double> floor;
+    double floor_badness = -1;
+    const double hyphen = hyphen_penalty(params, bp.kind);
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
       // No cost is negative: a predecessor already dearer than the best cannot win. The
       // first active one is still measured, as it may leave the active set.
       if (i != active && best && pred.total > best->total) continue;
+      if (floor && i != active && best && pred.total + *floor > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       const std::size_t t = std::max(trimmed, start);
@@ -139,14 +156,14 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
       if (bp.kind.kind == BreakKind::Hyphen) w += params.approx_hyphen_width.v;
       const double ratio = line_ratio(p.config->font_size, width, Scalar(w), Scalar(est.st[t] - est.st[start]),
                                       Scalar(est.sh[t] - est.sh[start]), est.j[t] - est.j[start]);
-      double b = 0;
-      if (ratio < params.min_approx_ratio)
-        b = 1e6;
-      else if (bp.kind.kind != BreakKind::Mandatory || ratio < 0)
-        b = 100 * std::abs(ratio * ratio * ratio);
+      const double b = ratio < params.min_approx_ratio ? 1e6 : fitting_badness(ratio, bp.kind, false);
+      if (ratio > 0 && b > floor_badness && rising) {
+        floor_badness = b;
+        floor = badness_cost(b, hyphen);
+      }
       double pen = 0;
       if (bp.kind.kind == BreakKind::Mandatory && unbreakable) pen += params.runt_cost;
-      pen += hyphen_penalty(params, bp.kind);
+      pen += hyphen;
       if (bp.kind.kind == BreakKind::Hyphen && pred.kind.kind == BreakKind::Hyphen) pen += params.hyphen_cost;
       const double cost = badness_cost(b, pen);
       if (ratio < params.min_ratio && i == active) active = i + 1;

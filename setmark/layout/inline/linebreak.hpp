@@ -11,8 +11,8 @@ struct LineMeasureMemo;
 
 std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedParagraph& p, AbsLength width);
 
-// Whether the exact pass skips predecessors whose line to an end cannot be cheap enough, by
-// the cost of a line from an earlier start (on by default; tests turn it off to compare).
+// Whether both passes skip predecessors whose line to an end is shown too dear by a bound on
+// its cost, without weighing it (on by default; tests turn it off to compare).
 bool& linebreak_pruning();
 // How many candidate lines the exact pass built since the process began.
 std::size_t linebreak_lines_built();
