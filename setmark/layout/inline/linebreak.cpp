@@ -245,26 +245,21 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     const std::optional<PlainLineEnd> plain_end = shrinks ? line_end_plain(p, bp.end, bp.kind) : std::nullopt;
     const bool justify = line_justified(*p.config, p.text.substr(0, bp.end), bp.kind);
     const double hyphen = hyphen_penalty(params, bp.kind);
-    // The ratio of the line from `start`, bounded by the estimates of its range: from below,
-    // and from above when they hold it exactly (else +∞).
-    struct RatioBounds {
-      double least, most;
-    };
-    auto ratio_bounds = [&](std::size_t start) {
+    // The ratio of the line from `start`, bounded by the estimates of its range from below,
+    // and from above when they hold it exactly (else +∞; only a negative bound is kept).
+    auto least_ratio = [&](std::size_t start) {
       const std::size_t to = plain_end->text_end;
-      const double w = est.w[to] - est.w[start];
-      const double slack = 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double w = est.w[to] - est.w[start] + plain_end->hyphen + 1e-9 * (est.w.back() + plain_end->hyphen + 1);
       const double st = est.st[to] - est.st[start] + 1e-9 * (est.st.back() + 1);
-      const std::size_t j = est.j[to] - est.j[start];
-      RatioBounds r{line_ratio(p.config->font_size, width, Scalar(w + plain_end->hyphen + slack), Scalar(st),
-                               Scalar(0.0), j),
-                    std::numeric_limits<double>::infinity()};
-      if (bounds == EstimateBounds::Both && plain_end->exact) {
-        const double sh = est.sh[to] - est.sh[start] + 1e-9 * (est.sh.back() + 1);
-        const double most = line_ratio(p.config->font_size, width, Scalar(w - slack), Scalar(0.0), Scalar(sh), 0);
-        if (most < 0) r.most = most;
-      }
-      return r;
+      return line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), est.j[to] - est.j[start]);
+    };
+    auto most_ratio = [&](std::size_t start) {
+      if (bounds != EstimateBounds::Both || !plain_end->exact) return std::numeric_limits<double>::infinity();
+      const std::size_t to = plain_end->text_end;
+      const double w = est.w[to] - est.w[start] - 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double sh = est.sh[to] - est.sh[start] + 1e-9 * (est.sh.back() + 1);
+      const double most = line_ratio(p.config->font_size, width, Scalar(w), Scalar(0.0), Scalar(sh), 0);
+      return most < 0 ? most : std::numeric_limits<double>::infinity();
     };
     for (std::size_t i = active; i < table.size(); ++i) {
       Entry& pred = table[i];
@@ -287,9 +282,8 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
       if ((lower || pending) && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
       if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end) {
-        const RatioBounds ratio = ratio_bounds(start);
-        if (ratio.least > 0) {
-          const double least = badness_cost(fitting_badness(ratio.least, bp.kind, justify), hyphen);
+        if (const double ratio = least_ratio(start); ratio > 0) {
+          const double least = badness_cost(fitting_badness(ratio, bp.kind, justify), hyphen);
           const double total = pred.total + least;
           if (total > limit) {
             if (!lower && !pending) {
@@ -299,7 +293,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
             continue;
           }
           if ((lower || pending) && i != active && best && total > best->total) continue;
-        } else if (ratio.most < params.min_ratio && pred.total + badness_cost(1e6, hyphen) > limit) {
+        } else if (most_ratio(start) < params.min_ratio && pred.total + badness_cost(1e6, hyphen) > limit) {
           if (i == active) active = i + 1;
           continue;
         }
