@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cctype>
+#include <algorithm>
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -126,8 +127,10 @@ void BM_InlinePhases(benchmark::State& state) {
   const ParagraphConfig cfg = config_of(b);
   using Clock = std::chrono::steady_clock;
   double shaping = 0, breaking = 0, building = 0;
+  std::size_t built = 0, lines_out = 0;
   for (auto _ : state) {
     shaping = breaking = building = 0;
+    built = lines_out = 0;
     for (const auto& children : b.paragraphs) {
       Locator loc;
       SplitLocator split(loc);
@@ -136,8 +139,11 @@ void BM_InlinePhases(benchmark::State& state) {
       auto prepared = prepare_inline(b.engine, cfg, collected->text, std::move(collected->segments),
                                      std::move(collected->spans));
       auto t1 = Clock::now();
+      const std::size_t before = linebreak_lines_built();
       auto lines = break_lines(b.engine, *prepared, kWidth);
       auto t2 = Clock::now();
+      built += linebreak_lines_built() - before;
+      lines_out += lines.size();
       for (const ParagraphLine& line : lines) {
         auto f = finalize_line_frame(b.engine, *prepared, line, kWidth, abs_pt(1000), split);
         benchmark::DoNotOptimize(f);
@@ -153,6 +159,8 @@ void BM_InlinePhases(benchmark::State& state) {
   state.counters["breaking%"] = 100 * breaking / total;
   state.counters["lines%"] = 100 * building / total;
   state.counters["MB/s"] = double(b.bytes) / 1e6 / total;
+  // Candidate lines the exact pass of optimized breaking built, per line it chose.
+  state.counters["built/line"] = double(built) / double(std::max<std::size_t>(lines_out, 1));
 }
 BENCHMARK(BM_InlinePhases)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -128,23 +128,11 @@ bool is_cjk_closing_char(char32_t c) {
 
 }  // namespace
 
-ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
-                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums) {
-  if (start > end || end > p.text.size()) throw FatalError("line range out of order");
-  const ParagraphConfig& cfg = *p.config;
-  const std::string_view full = p.text.substr(start, end - start);
-  ParagraphLine line;
-  line.justify = full.ends_with("\u2028") || (cfg.justify && kind.kind != BreakKind::Mandatory);
-  bool add_hyphen = false;
-  if (kind.kind == BreakKind::Hyphen || full.ends_with("\u00AD")) {
-    line.dash = LineDash::Soft;
-    add_hyphen = true;
-  } else if (full.ends_with("-")) {
-    line.dash = LineDash::Hard;
-  } else if (full.ends_with("\u2013") || full.ends_with("\u2014")) {
-    line.dash = LineDash::Other;
-  }
+bool line_justified(const ParagraphConfig& cfg, std::string_view text, BreakKind kind) {
+  return text.ends_with("\u2028") || (cfg.justify && kind.kind != BreakKind::Mandatory);
+}
 
+std::size_t line_kept_length(std::string_view full, BreakKind kind) {
   std::size_t keep = full.size();
   while (keep > 0) {
     std::size_t len = 0;
@@ -161,7 +149,26 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
       keep -= len;
     }
   }
-  const std::size_t trim = start + keep;
+  return keep;
+}
+
+ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
+                         BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums) {
+  if (start > end || end > p.text.size()) throw FatalError("line range out of order");
+  const ParagraphConfig& cfg = *p.config;
+  const std::string_view full = p.text.substr(start, end - start);
+  ParagraphLine line;
+  line.justify = line_justified(cfg, full, kind);
+  bool add_hyphen = false;
+  if (kind.kind == BreakKind::Hyphen || full.ends_with("\u00AD")) {
+    line.dash = LineDash::Soft;
+    add_hyphen = true;
+  } else if (full.ends_with("-")) {
+    line.dash = LineDash::Hard;
+  } else if (full.ends_with("\u2013") || full.ends_with("\u2014")) {
+    line.dash = LineDash::Other;
+  }
+  const std::size_t trim = start + line_kept_length(full, kind);
 
   std::optional<ShapedRun> fallback;
   if (!p.bidi || start == end) {
@@ -244,6 +251,80 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
   for (const LineEntry& e : line.items) width += item_natural_width(e.item()).v;
   line.width = Scalar(finite_or_zero(width));
   return line;
+}
+
+EstimateBounds line_estimate_bounds(const PreparedParagraph& p) {
+  if (p.bidi || p.config->dir != Direction::Ltr) return EstimateBounds::None;
+  std::size_t terms = p.items.size();
+  bool weak = false;
+  for (const PreparedItem& it : p.items) {
+    const auto* run = std::get_if<ShapedRun>(&it.item);
+    // An empty item at a line's end is in the line but not in the estimates before that end.
+    if (it.start == it.end && (item_natural_width(it.item).v != 0 || (run && !run->glyphs.empty()))) return EstimateBounds::None;
+    if (!run) {
+      if (!(item_natural_width(it.item).v >= 0)) return EstimateBounds::None;
+      if (const auto* s = std::get_if<AbsSpacing>(&it.item)) weak = weak || s->weak;
+      continue;
+    }
+    if (!run->forward() || !(run->size.v >= 0)) return EstimateBounds::None;
+    terms += run->glyphs.size();
+    if (terms > kMaxEstimateTerms) return EstimateBounds::None;
+    double sum = 0;
+    std::size_t at = it.start;
+    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+      if (g.advance < 0 || g.stretch_left + g.stretch_right < 0 || g.shrink_left + g.shrink_right < 0)
+        return EstimateBounds::None;
+      // Slices take the glyphs of their range: clusters in text order within the run.
+      if (g.text_start < at || g.text_start >= it.end) return EstimateBounds::None;
+      at = g.text_start;
+      sum += finite_or_zero(g.advance);
+    }
+    // A slice sums its advances the same way: no slice is then wider than its run.
+    if (Scalar(finite_or_zero(sum * run->size.v)).v != run->width.v) return EstimateBounds::None;
+  }
+  // Weak spacing at a line's ends is left out of it.
+  return weak ? EstimateBounds::Above : EstimateBounds::Both;
+}
+
+bool line_start_is_slice(const PreparedParagraph& p, std::size_t start) {
+  if (start >= p.text.size() || start >= p.item_index.size()) return false;
+  const char32_t c = utf8_at(p.text, start);
+  if (is_cjk_opening_char(c) || (p.config->cjk_latin_spacing && is_cj_char(c))) return false;
+  const PreparedItem& it = p.items[p.item_index[start]];
+  if (it.start == start) return true;
+  const auto* run = std::get_if<ShapedRun>(&it.item);
+  return run && run->forward() && shaped_run_safe_break_index(*run, start).has_value();
+}
+
+std::optional<PlainLineEnd> line_end_plain(const PreparedParagraph& p, std::size_t end, BreakKind kind) {
+  const std::string_view full = p.text.substr(0, end);
+  if (full.empty() || end > p.item_index.size()) return std::nullopt;
+  std::size_t len = 0;
+  const char32_t z = utf8_before(full, full.size(), &len);
+  if (is_cjk_closing_char(z) || (p.config->cjk_latin_spacing && is_cj_char(z))) return std::nullopt;
+  const std::size_t kept = line_kept_length(full, kind);
+  // Nothing but text after the kept text: no item there joins the line.
+  bool text_after = true;
+  for (std::size_t i = kept; i < end && text_after; ++i)
+    text_after = std::holds_alternative<ShapedRun>(p.items[p.item_index[i]].item);
+  const bool hyphen = kind.kind == BreakKind::Hyphen || full.ends_with("\u00AD");
+  if (kept == 0) return std::nullopt;
+  const PreparedItem& it = p.items[p.item_index[kept - 1]];
+  const auto* run = std::get_if<ShapedRun>(&it.item);
+  if (run && kept != it.end && !(run->forward() && shaped_run_safe_break_index(*run, kept)))
+    return std::nullopt;
+  PlainLineEnd out{text_after ? kept : end, 0.0, text_after};
+  if (hyphen) {
+    // The hyphen goes on the run the kept text ends in, the one found for its style.
+    if (!run || !text_after) return std::nullopt;
+    const std::optional<HyphenGlyph>* found = p.hyphens.find(*run, p.config->fallback);
+    if (!found) return std::nullopt;
+    if (*found) {
+      if (!((*found)->advance >= 0)) return std::nullopt;
+      out.hyphen = finite_or_zero((*found)->advance * run->size.v);
+    }
+  }
+  return out;
 }
 
 bool glyph_is_cjk_justifiable(const ShapedRunGlyph& g) {

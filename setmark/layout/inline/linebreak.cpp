@@ -1,6 +1,7 @@
 #include "layout/inline/linebreak.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,8 @@
 namespace setmark {
 
 namespace {
+
+std::atomic<std::size_t> g_lines_built{0};
 
 std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                             const std::vector<Breakpoint>& points) {
@@ -47,6 +50,10 @@ std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const Prepare
 struct Estimates {
   std::vector<double> w, st, sh;
   std::vector<std::uint32_t> j;
+  // Whether no width or stretch added is negative: the estimates of a range then shrink, to
+  // the last bit, as its start moves right.
+  bool rising = true;
+  Estimates() = default;
   explicit Estimates(const PreparedParagraph& p) {
     const std::size_t n = p.text.size();
     w.assign(n + 1, 0);
@@ -60,13 +67,18 @@ struct Estimates {
         for (const ShapedRunGlyph& g : run->glyphs.view()) {
           const std::size_t at = std::min(g.text_start, n) + 1;
           if (at > n) continue;
-          w[at] += finite_or_zero(g.advance * size);
-          st[at] += finite_or_zero((g.stretch_left + g.stretch_right) * size);
+          const double advance = finite_or_zero(g.advance * size);
+          const double stretch = finite_or_zero((g.stretch_left + g.stretch_right) * size);
+          rising = rising && advance >= 0 && stretch >= 0;
+          w[at] += advance;
+          st[at] += stretch;
           sh[at] += finite_or_zero((g.shrink_left + g.shrink_right) * size);
           if (g.justifiable) j[at] += 1;
         }
       } else if (it.start < n) {
-        w[it.start + 1] += item_natural_width(it.item).v;
+        const double width = item_natural_width(it.item).v;
+        rising = rising && width >= 0;
+        w[it.start + 1] += width;
       }
     }
     for (std::size_t i = 1; i <= n; ++i) {
@@ -83,16 +95,25 @@ double badness_cost(double b, double penalty) {
   return c * c;
 }
 
+// The badness of a line that is not overfull: its looseness or tightness cubed, nothing for
+// the loose last line of a paragraph that is not justified.
+double fitting_badness(double ratio, BreakKind kind, bool justify) {
+  if (ratio < 0 || kind.kind != BreakKind::Mandatory || justify) return 100 * std::abs(ratio * ratio * ratio);
+  return 0;
+}
+
 double hyphen_penalty(const BreakCostParams& params, BreakKind kind) {
   if (kind.kind != BreakKind::Hyphen) return 0;
   const double l = kind.before, r = kind.after;
   return (1 + 0.15 * (std::max(0.0, 5 - l) + std::max(0.0, 5 - r))) * params.hyphen_cost;
 }
 
+// Fills `est` for the exact pass too.
 double linebreak_optimized_approximate(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
-                                       const BreakCostParams& params, const std::vector<Breakpoint>& points) {
+                                       const BreakCostParams& params, const std::vector<Breakpoint>& points,
+                                       Estimates& est) {
   TimedScope timed("linebreak_optimized_approximate");
-  const Estimates est(p);
+  est = Estimates(p);
   struct Entry {
     std::size_t pred;
     double total;
@@ -103,6 +124,7 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
   std::vector<Entry> table{{0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false}};
   std::size_t active = 0, prev_end = 0;
   const std::string_view text = p.text;
+  const bool rising = linebreak_pruning() && est.rising && params.runt_cost >= 0 && params.hyphen_cost >= 0;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
     // The end of the text before this opportunity without its trailing spaces; a line
@@ -114,11 +136,19 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
       if (!is_white_space(c)) break;
       trimmed -= len;
     }
+    // Once a line to this end is loose, a line from a later start is at least as loose when
+    // the estimates rise (its width and stretch no larger, to the last bit, and `line_ratio`
+    // rounds monotonically): it costs at least (1 + that badness + the hyphen penalty)², the
+    // runt and consecutive-hyphen penalties being at least 0.
+    std::optional<double> floor;
+    double floor_badness = -1;
+    const double hyphen = hyphen_penalty(params, bp.kind);
     for (std::size_t i = active; i < table.size(); ++i) {
       const Entry& pred = table[i];
       // No cost is negative: a predecessor already dearer than the best cannot win. The
       // first active one is still measured, as it may leave the active set.
       if (i != active && best && pred.total > best->total) continue;
+      if (floor && i != active && best && pred.total + *floor > best->total) continue;
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       const std::size_t t = std::max(trimmed, start);
@@ -126,14 +156,14 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
       if (bp.kind.kind == BreakKind::Hyphen) w += params.approx_hyphen_width.v;
       const double ratio = line_ratio(p.config->font_size, width, Scalar(w), Scalar(est.st[t] - est.st[start]),
                                       Scalar(est.sh[t] - est.sh[start]), est.j[t] - est.j[start]);
-      double b = 0;
-      if (ratio < params.min_approx_ratio)
-        b = 1e6;
-      else if (bp.kind.kind != BreakKind::Mandatory || ratio < 0)
-        b = 100 * std::abs(ratio * ratio * ratio);
+      const double b = ratio < params.min_approx_ratio ? 1e6 : fitting_badness(ratio, bp.kind, false);
+      if (ratio > 0 && b > floor_badness && rising) {
+        floor_badness = b;
+        floor = badness_cost(b, hyphen);
+      }
       double pen = 0;
       if (bp.kind.kind == BreakKind::Mandatory && unbreakable) pen += params.runt_cost;
-      pen += hyphen_penalty(params, bp.kind);
+      pen += hyphen;
       if (bp.kind.kind == BreakKind::Hyphen && pred.kind.kind == BreakKind::Hyphen) pen += params.hyphen_cost;
       const double cost = badness_cost(b, pen);
       if (ratio < params.min_ratio && i == active) active = i + 1;
@@ -164,33 +194,113 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
 
 std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, const PreparedParagraph& p,
                                                        AbsLength width, const BreakCostParams& params,
-                                                       const std::vector<Breakpoint>& points, double bound) {
+                                                       const std::vector<Breakpoint>& points, const Estimates& est,
+                                                       double bound) {
   TimedScope timed("linebreak_optimized_bounded");
   struct Entry {
     ParagraphLine line;
     std::size_t pred;
     double total;
     std::size_t end;
+    // Whether lines from this entry's end are bounded by the estimates (see below).
+    bool slice_start = false;
     // The widths and the measure of the last line built from this entry's end.
     AdvanceSums widths;
     LineMeasureMemo measured;
   };
+  // Lines that are not built. Where `line_estimate_bounds` bounds a line by the estimates of
+  // its range, the estimates and the line sum the same products (advance × size, stretch ×
+  // size, item widths), none negative, at most `kMaxEstimateTerms` of them, so each sum and the
+  // difference of two prefix sums is within 4 × 10⁶ × 2⁻⁵³ (< 10⁻⁹) of the paragraph's total
+  // off the exact value: 10⁻⁹ of the total (plus 1) is added to each bound from above and
+  // taken from each bound from below. `line_ratio` rounds monotonically in the width, stretch,
+  // shrink and justifiable count, so the bounds give a ratio no higher than the line's, and,
+  // with a width from below, one no lower.
+  // - Loose: when the least ratio is above 0, the line is not overfull (the active set keeps
+  //   it), its badness is at least that of the least ratio (justify flag and kind are the
+  //   end's) and its cost at least (1 + that badness + the hyphen penalty)², the runt and
+  //   consecutive-dash penalties being at least 0. A line whose least total exceeds the bound,
+  //   or the best total once `lower` is known, cannot enter the table and is not built. When
+  //   such a line would have set `lower` (loose, no negative item), it is kept pending: a later
+  //   predecessor is skipped by `lower` when the least cost or its total already decides it,
+  //   and the pending line is built only when neither does.
+  // - Overfull: when the greatest ratio is below the minimum, the line costs at least
+  //   (1 + 10⁶ + the hyphen penalty)², sets no `lower` and leaves the active set when it is
+  //   the first active one; with a least total above the bound it is not built either.
+  const EstimateBounds bounds = linebreak_pruning() && params.runt_cost >= 0 && params.hyphen_cost >= 0 &&
+                                        !est.w.empty()
+                                    ? line_estimate_bounds(p)
+                                    : EstimateBounds::None;
+  const bool shrinks = bounds != EstimateBounds::None;
+  auto slice_start = [&](std::size_t start) { return shrinks && line_start_is_slice(p, start); };
   std::vector<Entry> table;
-  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, {}, {}});
+  table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
   std::size_t active = 0, prev_end = 0;
+  const double limit = bound + 0.001;
   for (const Breakpoint& bp : points) {
     std::optional<Entry> best;
     std::optional<double> lower;
+    std::optional<std::size_t> pending;
+    double pending_least = 0;
+    const std::optional<PlainLineEnd> plain_end = shrinks ? line_end_plain(p, bp.end, bp.kind) : std::nullopt;
+    const bool justify = line_justified(*p.config, p.text.substr(0, bp.end), bp.kind);
+    const double hyphen = hyphen_penalty(params, bp.kind);
+    // The ratio of the line from `start`, bounded by the estimates of its range from below,
+    // and from above when they hold it exactly (else +∞; only a negative bound is kept).
+    auto least_ratio = [&](std::size_t start) {
+      const std::size_t to = plain_end->text_end;
+      const double w = est.w[to] - est.w[start] + plain_end->hyphen + 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double st = est.st[to] - est.st[start] + 1e-9 * (est.st.back() + 1);
+      return line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), est.j[to] - est.j[start]);
+    };
+    auto most_ratio = [&](std::size_t start) {
+      if (bounds != EstimateBounds::Both || !plain_end->exact) return std::numeric_limits<double>::infinity();
+      const std::size_t to = plain_end->text_end;
+      const double w = est.w[to] - est.w[start] - 1e-9 * (est.w.back() + plain_end->hyphen + 1);
+      const double sh = est.sh[to] - est.sh[start] + 1e-9 * (est.sh.back() + 1);
+      const double most = line_ratio(p.config->font_size, width, Scalar(w), Scalar(0.0), Scalar(sh), 0);
+      return most < 0 ? most : std::numeric_limits<double>::infinity();
+    };
     for (std::size_t i = active; i < table.size(); ++i) {
       Entry& pred = table[i];
-      if (lower && pred.total + *lower > bound + 0.001) continue;
+      if (pending) {
+        const Entry& k = table[*pending];
+        // `lower` is the pending line's cost, at least `pending_least`, and its total is
+        // above the limit.
+        if (pred.total + pending_least > limit || pred.total >= k.total) continue;
+        ParagraphLine line = line_build(engine, p, k.end, bp.end, bp.kind, &k.line, &table[*pending].widths);
+        g_lines_built.fetch_add(1, std::memory_order_relaxed);
+        lower = line_cost(*p.config, params, width, k.line.dash, line, bp.kind, k.end == prev_end,
+                          &table[*pending].measured)
+                    .second;
+        pending.reset();
+      }
+      if (lower && pred.total + *lower > limit) continue;
       // No cost is negative: once the lower bound is known, a predecessor already dearer than
       // the best cannot win, and its line is not built. The first active one still is, as it
       // may leave the active set.
-      if (lower && i != active && best && pred.total > best->total) continue;
+      if ((lower || pending) && i != active && best && pred.total > best->total) continue;
       const std::size_t start = pred.end;
+      if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end) {
+        if (const double ratio = least_ratio(start); ratio > 0) {
+          const double least = badness_cost(fitting_badness(ratio, bp.kind, justify), hyphen);
+          const double total = pred.total + least;
+          if (total > limit) {
+            if (!lower && !pending) {
+              pending = i;
+              pending_least = least;
+            }
+            continue;
+          }
+          if ((lower || pending) && i != active && best && total > best->total) continue;
+        } else if (most_ratio(start) < params.min_ratio && pred.total + badness_cost(1e6, hyphen) > limit) {
+          if (i == active) active = i + 1;
+          continue;
+        }
+      }
       const bool unbreakable = start == prev_end;
       ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
+      g_lines_built.fetch_add(1, std::memory_order_relaxed);
       auto [ratio, cost] =
           line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable, &pred.measured);
       if (ratio < params.min_ratio && i == active) active = i + 1;
@@ -200,16 +310,19 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         for (const LineEntry& e : attempt.items) negative = negative || item_natural_width(e.item()).v < 0;
         if (!negative) lower = cost;
       }
-      if (total > bound + 0.001) continue;
-      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, {}, {}};
+      if (total > limit) continue;
+      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, false, {}, {}};
     }
     if (bp.kind.kind == BreakKind::Mandatory) active = table.size();
-    if (best) table.push_back(std::move(*best));
+    if (best) {
+      best->slice_start = slice_start(best->end);
+      table.push_back(std::move(*best));
+    }
     prev_end = bp.end;
   }
   if (table.back().end != p.text.size() || (table.size() == 1 && !p.text.empty())) {
     if (std::isinf(bound)) return {};  // cannot happen: an infinite bound prunes nothing
-    return linebreak_optimized_bounded(engine, p, width, params, points, std::numeric_limits<double>::infinity());
+    return linebreak_optimized_bounded(engine, p, width, params, points, est, std::numeric_limits<double>::infinity());
   }
   std::vector<ParagraphLine> lines;
   lines.reserve(16);
@@ -219,6 +332,13 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
 }
 
 }  // namespace
+
+bool& linebreak_pruning() {
+  static bool on = true;
+  return on;
+}
+
+std::size_t linebreak_lines_built() { return g_lines_built.load(std::memory_order_relaxed); }
 
 BreakCostParams break_cost_params(const ParagraphConfig& cfg) {
   BreakCostParams params;
@@ -247,11 +367,7 @@ std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostP
                                     LineMeasureMemo* memo) {
   const LineMeasure m = line_measure(line, memo);
   const double ratio = line_ratio(cfg.font_size, available, line.width, m.stretch, m.shrink, m.justifiables);
-  double b = 0;
-  if (ratio < params.min_ratio)
-    b = 1e6;
-  else if (ratio < 0 || kind.kind != BreakKind::Mandatory || line.justify)
-    b = 100 * std::abs(ratio * ratio * ratio);
+  const double b = ratio < params.min_ratio ? 1e6 : fitting_badness(ratio, kind, line.justify);
   double pen = 0;
   if (kind.kind == BreakKind::Mandatory && unbreakable) pen += params.runt_cost;
   pen += hyphen_penalty(params, kind);
@@ -264,8 +380,9 @@ std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedPara
   if (p.config->linebreaks != 1) return linebreak_simple(engine, p, width, points);
   TimedScope timed("linebreak_optimized");
   const BreakCostParams params = break_cost_params(*p.config);
-  const double bound = linebreak_optimized_approximate(engine, p, width, params, points);
-  return linebreak_optimized_bounded(engine, p, width, params, points, bound);
+  Estimates est;
+  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est);
+  return linebreak_optimized_bounded(engine, p, width, params, points, est, bound);
 }
 
 }  // namespace setmark

@@ -11,6 +11,12 @@ struct LineMeasureMemo;
 
 std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedParagraph& p, AbsLength width);
 
+// Whether both passes skip predecessors whose line to an end is shown too dear by a bound on
+// its cost, without weighing it (on by default; tests turn it off to compare).
+bool& linebreak_pruning();
+// How many candidate lines the exact pass built since the process began.
+std::size_t linebreak_lines_built();
+
 struct BreakCostParams {
   double min_ratio = 0, min_approx_ratio = 0;
   AbsLength approx_hyphen_width;

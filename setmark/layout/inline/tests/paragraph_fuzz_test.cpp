@@ -3,6 +3,7 @@
 #include <cmath>
 #include <random>
 
+#include "layout/inline/linebreak.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
 #include "library/text/decoration.hpp"
 
@@ -17,13 +18,20 @@ const char* const kPieces[] = {
     "hyphenation", "\u3000", "\u201C", "'",
 };
 
-using ParagraphFuzz = InlineFixture;
+// A random paragraph: the fixture's children with random settings, and how to lay it out.
+struct RandomLayout {
+  ParagraphOptions opts;
+  double width = 0;
+  ParagraphPlacement placement{};
+  const StyleCascade* styles = nullptr;
+  bool expand = false;
+};
 
-TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
-  std::mt19937 rng(20261216);
-  auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
-  const double widths[] = {0, 1, 5, 37.5, 80, 200, 1000, INFINITY, -10};
-  for (int round = 0; round < 300; ++round) {
+class ParagraphFuzz : public InlineFixture {
+ protected:
+  RandomLayout random_paragraph(std::mt19937& rng) {
+    auto pick = [&](std::size_t n) { return std::size_t(rng() % n); };
+    const double widths[] = {0, 1, 5, 37.5, 80, 200, 1000, INFINITY, -10};
     children_.clear();
     std::vector<Argument> settings;
     if (pick(2)) settings.push_back(named("hyphenate", ScriptValue(bool(pick(2)))));
@@ -75,13 +83,26 @@ TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
         }
       }
     }
-    ParagraphOptions opts;
-    opts.justify = pick(2);
-    opts.linebreaks = std::uint8_t(pick(3));
-    opts.hanging_indent = abs_pt(double(pick(3)) * 7);
-    opts.first_line_indent.amount = Length{abs_pt(double(pick(3)) * 5), Scalar(double(pick(2)))};
-    const double width = widths[pick(std::size(widths))];
-    auto r = layout(width, opts, ParagraphPlacement(pick(4)), &styles, bool(pick(2)));
+    RandomLayout out;
+    out.opts.justify = pick(2);
+    out.opts.linebreaks = std::uint8_t(pick(3));
+    out.opts.hanging_indent = abs_pt(double(pick(3)) * 7);
+    out.opts.first_line_indent.amount = Length{abs_pt(double(pick(3)) * 5), Scalar(double(pick(2)))};
+    out.width = widths[pick(std::size(widths))];
+    out.placement = ParagraphPlacement(pick(4));
+    out.styles = &styles;
+    out.expand = pick(2);
+    return out;
+  }
+  Result<LayoutFragment> layout(const RandomLayout& l) {
+    return InlineFixture::layout(l.width, l.opts, l.placement, l.styles, l.expand);
+  }
+};
+
+TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
+  std::mt19937 rng(20261216);
+  for (int round = 0; round < 300; ++round) {
+    auto r = layout(random_paragraph(rng));
     if (!r) continue;
     ASSERT_FALSE(r->frames.empty()) << "round " << round;
     for (const Frame& f : r->frames) {
@@ -89,6 +110,44 @@ TEST_F(ParagraphFuzz, RandomParagraphsLayOutOrFailCleanly) {
       frame_dump(f);
     }
   }
+}
+
+// Optimized breaking of random paragraphs of longer text: the lines that skipping lines by
+// their least cost chooses are those of building every line.
+TEST_F(ParagraphFuzz, SkippingLinesByTheirLeastCostChoosesTheSameLines) {
+  std::mt19937 rng(20261229);
+  const double widths[] = {30, 60, 95, 140};
+  std::size_t compared = 0, built[2] = {0, 0};
+  for (int round = 0; round < 200; ++round) {
+    RandomLayout l = random_paragraph(rng);
+    // Every other paragraph is prose only, without the negative spacing of a hanging indent,
+    // which is where lines are skipped.
+    if (round % 2) {
+      children_.clear();
+      l.opts.hanging_indent = abs_pt(0);
+    }
+    const char* const words[] = {"the", "quick", "brown", "fox", "jumps", "over", "a", "lazy", "dog,",
+                                 "hyphenating", "unbelievably", "extra\u00ADordinary", "well-known", "\u2014"};
+    std::string prose;
+    for (std::size_t k = 0, n = 20 + rng() % 40; k < n; ++k) prose += std::string(words[rng() % std::size(words)]) + " ";
+    add_text(prose, l.styles);
+    l.opts.linebreaks = 1;
+    l.width = widths[rng() % std::size(widths)];
+    std::string dumps[2];
+    for (int bounded = 0; bounded < 2; ++bounded) {
+      linebreak_pruning() = bounded;
+      const std::size_t before = linebreak_lines_built();
+      auto r = layout(l);
+      built[bounded] += linebreak_lines_built() - before;
+      linebreak_pruning() = true;
+      if (!r) break;
+      for (const Frame& f : r->frames) dumps[bounded] += frame_dump(f);
+    }
+    EXPECT_EQ(dumps[0], dumps[1]) << "round " << round;
+    compared += !dumps[0].empty();
+  }
+  EXPECT_GT(compared, 150u);
+  EXPECT_LT(built[1], built[0]);  // [1]: with lines skipped
 }
 
 }  // namespace

@@ -319,6 +319,181 @@ TEST_F(BreakTest, WidthAndMeasureGoingOnFromAShorterLineAreExact) {
   }
 }
 
+// A line as the breaker chose it: its width to the bit, dash, justify flag and items.
+std::string line_signature(const ParagraphLine& line) {
+  std::string out = std::to_string(std::bit_cast<std::uint64_t>(line.width.v)) + "/" +
+                    std::to_string(int(line.dash)) + (line.justify ? "j" : "r");
+  for (const LineEntry& e : line.items) {
+    if (const auto* run = std::get_if<ShapedRun>(&e.item()))
+      out += " [" + std::to_string(run->start) + "+" + std::to_string(run->text.size()) + ":" +
+             std::to_string(run->glyphs.size()) + "]";
+    else
+      out += " #" + std::to_string(e.item().index());
+  }
+  return out;
+}
+
+struct BoundCase {
+  const char* parts;
+  bool justify;
+  bool hyphenate;
+  const char* lang;  // of the text; "" for English
+  double width;      // pt
+  bool skips;        // whether fewer lines are built
+};
+
+class BoundedBreakTest : public BreakTest {
+ protected:
+  // Children from "|"-separated parts: text (spaces become space elements), "~h-3" / "~w2"
+  // (spacing of -3pt, weak spacing of 2pt), "~box" (a 15pt box), "~em" and "~/em" (italic
+  // with tracking, and back).
+  void add_parts(std::string_view parts, const StyleCascade& plain, const StyleCascade& em) {
+    const StyleCascade* styles = &plain;
+    while (!parts.empty()) {
+      const std::size_t bar = std::min(parts.find('|'), parts.size());
+      const std::string_view part = parts.substr(0, bar);
+      parts.remove_prefix(std::min(bar + 1, parts.size()));
+      if (part == "~em" || part == "~/em") {
+        styles = part == "~em" ? &em : &plain;
+      } else if (part == "~box") {
+        add(make("global", "box", {named("width", pt(15))}), styles);
+      } else if (part.starts_with("~h") || part.starts_with("~w")) {
+        const double amount = std::stod(std::string(part.substr(2)));
+        add(make("global", "h", {pos(pt(amount)), named("weak", ScriptValue(part[1] == 'w'))}), styles);
+      } else {
+        add_text(part, styles);
+      }
+    }
+  }
+  std::vector<std::string> lines_of(const BoundCase& c, bool bounded, std::size_t& built) {
+    children_.clear();
+    const StyleCascade& plain = text_styles({named("lang", str(*c.lang ? c.lang : "en"))});
+    const StyleCascade& em = text_styles({named("style", str("italic")), named("tracking", pt(0.3))}, &plain);
+    add_parts(c.parts, plain, em);
+    ParagraphConfig cfg = hyphenating();
+    cfg.hyphenate = c.hyphenate ? 1 : 0;
+    cfg.justify = c.justify;
+    cfg.linebreaks = 1;
+    auto prep = prepare(cfg);
+    linebreak_pruning() = bounded;
+    const std::size_t before = linebreak_lines_built();
+    const std::vector<ParagraphLine> lines = break_lines(engine_, prep->p, abs_pt(c.width));
+    built += linebreak_lines_built() - before;
+    linebreak_pruning() = true;
+    std::vector<std::string> out;
+    for (const ParagraphLine& l : lines) out.push_back(line_signature(l));
+    return out;
+  }
+};
+
+// Paragraphs of every kind broken with lines skipped by their estimated cost and with every
+// line built: the same lines, and far fewer built.
+TEST_F(BoundedBreakTest, SkippingLinesByTheirLeastCostKeepsTheChosenLines) {
+  const std::string prose(kProse);
+  const std::string twice = prose + " " + prose;
+  const BoundCase cases[] = {
+      {twice.c_str(), true, true, "", 120, true},
+      {twice.c_str(), true, true, "", 200, true},
+      {twice.c_str(), false, true, "", 150, true},
+      {twice.c_str(), true, false, "", 90, true},
+      // Negative spacing: nothing is bounded, all is built.
+      {"words that come|~h-3|closer together than their spaces would have them go on|~h-3|and on", true, true, "", 80, false},
+      {"weak|~w4|spacing at the ends of lines|~w4|and|~w4|boxes|~box|among the words of|~box|a paragraph", true, true, "", 70, true},
+      {"extra\u00ADordinary circum\u00ADstances of an un\u00ADbeliev\u00ADable after\u00ADnoon spent in the com\u00ADpany", true,
+       false, "", 60, true},
+      // A runt at the end, and words longer than the line.
+      {"the last line holds a single word: a", true, true, "", 75, true},
+      {"incomprehensibilities characteristically uncharacteristically antidisestablishmentarianism", true, true, "",
+       40, true},
+      {"incomprehensibilities characteristically uncharacteristically antidisestablishmentarianism", false, false,
+       "", 40, false},
+      {"plain then|~em|emphasized words with tracking|~/em|and plain again, more and more words to fill", true, true,
+       "", 90, true},
+      {"mandatory\nbreaks end\nthe lines\u2028and a line separator too, then words go on", true, true, "", 90, true},
+      // Polish repeats a hard hyphen at the next line's start.
+      {"czarno-biały dobrze-znany biało-czerwony polsko-niemiecki środkowo-wschodni", true, false, "pl", 70, true},
+      {"\u4E2D\u6587\u5B57\u7B26\u7684\u6392\u7248\u9700\u8981\u8003\u8651\u6807\u70B9\u7B26\u53F7\uFF0C\u4F8B\u5982"
+       "\u9017\u53F7\u548C\u53E5\u53F7\u3002\u300C\u8FD9\u662F\u7B2C\u4E8C\u53E5\u8BDD\u300D\u3002",
+       true, false, "zh", 60, false},
+      {"English with \u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 in the middle of a longer line of words", true,
+       true, "", 80, false},
+  };
+  for (const BoundCase& c : cases) {
+    std::size_t bounded_built = 0, full_built = 0;
+    const auto bounded = lines_of(c, true, bounded_built);
+    const auto full = lines_of(c, false, full_built);
+    EXPECT_EQ(bounded, full) << c.parts << " at " << c.width;
+    EXPECT_GT(full.size(), 1u) << c.parts;
+    if (c.skips)
+      EXPECT_LT(bounded_built, full_built) << c.parts;
+    else
+      EXPECT_EQ(bounded_built, full_built) << c.parts;
+  }
+}
+
+// Which paragraphs, starts and ends the estimates bound.
+TEST_F(BoundedBreakTest, BoundsHoldOnlyWhereLinesTakeTheirRangeUnchanged) {
+  struct Case {
+    const char* parts;
+    const char* dir;  // of the text, "" for left to right
+    EstimateBounds bounds;
+  };
+  const Case cases[] = {
+      {"plain words of a paragraph", "", EstimateBounds::Both},
+      {"words|~box|and a box", "", EstimateBounds::Both},
+      {"words|~h-3|closer", "", EstimateBounds::None},
+      {"words|~h3|apart", "", EstimateBounds::Both},
+      {"words|~w3|apart", "", EstimateBounds::Above},
+      {"words right to left", "rtl", EstimateBounds::None},
+      {"English with \u0645\u0631\u062D\u0628\u0627 in it", "", EstimateBounds::None},
+  };
+  for (const Case& c : cases) {
+    children_.clear();
+    const StyleCascade& plain = *c.dir ? text_styles({named("dir", direction_to_value(Direction::Rtl))}) : base();
+    add_parts(c.parts, plain, plain);
+    ParagraphConfig cfg = hyphenating();
+    if (*c.dir) cfg.dir = Direction::Rtl;
+    auto prep = prepare(cfg);
+    EXPECT_EQ(line_estimate_bounds(prep->p), c.bounds) << c.parts;
+  }
+
+  children_.clear();
+  add_text("\u300Cquoted\u300D hyphenation");
+  auto prep = prepare(hyphenating());
+  const PreparedParagraph& p = prep->p;
+  EXPECT_FALSE(line_start_is_slice(p, 0));  // the opening bracket is tightened
+  const std::size_t word = p.text.find('h');
+  EXPECT_TRUE(line_start_is_slice(p, word));
+  // A hyphen break is bounded only once the hyphen of its run is known, and where its cut is safe.
+  std::size_t bounded = 0;
+  const std::vector<Breakpoint> points = walk_breakpoints(p);
+  const Breakpoint* first = nullptr;
+  for (const Breakpoint& b : points) {
+    if (b.kind.kind != BreakKind::Hyphen) continue;
+    EXPECT_FALSE(line_end_plain(p, b.end, b.kind)) << b.end;
+    if (!first) first = &b;
+  }
+  ASSERT_TRUE(first);
+  line_build(engine_, p, word, first->end, first->kind, nullptr);
+  for (const Breakpoint& b : points) {
+    if (b.kind.kind != BreakKind::Hyphen) continue;
+    const auto& run = std::get<ShapedRun>(p.items[p.item_index[b.end - 1]].item);
+    const auto known = line_end_plain(p, b.end, b.kind);
+    EXPECT_EQ(known.has_value(), shaped_run_safe_break_index(run, b.end).has_value()) << b.end;
+    if (!known) continue;
+    ++bounded;
+    EXPECT_GT(known->hyphen, 0);
+    EXPECT_EQ(known->text_end, b.end);
+  }
+  EXPECT_GT(bounded, 0u);
+  // A normal break: the text up to its space, no hyphen.
+  const auto spaced = line_end_plain(p, word, BreakKind{BreakKind::Normal});
+  ASSERT_TRUE(spaced);
+  EXPECT_EQ(spaced->text_end, word - 1);
+  EXPECT_EQ(spaced->hyphen, 0);
+  EXPECT_TRUE(spaced->exact);
+}
+
 TEST_F(ParagraphTest, NoBreakSpaceIsAsWideAsASpace) {
   add(table_element_kind("global", "text")->make({{"text", str("a b")}}));
   const double with_space = right_edge(layout_ok(INFINITY).frames[0]);
