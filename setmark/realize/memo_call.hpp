@@ -32,20 +32,32 @@ namespace setmark {
 // regions even when it fits its first one. A memoised call keeps the note in its entry and
 // hands it on to the calls around it, as it does every `MemoNote`.
 inline void memo_note_reads_later_regions() {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsOtherRegions));
+}
+// A read of the tallest of the regions from the current one on (a grid's), noted as a read
+// of later regions that a resumable layout can tell apart from the others.
+inline void memo_note_reads_tallest_region() {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsTallest));
 }
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
-inline void memo_note_reads_last_region() { memo_note(MemoNote::ReadsLaterRegions); }
+inline void memo_note_reads_last_region() {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsOtherRegions));
+}
 // While alive, notes of the code run inside it are collected for one memoised call.
 class LaterRegionReads {
  public:
   bool read() const { return notes_.has(MemoNote::ReadsLaterRegions); }
   // Whether a later region but the last was read.
   bool read_backlog() const { return notes_.has(MemoNote::ReadsBacklog); }
+  // Whether what was read of later regions, if anything, was the tallest of them alone.
+  bool read_tallest_only() const { return !notes_.has(MemoNote::ReadsOtherRegions); }
   // The notes of what was read, to be noted again where the result is used again.
   std::uint8_t bits() const {
-    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                            std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions));
   }
 
  private:

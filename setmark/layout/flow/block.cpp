@@ -281,6 +281,7 @@ class FinishedFrames final : public ResumableLayout {
   }
   std::size_t shared() const override { return shared_; }
   std::size_t reads_far() const override { return inner_->reads_far(); }
+  bool reads_beyond() const override { return inner_->reads_beyond(); }
 
  private:
   std::unique_ptr<ResumableLayout> inner_;

@@ -27,6 +27,20 @@ struct Item {
   PlacedPiece* placed = nullptr;
 };
 
+// What a block's layout read of later regions, as the flow's reads note it: the tallest of
+// them alone (its regions after the current one are the flow's), or others.
+struct LaterRead {
+  bool tallest = false, other = false;
+  static LaterRead of(const LaterRegionReads& probe) {
+    bool any = probe.read();
+    return LaterRead{any && probe.read_tallest_only(), any && !probe.read_tallest_only()};
+  }
+  void note(FlowRegionReads& reads) const {
+    if (tallest) reads.beyond = true;
+    if (other) reads.unbounded = true;
+  }
+};
+
 struct Snapshot {
   FlowProgress progress;
   std::size_t items = 0;
@@ -229,17 +243,28 @@ struct Distributor {
       case PieceKind::MultiBlock: {
         MultiBlockPiece& block = *p.multi();
         if (regions_current_full(regions)) return FlowStop::finish(false);
-        bool later = false;
-        auto r = [&] {
+        LaterRead later;
+        bool resumed = false;
+        auto r = [&]() -> Result<std::pair<Frame, std::optional<MultiBlockRest>>> {
           LaterRegionReads probe;
+          // In a resumable flow, laid out as far as its frames are asked for.
+          if (reads()) {
+            auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
+            if (!first) return std::unexpected(std::move(first.error()));
+            if (*first) {
+              resumed = true;
+              later = LaterRead::of(probe);
+              return std::move(**first);
+            }
+          }
           auto laid = multi_block_piece_layout(block, engine(), regions);
-          later = probe.read();
+          later = LaterRead::of(probe);
           return laid;
         }();
         if (!r) return FlowStop::error(std::move(r.error()));
         if (reads()) {
-          if (later) reads()->unbounded = true;
-          reads()->took(r->second ? r->second->planned : 1);
+          later.note(*reads());
+          if (!resumed) reads()->took(r->second ? r->second->planned : 1);
         }
         if (auto stop = frame(std::move(r->first), block.align, block.sticky, true)) return stop;
         if (r->second) {
@@ -404,16 +429,18 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
       }
       Axes<AxisAlignment> align = rest->piece->align;
       Span span = rest->piece->element.span;
-      bool later = false;
+      LaterRead later;
       auto r = [&] {
         LaterRegionReads probe;
-        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
-        later = probe.read();
+        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions, d.reads());
+        later = LaterRead::of(probe);
         return laid;
       }();
       if (!r) return FlowStop::error(std::move(r.error()));
       if (FlowRegionReads* reads = d.reads()) {
-        if (later || r->unbounded) reads->unbounded = true;
+        later.note(*reads);
+        if (r->unbounded) reads->unbounded = true;
+        if (r->beyond) reads->beyond = true;
         reads->took(r->ahead + 1);
       }
       if (r->overflows && composer.engine->sink)

@@ -155,6 +155,8 @@ class ResumableLayout {
   // The furthest of its regions whose height it read so far (counted from 0), or the
   // largest value where it cannot tell.
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
+  // Whether it also read the tallest of the regions after that one.
+  virtual bool reads_beyond() const { return false; }
 };
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
@@ -162,6 +164,9 @@ bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
 // Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
 // of both or of neither: what a layout that read them found is then the same.
 bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// Whether the tallest of the regions after region `far` is the same in both (none in both
+// counts as the same).
+bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
 // Whether a layout over `from` may go on over `regions` at all: the same width, full height
 // and last height.
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from);
@@ -261,6 +266,10 @@ struct MultiBlockRest {
   std::size_t failed = 0;  // regions in a row whose layout did not continue the placed frames
   // The resumable layout the placed frames came from, when not the piece's cached one.
   std::shared_ptr<RestSession> session;
+  // The block's first layout, when it is a resumable one laid out as far as asked: `planned`
+  // is then what it has laid out so far, and it is laid out further where that is asked.
+  std::shared_ptr<RestSession> plan;
+  std::size_t plan_region = 0;  // the region of its flow that the first layout began in
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
@@ -327,6 +336,7 @@ struct FlowRegionReads {
   std::size_t region = 0;  // the region being composed
   std::size_t far = 0;     // the furthest region whose height was read
   bool unbounded = false;  // a layout read later regions without telling which
+  bool beyond = false;     // a layout read the tallest of the regions after `far`
   // A layout from the region being composed took `count` regions.
   void took(std::size_t count) { far = std::max(far, region + (count > 0 ? count - 1 : 0)); }
 };
@@ -437,18 +447,26 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions);
+// The first layout of a block in a resumable flow (region `region` of it) taken from a
+// resumable layout of its own, laid out as far as its first two frames, with what it read
+// noted in `reads`; nothing where the block has none.
+Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_block_piece_resumed(
+    MultiBlockPiece& piece, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads);
 // The frame of a block's rest for one region, what is left after it, and whether the frame
 // overflows the region: the earlier layout it continues was made for a taller one.
 // `ahead` counts the regions after this one whose heights the layout read; `unbounded` says it
-// read later ones without telling which.
+// read later ones without telling which, `beyond` that it read the tallest of those after them.
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
   std::size_t ahead = 0;
   bool unbounded = false;
+  bool beyond = false;  // it read the tallest of the regions after those
 };
-Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
+// What the block's first layout read where a rest asks it for more is noted in `reads`.
+Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
+                                          FlowRegionReads* reads = nullptr);
 // How many frames the rests of this process have marked, for tests of their work.
 std::size_t rest_marked_frames();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);

@@ -31,6 +31,15 @@ bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::s
   return true;
 }
 
+bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far) {
+  auto tallest = [far](const RegionSequence& r) {
+    std::optional<AbsLength> t = r.last;
+    for (std::size_t j = far; j < r.backlog.size(); ++j) t = t ? scalar_max(*t, r.backlog[j]) : r.backlog[j];
+    return t;
+  };
+  return same_height(tallest(a), tallest(b));
+}
+
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from) {
   return regions.last && same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
          regions.full.v == from.full.v;
@@ -78,6 +87,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool reads_beyond() const override { return reads_.beyond; }
   bool holds_breakable_blocks() const {
     for (const FlowPiece& p : source_->flow.pieces)
       if (p.kind == PieceKind::MultiBlock) return true;
@@ -105,7 +115,8 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
  private:
   // Whether the regions read up to a position are the same in `regions`.
   bool holds(const FlowRegionReads& reads, const RegionSequence& regions) const {
-    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far);
+    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far) &&
+           (!reads.beyond || regions_tallest_after_alike(regions, regions_, reads.far));
   }
 
   std::shared_ptr<FlowSource> source_;
@@ -159,6 +170,7 @@ class FittedFlow final : public ResumableLayout {
   std::size_t reads_far() const override {
     return regions_.expand.x ? natural_->reads_far() : std::numeric_limits<std::size_t>::max();
   }
+  bool reads_beyond() const override { return regions_.expand.x && natural_->reads_beyond(); }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
     RegionSequence regions = pod_(outer);

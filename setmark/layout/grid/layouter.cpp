@@ -552,7 +552,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     if (s.reads) later.emplace();
     auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), later->read_backlog());
+    if (s.reads) grid_note_cell_reads(s, std::max(frag->frames.size(), heights.size()), *later);
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -657,7 +657,7 @@ bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y) {
   return s.grid->header && s.grid->header->repeated && y < s.grid->header->end;
 }
 AbsLength grid_tallest_region(const GridLayoutState& s) {
-  memo_note_reads_later_regions();
+  memo_note_reads_tallest_region();
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
@@ -670,6 +670,14 @@ void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool la
   if (later) s.reads->unbounded = true;
   std::size_t region = s.finished_frames.size() + (count > 0 ? count - 1 : 0);
   s.reads->far = std::max(s.reads->far, region);
+}
+
+void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later) {
+  if (!s.reads) return;
+  // The cell's regions after those it took are the grid's, each less the same height.
+  const bool tallest = later.read_backlog() && later.read_tallest_only();
+  if (tallest) s.reads->beyond = true;
+  grid_note_region_reads(s, count, later.read_backlog() && !tallest);
 }
 
 Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) {
@@ -840,7 +848,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     if (s.reads) later.emplace();
     auto frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, frag->frames.size(), later->read_backlog());
+    if (s.reads) grid_note_cell_reads(s, frag->frames.size(), *later);
     const auto& frames = frag->frames;
     if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {
       for (std::size_t i = 1; i < frames.size(); ++i)

@@ -16,6 +16,7 @@
 #include "library/layout/fragment.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/regions.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 
@@ -55,6 +56,9 @@ struct PendingRowspan {
 struct GridRegionReads {
   std::size_t far = 0;     // the furthest region whose height was read
   bool unbounded = false;  // a cell read later regions for another reason
+  // A cell read the tallest of its regions from one on, which is known once the regions up
+  // to `far` and the tallest of those after it are.
+  bool beyond = false;
   std::vector<std::pair<std::size_t, AbsLength>> tallest;  // (region, the tallest from it on)
 };
 
@@ -96,6 +100,9 @@ struct GridLayoutState {
 // `region`), or that later regions but the last (which a resumed layout has alike) were read
 // for another reason.
 void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later);
+// As `grid_note_region_reads`, for a cell whose reads of later regions `later` collected: one
+// that read only the tallest of them is noted as such.
+void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later);
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
                                       const StyleCascade& styles, Span span);

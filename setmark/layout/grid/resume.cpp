@@ -63,6 +63,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool reads_beyond() const override { return reads_.beyond; }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.
@@ -86,6 +87,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   // Whether the regions read up to a state are the same in `regions`.
   bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
     if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
+    if (reads.beyond && !flow::regions_tallest_after_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
     return true;
