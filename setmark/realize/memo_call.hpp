@@ -43,17 +43,16 @@ inline void memo_note_reads_tallest_region() {
 }
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
-inline void memo_note_reads_last_region() {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsOtherRegions));
-}
+inline void memo_note_reads_last_region() { memo_note(MemoNote::ReadsLaterRegions); }
 // While alive, notes of the code run inside it are collected for one memoised call.
 class LaterRegionReads {
  public:
   bool read() const { return notes_.has(MemoNote::ReadsLaterRegions); }
   // Whether a later region but the last was read.
   bool read_backlog() const { return notes_.has(MemoNote::ReadsBacklog); }
-  // Whether what was read of later regions, if anything, was the tallest of them alone.
-  bool read_tallest_only() const { return !notes_.has(MemoNote::ReadsOtherRegions); }
+  // Whether the tallest of the later regions was read, and whether another one but the last.
+  bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
+  bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
   // The notes of what was read, to be noted again where the result is used again.
   std::uint8_t bits() const {
     return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
@@ -62,6 +61,22 @@ class LaterRegionReads {
 
  private:
   MemoNotes notes_;
+};
+
+// While alive, keeps what the code run inside it notes of later regions from the calls
+// around it (what else it notes goes on): for a layout in regions that those calls know in
+// full from what they read themselves, such as a grid cell in the heights its row was
+// measured in.
+class OwnRegionReads {
+ public:
+  OwnRegionReads() { memo_detail::t_notes.push_back(0); }
+  ~OwnRegionReads() {
+    const std::uint8_t bits = memo_detail::t_notes.back();
+    memo_detail::t_notes.pop_back();
+    memo_note_bits(bits & std::uint8_t(MemoNote::DrawsLocation));
+  }
+  OwnRegionReads(const OwnRegionReads&) = delete;
+  OwnRegionReads& operator=(const OwnRegionReads&) = delete;
 };
 
 // Takes every stored result whose recorded calls hold.

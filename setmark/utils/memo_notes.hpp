@@ -17,11 +17,11 @@ enum class MemoNote : std::uint8_t {
   // Read the height of a later region other than the last one, which a sequence repeats
   // (noted with `ReadsLaterRegions`).
   ReadsBacklog = 4,
-  // Read the tallest of the regions from the one it was in on, and nothing else of later
-  // regions but what `ReadsOtherRegions` notes (noted with `ReadsLaterRegions` and
-  // `ReadsBacklog`).
+  // Read the tallest of the regions from the one it was in on (noted with `ReadsLaterRegions`
+  // and `ReadsBacklog`).
   ReadsTallest = 8,
-  // Read a later region's height for another reason (noted with `ReadsLaterRegions`).
+  // Read the height of a later region other than the last one for another reason (noted
+  // with `ReadsLaterRegions` and `ReadsBacklog`).
   ReadsOtherRegions = 16,
 };
 

@@ -28,13 +28,12 @@ struct Item {
 };
 
 // What a block's layout read of later regions, as the flow's reads note it: the tallest of
-// them alone (its regions after the current one are the flow's), or others.
+// them (its regions after the current one are the flow's, or known from those it read), or
+// others. The last height, which the flow's regions share with any it goes on over, counts
+// for neither.
 struct LaterRead {
   bool tallest = false, other = false;
-  static LaterRead of(const LaterRegionReads& probe) {
-    bool any = probe.read();
-    return LaterRead{any && probe.read_tallest_only(), any && !probe.read_tallest_only()};
-  }
+  static LaterRead of(const LaterRegionReads& probe) { return LaterRead{probe.read_tallest(), probe.read_other()}; }
   void note(FlowRegionReads& reads) const {
     if (tallest) reads.beyond = true;
     if (other) reads.unbounded = true;
@@ -182,10 +181,16 @@ struct Distributor {
       memo_note_reads_last_region();
       return regions.last;
     }
+    // Without further regions there is nothing to read.
+    if (regions.backlog.empty()) return std::nullopt;
     memo_note_reads_later_regions();
-    if (reads()) reads()->unbounded = true;
-    for (AbsLength b : regions.backlog)
-      if (abs_fits(b, least)) return b;
+    // The regions up to the first that holds it are read, or all of them.
+    for (std::size_t i = 0; i < regions.backlog.size(); ++i)
+      if (abs_fits(regions.backlog[i], least)) {
+        if (reads()) reads()->took(i + 2);
+        return regions.backlog[i];
+      }
+    if (reads()) reads()->took(regions.backlog.size() + 1);
     return std::nullopt;
   }
 

@@ -548,11 +548,14 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     rs.full = s.regions.full;
     rs.backlog.assign(heights.begin() + 1, heights.end());
     rs.expand = {true, true};
-    std::optional<LaterRegionReads> later;
-    if (s.reads) later.emplace();
-    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    // What the cell reads of its regions, and there are none beyond them, is known from the
+    // heights the row was measured in and the regions they pass.
+    auto frag = [&] {
+      OwnRegionReads own;
+      return layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    }();
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_cell_reads(s, std::max(frag->frames.size(), heights.size()), *later);
+    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), false);
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -675,7 +678,7 @@ void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool la
 void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later) {
   if (!s.reads) return;
   // The cell's regions after those it took are the grid's, each less the same height.
-  const bool tallest = later.read_backlog() && later.read_tallest_only();
+  const bool tallest = later.read_backlog() && !later.read_other();
   if (tallest) s.reads->beyond = true;
   grid_note_region_reads(s, count, later.read_backlog() && !tallest);
 }
