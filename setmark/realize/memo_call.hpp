@@ -41,6 +41,12 @@ inline void memo_note_reads_tallest_region() {
   memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
                  std::uint8_t(MemoNote::ReadsTallest));
 }
+// A read of the height of the region right after the current one alone: a layout of n
+// regions that noted it read at most its (n+1)-th.
+inline void memo_note_reads_next_region() {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsNextRegion));
+}
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
 inline void memo_note_reads_last_region() { memo_note(MemoNote::ReadsLaterRegions); }
@@ -53,10 +59,12 @@ class LaterRegionReads {
   // Whether the tallest of the later regions was read, and whether another one but the last.
   bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
   bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
+  bool read_next() const { return notes_.has(MemoNote::ReadsNextRegion); }
   // The notes of what was read, to be noted again where the result is used again.
   std::uint8_t bits() const {
     return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                            std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions));
+                            std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions) |
+                            std::uint8_t(MemoNote::ReadsNextRegion));
   }
 
  private:

@@ -23,6 +23,9 @@ enum class MemoNote : std::uint8_t {
   // Read the height of a later region other than the last one for another reason (noted
   // with `ReadsLaterRegions` and `ReadsBacklog`).
   ReadsOtherRegions = 16,
+  // Read the height of the region right after one it was in, and of none further for that
+  // (noted with `ReadsLaterRegions` and `ReadsBacklog`).
+  ReadsNextRegion = 32,
 };
 
 namespace memo_detail {

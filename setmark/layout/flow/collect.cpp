@@ -819,16 +819,19 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   if (auto r = session->layout->extend(engine, 2); !r) return std::unexpected(std::move(r.error()));
   const std::vector<Frame>& frames = session->layout->frames();
   if (frames.empty()) fatal("a block fragment without frames");
-  // Its rests trim their backlogs to this one's length.
-  reads.took(regions.backlog.size() + 1);
   note_session_reads(*session->layout, reads.region, reads);
   std::optional<MultiBlockRest> rest;
   if (frames.size() > 1) {
-    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          session_mark(*session, 1), regions, frames.size()};
+    // The plan goes on apart from the layout the rests continue, so that what it read is
+    // what its frames asked for.
+    auto plan = std::make_shared<RestSession>();
+    plan->layout = session->layout->resume(laid);
+    if (!plan->layout) return First{};
+    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, 0, session_mark(*session, 1), regions, frames.size()};
     rest->session = session;
-    rest->plan = session;
+    rest->plan = std::move(plan);
     rest->plan_region = reads.region;
+    rest->backlog_end_known = regions.backlog.empty();
   }
   return First{std::pair{frames[0], std::move(rest)}};
 }
@@ -850,7 +853,12 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     last = regions.size.y;
   else
     backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
-  while (backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v) backlog.pop_back();
+  if (!rest.backlog_end_known && regions.backlog.empty()) {
+    rest.backlog_end_known = true;
+    rest.min_backlog_len = std::max(rest.min_backlog_len, rest.used.size());
+  }
+  while (rest.backlog_end_known && backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v)
+    backlog.pop_back();
   RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
   std::size_t index = rest.used.size();
   // The layout the frame comes from: the piece's cached fragment, laid out whole, or a
@@ -884,10 +892,14 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     }
     if (n > index + 1) ahead = std::max(ahead, n - index - 1);
   };
+  // Whether a layout laid out whole was looked at: what it read is known only from the notes
+  // it left.
+  bool untracked = false;
   auto use = [&](const RegionSequence& seq, std::shared_ptr<RestSession> s) -> Result<void> {
     session = std::move(s);
     whole = nullptr;
     if (session) return {};
+    untracked = true;
     auto f = multi_block_layout_cached(*rest.piece, engine, seq);
     if (!f) return std::unexpected(std::move(f.error()));
     whole = *f;
@@ -956,7 +968,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     rest.session = std::move(session);
     next = std::move(rest);
   }
-  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond};
+  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond, untracked};
 }
 
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {

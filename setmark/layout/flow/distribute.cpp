@@ -32,11 +32,15 @@ struct Item {
 // others. The last height, which the flow's regions share with any it goes on over, counts
 // for neither.
 struct LaterRead {
-  bool tallest = false, other = false;
-  static LaterRead of(const LaterRegionReads& probe) { return LaterRead{probe.read_tallest(), probe.read_other()}; }
-  void note(FlowRegionReads& reads) const {
+  bool tallest = false, other = false, next = false;
+  static LaterRead of(const LaterRegionReads& probe) {
+    return LaterRead{probe.read_tallest(), probe.read_other(), probe.read_next()};
+  }
+  // A layout that took `count` regions from the one being composed.
+  void note(FlowRegionReads& reads, std::size_t count) const {
     if (tallest) reads.beyond = true;
     if (other) reads.unbounded = true;
+    reads.took(next ? count + 1 : count);
   }
 };
 
@@ -145,7 +149,7 @@ struct Distributor {
     if (!regions_can_advance(regions)) return false;
     for (const Item& it : items)
       if (it.kind == Item::FrameItem) return true;
-    memo_note_reads_later_regions();
+    memo_note_reads_next_region();
     if (reads()) reads()->took(2);
     std::optional<AbsLength> next = regions.backlog.empty() ? regions.last : std::optional(regions.backlog.front());
     return next && !abs_fits(regions.size.y, *next);
@@ -183,13 +187,17 @@ struct Distributor {
     }
     // Without further regions there is nothing to read.
     if (regions.backlog.empty()) return std::nullopt;
-    memo_note_reads_later_regions();
     // The regions up to the first that holds it are read, or all of them.
     for (std::size_t i = 0; i < regions.backlog.size(); ++i)
       if (abs_fits(regions.backlog[i], least)) {
+        if (i == 0)
+          memo_note_reads_next_region();
+        else
+          memo_note_reads_later_regions();
         if (reads()) reads()->took(i + 2);
         return regions.backlog[i];
       }
+    memo_note_reads_later_regions();
     if (reads()) reads()->took(regions.backlog.size() + 1);
     return std::nullopt;
   }
@@ -256,9 +264,9 @@ struct Distributor {
           if (reads()) {
             auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
             if (!first) return std::unexpected(std::move(first.error()));
+            // What it read, it noted itself.
             if (*first) {
               resumed = true;
-              later = LaterRead::of(probe);
               return std::move(**first);
             }
           }
@@ -267,10 +275,7 @@ struct Distributor {
           return laid;
         }();
         if (!r) return FlowStop::error(std::move(r.error()));
-        if (reads()) {
-          later.note(*reads());
-          if (!resumed) reads()->took(r->second ? r->second->planned : 1);
-        }
+        if (reads() && !resumed) later.note(*reads(), r->second ? r->second->planned : 1);
         if (auto stop = frame(std::move(r->first), block.align, block.sticky, true)) return stop;
         if (r->second) {
           work().rest = std::move(r->second);
@@ -443,7 +448,7 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
       }();
       if (!r) return FlowStop::error(std::move(r.error()));
       if (FlowRegionReads* reads = d.reads()) {
-        later.note(*reads);
+        if (r->untracked) later.note(*reads, r->ahead + 1);
         if (r->unbounded) reads->unbounded = true;
         if (r->beyond) reads->beyond = true;
         reads->took(r->ahead + 1);

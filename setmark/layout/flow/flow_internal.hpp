@@ -168,7 +168,7 @@ bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::s
 // counts as the same).
 bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
 // Whether a layout over `from` may go on over `regions` at all: the same width, full height
-// and last height.
+// and last height (or none in both).
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from);
 
 // A resumable layout that keeps a checkpoint at the start of each region (where it stands
@@ -270,6 +270,10 @@ struct MultiBlockRest {
   // is then what it has laid out so far, and it is laid out further where that is asked.
   std::shared_ptr<RestSession> plan;
   std::size_t plan_region = 0;  // the region of its flow that the first layout began in
+  // Whether `min_backlog_len` counts the backlog its flow had at the block's first region. A
+  // first layout that reads no further learns it where the flow's backlog ends: until then
+  // the backlogs of its rests are as long and none is trimmed.
+  bool backlog_end_known = true;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
@@ -425,7 +429,7 @@ u128 flow_content_key(const Content& content, const StyleCascade& styles, const 
                       std::size_t columns, ColumnGutter gutter);
 // The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
 // layout, keeping its position at the start of each region; null for flows of several
-// columns or of inline content, and for regions without a last height.
+// columns or of inline content, and for regions of infinite size.
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
                                                               const RegionSequence& regions);
@@ -463,6 +467,9 @@ struct RestLayout {
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those
+  // A layout laid out whole was looked at, whose reads only the notes it left tell; otherwise
+  // the resumable layouts looked at told them all.
+  bool untracked = false;
 };
 // What the block's first layout read where a rest asks it for more is noted in `reads`.
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,

@@ -41,7 +41,7 @@ bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& 
 }
 
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from) {
-  return regions.last && same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
+  return same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
          regions.full.v == from.full.v;
 }
 
@@ -211,7 +211,7 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
                                                   const RegionSequence& regions) {
   using None = std::unique_ptr<FlowSession>;
   // What the flow entry would refuse it lays out itself, with its errors.
-  if (!regions.last || !std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
+  if (!std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
   if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
   if (!route_depth_ok(engine.route, 1, kMaxLayoutDepth)) return None{};
   EngineContext inner = engine;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -62,6 +63,23 @@ struct GridRegionReads {
   std::vector<std::pair<std::size_t, AbsLength>> tallest;  // (region, the tallest from it on)
 };
 
+namespace flow {
+class ResumableLayout;
+}
+
+// The resumable layouts of the cells of rows that span several regions, kept for the layouts
+// of the same grid that go on from its earlier states: such a row measured and laid out again
+// over other regions goes on from its cells' latest states that hold for them.
+struct GridCellSessions {
+  // The rows found to span several regions, and whether their cells' layouts can go on from
+  // a later state than their first: those that read later regions without telling which are
+  // laid out whole again.
+  std::map<std::size_t, bool> several;
+  // By measuring or laying out, row and column, the latest first: a rest compares the layout
+  // it continues with one over other heights, region after region.
+  std::map<std::tuple<bool, std::size_t, std::size_t>, std::vector<std::shared_ptr<flow::ResumableLayout>>> kept;
+};
+
 struct GridLayoutState {
   RegionSequence regions;
   std::vector<AbsLength> column_widths;
@@ -95,6 +113,8 @@ struct GridLayoutState {
   bool footer_shown = false;
   // Noted when a resumable layout runs this state.
   GridRegionReads* reads = nullptr;
+  // Kept by a resumable layout and the layouts resumed from it.
+  std::shared_ptr<GridCellSessions> cell_sessions;
 };
 // Notes that region `region + count - 1` was read (its cells took `count` regions from
 // `region`), or that later regions but the last (which a resumed layout has alike) were read

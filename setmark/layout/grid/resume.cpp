@@ -18,7 +18,9 @@ using flow::regions_height_at;
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
-  AbsLength tallest = i == 0 ? r.full : *regions_height_at(r, i);
+  // Past a backlog without a last height, the regions keep the height of the last one.
+  auto at = regions_height_at(r, i);
+  AbsLength tallest = i == 0 ? r.full : at ? *at : r.backlog.empty() ? r.full : r.backlog.back();
   for (std::size_t j = i; j < r.backlog.size(); ++j) scalar_max_assign(tallest, r.backlog[j]);
   if (r.last) scalar_max_assign(tallest, *r.last);
   return tallest;
@@ -39,6 +41,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   Result<void> begin(GridLayoutState state, EngineContext& engine) {
     run_.s = std::move(state);
     run_.s.reads = &reads_;
+    run_.s.cell_sessions = std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
@@ -127,7 +130,6 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
   static const TableElementKind& grid = layout_element_kind("global", "grid");
   static const TableElementKind& list = layout_element_kind("global", "list");
   static const TableElementKind& enumeration = layout_element_kind("global", "enum");
-  if (!regions.last) return None{};
   Result<ResolvedGrid> resolved = std::unexpected(DiagnosticList{});
   if (table.is(element) || grid.is(element))
     resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));

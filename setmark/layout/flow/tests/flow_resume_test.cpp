@@ -14,13 +14,7 @@ namespace setmark::grid_test {
 namespace {
 
 // The pages with the regions composed for them.
-ResumeRun compiled(const std::string& markup, bool resumable) {
-  return compile_resuming(markup, resumable, [](auto&& run_layout) {
-    std::size_t before = flow::flow_composed_regions();
-    run_layout();
-    return flow::flow_composed_regions() - before;
-  });
-}
+ResumeRun compiled(const std::string& markup, bool resumable) { return compile_resuming_regions(markup, resumable); }
 
 std::string paragraphs(int count, int every, const std::string& what = "Paragraph") {
   std::string out;
@@ -83,12 +77,7 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
                                          paragraphs(20, 1) + "]\nEnd"},
   };
   for (const Case& c : cases) {
-    ResumeRun whole = compiled(c.markup, false);
-    ResumeRun resumed = compiled(c.markup, true);
-    EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
-    EXPECT_EQ(resumed.pages, whole.pages) << c.what;
-    EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
-    EXPECT_EQ(resumed.words, whole.words) << c.what;
+    expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
   }
 }
 
