@@ -235,9 +235,18 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
                                                                       const RegionSequence& regions, bool flows);
-// `inner` with `finish` applied to each frame as it becomes final.
-std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
-                                                    std::function<void(Frame&)> finish);
+// Where a frame of a resumable layout stands: whether it has a region of the regions it is
+// laid out over (those past a backlog without a last height have none), and whether it is an
+// empty first frame before one with content.
+struct FrameSpot {
+  bool in_region = true;
+  bool empty_first = false;
+};
+using FrameFinish = std::function<void(Frame&, FrameSpot)>;
+// `inner` with `finish` applied to each frame as it becomes final; with `empty_first`, an empty
+// first frame waits until a frame with content follows or none does.
+std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner, FrameFinish finish,
+                                                    const RegionSequence& regions, bool empty_first = false);
 // A resumable layout with the frames it laid out and their marks (`marks[i]` covers the first i).
 struct RestSession {
   std::unique_ptr<ResumableLayout> layout;

@@ -167,10 +167,15 @@ class FittedFlow final : public ResumableLayout {
     return fitted_ && (differ_ ? expanded_->done() : natural_->done());
   }
   std::size_t shared() const override { return regions_.expand.x ? natural_->shared() : 0; }
+  // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
   std::size_t reads_far() const override {
-    return regions_.expand.x ? natural_->reads_far() : std::numeric_limits<std::size_t>::max();
+    if (regions_.expand.x) return natural_->reads_far();
+    if (!fitted_) return std::numeric_limits<std::size_t>::max();
+    return differ_ ? std::max(natural_->reads_far(), expanded_->reads_far()) : natural_->reads_far();
   }
-  bool reads_beyond() const override { return regions_.expand.x && natural_->reads_beyond(); }
+  bool reads_beyond() const override {
+    return natural_->reads_beyond() || (!regions_.expand.x && differ_ && expanded_->reads_beyond());
+  }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
     RegionSequence regions = pod_(outer);

@@ -75,6 +75,15 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"in columns", page + "#columns(2)[#block[" + paragraphs(40, 2) + "]]\nEnd"},
       {"an unbreakable block in it", page + "#block[" + paragraphs(10, 1) + "#block(breakable: false, height: 120pt)[Tall]\n" +
                                          paragraphs(20, 1) + "]\nEnd"},
+      {"a stroke and an inset", page + "#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(40, 2) + "]\nEnd"},
+      {"a relative inset and a fill", page + "#block(fill: luma(230), inset: (x: 5%, y: 4pt))[" + paragraphs(40, 2) +
+                                          "]\nEnd"},
+      {"an empty first frame under a stroke",
+       page + paragraphs(7, 0) + "#block(stroke: 0.5pt)[#block(breakable: false, height: 100pt)[Tall]\n" +
+           paragraphs(30, 2) + "]\nEnd"},
+      {"a stroked table", page + "#block(stroke: 0.5pt, inset: 4pt)[#table(columns: 3" + rows(50, 4) + ")]\nEnd"},
+      {"a stroke in a list item over pages",
+       page + "#list([First.], [#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(30, 2) + "]], [Last.])\nEnd"},
   };
   for (const Case& c : cases) {
     expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);

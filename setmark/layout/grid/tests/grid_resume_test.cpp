@@ -207,6 +207,9 @@ TEST(GridResume, AListItemOverManyColumnsGivesThePagesOfALayoutFromTheStart) {
       {"cells that run over columns themselves",
        page + "#list([First.], [#table(columns: (1fr, 1fr), [" + kept_lines_table(12) + "], [" +
            kept_lines_table(9) + "])], [Last.])\nEnd"},
+      {"a stroked block of its own width in a cell over columns",
+       page + "#list([First.], [#table(columns: (1fr, 1fr), [#block(width: 100%, stroke: 0.5pt)[" +
+           kept_lines_table(12) + "]], [x])], [Last.])\nEnd"},
       {"rowspans", page + "#enum([First.], [#table(columns: 3" + spanned_rows(20, 3) + ")], [Last.])\nEnd"},
       {"a list in a breakable block", page + "#block(breakable: true)[#list([First.], [" + kept_lines_table(30) +
                                           "], [Last.])]\nEnd"},
