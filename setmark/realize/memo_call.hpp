@@ -41,11 +41,12 @@ inline void memo_note_reads_tallest_region() {
   memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
                  std::uint8_t(MemoNote::ReadsTallest));
 }
-// A read of the height of the region right after the current one alone: a layout of n
-// regions that noted it read at most its (n+1)-th.
-inline void memo_note_reads_next_region() {
+// A read of the heights of the regions right after the current one alone, `ahead` of them (1
+// or 2): a layout of n regions that noted it read at most its (n+ahead)-th.
+inline void memo_note_reads_next_region(std::size_t ahead = 1) {
   memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                 std::uint8_t(MemoNote::ReadsNextRegion));
+                 std::uint8_t(MemoNote::ReadsNextRegion) |
+                 (ahead > 1 ? std::uint8_t(MemoNote::ReadsSecondRegion) : std::uint8_t(0)));
 }
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
@@ -59,12 +60,15 @@ class LaterRegionReads {
   // Whether the tallest of the later regions was read, and whether another one but the last.
   bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
   bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
-  bool read_next() const { return notes_.has(MemoNote::ReadsNextRegion); }
+  // How many regions after one it was in were read, of those noted so (0 to 2).
+  std::size_t read_next() const {
+    return notes_.has(MemoNote::ReadsSecondRegion) ? 2 : notes_.has(MemoNote::ReadsNextRegion) ? 1 : 0;
+  }
   // The notes of what was read, to be noted again where the result is used again.
   std::uint8_t bits() const {
     return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
                             std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions) |
-                            std::uint8_t(MemoNote::ReadsNextRegion));
+                            std::uint8_t(MemoNote::ReadsNextRegion) | std::uint8_t(MemoNote::ReadsSecondRegion));
   }
 
  private:

@@ -26,6 +26,8 @@ enum class MemoNote : std::uint8_t {
   // Read the height of the region right after one it was in, and of none further for that
   // (noted with `ReadsLaterRegions` and `ReadsBacklog`).
   ReadsNextRegion = 32,
+  // Read as far as the second region after one it was in (noted with `ReadsNextRegion`).
+  ReadsSecondRegion = 64,
 };
 
 namespace memo_detail {

@@ -256,7 +256,10 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
 
 namespace {
 
-ResumableBodyFn g_resumable_body = nullptr;
+std::vector<ResumableBodyFn>& resumable_bodies() {
+  static std::vector<ResumableBodyFn> fns;
+  return fns;
+}
 
 // How many frames of a layout over the regions have a region: all with a last height.
 std::size_t regions_held(const RegionSequence& regions) {
@@ -322,7 +325,7 @@ class FinishedFrames final : public ResumableLayout {
 
 }  // namespace
 
-void set_resumable_body(ResumableBodyFn fn) { g_resumable_body = fn; }
+void add_resumable_body(ResumableBodyFn fn) { resumable_bodies().push_back(fn); }
 
 std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner, FrameFinish finish,
                                                     const RegionSequence& regions, bool empty_first) {
@@ -372,12 +375,14 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
         },
         regions, paint);
   }
-  if (!g_resumable_body || has_inset || sized_width(element, styles)) return None{};
+  if (has_inset || sized_width(element, styles)) return None{};
   auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
   if (!cb || !(*cb)->multi_region()) return None{};
   RegionSequence seq = regions;
   seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
-  auto inner = g_resumable_body((*cb)->element(), engine, locator, styles, seq);
+  Result<std::unique_ptr<ResumableLayout>> inner = None{};
+  for (ResumableBodyFn fn : resumable_bodies())
+    if (inner = fn((*cb)->element(), engine, locator, styles, seq); !inner || *inner) break;
   if (!inner || !*inner) return inner;
   std::optional<Label> label = content_label(element);
   Span span = element.span;

@@ -32,7 +32,8 @@ struct Item {
 // others. The last height, which the flow's regions share with any it goes on over, counts
 // for neither.
 struct LaterRead {
-  bool tallest = false, other = false, next = false;
+  bool tallest = false, other = false;
+  std::size_t next = 0;
   static LaterRead of(const LaterRegionReads& probe) {
     return LaterRead{probe.read_tallest(), probe.read_other(), probe.read_next()};
   }
@@ -40,7 +41,7 @@ struct LaterRead {
   void note(FlowRegionReads& reads, std::size_t count) const {
     if (tallest) reads.beyond = true;
     if (other) reads.unbounded = true;
-    reads.took(next ? count + 1 : count);
+    reads.took(count + next);
   }
 };
 
@@ -190,8 +191,8 @@ struct Distributor {
     // The regions up to the first that holds it are read, or all of them.
     for (std::size_t i = 0; i < regions.backlog.size(); ++i)
       if (abs_fits(regions.backlog[i], least)) {
-        if (i == 0)
-          memo_note_reads_next_region();
+        if (i < 2)
+          memo_note_reads_next_region(i + 1);
         else
           memo_note_reads_later_regions();
         if (reads()) reads()->took(i + 2);

@@ -215,12 +215,13 @@ class CheckpointedLayout : public ResumableLayout {
 };
 
 // The layout of a block body callback's element over the regions as a resumable layout, or
-// null where that layout cannot be one. Set by the layouters that can (the grid).
+// null where that layout cannot be one. Added by the layouters that can (the grid, padding).
 using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Content& element, EngineContext& engine,
                                                                      const Locator& locator,
                                                                      const StyleCascade& styles,
                                                                      const RegionSequence& regions);
-void set_resumable_body(ResumableBodyFn fn);
+// Adds one; the first that gives a layout for an element lays it out.
+void add_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
@@ -444,11 +445,12 @@ Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& eng
                                                               const RegionSequence& regions);
 
 // The body of a block over the block's regions as a resumable layout, in the regions `pod`
-// makes of them: as `flow_resumable_entry`, and without an expanded width laid out again as
-// wide as its widest frame where its frames differ in width, as block layout does.
+// makes of them: as `flow_resumable_entry`, and, where it `fits`, without an expanded width
+// laid out again as wide as its widest frame where its frames differ in width, as block
+// layout does.
 Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
     EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
-    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod);
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod, bool fits = true);
 
 // Collection: the pieces of the realized children, records in the arena.
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,

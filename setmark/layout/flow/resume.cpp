@@ -132,11 +132,12 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
 class FittedFlow final : public ResumableLayout {
  public:
   FittedFlow(std::unique_ptr<ResumableLayout> natural, std::shared_ptr<const FlowSource> body,
-             std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions)
-      : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions) {}
+             std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions, bool fits)
+      : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions), fits_(fits),
+        natural_only_(regions.expand.x || !fits) {}
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
-    if (regions_.expand.x) return natural_->extend(engine, count);
+    if (natural_only_) return natural_->extend(engine, count);
     if (!fitted_) {
       if (auto r = natural_->extend(engine, std::numeric_limits<std::size_t>::max()); !r) return r;
       const std::vector<Frame>& frames = natural_->frames();
@@ -163,25 +164,25 @@ class FittedFlow final : public ResumableLayout {
   }
   const std::vector<Frame>& frames() const override { return differ_ ? expanded_->frames() : natural_->frames(); }
   bool done() const override {
-    if (regions_.expand.x) return natural_->done();
+    if (natural_only_) return natural_->done();
     return fitted_ && (differ_ ? expanded_->done() : natural_->done());
   }
-  std::size_t shared() const override { return regions_.expand.x ? natural_->shared() : 0; }
+  std::size_t shared() const override { return natural_only_ ? natural_->shared() : 0; }
   // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
   std::size_t reads_far() const override {
-    if (regions_.expand.x) return natural_->reads_far();
+    if (natural_only_) return natural_->reads_far();
     if (!fitted_) return std::numeric_limits<std::size_t>::max();
     return differ_ ? std::max(natural_->reads_far(), expanded_->reads_far()) : natural_->reads_far();
   }
   bool reads_beyond() const override {
-    return natural_->reads_beyond() || (!regions_.expand.x && differ_ && expanded_->reads_beyond());
+    return natural_->reads_beyond() || (!natural_only_ && differ_ && expanded_->reads_beyond());
   }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
     RegionSequence regions = pod_(outer);
     auto natural = natural_->resume(regions);
     if (!natural) return nullptr;
-    auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions);
+    auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions, fits_);
     if (expanded_) {
       next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
       next->width_ = width_;
@@ -205,6 +206,8 @@ class FittedFlow final : public ResumableLayout {
   double width_ = 0;
   bool fitted_ = false;
   bool differ_ = false;
+  bool fits_ = true;           // fitted to its widest frame where its width is not expanded
+  bool natural_only_ = false;  // laid out as it comes
 };
 
 }  // namespace
@@ -253,7 +256,7 @@ namespace setmark::flow {
 
 Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
     EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
-    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod) {
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod, bool fits) {
   using None = std::unique_ptr<ResumableLayout>;
   RegionSequence own = pod(regions);
   auto natural = flow_session(engine, content, locator, styles, own);
@@ -262,12 +265,12 @@ Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
   // Fitted to its widest frame, the flow is laid out to its end at each region: a breakable
   // block in it (a table, a list) would be laid out to its end again each time, more work
   // than the whole block's layout, so such a flow is not resumed.
-  if (!own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
+  if (fits && !own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
   auto body = std::make_shared<FlowSource>();
   body->content = content;
   body->locator = locator;
   body->styles = styles;
-  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own);
+  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own, fits);
 }
 
 }  // namespace setmark::flow

@@ -729,10 +729,10 @@ void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool la
 void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later) {
   if (!s.reads) return;
   // The cell's regions after those it took are the grid's, each less the same height: a read
-  // of the tallest of them is one of the grid's, a read of the next one reads one more.
+  // of the tallest of them is one of the grid's, a read of the next ones reads as many more.
   const bool backlog = later.read_backlog() && !later.read_other();
   if (backlog && later.read_tallest()) s.reads->beyond = true;
-  grid_note_region_reads(s, backlog && later.read_next() ? count + 1 : count, later.read_backlog() && !backlog);
+  grid_note_region_reads(s, backlog ? count + later.read_next() : count, later.read_backlog() && !backlog);
 }
 
 Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) {

@@ -81,6 +81,9 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"an empty first frame under a stroke",
        page + paragraphs(7, 0) + "#block(stroke: 0.5pt)[#block(breakable: false, height: 100pt)[Tall]\n" +
            paragraphs(30, 2) + "]\nEnd"},
+      {"padding", page + "#block[#pad(x: 12pt, y: 6pt)[" + paragraphs(40, 2) + "]]\nEnd"},
+      {"relative padding in a list item", page + "#list([First.], [#pad(left: 10%, top: 3pt)[" + paragraphs(30, 2) +
+                                               "]], [Last.])\nEnd"},
       {"a stroked table", page + "#block(stroke: 0.5pt, inset: 4pt)[#table(columns: 3" + rows(50, 4) + ")]\nEnd"},
       {"a stroke in a list item over pages",
        page + "#list([First.], [#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(30, 2) + "]], [Last.])\nEnd"},
