@@ -32,7 +32,21 @@ namespace setmark {
 // regions even when it fits its first one. A memoised call keeps the note in its entry and
 // hands it on to the calls around it, as it does every `MemoNote`.
 inline void memo_note_reads_later_regions() {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsOtherRegions));
+}
+// A read of the tallest of the regions from the current one on (a grid's), noted as a read
+// of later regions that a resumable layout can tell apart from the others.
+inline void memo_note_reads_tallest_region() {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsTallest));
+}
+// A read of the heights of the regions right after the current one alone, `ahead` of them (1
+// or 2): a layout of n regions that noted it read at most its (n+ahead)-th.
+inline void memo_note_reads_next_region(std::size_t ahead = 1) {
+  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                 std::uint8_t(MemoNote::ReadsNextRegion) |
+                 (ahead > 1 ? std::uint8_t(MemoNote::ReadsSecondRegion) : std::uint8_t(0)));
 }
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
@@ -43,13 +57,38 @@ class LaterRegionReads {
   bool read() const { return notes_.has(MemoNote::ReadsLaterRegions); }
   // Whether a later region but the last was read.
   bool read_backlog() const { return notes_.has(MemoNote::ReadsBacklog); }
+  // Whether the tallest of the later regions was read, and whether another one but the last.
+  bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
+  bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
+  // How many regions after one it was in were read, of those noted so (0 to 2).
+  std::size_t read_next() const {
+    return notes_.has(MemoNote::ReadsSecondRegion) ? 2 : notes_.has(MemoNote::ReadsNextRegion) ? 1 : 0;
+  }
   // The notes of what was read, to be noted again where the result is used again.
   std::uint8_t bits() const {
-    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog));
+    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
+                            std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions) |
+                            std::uint8_t(MemoNote::ReadsNextRegion) | std::uint8_t(MemoNote::ReadsSecondRegion));
   }
 
  private:
   MemoNotes notes_;
+};
+
+// While alive, keeps what the code run inside it notes of later regions from the calls
+// around it (what else it notes goes on): for a layout in regions that those calls know in
+// full from what they read themselves, such as a grid cell in the heights its row was
+// measured in.
+class OwnRegionReads {
+ public:
+  OwnRegionReads() { memo_detail::t_notes.push_back(0); }
+  ~OwnRegionReads() {
+    const std::uint8_t bits = memo_detail::t_notes.back();
+    memo_detail::t_notes.pop_back();
+    memo_note_bits(bits & std::uint8_t(MemoNote::DrawsLocation));
+  }
+  OwnRegionReads(const OwnRegionReads&) = delete;
+  OwnRegionReads& operator=(const OwnRegionReads&) = delete;
 };
 
 // Takes every stored result whose recorded calls hold.

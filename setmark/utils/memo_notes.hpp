@@ -17,6 +17,17 @@ enum class MemoNote : std::uint8_t {
   // Read the height of a later region other than the last one, which a sequence repeats
   // (noted with `ReadsLaterRegions`).
   ReadsBacklog = 4,
+  // Read the tallest of the regions from the one it was in on (noted with `ReadsLaterRegions`
+  // and `ReadsBacklog`).
+  ReadsTallest = 8,
+  // Read the height of a later region other than the last one for another reason (noted
+  // with `ReadsLaterRegions` and `ReadsBacklog`).
+  ReadsOtherRegions = 16,
+  // Read the height of the region right after one it was in, and of none further for that
+  // (noted with `ReadsLaterRegions` and `ReadsBacklog`).
+  ReadsNextRegion = 32,
+  // Read as far as the second region after one it was in (noted with `ReadsNextRegion`).
+  ReadsSecondRegion = 64,
 };
 
 namespace memo_detail {

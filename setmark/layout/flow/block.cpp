@@ -61,6 +61,17 @@ Size shrink_by_inset(Size size, const Sides<Relative>& inset) {
   return sub_vec2(size, pad);
 }
 
+// Every region of the sequence less the inset: its size, and each height less the vertical
+// inset resolved against it.
+void shrink_regions_by_inset(RegionSequence& pod, const Sides<Relative>& inset) {
+  pod.size = shrink_by_inset(pod.size, inset);
+  Relative v = axis_sum(inset, 1);
+  auto shrink = [&](AbsLength h) { return scalar_sub(h, rel_against(v, h)); };
+  pod.full = shrink(pod.full);
+  for (AbsLength& h : pod.backlog) h = shrink(h);
+  if (pod.last) pod.last = shrink(*pod.last);
+}
+
 // On each axis (inner + absolute insets) / (1 − relative insets); the content moves by
 // the left and top insets resolved against the new size.
 void grow_by_inset(Frame& f, const Sides<Relative>& inset) {
@@ -175,14 +186,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
     pod.last = regions.last;
   }
   pod.size.x = width ? rel_against(*width, base.x) : regions.size.x;
-  if (!inset_is_zero(inset)) {
-    pod.size = shrink_by_inset(pod.size, inset);
-    Relative v = axis_sum(inset, 1);
-    auto shrink = [&](AbsLength h) { return scalar_sub(h, rel_against(v, h)); };
-    pod.full = shrink(pod.full);
-    for (AbsLength& h : pod.backlog) h = shrink(h);
-    if (pod.last) pod.last = shrink(*pod.last);
-  }
+  if (!inset_is_zero(inset)) shrink_regions_by_inset(pod, inset);
   pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), height.has_value() && std::isfinite(pod.size.y.v)};
 
   BlockBodyValue body = block_body_value(element, styles);
@@ -252,19 +256,42 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
 
 namespace {
 
-ResumableBodyFn g_resumable_body = nullptr;
+std::vector<ResumableBodyFn>& resumable_bodies() {
+  static std::vector<ResumableBodyFn> fns;
+  return fns;
+}
+
+// How many frames of a layout over the regions have a region: all with a last height.
+std::size_t regions_held(const RegionSequence& regions) {
+  return regions.last ? std::numeric_limits<std::size_t>::max() : regions.backlog.size() + 1;
+}
 
 class FinishedFrames final : public ResumableLayout {
  public:
-  FinishedFrames(std::unique_ptr<ResumableLayout> inner, std::function<void(Frame&)> finish)
-      : inner_(std::move(inner)), finish_(std::move(finish)) {}
+  FinishedFrames(std::unique_ptr<ResumableLayout> inner, FrameFinish finish, std::size_t held, bool empty_first)
+      : inner_(std::move(inner)), finish_(std::move(finish)), held_(held), empty_first_(empty_first) {}
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
     if (auto r = inner_->extend(engine, count); !r) return r;
     const std::vector<Frame>& in = inner_->frames();
     while (out_.size() < in.size()) {
+      FrameSpot spot{out_.size() < held_, false};
+      if (out_.empty() && empty_first_ && frame_entry_count(in[0]) == 0) {
+        // Whether a frame with content follows: laid out until one does or none is left.
+        std::size_t j = 1;
+        for (;; ++j) {
+          if (j == in.size()) {
+            if (inner_->done()) break;
+            if (auto r = inner_->extend(engine, j + 1); !r) return r;
+            if (j == in.size()) break;
+          }
+          if (frame_entry_count(in[j]) != 0) break;
+        }
+        spot.empty_first = j < in.size();
+        decided_at_ = j;
+      }
       Frame f = in[out_.size()];
-      finish_(f);
+      finish_(f, spot);
       out_.push_back(std::move(f));
     }
     return {};
@@ -274,28 +301,35 @@ class FinishedFrames final : public ResumableLayout {
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
     auto in = inner_->resume(regions);
     if (!in) return nullptr;
-    auto out = std::make_unique<FinishedFrames>(std::move(in), finish_);
+    auto out = std::make_unique<FinishedFrames>(std::move(in), finish_, regions_held(regions), empty_first_);
     out->shared_ = std::min(out->inner_->shared(), out_.size());
+    // The first frame was finished by what the frames up to `decided_at_` held.
+    if (empty_first_ && out->inner_->shared() <= decided_at_) out->shared_ = 0;
+    out->decided_at_ = decided_at_;
     out->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(out->shared_));
     return out;
   }
   std::size_t shared() const override { return shared_; }
   std::size_t reads_far() const override { return inner_->reads_far(); }
+  bool reads_beyond() const override { return inner_->reads_beyond(); }
 
  private:
   std::unique_ptr<ResumableLayout> inner_;
-  std::function<void(Frame&)> finish_;
+  FrameFinish finish_;
+  std::size_t held_ = 0;
+  bool empty_first_ = false;
+  std::size_t decided_at_ = 0;
   std::vector<Frame> out_;
   std::size_t shared_ = 0;
 };
 
 }  // namespace
 
-void set_resumable_body(ResumableBodyFn fn) { g_resumable_body = fn; }
+void add_resumable_body(ResumableBodyFn fn) { resumable_bodies().push_back(fn); }
 
-std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
-                                                    std::function<void(Frame&)> finish) {
-  return std::make_unique<FinishedFrames>(std::move(inner), std::move(finish));
+std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner, FrameFinish finish,
+                                                    const RegionSequence& regions, bool empty_first) {
+  return std::make_unique<FinishedFrames>(std::move(inner), std::move(finish), regions_held(regions), empty_first);
 }
 
 Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Content& element, EngineContext& engine,
@@ -303,18 +337,21 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
                                                                       const StyleCascade& styles,
                                                                       const RegionSequence& regions, bool flows) {
   using None = std::unique_ptr<ResumableLayout>;
-  // Only a block that adds nothing but its body's frames, finished one by one.
+  // Only a block that adds nothing but its body's frames, their inset and their finish, finished
+  // one by one (an empty first frame before one with content unpainted).
   if (sized_height(element, styles)) return None{};
-  if (!inset_is_zero(block_inset(element, styles, text_size_lookup))) return None{};
+  Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
+  const bool has_inset = !inset_is_zero(inset);
   BoxFinish finish = read_finish(element, styles);
-  if (finish.paint) return None{};
+  const bool paint = finish.paint;
   BlockBodyValue body = block_body_value(element, styles);
   if (const Content* c = std::get_if<Content>(&body)) {
     if (!flows) return None{};
     std::optional<Relative> width = sized_width(element, styles);
-    auto pod_of = [width](const RegionSequence& outer) {
+    auto pod_of = [width, inset, has_inset](const RegionSequence& outer) {
       RegionSequence pod = outer;
       if (width) pod.size.x = rel_against(*width, outer.size.x);
+      if (has_inset) shrink_regions_by_inset(pod, inset);
       pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), false};
       return pod;
     };
@@ -325,26 +362,37 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
     Span span = element.span;
     bool expand = pod.expand.x;
     AbsLength w = pod.size.x;
-    return resumable_finished(std::move(*inner), [finish, span, label, expand, w](Frame& f) {
-      f.kind = FrameKind::Hard;
-      if (expand) f.size.x = w;
-      box_finish_frame(f, finish, span, true);
-      if (label) frame_label(f, *label);
-    });
+    return resumable_finished(
+        std::move(*inner),
+        [finish, span, label, expand, w, inset, has_inset](Frame& f, FrameSpot spot) {
+          if (spot.in_region) {
+            f.kind = FrameKind::Hard;
+            if (expand) f.size.x = w;
+            if (has_inset) grow_by_inset(f, inset);
+            box_finish_frame(f, finish, span, !spot.empty_first);
+          }
+          if (label) frame_label(f, *label);
+        },
+        regions, paint);
   }
-  if (!g_resumable_body || sized_width(element, styles)) return None{};
+  if (has_inset || sized_width(element, styles)) return None{};
   auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
   if (!cb || !(*cb)->multi_region()) return None{};
   RegionSequence seq = regions;
   seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
-  auto inner = g_resumable_body((*cb)->element(), engine, locator, styles, seq);
+  Result<std::unique_ptr<ResumableLayout>> inner = None{};
+  for (ResumableBodyFn fn : resumable_bodies())
+    if (inner = fn((*cb)->element(), engine, locator, styles, seq); !inner || *inner) break;
   if (!inner || !*inner) return inner;
   std::optional<Label> label = content_label(element);
   Span span = element.span;
-  return resumable_finished(std::move(*inner), [finish, span, label](Frame& f) {
-    box_finish_frame(f, finish, span, true);
-    if (label) frame_label(f, *label);
-  });
+  return resumable_finished(
+      std::move(*inner),
+      [finish, span, label](Frame& f, FrameSpot spot) {
+        if (spot.in_region) box_finish_frame(f, finish, span, !spot.empty_first);
+        if (label) frame_label(f, *label);
+      },
+      regions, paint);
 }
 
 }  // namespace setmark::flow

@@ -778,18 +778,87 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
 
 bool set_resumable_rests(bool on) { return g_resumable_rests.exchange(on); }
 
-Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions) {
+namespace {
+
+// Notes in `reads` (the flow composing region `region`) what `layout`, begun in region
+// `begun` of the flow over the flow's regions from there, read so far.
+void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRegionReads& reads) {
+  const std::size_t far = layout.reads_far();
+  if (far == std::numeric_limits<std::size_t>::max()) {
+    reads.unbounded = true;
+    return;
+  }
+  reads.far = std::max(reads.far, begun + far);
+  if (layout.reads_beyond()) reads.beyond = true;
+}
+
+// Whether the rest's block took fewer than `n` frames in its first layout; a first layout
+// laid out as far as asked is laid out that far, and what it read is noted in `reads`.
+Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std::size_t n, FlowRegionReads* reads) {
+  if (!rest.plan) return rest.planned < n;
+  ResumableLayout& plan = *rest.plan->layout;
+  if (auto r = plan.extend(engine, n); !r) return std::unexpected(std::move(r.error()));
+  rest.planned = plan.frames().size();
+  if (reads) note_session_reads(plan, rest.plan_region, *reads);
+  return rest.planned < n;
+}
+
+}  // namespace
+
+Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_block_piece_resumed(
+    MultiBlockPiece& piece, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads) {
+  using First = std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>;
+  if (!piece.lasting || piece.whole_only || !g_resumable_rests.load(std::memory_order_relaxed)) return First{};
+  RegionSequence laid = regions;
+  laid.expand.y = regions.expand.y && piece.alone;
+  auto fresh = flow_block_multi_resumable(piece.element, engine, piece.locator, piece.styles, laid, piece.lasting);
+  if (!fresh) return std::unexpected(std::move(fresh.error()));
+  if (!*fresh) return First{};
+  auto session = std::make_shared<RestSession>();
+  session->layout = std::move(*fresh);
+  if (auto r = session->layout->extend(engine, 2); !r) return std::unexpected(std::move(r.error()));
+  const std::vector<Frame>& frames = session->layout->frames();
+  if (frames.empty()) fatal("a block fragment without frames");
+  note_session_reads(*session->layout, reads.region, reads);
+  std::optional<MultiBlockRest> rest;
+  if (frames.size() > 1) {
+    // The plan goes on apart from the layout the rests continue, so that what it read is
+    // what its frames asked for.
+    auto plan = std::make_shared<RestSession>();
+    plan->layout = session->layout->resume(laid);
+    if (!plan->layout) return First{};
+    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, 0, session_mark(*session, 1), regions, frames.size()};
+    rest->session = session;
+    rest->plan = std::move(plan);
+    rest->plan_region = reads.region;
+    rest->backlog_end_known = regions.backlog.empty();
+  }
+  return First{std::pair{frames[0], std::move(rest)}};
+}
+
+Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
+                                          FlowRegionReads* reads) {
   rest.used.push_back(regions.size.y);
   std::vector<AbsLength> backlog = rest.used;
   // Carried far past its plan, the rest no longer waits for a taller region: the regions
   // after this one repeat its height.
-  bool stalled = rest.used.size() > 2 * rest.planned + kRestSlack;
+  bool stalled = false;
+  if (rest.used.size() > kRestSlack) {
+    auto below = rest_planned_below(rest, engine, (rest.used.size() - kRestSlack + 1) / 2, reads);
+    if (!below) return std::unexpected(std::move(below.error()));
+    stalled = *below;
+  }
   std::optional<AbsLength> last = regions.last;
   if (stalled)
     last = regions.size.y;
   else
     backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
-  while (backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v) backlog.pop_back();
+  if (!rest.backlog_end_known && regions.backlog.empty()) {
+    rest.backlog_end_known = true;
+    rest.min_backlog_len = std::max(rest.min_backlog_len, rest.used.size());
+  }
+  while (rest.backlog_end_known && backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v)
+    backlog.pop_back();
   RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
   std::size_t index = rest.used.size();
   // The layout the frame comes from: the piece's cached fragment, laid out whole, or a
@@ -812,20 +881,25 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   // The regions after this one that the layout in use read: those it laid frames out for,
   // while it is one over this flow's regions.
   std::size_t ahead = 0;
-  bool unbounded = false;
+  bool unbounded = false, beyond = false;
   auto note_ahead = [&] {
     std::size_t n = whole ? whole->frames.size() : session->layout->frames().size();
     if (session) {
       std::size_t far = session->layout->reads_far();
       if (far == std::numeric_limits<std::size_t>::max()) unbounded = true;
       else n = std::max(n, far + 1);
+      if (session->layout->reads_beyond()) beyond = true;
     }
     if (n > index + 1) ahead = std::max(ahead, n - index - 1);
   };
+  // Whether a layout laid out whole was looked at: what it read is known only from the notes
+  // it left.
+  bool untracked = false;
   auto use = [&](const RegionSequence& seq, std::shared_ptr<RestSession> s) -> Result<void> {
     session = std::move(s);
     whole = nullptr;
     if (session) return {};
+    untracked = true;
     auto f = multi_block_layout_cached(*rest.piece, engine, seq);
     if (!f) return std::unexpected(std::move(f.error()));
     whole = *f;
@@ -894,7 +968,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     rest.session = std::move(session);
     next = std::move(rest);
   }
-  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded};
+  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond, untracked};
 }
 
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {

@@ -27,6 +27,24 @@ struct Item {
   PlacedPiece* placed = nullptr;
 };
 
+// What a block's layout read of later regions, as the flow's reads note it: the tallest of
+// them (its regions after the current one are the flow's, or known from those it read), or
+// others. The last height, which the flow's regions share with any it goes on over, counts
+// for neither.
+struct LaterRead {
+  bool tallest = false, other = false;
+  std::size_t next = 0;
+  static LaterRead of(const LaterRegionReads& probe) {
+    return LaterRead{probe.read_tallest(), probe.read_other(), probe.read_next()};
+  }
+  // A layout that took `count` regions from the one being composed.
+  void note(FlowRegionReads& reads, std::size_t count) const {
+    if (tallest) reads.beyond = true;
+    if (other) reads.unbounded = true;
+    reads.took(count + next);
+  }
+};
+
 struct Snapshot {
   FlowProgress progress;
   std::size_t items = 0;
@@ -132,7 +150,7 @@ struct Distributor {
     if (!regions_can_advance(regions)) return false;
     for (const Item& it : items)
       if (it.kind == Item::FrameItem) return true;
-    memo_note_reads_later_regions();
+    memo_note_reads_next_region();
     if (reads()) reads()->took(2);
     std::optional<AbsLength> next = regions.backlog.empty() ? regions.last : std::optional(regions.backlog.front());
     return next && !abs_fits(regions.size.y, *next);
@@ -168,10 +186,20 @@ struct Distributor {
       memo_note_reads_last_region();
       return regions.last;
     }
+    // Without further regions there is nothing to read.
+    if (regions.backlog.empty()) return std::nullopt;
+    // The regions up to the first that holds it are read, or all of them.
+    for (std::size_t i = 0; i < regions.backlog.size(); ++i)
+      if (abs_fits(regions.backlog[i], least)) {
+        if (i < 2)
+          memo_note_reads_next_region(i + 1);
+        else
+          memo_note_reads_later_regions();
+        if (reads()) reads()->took(i + 2);
+        return regions.backlog[i];
+      }
     memo_note_reads_later_regions();
-    if (reads()) reads()->unbounded = true;
-    for (AbsLength b : regions.backlog)
-      if (abs_fits(b, least)) return b;
+    if (reads()) reads()->took(regions.backlog.size() + 1);
     return std::nullopt;
   }
 
@@ -229,18 +257,26 @@ struct Distributor {
       case PieceKind::MultiBlock: {
         MultiBlockPiece& block = *p.multi();
         if (regions_current_full(regions)) return FlowStop::finish(false);
-        bool later = false;
-        auto r = [&] {
+        LaterRead later;
+        bool resumed = false;
+        auto r = [&]() -> Result<std::pair<Frame, std::optional<MultiBlockRest>>> {
           LaterRegionReads probe;
+          // In a resumable flow, laid out as far as its frames are asked for.
+          if (reads()) {
+            auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
+            if (!first) return std::unexpected(std::move(first.error()));
+            // What it read, it noted itself.
+            if (*first) {
+              resumed = true;
+              return std::move(**first);
+            }
+          }
           auto laid = multi_block_piece_layout(block, engine(), regions);
-          later = probe.read();
+          later = LaterRead::of(probe);
           return laid;
         }();
         if (!r) return FlowStop::error(std::move(r.error()));
-        if (reads()) {
-          if (later) reads()->unbounded = true;
-          reads()->took(r->second ? r->second->planned : 1);
-        }
+        if (reads() && !resumed) later.note(*reads(), r->second ? r->second->planned : 1);
         if (auto stop = frame(std::move(r->first), block.align, block.sticky, true)) return stop;
         if (r->second) {
           work().rest = std::move(r->second);
@@ -404,16 +440,18 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
       }
       Axes<AxisAlignment> align = rest->piece->align;
       Span span = rest->piece->element.span;
-      bool later = false;
+      LaterRead later;
       auto r = [&] {
         LaterRegionReads probe;
-        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions);
-        later = probe.read();
+        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions, d.reads());
+        later = LaterRead::of(probe);
         return laid;
       }();
       if (!r) return FlowStop::error(std::move(r.error()));
       if (FlowRegionReads* reads = d.reads()) {
-        if (later || r->unbounded) reads->unbounded = true;
+        if (r->untracked) later.note(*reads, r->ahead + 1);
+        if (r->unbounded) reads->unbounded = true;
+        if (r->beyond) reads->beyond = true;
         reads->took(r->ahead + 1);
       }
       if (r->overflows && composer.engine->sink)

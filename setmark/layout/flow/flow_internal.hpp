@@ -155,6 +155,8 @@ class ResumableLayout {
   // The furthest of its regions whose height it read so far (counted from 0), or the
   // largest value where it cannot tell.
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
+  // Whether it also read the tallest of the regions after that one.
+  virtual bool reads_beyond() const { return false; }
 };
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
@@ -162,8 +164,11 @@ bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
 // Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
 // of both or of neither: what a layout that read them found is then the same.
 bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// Whether the tallest of the regions after region `far` is the same in both (none in both
+// counts as the same).
+bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
 // Whether a layout over `from` may go on over `regions` at all: the same width, full height
-// and last height.
+// and last height (or none in both).
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from);
 
 // A resumable layout that keeps a checkpoint at the start of each region (where it stands
@@ -210,12 +215,13 @@ class CheckpointedLayout : public ResumableLayout {
 };
 
 // The layout of a block body callback's element over the regions as a resumable layout, or
-// null where that layout cannot be one. Set by the layouters that can (the grid).
+// null where that layout cannot be one. Added by the layouters that can (the grid, padding).
 using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Content& element, EngineContext& engine,
                                                                      const Locator& locator,
                                                                      const StyleCascade& styles,
                                                                      const RegionSequence& regions);
-void set_resumable_body(ResumableBodyFn fn);
+// Adds one; the first that gives a layout for an element lays it out.
+void add_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
@@ -230,9 +236,18 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
                                                                       const Locator& locator,
                                                                       const StyleCascade& styles,
                                                                       const RegionSequence& regions, bool flows);
-// `inner` with `finish` applied to each frame as it becomes final.
-std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner,
-                                                    std::function<void(Frame&)> finish);
+// Where a frame of a resumable layout stands: whether it has a region of the regions it is
+// laid out over (those past a backlog without a last height have none), and whether it is an
+// empty first frame before one with content.
+struct FrameSpot {
+  bool in_region = true;
+  bool empty_first = false;
+};
+using FrameFinish = std::function<void(Frame&, FrameSpot)>;
+// `inner` with `finish` applied to each frame as it becomes final; with `empty_first`, an empty
+// first frame waits until a frame with content follows or none does.
+std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner, FrameFinish finish,
+                                                    const RegionSequence& regions, bool empty_first = false);
 // A resumable layout with the frames it laid out and their marks (`marks[i]` covers the first i).
 struct RestSession {
   std::unique_ptr<ResumableLayout> layout;
@@ -261,6 +276,14 @@ struct MultiBlockRest {
   std::size_t failed = 0;  // regions in a row whose layout did not continue the placed frames
   // The resumable layout the placed frames came from, when not the piece's cached one.
   std::shared_ptr<RestSession> session;
+  // The block's first layout, when it is a resumable one laid out as far as asked: `planned`
+  // is then what it has laid out so far, and it is laid out further where that is asked.
+  std::shared_ptr<RestSession> plan;
+  std::size_t plan_region = 0;  // the region of its flow that the first layout began in
+  // Whether `min_backlog_len` counts the backlog its flow had at the block's first region. A
+  // first layout that reads no further learns it where the flow's backlog ends: until then
+  // the backlogs of its rests are as long and none is trimmed.
+  bool backlog_end_known = true;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
@@ -327,6 +350,7 @@ struct FlowRegionReads {
   std::size_t region = 0;  // the region being composed
   std::size_t far = 0;     // the furthest region whose height was read
   bool unbounded = false;  // a layout read later regions without telling which
+  bool beyond = false;     // a layout read the tallest of the regions after `far`
   // A layout from the region being composed took `count` regions.
   void took(std::size_t count) { far = std::max(far, region + (count > 0 ? count - 1 : 0)); }
 };
@@ -415,17 +439,18 @@ u128 flow_content_key(const Content& content, const StyleCascade& styles, const 
                       std::size_t columns, ColumnGutter gutter);
 // The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
 // layout, keeping its position at the start of each region; null for flows of several
-// columns or of inline content, and for regions without a last height.
+// columns or of inline content, and for regions of infinite size.
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
                                                               const RegionSequence& regions);
 
 // The body of a block over the block's regions as a resumable layout, in the regions `pod`
-// makes of them: as `flow_resumable_entry`, and without an expanded width laid out again as
-// wide as its widest frame where its frames differ in width, as block layout does.
+// makes of them: as `flow_resumable_entry`, and, where it `fits`, without an expanded width
+// laid out again as wide as its widest frame where its frames differ in width, as block
+// layout does.
 Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
     EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
-    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod);
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod, bool fits = true);
 
 // Collection: the pieces of the realized children, records in the arena.
 Result<std::vector<FlowPiece>> collect_flow(EngineContext& engine, FlowArena& arena,
@@ -437,18 +462,29 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions);
+// The first layout of a block in a resumable flow (region `region` of it) taken from a
+// resumable layout of its own, laid out as far as its first two frames, with what it read
+// noted in `reads`; nothing where the block has none.
+Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_block_piece_resumed(
+    MultiBlockPiece& piece, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads);
 // The frame of a block's rest for one region, what is left after it, and whether the frame
 // overflows the region: the earlier layout it continues was made for a taller one.
 // `ahead` counts the regions after this one whose heights the layout read; `unbounded` says it
-// read later ones without telling which.
+// read later ones without telling which, `beyond` that it read the tallest of those after them.
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
   std::size_t ahead = 0;
   bool unbounded = false;
+  bool beyond = false;  // it read the tallest of the regions after those
+  // A layout laid out whole was looked at, whose reads only the notes it left tell; otherwise
+  // the resumable layouts looked at told them all.
+  bool untracked = false;
 };
-Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions);
+// What the block's first layout read where a rest asks it for more is noted in `reads`.
+Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
+                                          FlowRegionReads* reads = nullptr);
 // How many frames the rests of this process have marked, for tests of their work.
 std::size_t rest_marked_frames();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);

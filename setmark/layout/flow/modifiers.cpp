@@ -53,7 +53,7 @@ Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Conten
   auto m = std::make_shared<const Modifiers>(styles);
   auto r = layout_multi_block_resumable(element, engine, locator, m->body_styles(styles), regions, flows);
   if (!r || !*r || (!m->link.dest && !m->hidden)) return r;
-  return resumable_finished(std::move(*r), [m](Frame& f) { m->apply(f); });
+  return resumable_finished(std::move(*r), [m](Frame& f, FrameSpot) { m->apply(f); }, regions);
 }
 
 }  // namespace setmark::flow

@@ -31,8 +31,17 @@ bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::s
   return true;
 }
 
+bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far) {
+  auto tallest = [far](const RegionSequence& r) {
+    std::optional<AbsLength> t = r.last;
+    for (std::size_t j = far; j < r.backlog.size(); ++j) t = t ? scalar_max(*t, r.backlog[j]) : r.backlog[j];
+    return t;
+  };
+  return same_height(tallest(a), tallest(b));
+}
+
 bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& from) {
-  return regions.last && same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
+  return same_height(regions.last, from.last) && regions.size.x.v == from.size.x.v &&
          regions.full.v == from.full.v;
 }
 
@@ -78,6 +87,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool reads_beyond() const override { return reads_.beyond; }
   bool holds_breakable_blocks() const {
     for (const FlowPiece& p : source_->flow.pieces)
       if (p.kind == PieceKind::MultiBlock) return true;
@@ -105,7 +115,8 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
  private:
   // Whether the regions read up to a position are the same in `regions`.
   bool holds(const FlowRegionReads& reads, const RegionSequence& regions) const {
-    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far);
+    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far) &&
+           (!reads.beyond || regions_tallest_after_alike(regions, regions_, reads.far));
   }
 
   std::shared_ptr<FlowSource> source_;
@@ -121,11 +132,12 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
 class FittedFlow final : public ResumableLayout {
  public:
   FittedFlow(std::unique_ptr<ResumableLayout> natural, std::shared_ptr<const FlowSource> body,
-             std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions)
-      : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions) {}
+             std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions, bool fits)
+      : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions), fits_(fits),
+        natural_only_(regions.expand.x || !fits) {}
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
-    if (regions_.expand.x) return natural_->extend(engine, count);
+    if (natural_only_) return natural_->extend(engine, count);
     if (!fitted_) {
       if (auto r = natural_->extend(engine, std::numeric_limits<std::size_t>::max()); !r) return r;
       const std::vector<Frame>& frames = natural_->frames();
@@ -152,19 +164,25 @@ class FittedFlow final : public ResumableLayout {
   }
   const std::vector<Frame>& frames() const override { return differ_ ? expanded_->frames() : natural_->frames(); }
   bool done() const override {
-    if (regions_.expand.x) return natural_->done();
+    if (natural_only_) return natural_->done();
     return fitted_ && (differ_ ? expanded_->done() : natural_->done());
   }
-  std::size_t shared() const override { return regions_.expand.x ? natural_->shared() : 0; }
+  std::size_t shared() const override { return natural_only_ ? natural_->shared() : 0; }
+  // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
   std::size_t reads_far() const override {
-    return regions_.expand.x ? natural_->reads_far() : std::numeric_limits<std::size_t>::max();
+    if (natural_only_) return natural_->reads_far();
+    if (!fitted_) return std::numeric_limits<std::size_t>::max();
+    return differ_ ? std::max(natural_->reads_far(), expanded_->reads_far()) : natural_->reads_far();
+  }
+  bool reads_beyond() const override {
+    return natural_->reads_beyond() || (!natural_only_ && differ_ && expanded_->reads_beyond());
   }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
     RegionSequence regions = pod_(outer);
     auto natural = natural_->resume(regions);
     if (!natural) return nullptr;
-    auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions);
+    auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions, fits_);
     if (expanded_) {
       next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
       next->width_ = width_;
@@ -188,6 +206,8 @@ class FittedFlow final : public ResumableLayout {
   double width_ = 0;
   bool fitted_ = false;
   bool differ_ = false;
+  bool fits_ = true;           // fitted to its widest frame where its width is not expanded
+  bool natural_only_ = false;  // laid out as it comes
 };
 
 }  // namespace
@@ -199,7 +219,7 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
                                                   const RegionSequence& regions) {
   using None = std::unique_ptr<FlowSession>;
   // What the flow entry would refuse it lays out itself, with its errors.
-  if (!regions.last || !std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
+  if (!std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
   if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
   if (!route_depth_ok(engine.route, 1, kMaxLayoutDepth)) return None{};
   EngineContext inner = engine;
@@ -236,7 +256,7 @@ namespace setmark::flow {
 
 Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
     EngineContext& engine, const Content& content, const Locator& locator, const StyleCascade& styles,
-    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod) {
+    const RegionSequence& regions, std::function<RegionSequence(const RegionSequence&)> pod, bool fits) {
   using None = std::unique_ptr<ResumableLayout>;
   RegionSequence own = pod(regions);
   auto natural = flow_session(engine, content, locator, styles, own);
@@ -245,12 +265,12 @@ Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
   // Fitted to its widest frame, the flow is laid out to its end at each region: a breakable
   // block in it (a table, a list) would be laid out to its end again each time, more work
   // than the whole block's layout, so such a flow is not resumed.
-  if (!own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
+  if (fits && !own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
   auto body = std::make_shared<FlowSource>();
   body->content = content;
   body->locator = locator;
   body->styles = styles;
-  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own);
+  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own, fits);
 }
 
 }  // namespace setmark::flow

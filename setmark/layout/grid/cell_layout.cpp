@@ -137,6 +137,8 @@ bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_meas
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }
 std::uint64_t grid_several_region_measure_hits() { return g_several_region_hits.load(std::memory_order_relaxed); }
 
+bool grid_cells_laid_out_by_flow() { return g_layouter.load(std::memory_order_relaxed) == flow_cell_layouter; }
+
 GridCellLayouter grid_set_cell_layouter(GridCellLayouter layouter) {
   return g_layouter.exchange(layouter ? layouter : flow_cell_layouter);
 }

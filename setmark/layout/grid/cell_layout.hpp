@@ -37,6 +37,9 @@ bool grid_keep_repeated_height_measures(bool on);
 std::uint64_t grid_first_region_measure_hits();
 std::uint64_t grid_several_region_measure_hits();
 
+// Whether cells are laid out by the flow layout (no test put its own layouter here).
+bool grid_cells_laid_out_by_flow();
+
 // Replaces the cell layouter; null restores the flow layout. Returns the previous one.
 GridCellLayouter grid_set_cell_layouter(GridCellLayouter layouter);
 

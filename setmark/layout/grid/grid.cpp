@@ -10,7 +10,7 @@ namespace setmark {
 
 namespace {
 // The rests of blocks holding a grid lay it out resumably.
-const bool g_resumable_registered = (flow::set_resumable_body(&grid_resumable_body), true);
+const bool g_resumable_registered = (flow::add_resumable_body(&grid_resumable_body), true);
 }  // namespace
 
 Result<LayoutFragment> layout_grid(const Content& element, EngineContext& engine, Locator locator,

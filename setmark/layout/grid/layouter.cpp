@@ -58,6 +58,52 @@ RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::s
 
 bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
 
+// How many layouts over other regions each cell of a row keeps.
+constexpr std::size_t kKeptCellLayouts = 3;
+
+// Cell (x, y) over `regions`, measured or laid out, through its kept resumable layout gone on
+// from its latest state that holds for them, or a fresh one; nothing where the grid keeps
+// none or the cell cannot be laid out so. What it read is noted in the grid's reads.
+Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, EngineContext& engine,
+                                                           const ResolvedCell& cell, std::size_t x, std::size_t y,
+                                                           bool measuring, const RegionSequence& regions) {
+  using None = std::optional<LayoutFragment>;
+  if (!s.cell_sessions || !s.reads || !grid_cells_laid_out_by_flow()) return None{};
+  auto row = s.cell_sessions->several.find(y);
+  if (row == s.cell_sessions->several.end() || !row->second) return None{};
+  const std::tuple<bool, std::size_t, std::size_t> key{measuring, y, x};
+  auto& kept = s.cell_sessions->kept;
+  std::unique_ptr<flow::ResumableLayout> layout;
+  std::vector<std::shared_ptr<flow::ResumableLayout>>& variants = kept[key];
+  // The one that goes on from the furthest state.
+  for (const auto& v : variants)
+    if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
+      layout = std::move(resumed);
+  if (!layout) {
+    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (!*fresh) return None{};
+    layout = std::move(*fresh);
+  }
+  if (auto r = layout->extend(engine, std::numeric_limits<std::size_t>::max()); !r)
+    return std::unexpected(std::move(r.error()));
+  const std::size_t far = layout->reads_far();
+  if (far == std::numeric_limits<std::size_t>::max()) {
+    grid_note_region_reads(s, 0, true);
+    // It can go on from its first state only: the row's cells are laid out whole again.
+    row->second = false;
+  } else {
+    grid_note_region_reads(s, far + 1, false);
+    // The measuring regions after those read are the grid's, each less the same height.
+    if (measuring && layout->reads_beyond()) s.reads->beyond = true;
+  }
+  LayoutFragment out;
+  out.frames = layout->frames();
+  variants.insert(variants.begin(), std::shared_ptr<flow::ResumableLayout>(std::move(layout)));
+  if (variants.size() > kKeptCellLayouts) variants.pop_back();
+  return None{std::move(out)};
+}
+
 }  // namespace
 
 namespace {
@@ -548,11 +594,19 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     rs.full = s.regions.full;
     rs.backlog.assign(heights.begin() + 1, heights.end());
     rs.expand = {true, true};
-    std::optional<LaterRegionReads> later;
-    if (s.reads) later.emplace();
-    auto frag = layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    // What the cell reads of its regions, and there are none beyond them, is known from the
+    // heights the row was measured in and the regions they pass.
+    auto frag = [&]() -> Result<LayoutFragment> {
+      OwnRegionReads own;
+      if (disambiguator == 0) {
+        auto kept = cell_through_session(s, engine, *cell, x, y, false, rs);
+        if (!kept) return std::unexpected(std::move(kept.error()));
+        if (*kept) return std::move(**kept);
+      }
+      return layout_grid_cell(*cell, engine, disambiguator, s.styles, rs);
+    }();
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), later->read_backlog());
+    if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), false);
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -657,7 +711,7 @@ bool grid_in_repeated_header(const GridLayoutState& s, std::size_t y) {
   return s.grid->header && s.grid->header->repeated && y < s.grid->header->end;
 }
 AbsLength grid_tallest_region(const GridLayoutState& s) {
-  memo_note_reads_later_regions();
+  memo_note_reads_tallest_region();
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
@@ -670,6 +724,15 @@ void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool la
   if (later) s.reads->unbounded = true;
   std::size_t region = s.finished_frames.size() + (count > 0 ? count - 1 : 0);
   s.reads->far = std::max(s.reads->far, region);
+}
+
+void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later) {
+  if (!s.reads) return;
+  // The cell's regions after those it took are the grid's, each less the same height: a read
+  // of the tallest of them is one of the grid's, a read of the next ones reads as many more.
+  const bool backlog = later.read_backlog() && !later.read_other();
+  if (backlog && later.read_tallest()) s.reads->beyond = true;
+  grid_note_region_reads(s, backlog ? count + later.read_next() : count, later.read_backlog() && !backlog);
 }
 
 Span grid_rows_span(const GridLayoutState& s, std::size_t from, std::size_t to) {
@@ -838,9 +901,17 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     RegionSequence rs = measure_regions(s, w, unbreakable_left);
     std::optional<LaterRegionReads> later;
     if (s.reads) later.emplace();
-    auto frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
+    Result<LayoutFragment> frag = std::unexpected(DiagnosticList{});
+    auto kept = disambiguator == 0 && keep ? cell_through_session(s, engine, *cell, x, y, true, rs)
+                                           : Result<std::optional<LayoutFragment>>{};
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    if (*kept)
+      frag = std::move(**kept);
+    else
+      frag = grid_measure_cell(*cell, engine, disambiguator, s.styles, rs);
     if (!frag) return std::unexpected(std::move(frag.error()));
-    if (s.reads) grid_note_region_reads(s, frag->frames.size(), later->read_backlog());
+    // A kept layout noted what it read itself.
+    if (s.reads && !*kept) grid_note_cell_reads(s, frag->frames.size(), *later);
     const auto& frames = frag->frames;
     if (may_defer && unbreakable_left == 0 && frames.size() > 1 && !frame_has_items(frames[0])) {
       for (std::size_t i = 1; i < frames.size(); ++i)
@@ -859,6 +930,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     if (!r) return std::unexpected(std::move(r.error()));
   }
   if (kept_together) s.kept_row_heights.emplace(kept_key, heights);
+  if (keep && aside.empty() && heights.size() > 1 && s.cell_sessions) s.cell_sessions->several.emplace(y, true);
   return AutoRowHeights(std::move(heights));
 }
 

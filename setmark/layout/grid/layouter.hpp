@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "library/layout/fragment.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/regions.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 
@@ -55,7 +57,27 @@ struct PendingRowspan {
 struct GridRegionReads {
   std::size_t far = 0;     // the furthest region whose height was read
   bool unbounded = false;  // a cell read later regions for another reason
+  // A cell read the tallest of its regions from one on, which is known once the regions up
+  // to `far` and the tallest of those after it are.
+  bool beyond = false;
   std::vector<std::pair<std::size_t, AbsLength>> tallest;  // (region, the tallest from it on)
+};
+
+namespace flow {
+class ResumableLayout;
+}
+
+// The resumable layouts of the cells of rows that span several regions, kept for the layouts
+// of the same grid that go on from its earlier states: such a row measured and laid out again
+// over other regions goes on from its cells' latest states that hold for them.
+struct GridCellSessions {
+  // The rows found to span several regions, and whether their cells' layouts can go on from
+  // a later state than their first: those that read later regions without telling which are
+  // laid out whole again.
+  std::map<std::size_t, bool> several;
+  // By measuring or laying out, row and column, the latest first: a rest compares the layout
+  // it continues with one over other heights, region after region.
+  std::map<std::tuple<bool, std::size_t, std::size_t>, std::vector<std::shared_ptr<flow::ResumableLayout>>> kept;
 };
 
 struct GridLayoutState {
@@ -91,11 +113,16 @@ struct GridLayoutState {
   bool footer_shown = false;
   // Noted when a resumable layout runs this state.
   GridRegionReads* reads = nullptr;
+  // Kept by a resumable layout and the layouts resumed from it.
+  std::shared_ptr<GridCellSessions> cell_sessions;
 };
 // Notes that region `region + count - 1` was read (its cells took `count` regions from
 // `region`), or that later regions but the last (which a resumed layout has alike) were read
 // for another reason.
 void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later);
+// As `grid_note_region_reads`, for a cell whose reads of later regions `later` collected: one
+// that read only the tallest of them is noted as such.
+void grid_note_cell_reads(const GridLayoutState& s, std::size_t count, const LaterRegionReads& later);
 
 GridLayoutState grid_layout_state_new(const ResolvedGrid& grid, const RegionSequence& regions,
                                       const StyleCascade& styles, Span span);

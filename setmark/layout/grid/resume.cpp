@@ -18,7 +18,9 @@ using flow::regions_height_at;
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
-  AbsLength tallest = i == 0 ? r.full : *regions_height_at(r, i);
+  // Past a backlog without a last height, the regions keep the height of the last one.
+  auto at = regions_height_at(r, i);
+  AbsLength tallest = i == 0 ? r.full : at ? *at : r.backlog.empty() ? r.full : r.backlog.back();
   for (std::size_t j = i; j < r.backlog.size(); ++j) scalar_max_assign(tallest, r.backlog[j]);
   if (r.last) scalar_max_assign(tallest, *r.last);
   return tallest;
@@ -39,6 +41,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   Result<void> begin(GridLayoutState state, EngineContext& engine) {
     run_.s = std::move(state);
     run_.s.reads = &reads_;
+    run_.s.cell_sessions = std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
@@ -63,6 +66,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  bool reads_beyond() const override { return reads_.beyond; }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.
@@ -86,6 +90,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   // Whether the regions read up to a state are the same in `regions`.
   bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
     if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
+    if (reads.beyond && !flow::regions_tallest_after_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
     return true;
@@ -125,7 +130,6 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
   static const TableElementKind& grid = layout_element_kind("global", "grid");
   static const TableElementKind& list = layout_element_kind("global", "list");
   static const TableElementKind& enumeration = layout_element_kind("global", "enum");
-  if (!regions.last) return None{};
   Result<ResolvedGrid> resolved = std::unexpected(DiagnosticList{});
   if (table.is(element) || grid.is(element))
     resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));

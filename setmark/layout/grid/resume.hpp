@@ -7,7 +7,7 @@
 namespace setmark {
 
 // The grid, table, bullet or numbered list `element` over the regions as a resumable layout;
-// null for other elements and for regions without a last height.
+// null for other elements.
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,
                                                                    const RegionSequence& regions);

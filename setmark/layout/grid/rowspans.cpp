@@ -139,7 +139,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   if (!frag) return std::unexpected(std::move(frag.error()));
   const auto& frames = frag->frames;
   // Its frames from the n-th on stand in the current region and those after it.
-  if (s.reads) grid_note_region_reads(s, frames.size() > n ? frames.size() - n : 0, later->read());
+  if (s.reads) grid_note_cell_reads(s, frames.size() > n ? frames.size() - n : 0, *later);
   if (may_defer && unbreakable_left == 0 && frames.size() > n + 1 && frame_entry_count(frames[n]) == 0) {
     for (std::size_t i = n + 1; i < frames.size(); ++i)
       if (frame_entry_count(frames[i]) != 0) {
@@ -456,7 +456,11 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
         break;
       }
   }
-  auto frag = layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
+  // Its regions are the heights its rows took, which the grid knows from what it read.
+  auto frag = [&] {
+    OwnRegionReads own;
+    return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
+  }();
   if (!frag) return std::unexpected(std::move(frag.error()));
   // Where the cell's last frame went: its region's frame, its place there and its height
   // (none when it holds nothing), and where the cell's room in that region ends.

@@ -14,13 +14,7 @@ namespace setmark::grid_test {
 namespace {
 
 // The pages with the regions composed for them.
-ResumeRun compiled(const std::string& markup, bool resumable) {
-  return compile_resuming(markup, resumable, [](auto&& run_layout) {
-    std::size_t before = flow::flow_composed_regions();
-    run_layout();
-    return flow::flow_composed_regions() - before;
-  });
-}
+ResumeRun compiled(const std::string& markup, bool resumable) { return compile_resuming_regions(markup, resumable); }
 
 std::string paragraphs(int count, int every, const std::string& what = "Paragraph") {
   std::string out;
@@ -81,14 +75,21 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"in columns", page + "#columns(2)[#block[" + paragraphs(40, 2) + "]]\nEnd"},
       {"an unbreakable block in it", page + "#block[" + paragraphs(10, 1) + "#block(breakable: false, height: 120pt)[Tall]\n" +
                                          paragraphs(20, 1) + "]\nEnd"},
+      {"a stroke and an inset", page + "#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(40, 2) + "]\nEnd"},
+      {"a relative inset and a fill", page + "#block(fill: luma(230), inset: (x: 5%, y: 4pt))[" + paragraphs(40, 2) +
+                                          "]\nEnd"},
+      {"an empty first frame under a stroke",
+       page + paragraphs(7, 0) + "#block(stroke: 0.5pt)[#block(breakable: false, height: 100pt)[Tall]\n" +
+           paragraphs(30, 2) + "]\nEnd"},
+      {"padding", page + "#block[#pad(x: 12pt, y: 6pt)[" + paragraphs(40, 2) + "]]\nEnd"},
+      {"relative padding in a list item", page + "#list([First.], [#pad(left: 10%, top: 3pt)[" + paragraphs(30, 2) +
+                                               "]], [Last.])\nEnd"},
+      {"a stroked table", page + "#block(stroke: 0.5pt, inset: 4pt)[#table(columns: 3" + rows(50, 4) + ")]\nEnd"},
+      {"a stroke in a list item over pages",
+       page + "#list([First.], [#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(30, 2) + "]], [Last.])\nEnd"},
   };
   for (const Case& c : cases) {
-    ResumeRun whole = compiled(c.markup, false);
-    ResumeRun resumed = compiled(c.markup, true);
-    EXPECT_TRUE(whole.errors.empty()) << c.what << ": " << joined(whole.errors);
-    EXPECT_EQ(resumed.pages, whole.pages) << c.what;
-    EXPECT_EQ(resumed.warnings, whole.warnings) << c.what;
-    EXPECT_EQ(resumed.words, whole.words) << c.what;
+    expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
   }
 }
 

@@ -1,6 +1,7 @@
 // Documents compiled whole, their pages read back as words: each word with its page and
 // place, and whether it lies on the page.
 #pragma once
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -212,6 +213,23 @@ ResumeRun compile_resuming(const std::string& markup, bool resumable, Count&& co
   run.words = c.visible();
   flow::set_resumable_rests(before);
   return run;
+}
+
+// The pages with the regions their flows composed.
+inline ResumeRun compile_resuming_regions(const std::string& markup, bool resumable) {
+  return compile_resuming(markup, resumable, [](auto&& run_layout) {
+    std::size_t before = flow::flow_composed_regions();
+    run_layout();
+    return flow::flow_composed_regions() - before;
+  });
+}
+
+// A resumed layout gives what the layout from the start gives: its pages, warnings and words.
+inline void expect_resumed_alike(const ResumeRun& resumed, const ResumeRun& whole, const char* what) {
+  EXPECT_TRUE(whole.errors.empty()) << what << ": " << joined(whole.errors);
+  EXPECT_EQ(resumed.pages, whole.pages) << what;
+  EXPECT_EQ(resumed.warnings, whole.warnings) << what;
+  EXPECT_EQ(resumed.words, whole.words) << what;
 }
 
 }  // namespace setmark::grid_test

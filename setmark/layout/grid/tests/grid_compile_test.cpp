@@ -558,11 +558,14 @@ TEST(GridCompile, MeasurementsThatLookOnlyAtTheRepeatedHeightAreFoundAgain) {
   };
   auto run = [&](bool keep) {
     Run r;
+    // Laid out whole: a resumable layout of the list keeps its item's layouts itself.
+    const bool rests = flow::set_resumable_rests(false);
     const bool previous = grid_keep_repeated_height_measures(keep);
     const std::uint64_t first = grid_first_region_measure_hits(), several = grid_several_region_measure_hits();
     compile_cold_measuring(markup, true, r.misses, r.pages);
     r.found = grid_first_region_measure_hits() - first + grid_several_region_measure_hits() - several;
     grid_keep_repeated_height_measures(previous);
+    flow::set_resumable_rests(rests);
     return r;
   };
   run(true);  // the caches that outlive a compile filled

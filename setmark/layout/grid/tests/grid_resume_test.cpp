@@ -167,5 +167,70 @@ TEST(GridResume, ATableGoesOnFromAnEarlierPageInsteadOfItsFirstRow) {
   }
 }
 
+// The pages with the regions their flows composed: cells laid out through flows.
+ResumeRun composed(const std::string& markup, bool resumable) { return compile_resuming_regions(markup, resumable); }
+
+// A table of two columns whose long cells keep their lines together, a note in every fourth
+// row; `cell` is put into the second cell of every fifth row.
+std::string kept_lines_table(int rows, const std::string& cell = "") {
+  std::string doc = "#table(columns: (auto, auto)";
+  for (int i = 0; i < rows; ++i) {
+    std::string n = std::to_string(i), words;
+    for (int j = 0; j < 8; ++j) words += " r" + n + "w" + std::to_string(j);
+    doc += ", [k" + n + "], [" + words + (i % 4 == 0 ? "#footnote[Note " + n + ".]" : "") + (i % 5 == 0 ? cell : "") + "]";
+  }
+  return doc + ")";
+}
+
+// A list item that runs over many columns is one row of its list: laid out again from its
+// start at every column a note shortens, its cells now go on from their states at an earlier
+// column, and what they read of later columns (the tallest of them, the next one, none past
+// the heights their row was measured in) decides from which.
+TEST(GridResume, AListItemOverManyColumnsGivesThePagesOfALayoutFromTheStart) {
+  const std::string page = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n";
+  const std::string header_table = "#table(columns: 2, table.header([Head], [Of it]), [a], [b], [c], [d])";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a table of kept lines", page + "#list([First.], [" + kept_lines_table(40) + "], [Last.])\nEnd"},
+      {"a heading before the table",
+       page + "#list([First.], [#heading(level: 3)[Head]\n\n" + kept_lines_table(30) + "], [Last.])\nEnd"},
+      {"tables with repeated headers in its cells",
+       page + "#enum([First.], [#table(columns: (1fr, 1fr), table.header([A], [B]), [" + header_table + "], [x], [" +
+           header_table + "#footnote[n]], [y]" + noted_rows(20, 3) + ", [z])], [" + kept_lines_table(25, header_table) +
+           "], [Last.])\nEnd"},
+      {"a breakable block with a stroke and an inset",
+       page + "#list([First.], [#block(breakable: true, stroke: 0.5pt, inset: 6pt)[" + kept_lines_table(25) +
+           "]], [Last.])\nEnd"},
+      {"cells that run over columns themselves",
+       page + "#list([First.], [#table(columns: (1fr, 1fr), [" + kept_lines_table(12) + "], [" +
+           kept_lines_table(9) + "])], [Last.])\nEnd"},
+      {"a stroked block of its own width in a cell over columns",
+       page + "#list([First.], [#table(columns: (1fr, 1fr), [#block(width: 100%, stroke: 0.5pt)[" +
+           kept_lines_table(12) + "]], [x])], [Last.])\nEnd"},
+      {"rowspans", page + "#enum([First.], [#table(columns: 3" + spanned_rows(20, 3) + ")], [Last.])\nEnd"},
+      {"a list in a breakable block", page + "#block(breakable: true)[#list([First.], [" + kept_lines_table(30) +
+                                          "], [Last.])]\nEnd"},
+  };
+  for (const Case& c : cases) {
+    expect_resumed_alike(composed(c.markup, true), composed(c.markup, false), c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 3u) << c.what;
+  }
+}
+
+// Such an item is no longer laid out again from its start at each column: its cells go on
+// from an earlier column (to the item's end, which it is measured to).
+TEST(GridResume, AListItemOverManyColumnsGoesOnWithinItsRow) {
+  const std::string markup = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#list([First.], [" +
+                             kept_lines_table(80) + "], [Last.])\n";
+  ResumeRun whole = composed(markup, false);
+  ResumeRun resumed = composed(markup, true);
+  ASSERT_EQ(resumed.pages, whole.pages);
+  EXPECT_GE(compile_markup(markup).pages, 10u);
+  EXPECT_LT(resumed.work * 5, whole.work * 4) << resumed.work << " against " << whole.work;
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
