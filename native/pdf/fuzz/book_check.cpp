@@ -835,7 +835,10 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       for (std::size_t at; (at = joined.find("-\n")) != std::string::npos;) joined.erase(at, 2);
       const std::size_t number = p + 1;
       std::vector<std::string> allowed;
-      if (opening[p] && (head || templates)) {
+      const bool blank = body_text[p].find_first_not_of(" \n") == std::string::npos;
+      if (blank) {
+        allowed.push_back("");
+      } else if (opening[p] && (head || templates)) {
         allowed.push_back("");
         if (!head && t_has_folio(number % 2 ? R : L)) allowed.insert(allowed.begin(), std::to_string(number));
       } else if (templates) {

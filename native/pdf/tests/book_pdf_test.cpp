@@ -1071,6 +1071,42 @@ TEST(BookPdf, BlankPagesAndOpeningsCarryNoRunningHead) {
   }
 }
 
+// A book whose own half-title comes later in its front matter opens with the first section,
+// on its first page: no blank pages before it, none of them with a running head or folio.
+TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
+  struct Case {
+    std::vector<SectionData> front;
+    std::string first;  // the first line of page 1
+  };
+  const Case cases[] = {
+      {{{"Foreword", numbered_paragraphs(2), "foreword"}, {"Half Title", "", "half-title-page"}}, "Foreword"},
+      {{{"Table of Contents", "", "table-of-contents"}, {"Half Title", "", "half-title-page"}}, "Table of Contents"},
+      {{{"Preface", "<p>Why.</p>", "preface"}, {"Title Page", "", "title-page"}, {"Half Title", "", "half-title-page"}},
+       "Preface"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    BookData b = book_with(numbered_paragraphs(4));
+    b.title = "Lantern Harbour";
+    b.facingPages = true;
+    b.styles["running_header"].runningContent.leftPage = "%title%";
+    b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+    b.frontMatter = c.front;
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    std::vector<PageLine> first = page_lines(e.pdf, 1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().text, c.first);
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::vector<PageLine> lines = page_lines(e.pdf, p);
+      // Text above or below the text area alone: a blank page with a running head or folio.
+      bool marginal_only = std::all_of(lines.begin(), lines.end(),
+                                       [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
+      EXPECT_FALSE(!lines.empty() && marginal_only) << "page " << p << ": " << lines.front().text;
+    }
+  }
+}
+
 // ---- pictures placed in the text ----------------------------------------------------
 
 // 40 × 20 pixels each.

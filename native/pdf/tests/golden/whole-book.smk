@@ -358,7 +358,7 @@ For M.
 
 ]
 
-#turn-to-odd()
+#turn-to-odd(weak: true)
 #mark-opening()
 #v(144pt)
 #align(center)[
@@ -448,7 +448,7 @@ Words.
 ]
 
 
-#turn-to-odd()
+#turn-to-odd(weak: true)
 #mark-opening()
 #v(144pt)
 #align(center)[
