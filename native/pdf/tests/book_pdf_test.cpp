@@ -1107,6 +1107,31 @@ TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
   }
 }
 
+// Characters that no face of the machine has print as the font's empty box: the export says
+// which, once, and those that print are no part of it. Cuneiform and Old Hungarian are in no
+// font here; Greek, Cyrillic and emoji are.
+TEST(BookPdf, CharactersWithoutAFontAreAWarning) {
+  struct Case {
+    std::string html;
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"<p>Greek αβγ, Cyrillic жёлка, a heart ❤ and 😀.</p>", ""},
+      {"<p>The tablet read 𒀀𒀁 and 𒀀 again.</p>",
+       "no font on this machine has the characters \"𒀀𒀁\": 3 of them are printed as empty boxes"},
+      {"<p>One 𐲀 alone.</p>", "no font on this machine has the character \"𐲀\": it is printed as an empty box"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Exported e(book_with("<p>Before.</p>" + c.html));
+    ASSERT_EQ(e.error, "");
+    std::vector<std::string> boxed;
+    for (const std::string& w : e.warnings)
+      if (w.starts_with("no font on this machine")) boxed.push_back(w);
+    EXPECT_EQ(boxed, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+}
+
 // ---- pictures placed in the text ----------------------------------------------------
 
 // 40 × 20 pixels each.
