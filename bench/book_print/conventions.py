@@ -79,11 +79,16 @@ def read_pages(pdf):
 def rows_of(lines):
     """Lines on one baseline (pieces of a justified line, a drop cap's neighbours) as one row."""
     rows = []
+    def same_row(r, l):
+        # One baseline, or boxes that overlap for the most part (faces of other depths).
+        overlap = min(r["y1"], l["y1"]) - max(r["y0"], l["y0"])
+        return abs(r["y1"] - l["y1"]) <= 0.6 or overlap > 0.6 * min(r["y1"] - r["y0"], l["y1"] - l["y0"])
+
     for l in sorted(lines, key=lambda l: (round(l["y1"], 1), l["x0"])):
-        if rows and abs(rows[-1]["y1"] - l["y1"]) <= 0.6:
+        if rows and same_row(rows[-1], l):
             r = rows[-1]
             r["x0"], r["x1"] = min(r["x0"], l["x0"]), max(r["x1"], l["x1"])
-            r["y0"] = min(r["y0"], l["y0"])
+            # The row keeps the box of its first piece: boxes of other faces do not chain rows.
             r["words"] += l["words"]
             r["text"] += " " + l["text"]
         else:
@@ -239,7 +244,7 @@ def main():
                 last["y1"] - last["y0"] > line_height + 1)
             if centred:
                 find("heading-at-foot", n, last["text"][:50])
-            below = [s for s in body_spans if s[0] > last["y1"] + 2 and s[0] < q["bottom"] + 2]
+            below = [s for s in body_spans if last["y1"] + 2 < s[0] < q["bottom"] - 2]
             if below:
                 find("ornament-at-foot", n, f"a drawing at y {below[0][0]:.1f}..{below[-1][0]:.1f} below {last['text'][-30:]!r}")
             lw = last["words"][-1]["text"]
