@@ -416,11 +416,16 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set text(hyphenate: false)\n";
   out += "  set par(justify: false)\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
-  out += "  text(\n";
-  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
-  out += fmt::format("    size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
-  out += fmt::format("    weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
-  out += "  )[#it.body]\n";
+  // The sub-heading sticks to the text after it, spaced as the paragraph of its size it was:
+  // it never ends a page alone.
+  out += "  {\n";
+  out += "    set text(\n";
+  out += fmt::format("      font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
+  out += fmt::format("      size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
+  out += fmt::format("      weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
+  out += "    )\n";
+  out += "    context block(sticky: true, breakable: false, above: par.spacing, below: par.spacing)[#it.body]\n";
+  out += "  }\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginBottom, "6pt", "h2 bottom margin"));
   out += "}\n";
 

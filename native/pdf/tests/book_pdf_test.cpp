@@ -1107,6 +1107,45 @@ TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
   }
 }
 
+// A sub-heading never ends a page alone: wherever the text before it ends, the first lines
+// of the text after it stand on its page.
+TEST(BookPdf, SubHeadingStaysWithTheTextAfterIt) {
+  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  auto paragraph = [&](int k, int n) {
+    std::string p = "<p>";
+    for (int i = 0; i < n; ++i) p += std::string(i ? " " : "") + words[(k * 3 + i * 7) % 10];
+    return p + " end" + std::to_string(k) + ".</p>";
+  };
+  // Short paragraphs before the heading move it down a line at a time, past the page's foot.
+  for (int before : {5, 11, 12, 13, 14, 20}) {
+    SCOPED_TRACE(before);
+    std::string html;
+    for (int k = 0; k < 6; ++k) html += paragraph(k, 40);
+    for (int k = 0; k < before; ++k) html += paragraph(100 + k, 6);
+    html += "<h2>The Sub Heading</h2>";
+    for (int k = 0; k < 6; ++k) html += paragraph(200 + k, 40);
+    BookData b;
+    b.title = "Test";
+    b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, html, std::nullopt});
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    int found = 0;
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::vector<PageLine> lines = page_lines(e.pdf, p);
+      // The body: between the margins (0.85 in).
+      std::erase_if(lines, [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].text != "The Sub Heading") continue;
+        ++found;
+        ASSERT_LT(i + 2, lines.size()) << "page " << p << ": the heading ends the page";
+        EXPECT_TRUE(lines[i + 1].text.starts_with("harbour")) << lines[i + 1].text;
+      }
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
 // Characters that no face of the machine has print as the font's empty box: the export says
 // which, once, and those that print are no part of it. Cuneiform and Old Hungarian are in no
 // font here; Greek, Cyrillic and emoji are.
