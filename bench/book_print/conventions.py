@@ -20,8 +20,8 @@ Findings, by kind:
   where the page before has one;
 - opening-on-left: with --facing, an opening (its heading well down the page) whose text runs
   on to the next page, on an even page;
-- heading-at-foot: a page's last line centred and set larger than the body (a heading or a
-  scene title), within four
+- heading-at-foot: a page's last line set larger than the body or apart from the line before
+  it, centred or short of the line's end (a heading or a scene title), within four
   lines of the text area's end, with more text at the top of the next page; ornament-at-foot: a drawing below a page's last line of text;
 - orphan, widow (with --widows): a paragraph's first line alone at a page's foot, its last
   line alone at the top of the next;
@@ -240,9 +240,13 @@ def main():
             mid = (q["left"] + q["right"]) / 2
             # At the foot: within a few lines of the text area's end.
             at_foot = last["y1"] > q["bottom"] - 4 * pitch
-            centred = at_foot and abs((last["x0"] + last["x1"]) / 2 - mid) < 2 and last["x0"] > q["left"] + 12 and (
-                last["y1"] - last["y0"] > line_height + 1)
-            if centred:
+            centred = abs((last["x0"] + last["x1"]) / 2 - mid) < 2 and last["x0"] > q["left"] + 12
+            # A heading: set larger than the body or apart from the line before it, and centred
+            # or short of the line's end.
+            apart = len(body) > 1 and last["y1"] - body[-2]["y1"] > 1.4 * pitch
+            heading = at_foot and (last["y1"] - last["y0"] > line_height + 1 or apart) and (
+                centred or last["x1"] < q["right"] - 0.2 * (q["right"] - q["left"]))
+            if heading:
                 find("heading-at-foot", n, last["text"][:50])
             below = [s for s in body_spans if last["y1"] + 2 < s[0] < q["bottom"] - 2]
             if below:
@@ -259,7 +263,7 @@ def main():
                     find("orphan", n, last["text"][:50])
                 nb = nxt["body"]
                 ends = not full(nb[0], nxt) and (len(nb) == 1 or indent(nb[1], nxt))
-                if full(last, q) and not indent(nb[0], nxt) and ends and not centred:
+                if full(last, q) and not indent(nb[0], nxt) and ends and not heading:
                     find("widow", nxt["n"], nb[0]["text"][:50])
 
     print(f"{a.pdf}: {len(pages)} pages, line pitch {pitch} pt; " + ", ".join(f"{v} {k}" for k, v in counts.items())
