@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "files/atomic_write.h"
+#include "layout/inline/shaping.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/glyph_run.hpp"
 #include "library/model/laid_out_document.hpp"
@@ -215,6 +216,8 @@ void collect_boxed(const setmark::Frame& f, std::string& chars, std::set<std::st
 }  // namespace
 
 std::optional<std::string> missing_glyphs_warning(const setmark::LaidOutDocument& doc) {
+  // Text goes into the empty box only where the shaper found no font for it.
+  if (setmark::tofu_texts_shaped() == 0) return std::nullopt;
   std::string chars;
   std::set<std::string_view> seen;
   std::size_t count = 0;

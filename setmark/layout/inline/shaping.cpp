@@ -213,7 +213,10 @@ bool coverage_matches(std::string_view text, std::size_t offset, const Regex* co
   return regex_is_match(*coverage, text.substr(offset, len));
 }
 
+std::atomic<std::size_t> g_tofu_texts{0};
+
 void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
+  g_tofu_texts.fetch_add(1, std::memory_order_relaxed);
   const Font& font = hb_kept_font(st.used.front());
   const double adv = font_glyph_advance(font, 0).value_or(0.0);
   std::vector<ShapedRunGlyph> out;
@@ -672,6 +675,7 @@ bool& reshaping_end_words() {
 }
 
 std::size_t texts_shaped_by_word() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
+std::size_t tofu_texts_shaped() { return g_tofu_texts.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
   hb_font_t* hb = hb_font_of(font);
