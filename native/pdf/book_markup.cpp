@@ -136,15 +136,18 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "\n";
   out += "      // Compute cap font size: probe at 100pt, then scale proportionally\n";
   out += "      let probe-size = 100pt\n";
+  out += "      // A capital reaches the first line's cap height; a small letter, which stops short of it,\n";
+  out += "      // its own top.\n";
+  out += "      let letter = content-to-string(if type(initial) == content and initial.has(\"body\") { initial.body } else { initial })\n";
+  out += "      let edge = if upper(letter) == letter { \"cap-height\" } else { \"bounds\" }\n";
   out += fmt::format(
-      "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
+      "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: edge, bottom-edge: "
       "\"baseline\")[#initial])\n",
       font_arg);
   out += "      let cap-size = target-h.pt() / probe.height.pt() * probe-size\n";
   out += "\n";
   out += fmt::format(
-      "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
-      "\"baseline\")[#initial]\n",
+      "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: edge, bottom-edge: \"baseline\")[#initial]\n",
       font_arg);
   out += "      let cap-w = measure(cap).width\n";
   out += "      // A clear gap to the text beside: the spacing, and never less than a word space.\n";

@@ -389,7 +389,8 @@ CapLines drop_cap_lines(const Exported& e) {
   // higher or lower.
   std::map<double, std::vector<const WordBox*>> lines;
   for (const auto& w : words) {
-    if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
+    // The heading above (the tall face box of a small letter set as large reaches up to it).
+    if (&w == cap || w.y1 <= cap->y0 || w.text == "One") continue;
     auto near = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return std::abs(l.first - w.y0) < 4; });
     (near == lines.end() ? lines[w.y0] : near->second).push_back(&w);
   }
@@ -1104,6 +1105,39 @@ TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
                                        [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
       EXPECT_FALSE(!lines.empty() && marginal_only) << "page " << p << ": " << lines.front().text;
     }
+  }
+}
+
+// A small letter as the drop cap stands where a capital does: its top at the first line's
+// cap height, its foot on the last line's baseline (not a line lower, set at a capital's size).
+TEST(BookPdf, DropCapOfASmallLetterStandsAsHighAsACapital) {
+  // The rows of ink at the left of the text area, where the initial stands alone (its few words
+  // beside it, none below): top and bottom.
+  auto initial_rows = [](const std::string& first_word) {
+    Exported e(book_with("<p>" + first_word + " were lit.</p>"));
+    EXPECT_EQ(e.error, "");
+    std::string pgm = e.picture(2, 72);
+    std::istringstream in(pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    const std::size_t at = pgm.size() - std::size_t(w) * std::size_t(h);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 62; x < 85; ++x)
+        if (std::uint8_t(pgm[at + std::size_t(y) * std::size_t(w) + std::size_t(x)]) < 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return std::pair{top, bottom};
+  };
+  const auto [cap_top, cap_bottom] = initial_rows("Nights");
+  ASSERT_GT(cap_top, 0);
+  for (const char* word : {"nights", "mornings", "river"}) {
+    SCOPED_TRACE(word);
+    const auto [top, bottom] = initial_rows(word);
+    EXPECT_NEAR(top, cap_top, 2);
+    EXPECT_NEAR(bottom, cap_bottom, 2);
   }
 }
 

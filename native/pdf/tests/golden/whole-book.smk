@@ -265,10 +265,14 @@
 
       // Compute cap font size: probe at 100pt, then scale proportionally
       let probe-size = 100pt
-      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial])
+      // A capital reaches the first line's cap height; a small letter, which stops short of it,
+      // its own top.
+      let letter = content-to-string(if type(initial) == content and initial.has("body") { initial.body } else { initial })
+      let edge = if upper(letter) == letter { "cap-height" } else { "bounds" }
+      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: edge, bottom-edge: "baseline")[#initial])
       let cap-size = target-h.pt() / probe.height.pt() * probe-size
 
-      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial]
+      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: edge, bottom-edge: "baseline")[#initial]
       let cap-w = measure(cap).width
       // A clear gap to the text beside: the spacing, and never less than a word space.
       let gutter-w = calc.max(measure(box(width: 0.1em)).width, measure([M]).width / 3)
