@@ -138,8 +138,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      let probe-size = 100pt\n";
   out += "      // A capital reaches the first line's cap height; a small letter, which stops short of it,\n";
   out += "      // its own top.\n";
-  out += "      let letter = content-to-string(if type(initial) == content and initial.has(\"body\") { initial.body } else { initial })\n";
-  out += "      let edge = if upper(letter) == letter { \"cap-height\" } else { \"bounds\" }\n";
+  out += "      let edge = if small { \"bounds\" } else { \"cap-height\" }\n";
   out += fmt::format(
       "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: edge, bottom-edge: "
       "\"baseline\")[#initial])\n",
@@ -540,7 +539,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
 
   out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
   render_opening_transform(out, type, plan.lead_in_scope.value_or(""));
-  out += drop_cap ? "#let opening-para(initial, words) = {\n"
+  out += drop_cap ? "#let opening-para(initial, words, small: false) = {\n"
          : raised ? "#let opening-para(initial, body) = {\n"
                   : "#let opening-para(body) = {\n";
   if (indent_off) out += "  set par(first-line-indent: 0pt)\n";

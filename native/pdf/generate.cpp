@@ -205,7 +205,8 @@ void collect_boxed(const setmark::Frame& f, std::string& chars, std::set<std::st
       for (const setmark::TextGlyph& glyph : run->glyphs) {
         if (glyph.id != 0) continue;
         std::string_view t = setmark::glyph_text(*run, glyph);
-        if (t.empty()) continue;
+        // White space shows nothing, box or not.
+        if (t.find_first_not_of(" \t\n\r\u00A0") == std::string_view::npos) continue;
         ++count;
         if (seen.insert(t).second) chars += t;
       }

@@ -246,7 +246,7 @@
   show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
-#let opening-para(initial, words) = {
+#let opening-para(initial, words, small: false) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
   let rest = words.join()
@@ -267,8 +267,7 @@
       let probe-size = 100pt
       // A capital reaches the first line's cap height; a small letter, which stops short of it,
       // its own top.
-      let letter = content-to-string(if type(initial) == content and initial.has("body") { initial.body } else { initial })
-      let edge = if upper(letter) == letter { "cap-height" } else { "bounds" }
+      let edge = if small { "bounds" } else { "cap-height" }
       let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: edge, bottom-edge: "baseline")[#initial])
       let cap-size = target-h.pt() / probe.height.pt() * probe-size
 
