@@ -310,6 +310,10 @@ std::string one_run_markup(const BookData& book) {
   for (std::string_view turn : {"#turn-to-odd()\n", "  turn-to-odd()\n", "#pagebreak(weak: true)\n",
                                 "  pagebreak(weak: true)\n"})
     for (std::size_t at; (at = text.find(turn)) != std::string::npos;) text.erase(at, turn.size());
+  // A matter section's weak turn goes too; the title page's stays, as it always has.
+  constexpr std::string_view kMatterTurn = "#turn-to-odd(weak: true)\n#mark-opening()\n";
+  for (std::size_t at; (at = text.find(kMatterTurn)) != std::string::npos;)
+    text.erase(at, kMatterTurn.size() - std::string_view("#mark-opening()\n").size());
   return text;
 }
 

@@ -136,15 +136,17 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "\n";
   out += "      // Compute cap font size: probe at 100pt, then scale proportionally\n";
   out += "      let probe-size = 100pt\n";
+  out += "      // A capital reaches the first line's cap height; a small letter, which stops short of it,\n";
+  out += "      // its own top.\n";
+  out += "      let edge = if small { \"bounds\" } else { \"cap-height\" }\n";
   out += fmt::format(
-      "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
+      "      let probe = measure(text(size: probe-size, weight: \"bold\"{}, top-edge: edge, bottom-edge: "
       "\"baseline\")[#initial])\n",
       font_arg);
   out += "      let cap-size = target-h.pt() / probe.height.pt() * probe-size\n";
   out += "\n";
   out += fmt::format(
-      "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: \"cap-height\", bottom-edge: "
-      "\"baseline\")[#initial]\n",
+      "      let cap = text(size: cap-size, weight: \"bold\"{}, top-edge: edge, bottom-edge: \"baseline\")[#initial]\n",
       font_arg);
   out += "      let cap-w = measure(cap).width\n";
   out += "      // A clear gap to the text beside: the spacing, and never less than a word space.\n";
@@ -404,11 +406,16 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "  set text(hyphenate: false)\n";
   out += "  set par(justify: false)\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
-  out += "  text(\n";
-  out += fmt::format("    font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
-  out += fmt::format("    size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
-  out += fmt::format("    weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
-  out += "  )[#it.body]\n";
+  // The sub-heading sticks to the text after it, spaced as the paragraph of its size it was:
+  // it never ends a page alone.
+  out += "  {\n";
+  out += "    set text(\n";
+  out += fmt::format("      font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
+  out += fmt::format("      size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
+  out += fmt::format("      weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
+  out += "    )\n";
+  out += "    context block(sticky: true, breakable: false, above: par.spacing, below: par.spacing)[#it.body]\n";
+  out += "  }\n";
   out += fmt::format("  v({})\n", sv.length(h2.spacing.marginBottom, "6pt", "h2 bottom margin"));
   out += "}\n";
 
@@ -520,7 +527,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
 
   out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
   render_opening_transform(out, type, plan.lead_in_scope.value_or(""));
-  out += drop_cap ? "#let opening-para(initial, words) = {\n"
+  out += drop_cap ? "#let opening-para(initial, words, small: false) = {\n"
          : raised ? "#let opening-para(initial, body) = {\n"
                   : "#let opening-para(body) = {\n";
   if (indent_off) out += "  set par(first-line-indent: 0pt)\n";

@@ -107,7 +107,8 @@ void render_matter_section(std::string& out, const SectionData& section, const R
     return;
   }
 
-  out += facing_pages ? "#turn-to-odd()\n" : "#pagebreak(weak: true)\n";
+  // A weak turn: a section that opens the book starts on its first page, not after two blank ones.
+  out += facing_pages ? "#turn-to-odd(weak: true)\n" : "#pagebreak(weak: true)\n";
   out += "#mark-opening()\n";
   out += corners;
   std::string label = escape_markup_text(case_transform(section.label, ty.textTransform));

@@ -8,6 +8,10 @@
 #include <fmt/format.h>
 
 #include "files/atomic_write.h"
+#include "layout/inline/shaping.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/glyph_run.hpp"
+#include "library/model/laid_out_document.hpp"
 #include "pdf/engine_environment.h"
 #include "pdf/image_files.h"
 #include "pdf/pdf.hpp"
@@ -189,6 +193,54 @@ std::string join_export_errors(const setmark::DiagnosticList& errors) {
   return out + "]";
 }
 
+namespace {
+
+// The characters drawn with glyph 0, the empty box a font shows for what it lacks: no face
+// of the machine has them. Distinct, in the order they come; `count` counts them all.
+void collect_boxed(const setmark::Frame& f, std::string& chars, std::set<std::string_view>& seen, std::size_t& count) {
+  for (const setmark::FrameEntry& e : setmark::frame_entries(f)) {
+    if (const auto* g = std::get_if<setmark::FrameGroup>(&e.node)) {
+      collect_boxed(g->frame, chars, seen, count);
+    } else if (const auto* run = std::get_if<setmark::GlyphRun>(&e.node)) {
+      for (const setmark::TextGlyph& glyph : run->glyphs) {
+        if (glyph.id != 0) continue;
+        std::string_view t = setmark::glyph_text(*run, glyph);
+        // White space shows nothing, box or not.
+        if (t.find_first_not_of(" \t\n\r\u00A0") == std::string_view::npos) continue;
+        ++count;
+        if (seen.insert(t).second) chars += t;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> missing_glyphs_warning(const setmark::LaidOutDocument& doc) {
+  // Text goes into the empty box only where the shaper found no font for it.
+  if (setmark::tofu_texts_shaped() == 0) return std::nullopt;
+  std::string chars;
+  std::set<std::string_view> seen;
+  std::size_t count = 0;
+  for (const setmark::LaidOutPage& page : doc.pages) collect_boxed(page.frame, chars, seen, count);
+  if (chars.empty()) return std::nullopt;
+  // At most 40 of them named, cut at a whole character.
+  std::size_t cut = chars.size();
+  for (std::size_t i = 0, n = 0; i < chars.size(); ++n) {
+    if (n == 40) {
+      cut = i;
+      break;
+    }
+    std::size_t len = 1;
+    while (i + len < chars.size() && (std::uint8_t(chars[i + len]) & 0xC0) == 0x80) ++len;
+    i += len;
+  }
+  return fmt::format("no font on this machine has {} \"{}\"{}: {}", seen.size() == 1 ? "the character" : "the characters",
+                     chars.substr(0, cut), cut < chars.size() ? "…" : "",
+                     count == 1 ? std::string("it is printed as an empty box")
+                                : fmt::format("{} of them are printed as empty boxes", count));
+}
+
 CompileOutcome compile_book(const BookEnvironment& book) {
   std::optional<EngineBookEnvironment> engine_env;
   {
@@ -198,6 +250,8 @@ CompileOutcome compile_book(const BookEnvironment& book) {
   const EngineBookEnvironment& env = *engine_env;
   setmark::CompileResult result = setmark::compile(env);
   if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
+  if (auto boxed = missing_glyphs_warning(*result.document))
+    result.warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), *boxed));
   setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, setmark::default_pdf_settings());
   if (!pdf) return CompileOutcome{{}, std::move(result.warnings), join_export_errors(pdf.error())};
   return CompileOutcome{std::move(*pdf), std::move(result.warnings)};

@@ -16,6 +16,10 @@
 #include "pdf/markup.h"
 #include "utils/diag.hpp"
 
+namespace setmark {
+struct LaidOutDocument;
+}
+
 namespace proselane::pdf {
 
 // A finished export: the PDF is written; the warnings (style values that were replaced,
@@ -56,8 +60,13 @@ struct CompileOutcome {
   std::optional<std::string> export_error = std::nullopt;
 };
 
-// Compiles the environment's main source and exports the document as PDF.
+// Compiles the environment's main source and exports the document as PDF; characters that
+// no font has are a warning of the compile (`missing_glyphs_warning`).
 CompileOutcome compile_book(const BookEnvironment& env);
+
+// The warning for the characters that a laid-out document draws as empty boxes, no font of
+// the machine having them; nothing when there are none.
+std::optional<std::string> missing_glyphs_warning(const setmark::LaidOutDocument& doc);
 
 // generate_pdf with the compile step given, for tests of the steps around it.
 using CompileStep = CompileOutcome (*)(const BookEnvironment&);

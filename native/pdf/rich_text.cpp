@@ -771,6 +771,9 @@ class Converter {
         first_word_spaced_ = true;
       }
       if (initial == OpeningPlan::Initial::drop_cap) {
+        // A small letter is sized by its own top, which a capital's height would set low.
+        if (std::any_of(first.text.begin(), first.text.end(), [](char32_t c) { return u_islower(UChar32(c)); }))
+          out_ += ", small: true";
         // The words go as an array of content: the drop cap sets as many beside itself as fit.
         out_ += ", ([";
         words_ = true;

@@ -822,6 +822,16 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
   }
   for (const auto& [key, page] : section_page) opening[page] = true;
   const std::string author = book.author.value_or("");
+  // A section or chapter with nothing to print opens a page that shows only its folio; any
+  // other page without text is blank and carries nothing.
+  auto blank_text = [](std::string_view t) { return t.find_first_not_of(" \t\n\r") == std::string_view::npos; };
+  bool empty_opening = false;
+  for (const auto* sections : {&book.frontMatter, &book.backMatter})
+    for (const SectionData& s : *sections)
+      empty_opening = empty_opening || (blank_text(s.label) && blank_text(visible_html_text(s.content)));
+  for (const ChapterData& c : book.chapters)
+    empty_opening = empty_opening || (blank_text(c.headingLabel.value_or(c.title)) && blank_text(c.headingTitle.value_or("")) &&
+                                      blank_text(visible_html_text(c.content)));
   for (std::string_view target : {"running_header", "running_footer"}) {
     const ResolvedRunningContent& rc = style_of(book, target).runningContent;
     std::string L = rc.leftPage.value_or(""), R = rc.rightPage.value_or("");
@@ -835,7 +845,10 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       for (std::size_t at; (at = joined.find("-\n")) != std::string::npos;) joined.erase(at, 2);
       const std::size_t number = p + 1;
       std::vector<std::string> allowed;
-      if (opening[p] && (head || templates)) {
+      const bool blank = !empty_opening && blank_text(body_text[p]);
+      if (blank) {
+        allowed.push_back("");
+      } else if (opening[p] && (head || templates)) {
         allowed.push_back("");
         if (!head && t_has_folio(number % 2 ? R : L)) allowed.insert(allowed.begin(), std::to_string(number));
       } else if (templates) {

@@ -319,7 +319,7 @@ TEST(BookMarkup, MatterPages) {
   ord.typography.textTransform = "uppercase";
   std::string o = page({"Notes", "<p>x</p>", "notes"}, ord, std::nullopt, true);
   EXPECT_EQ(o,
-            "#turn-to-odd()\n#mark-opening()\n#v(144pt)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", \"serif\"), "
+            "#turn-to-odd(weak: true)\n#mark-opening()\n#v(144pt)\n#align(center)[\n  #text(font: (\"Garamond\", \"Georgia\", \"serif\"), "
             "size: 1.5em, weight: \"bold\")[NOTES]\n]\n#v(1.5em)\n#[\n  #set par(first-line-indent: 0pt, justify: true)\n"
             "x\n\n\n]\n\n");
   ord.alignment.textAlign = "center";

@@ -389,7 +389,8 @@ CapLines drop_cap_lines(const Exported& e) {
   // higher or lower.
   std::map<double, std::vector<const WordBox*>> lines;
   for (const auto& w : words) {
-    if (&w == cap || w.y1 <= cap->y0) continue;  // the heading above
+    // The heading above (the tall face box of a small letter set as large reaches up to it).
+    if (&w == cap || w.y1 <= cap->y0 || w.text == "One") continue;
     auto near = std::find_if(lines.begin(), lines.end(), [&](auto& l) { return std::abs(l.first - w.y0) < 4; });
     (near == lines.end() ? lines[w.y0] : near->second).push_back(&w);
   }
@@ -1068,6 +1069,139 @@ TEST(BookPdf, BlankPagesAndOpeningsCarryNoRunningHead) {
     // Nothing above the text area: the heading comes first. Below it, the folio.
     EXPECT_GT(lines.front().top, 61) << lines.front().text;
     if (!heading.starts_with("Part")) EXPECT_EQ(lines.back().text, std::to_string(p));
+  }
+}
+
+// A book whose own half-title comes later in its front matter opens with the first section,
+// on its first page: no blank pages before it, none of them with a running head or folio.
+TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
+  struct Case {
+    std::vector<SectionData> front;
+    std::string first;  // the first line of page 1
+  };
+  const Case cases[] = {
+      {{{"Foreword", numbered_paragraphs(2), "foreword"}, {"Half Title", "", "half-title-page"}}, "Foreword"},
+      {{{"Table of Contents", "", "table-of-contents"}, {"Half Title", "", "half-title-page"}}, "Table of Contents"},
+      {{{"Preface", "<p>Why.</p>", "preface"}, {"Title Page", "", "title-page"}, {"Half Title", "", "half-title-page"}},
+       "Preface"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    BookData b = book_with(numbered_paragraphs(4));
+    b.title = "Lantern Harbour";
+    b.facingPages = true;
+    b.styles["running_header"].runningContent.leftPage = "%title%";
+    b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+    b.frontMatter = c.front;
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    std::vector<PageLine> first = page_lines(e.pdf, 1);
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.front().text, c.first);
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::vector<PageLine> lines = page_lines(e.pdf, p);
+      // Text above or below the text area alone: a blank page with a running head or folio.
+      bool marginal_only = std::all_of(lines.begin(), lines.end(),
+                                       [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
+      EXPECT_FALSE(!lines.empty() && marginal_only) << "page " << p << ": " << lines.front().text;
+    }
+  }
+}
+
+// A small letter as the drop cap stands where a capital does: its top at the first line's
+// cap height, its foot on the last line's baseline (not a line lower, set at a capital's size).
+TEST(BookPdf, DropCapOfASmallLetterStandsAsHighAsACapital) {
+  // The rows of ink at the left of the text area, where the initial stands alone (its few words
+  // beside it, none below): top and bottom.
+  auto initial_rows = [](const std::string& first_word) {
+    Exported e(book_with("<p>" + first_word + " were lit.</p>"));
+    EXPECT_EQ(e.error, "");
+    std::string pgm = e.picture(2, 72);
+    std::istringstream in(pgm);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    const std::size_t at = pgm.size() - std::size_t(w) * std::size_t(h);
+    int top = -1, bottom = -1;
+    for (int y = 0; y < h; ++y)
+      for (int x = 62; x < 85; ++x)
+        if (std::uint8_t(pgm[at + std::size_t(y) * std::size_t(w) + std::size_t(x)]) < 128) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    return std::pair{top, bottom};
+  };
+  const auto [cap_top, cap_bottom] = initial_rows("Nights");
+  ASSERT_GT(cap_top, 0);
+  for (const char* word : {"nights", "mornings", "river"}) {
+    SCOPED_TRACE(word);
+    const auto [top, bottom] = initial_rows(word);
+    EXPECT_NEAR(top, cap_top, 2);
+    EXPECT_NEAR(bottom, cap_bottom, 2);
+  }
+}
+
+// A sub-heading never ends a page alone: wherever the text before it ends, the first lines
+// of the text after it stand on its page.
+TEST(BookPdf, SubHeadingStaysWithTheTextAfterIt) {
+  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  auto paragraph = [&](int k, int n) {
+    std::string p = "<p>";
+    for (int i = 0; i < n; ++i) p += std::string(i ? " " : "") + words[(k * 3 + i * 7) % 10];
+    return p + " end" + std::to_string(k) + ".</p>";
+  };
+  // Short paragraphs before the heading move it down a line at a time, past the page's foot.
+  for (int before : {5, 11, 12, 13, 14, 20}) {
+    SCOPED_TRACE(before);
+    std::string html;
+    for (int k = 0; k < 6; ++k) html += paragraph(k, 40);
+    for (int k = 0; k < before; ++k) html += paragraph(100 + k, 6);
+    html += "<h2>The Sub Heading</h2>";
+    for (int k = 0; k < 6; ++k) html += paragraph(200 + k, 40);
+    BookData b;
+    b.title = "Test";
+    b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                     std::nullopt, html, std::nullopt});
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    int found = 0;
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::vector<PageLine> lines = page_lines(e.pdf, p);
+      // The body: between the margins (0.85 in).
+      std::erase_if(lines, [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].text != "The Sub Heading") continue;
+        ++found;
+        ASSERT_LT(i + 2, lines.size()) << "page " << p << ": the heading ends the page";
+        EXPECT_TRUE(lines[i + 1].text.starts_with("harbour")) << lines[i + 1].text;
+      }
+    }
+    EXPECT_EQ(found, 1);
+  }
+}
+
+// Characters that no face of the machine has print as the font's empty box: the export says
+// which, once, and those that print are no part of it. Cuneiform and Old Hungarian are in no
+// font here; Greek, Cyrillic and emoji are.
+TEST(BookPdf, CharactersWithoutAFontAreAWarning) {
+  struct Case {
+    std::string html;
+    std::string warning;  // empty: none
+  };
+  const Case cases[] = {
+      {"<p>Greek αβγ, Cyrillic жёлка, a heart ❤ and 😀.</p>", ""},
+      {"<p>The tablet read 𒀀𒀁 and 𒀀 again.</p>",
+       "no font on this machine has the characters \"𒀀𒀁\": 3 of them are printed as empty boxes"},
+      {"<p>One 𐲀 alone.</p>", "no font on this machine has the character \"𐲀\": it is printed as an empty box"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.html);
+    Exported e(book_with("<p>Before.</p>" + c.html));
+    ASSERT_EQ(e.error, "");
+    std::vector<std::string> boxed;
+    for (const std::string& w : e.warnings)
+      if (w.starts_with("no font on this machine")) boxed.push_back(w);
+    EXPECT_EQ(boxed, c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
   }
 }
 

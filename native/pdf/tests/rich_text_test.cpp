@@ -329,9 +329,9 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>Run. Now, go</p>", plan(I::none, "firstPhrase"), "#opening-para[#lead-in[Run.] Now, go]\n\n"},
       {"<p>One two three four</p>", plan(I::none, "firstNWords"), "#opening-para[#lead-in[One two three] four]\n\n"},
       {"<p>, then</p>", plan(I::none, "firstPhrase"), "#opening-para[, then]\n\n"},
-      // A drop cap leaves the lead-in to the scenes.
+      // A drop cap leaves the lead-in to the scenes; a small letter is said to be one.
       {"<p>a, b</p><hr><p>c, d</p>", plan(I::drop_cap, "firstPhrase"),
-       "#opening-para(pdf.actual-text(\"\", \"a\"), ([#pdf.actual-text(\"a,\")[,] ], [b],))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
+       "#opening-para(pdf.actual-text(\"\", \"a\"), small: true, ([#pdf.actual-text(\"a,\")[,] ], [b],))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
       // Marks left open close with the paragraph.
       {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"o\"))[#emph[#pdf.actual-text(\"open\")[pen]]]\n\nnext\n\n"},
   };

@@ -213,10 +213,13 @@ bool coverage_matches(std::string_view text, std::size_t offset, const Regex* co
   return regex_is_match(*coverage, text.substr(offset, len));
 }
 
+std::atomic<std::size_t> g_tofu_texts{0};
+
 void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   const Font& font = hb_kept_font(st.used.front());
   const double adv = font_glyph_advance(font, 0).value_or(0.0);
   std::vector<ShapedRunGlyph> out;
+  bool visible = false;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t len = 0;
     char32_t c = utf8_at(text, i, &len);
@@ -231,7 +234,10 @@ void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
     g.justifiable = justifiable_glyph(g);
     out.push_back(std::move(g));
     i += len;
+    visible = visible || !u_isUWhiteSpace(UChar32(c));
   }
+  // White space shows nothing, box or not.
+  if (visible) g_tofu_texts.fetch_add(1, std::memory_order_relaxed);
   if (st.dir == 1) std::reverse(out.begin(), out.end());
   for (auto& g : out) st.glyphs.push_back(std::move(g));
 }
@@ -672,6 +678,7 @@ bool& reshaping_end_words() {
 }
 
 std::size_t texts_shaped_by_word() { return g_texts_in_pieces.load(std::memory_order_relaxed); }
+std::size_t tofu_texts_shaped() { return g_tofu_texts.load(std::memory_order_relaxed); }
 
 std::optional<double> font_glyph_advance(const Font& font, std::uint32_t glyph) {
   hb_font_t* hb = hb_font_of(font);

@@ -118,6 +118,10 @@ bool& shaping_by_word();
 bool& reshaping_end_words();
 // How many texts were shaped word by word since the process began.
 std::size_t texts_shaped_by_word();
+// How many texts were set in a font's empty box (glyph 0), no font having their characters,
+// since the process began, white space aside: none, and no frame laid out holds such a glyph
+// but for white space.
+std::size_t tofu_texts_shaped();
 
 bool is_cjk_closing_punct(char32_t c, double advance, double stretch_right, CjkPunctConvention conv);
 bool is_cjk_opening_punct(char32_t c, double advance, double stretch_left = 0);

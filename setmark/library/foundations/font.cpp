@@ -110,10 +110,19 @@ constexpr char16_t kMacRoman[128] = {
     0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7};
 
 
-FontMetrics read_metrics(FT_Face face, std::string_view os2) {
+// A face of bitmaps only (colour emoji) is not scalable, and FreeType gives it no units per
+// em; its head table has them.
+std::uint16_t units_per_em_of(FT_Face face, std::string_view head) {
+  if (face->units_per_EM) return face->units_per_EM;
+  if (head.size() >= 20)
+    if (std::uint16_t u = table_u16(head, 18)) return u;
+  return 1000;
+}
+
+FontMetrics read_metrics(FT_Face face, std::string_view os2, std::string_view head) {
   FontMetrics m;
-  double upem = face->units_per_EM ? double(face->units_per_EM) : 1000.0;
-  m.units_per_em = face->units_per_EM ? face->units_per_EM : 1000;
+  m.units_per_em = units_per_em_of(face, head);
+  double upem = double(m.units_per_em);
   auto em = [&](double v) { return v / upem; };
   auto s16 = [&](std::size_t at) { return double(std::int16_t(table_u16(os2, at))); };
   if (FT_IS_SCALABLE(face)) {
@@ -176,7 +185,7 @@ std::optional<Font> Font::load(Bytes data, std::uint32_t index) {
   std::optional<FaceEntry> entry = face_entry_from_face(face);
   if (!entry) return std::nullopt;
   d->entry = std::move(*entry);
-  d->metrics = read_metrics(face, sfnt_table(face, sfnt_tag("OS/2")));
+  d->metrics = read_metrics(face, sfnt_table(face, sfnt_tag("OS/2")), sfnt_table(face, sfnt_tag("head")));
   return Font(std::move(d));
 }
 

@@ -90,6 +90,24 @@ TEST(PdfColorFonts, EmojiBecomesAType3FontInColour) {
   EXPECT_EQ(elsewhere, 0u);
 }
 
+// The text layer reads an emoji where it is drawn: its width is its advance in the font's own
+// units per em (a face of bitmaps only has them in its head table, not where FreeType looks).
+TEST(PdfColorFonts, EmojiReadsAsWideAsItIsDrawn) {
+  EXPECT_EQ(emoji().metrics().units_per_em, 2048);
+  Frame f = frame_hard(Size{abs_pt(200), abs_pt(100)});
+  GlyphRun run = shaped_run(emoji(), "\xF0\x9F\x98\x80", 40);
+  const double advance = to_pt(glyph_run_width(run));
+  frame_push(f, AbsPoint{abs_pt(60), abs_pt(60)}, std::move(run));
+  std::string path = exported(one_page(std::move(f)), "emoji-width.pdf");
+  ASSERT_FALSE(path.empty());
+  auto words = run_tool("pdftotext", "-bbox " + path + " -");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(words.out, m, std::regex("xMin=\"([-0-9.]+)\" yMin=\"[-0-9.]+\" xMax=\"([-0-9.]+)\"")))
+      << words.out;
+  EXPECT_NEAR(std::stod(m[1]), 60, 0.5);
+  EXPECT_NEAR(std::stod(m[2]) - std::stod(m[1]), advance, 0.5);
+}
+
 TEST(PdfColorFonts, SlicesOf256GlyphsAndOneProcedurePerGlyph) {
   // 257 distinct emoji glyphs, the first one shown again a hundred times.
   GlyphRun run = shaped_run(emoji(), "\xF0\x9F\x98\x80", 10);

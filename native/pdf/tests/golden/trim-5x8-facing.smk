@@ -144,11 +144,14 @@
   set text(hyphenate: false)
   set par(justify: false)
   v(18pt)
-  text(
-    font: ("Garamond", "Georgia", "serif"),
-    size: 16pt,
-    weight: "bold",
-  )[#it.body]
+  {
+    set text(
+      font: ("Garamond", "Georgia", "serif"),
+      size: 16pt,
+      weight: "bold",
+    )
+    context block(sticky: true, breakable: false, above: par.spacing, below: par.spacing)[#it.body]
+  }
   v(6pt)
 }
 

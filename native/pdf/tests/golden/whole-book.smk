@@ -157,11 +157,14 @@
   set text(hyphenate: false)
   set par(justify: false)
   v(18pt)
-  text(
-    font: ("Garamond", "Georgia", "serif"),
-    size: 16pt,
-    weight: "bold",
-  )[#it.body]
+  {
+    set text(
+      font: ("Garamond", "Georgia", "serif"),
+      size: 16pt,
+      weight: "bold",
+    )
+    context block(sticky: true, breakable: false, above: par.spacing, below: par.spacing)[#it.body]
+  }
   v(6pt)
 }
 
@@ -231,7 +234,7 @@
   show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
-#let opening-para(initial, words) = {
+#let opening-para(initial, words, small: false) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
   let rest = words.join()
@@ -250,10 +253,13 @@
 
       // Compute cap font size: probe at 100pt, then scale proportionally
       let probe-size = 100pt
-      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial])
+      // A capital reaches the first line's cap height; a small letter, which stops short of it,
+      // its own top.
+      let edge = if small { "bounds" } else { "cap-height" }
+      let probe = measure(text(size: probe-size, weight: "bold", font: ("Georgia", "serif"), top-edge: edge, bottom-edge: "baseline")[#initial])
       let cap-size = target-h.pt() / probe.height.pt() * probe-size
 
-      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: "cap-height", bottom-edge: "baseline")[#initial]
+      let cap = text(size: cap-size, weight: "bold", font: ("Georgia", "serif"), top-edge: edge, bottom-edge: "baseline")[#initial]
       let cap-w = measure(cap).width
       // A clear gap to the text beside: the spacing, and never less than a word space.
       let gutter-w = calc.max(measure(box(width: 0.1em)).width, measure([M]).width / 3)
@@ -346,7 +352,7 @@ For M.
 
 ]
 
-#turn-to-odd()
+#turn-to-odd(weak: true)
 #mark-opening()
 #v(144pt)
 #align(center)[
@@ -436,7 +442,7 @@ Words.
 ]
 
 
-#turn-to-odd()
+#turn-to-odd(weak: true)
 #mark-opening()
 #v(144pt)
 #align(center)[
