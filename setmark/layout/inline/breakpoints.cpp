@@ -154,7 +154,9 @@ bool boundaries(icu::BreakIterator& it, const SegmenterText& text, std::vector<s
   return true;
 }
 
-bool alpha(char32_t c) { return (c < 128 && std::isalpha(int(c))) || is_alphabetic(c); }
+// `isalpha` of an ASCII character holds for its letters only (the C locale and glibc's
+// others), which is what the Alphabetic property holds for below U+0080.
+bool alpha(char32_t c) { return is_alphabetic(c); }
 
 // The syllable breaks of a word, cached per thread.
 const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_view word) {
