@@ -205,6 +205,7 @@ struct Walker {
 
   void find_words() {
     words_found = true;
+    word_bounds.reserve(p.text.size() / 2 + 2);
     boundaries(word_iterator(), *seg_text, word_bounds);
   }
 
