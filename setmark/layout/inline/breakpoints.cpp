@@ -49,16 +49,114 @@ icu::BreakIterator& word_iterator() {
   return *it;
 }
 
-struct UTextHolder {
-  UText* ut = nullptr;
-  explicit UTextHolder(std::string_view s) {
+// The text as ICU reads it fastest: UTF-16, with the byte offset of each code unit (and of
+// the end) to map its boundaries back. Text that is not well-formed UTF-8 is read as UTF-8,
+// where ICU's replacement of ill-formed bytes decides the boundaries.
+class SegmenterText {
+ public:
+  explicit SegmenterText(std::string_view s) {
     UErrorCode err = U_ZERO_ERROR;
-    ut = utext_openUTF8(nullptr, s.data(), std::int64_t(s.size()), &err);
+    if (to_utf16(s)) {
+      ut_ = utext_openUChars(nullptr, units().data(), std::int64_t(units().size()), &err);
+    } else {
+      units().clear();
+      ut_ = utext_openUTF8(nullptr, s.data(), std::int64_t(s.size()), &err);
+    }
+    if (U_FAILURE(err)) ut_ = nullptr;
   }
-  ~UTextHolder() { utext_close(ut); }
+  ~SegmenterText() { utext_close(ut_); }
+  SegmenterText(const SegmenterText&) = delete;
+  SegmenterText& operator=(const SegmenterText&) = delete;
+
+  UText* get() const { return ut_; }
+  // The byte offset of a boundary ICU reports.
+  std::size_t byte(std::int32_t index) const { return utf16_ ? bytes()[std::size_t(index)] : std::size_t(index); }
+
+ private:
+  // Per-thread buffers, reused from paragraph to paragraph (one text is open per thread).
+  static std::u16string& units() {
+    thread_local std::u16string u;
+    return u;
+  }
+  static std::vector<std::uint32_t>& bytes() {
+    thread_local std::vector<std::uint32_t> b;
+    return b;
+  }
+
+  // Decodes well-formed UTF-8 only (no overlong forms, surrogates or values past U+10FFFF).
+  bool to_utf16(std::string_view s) {
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    if (n >= 0x7FFFFFFFu) return false;
+    std::u16string& units16 = units();
+    std::vector<std::uint32_t>& offsets = bytes();
+    units16.resize(n);
+    offsets.resize(n + 1);
+    char16_t* u = units16.data();
+    std::uint32_t* b = offsets.data();
+    std::size_t k = 0;
+    auto cont = [&](std::size_t i) { return i < n && (d[i] & 0xC0) == 0x80; };
+    for (std::size_t i = 0; i < n;) {
+      const unsigned char c = d[i];
+      if (c < 0x80) {
+        u[k] = c;
+        b[k++] = std::uint32_t(i++);
+        continue;
+      }
+      char32_t cp;
+      std::size_t len;
+      if (c >= 0xC2 && c <= 0xDF && cont(i + 1)) {
+        cp = char32_t(c & 0x1F) << 6 | (d[i + 1] & 0x3F);
+        len = 2;
+      } else if (c >= 0xE0 && c <= 0xEF && cont(i + 1) && cont(i + 2)) {
+        cp = char32_t(c & 0x0F) << 12 | char32_t(d[i + 1] & 0x3F) << 6 | (d[i + 2] & 0x3F);
+        if (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+        len = 3;
+      } else if (c >= 0xF0 && c <= 0xF4 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+        cp = char32_t(c & 0x07) << 18 | char32_t(d[i + 1] & 0x3F) << 12 | char32_t(d[i + 2] & 0x3F) << 6 |
+             (d[i + 3] & 0x3F);
+        if (cp < 0x10000 || cp > 0x10FFFF) return false;
+        len = 4;
+      } else {
+        return false;
+      }
+      if (cp < 0x10000) {
+        u[k] = char16_t(cp);
+        b[k++] = std::uint32_t(i);
+      } else {
+        // A surrogate pair; no boundary falls between its halves.
+        u[k] = char16_t(0xD7C0 + (cp >> 10));
+        b[k++] = std::uint32_t(i);
+        u[k] = char16_t(0xDC00 | (cp & 0x3FF));
+        b[k++] = std::uint32_t(i);
+      }
+      i += len;
+    }
+    b[k] = std::uint32_t(n);
+    units16.resize(k);
+    offsets.resize(k + 1);
+    utf16_ = true;
+    return true;
+  }
+
+  UText* ut_ = nullptr;
+  bool utf16_ = false;
 };
 
-bool alpha(char32_t c) { return (c < 128 && std::isalpha(int(c))) || is_alphabetic(c); }
+// The boundaries the iterator finds in the text, as byte offsets from 0; false when ICU
+// refuses the text.
+bool boundaries(icu::BreakIterator& it, const SegmenterText& text, std::vector<std::size_t>& out) {
+  if (!text.get()) return false;
+  UErrorCode err = U_ZERO_ERROR;
+  it.setText(text.get(), err);
+  if (U_FAILURE(err)) return false;
+  for (std::int32_t b = it.first(); b != icu::BreakIterator::DONE; b = it.next()) out.push_back(text.byte(b));
+  return true;
+}
+
+// `isalpha` of an ASCII character holds for its letters only (the C locale and glibc's
+// others), which is what the Alphabetic property holds for below U+0080.
+bool alpha(char32_t c) { return is_alphabetic(c); }
 
 // The syllable breaks of a word, cached per thread.
 const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_view word) {
@@ -102,15 +200,13 @@ struct Walker {
   std::vector<std::size_t> word_bounds;
   bool words_found = false;
 
+  // The paragraph's text as the segmenters read it.
+  const SegmenterText* seg_text = nullptr;
+
   void find_words() {
     words_found = true;
-    icu::BreakIterator& words = word_iterator();
-    UTextHolder ut(p.text);
-    UErrorCode err = U_ZERO_ERROR;
-    words.setText(ut.ut, err);
-    if (U_FAILURE(err)) return;
-    for (std::int32_t b = words.first(); b != icu::BreakIterator::DONE; b = words.next())
-      word_bounds.push_back(std::size_t(b));
+    word_bounds.reserve(p.text.size() / 2 + 2);
+    boundaries(word_iterator(), *seg_text, word_bounds);
   }
 
   void hyphenate(std::size_t from, std::size_t to) {
@@ -246,8 +342,15 @@ std::size_t link_prefix_length(std::string_view text) {
   return end;
 }
 
+std::vector<std::size_t> segment_boundaries(std::string_view text, Segmenter which) {
+  std::vector<std::size_t> out;
+  const SegmenterText seg_text(text);
+  boundaries(which == Segmenter::Word ? word_iterator() : line_iterator(which == Segmenter::LineCj), seg_text, out);
+  return out;
+}
+
 std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
-  Walker w{p, {}, true, {}, false, {}, false, 0};
+  Walker w{p, {}, true, {}, false, nullptr, {}, false, 0};
   const std::string_view text = p.text;
   if (text.empty()) {
     w.out.push_back({0, BreakKind{BreakKind::Mandatory}});
@@ -255,29 +358,27 @@ std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
   }
   w.hyphenation = p.config->hyphenate != 0;
   const bool cj = p.config->lang && (lang_as_str(*p.config->lang) == "zh" || lang_as_str(*p.config->lang) == "ja");
-  icu::BreakIterator& lines = line_iterator(cj);
-  UTextHolder ut(text);
-  UErrorCode err = U_ZERO_ERROR;
-  lines.setText(ut.ut, err);
-  if (U_FAILURE(err)) throw FatalError("the line segmenter refused the text");
-  std::size_t h = 0;
-  std::int32_t pos = lines.first();
+  const SegmenterText seg_text(text);
+  w.seg_text = &seg_text;
+  std::vector<std::size_t> lines;
+  lines.reserve(text.size() / 4 + 2);
+  if (!boundaries(line_iterator(cj), seg_text, lines)) throw FatalError("the line segmenter refused the text");
+  std::size_t h = 0, next = 0;  // `lines[next]` is the boundary last reached
   for (;;) {
     if ((h > 0 && text.substr(0, h).ends_with("://")) || text.substr(h).starts_with("www.")) {
       const std::size_t len = link_prefix_length(text.substr(h));
       if (len > 0) {
         w.link(h, text.substr(h, len));
         h += len;
-        while (pos != icu::BreakIterator::DONE && std::size_t(pos) < h) pos = lines.next();
-        if (pos == icu::BreakIterator::DONE) break;
+        while (next < lines.size() && lines[next] < h) ++next;
+        if (next == lines.size()) break;
         goto have_pos;
       }
     }
-    pos = lines.next();
-    if (pos == icu::BreakIterator::DONE) break;
+    if (++next >= lines.size()) break;
   have_pos:
     {
-      const std::size_t P = std::size_t(pos);
+      const std::size_t P = lines[next];
       if (P == 0) continue;
       BreakKind kind;
       if (P == text.size()) {

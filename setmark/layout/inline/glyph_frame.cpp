@@ -156,22 +156,48 @@ std::vector<std::pair<std::size_t, std::size_t>> glyph_shares(std::span<const Sh
 
 }  // namespace
 
+struct RunLooks::Looks {
+  AbsLength shift;
+  std::vector<Decoration> decos;
+  Paint fill = Color{};
+  std::optional<FixedStroke> stroke;
+  std::uint64_t span_offset = 0;
+  bool hidden = false;
+
+  explicit Looks(const StyleCascade& styles)
+      : shift(text_baseline(styles)), decos(text_decorations(styles)), span_offset(text_span_offset(styles)),
+        hidden(style_hidden(styles)) {
+    static const TextField kFill("fill");
+    ScriptValue fill_v = text_setting(kFill, styles);
+    if (auto p = cast_paint(fill_v)) fill = *p;
+    static const TextField kStroke("stroke");
+    ScriptValue stroke_v = text_setting(kStroke, styles);
+    if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
+  }
+};
+
+RunLooks::RunLooks() = default;
+RunLooks::~RunLooks() = default;
+
+const RunLooks::Looks& RunLooks::of(const StyleCascade& styles) {
+  for (const auto& [chain, looks] : entries_)
+    if (same_chain(chain, styles)) return *looks;
+  entries_.emplace_back(styles, std::make_unique<Looks>(styles));
+  return *entries_.back().second;
+}
+
 Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const TextSpanMap& spans, double ratio,
-                             AbsLength extra) {
+                             AbsLength extra, RunLooks* looks) {
   auto [top, bottom] = shaped_run_measure(run, engine);
   Frame frame = frame_soft(Size{run.width, Scalar(top.v + bottom.v)});
   frame.baseline = top;
-  const AbsLength shift = text_baseline(run.styles);
-  const std::vector<Decoration> decos = text_decorations(run.styles);
-  static const TextField kFill("fill");
-  ScriptValue fill_v = text_setting(kFill, run.styles);
-  Paint fill = Color{};
-  if (auto p = cast_paint(fill_v)) fill = *p;
-  std::optional<FixedStroke> stroke;
-  static const TextField kStroke("stroke");
-  ScriptValue stroke_v = text_setting(kStroke, run.styles);
-  if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
-  const std::uint64_t span_offset = text_span_offset(run.styles);
+  std::optional<RunLooks::Looks> own;
+  const RunLooks::Looks& look = looks ? looks->of(run.styles) : own.emplace(run.styles);
+  const AbsLength shift = look.shift;
+  const std::vector<Decoration>& decos = look.decos;
+  const Paint& fill = look.fill;
+  const std::optional<FixedStroke>& stroke = look.stroke;
+  const std::uint64_t span_offset = look.span_offset;
   const double size = run.size.v;
   const double extra_em = finite_or_zero(extra.v / size);
 
@@ -239,7 +265,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     i = j;
   }
   frame_push_link_area(frame, run.styles);
-  if (style_hidden(run.styles)) frame_hide(frame);
+  if (look.hidden) frame_hide(frame);
   return frame;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "layout/inline/collect.hpp"
+#include "layout/inline/glyph_frame.hpp"
 #include "layout/inline/line.hpp"
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
@@ -154,9 +155,10 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   TimedScope timed("finalize");
   LayoutFragment fragment;
   fragment.frames.reserve(lines.size());
+  RunLooks looks;
   for (const ParagraphLine& line : lines) {
     if (line.dash == LineDash::Soft) fragment.hyphenated.push_back(std::uint32_t(fragment.frames.size()));
-    auto frame = finalize_line_frame(engine, *prepared, line, Scalar(frame_width), height, split);
+    auto frame = finalize_line_frame(engine, *prepared, line, Scalar(frame_width), height, split, &looks);
     if (!frame) return std::unexpected(frame.error());
     fragment.frames.push_back(std::move(*frame));
   }

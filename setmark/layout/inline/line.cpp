@@ -448,7 +448,7 @@ double line_overflow(const ParagraphLine& line, double available) {
 }
 
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
-                                  AbsLength width, AbsLength full_height, SplitLocator& locator) {
+                                  AbsLength width, AbsLength full_height, SplitLocator& locator, RunLooks* looks) {
   const ParagraphConfig& cfg = *p.config;
   const Overhangs hang = line_overhangs(line);
   double remaining = width.v - line.width.v - cfg.hanging_indent.v + hang.start + hang.end;
@@ -489,7 +489,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
     const ParagraphItem& item = e.item();
     switch (item.index()) {
       case 0:
-        add(shaped_run_build_frame(std::get<ShapedRun>(item), engine, p.spans, ratio, Scalar(extra)));
+        add(shaped_run_build_frame(std::get<ShapedRun>(item), engine, p.spans, ratio, Scalar(extra), looks));
         break;
       case 1:
         offset += std::get<AbsSpacing>(item).amount.v;

@@ -64,7 +64,10 @@ double line_fraction_sum(const ParagraphLine& line);
 // spaces shrink as far as they may (0 when it fits).
 double line_overflow(const ParagraphLine& line, double available);
 
+class RunLooks;
+// `looks`, when given, keeps what the styles of the paragraph's runs give their frames.
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
-                                  AbsLength width, AbsLength full_height, SplitLocator& locator);
+                                  AbsLength width, AbsLength full_height, SplitLocator& locator,
+                                  RunLooks* looks = nullptr);
 
 }  // namespace setmark

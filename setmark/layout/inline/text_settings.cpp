@@ -84,7 +84,7 @@ std::uint64_t text_span_offset(const StyleCascade& chain) {
   return v.is<std::int64_t>() && v.as<std::int64_t>() > 0 ? std::uint64_t(v.as<std::int64_t>()) : 0;
 }
 
-char32_t utf8_at(std::string_view s, std::size_t i, std::size_t* len) {
+char32_t utf8_at_multibyte(std::string_view s, std::size_t i, std::size_t* len) {
   UChar32 c = 0;
   std::int32_t pos = std::int32_t(i);
   U8_NEXT(reinterpret_cast<const std::uint8_t*>(s.data()), pos, std::int32_t(s.size()), c);
@@ -92,7 +92,7 @@ char32_t utf8_at(std::string_view s, std::size_t i, std::size_t* len) {
   return c < 0 ? U'\uFFFD' : char32_t(c);
 }
 
-char32_t utf8_before(std::string_view s, std::size_t i, std::size_t* len) {
+char32_t utf8_before_multibyte(std::string_view s, std::size_t i, std::size_t* len) {
   UChar32 c = 0;
   std::int32_t pos = std::int32_t(i);
   U8_PREV(reinterpret_cast<const std::uint8_t*>(s.data()), 0, pos, c);

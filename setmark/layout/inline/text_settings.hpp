@@ -37,10 +37,25 @@ struct LineCostFactors {
 LineCostFactors text_costs(const StyleCascade& chain);
 std::uint64_t text_span_offset(const StyleCascade& chain);
 
+// The two below past an ASCII byte.
+char32_t utf8_at_multibyte(std::string_view s, std::size_t i, std::size_t* len);
+char32_t utf8_before_multibyte(std::string_view s, std::size_t i, std::size_t* len);
 // Decodes the character at byte i of valid UTF-8; `len` receives its length.
-char32_t utf8_at(std::string_view s, std::size_t i, std::size_t* len = nullptr);
+inline char32_t utf8_at(std::string_view s, std::size_t i, std::size_t* len = nullptr) {
+  if (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) {
+    if (len) *len = 1;
+    return char32_t(s[i]);
+  }
+  return utf8_at_multibyte(s, i, len);
+}
 // The character that ends just before byte i.
-char32_t utf8_before(std::string_view s, std::size_t i, std::size_t* len = nullptr);
+inline char32_t utf8_before(std::string_view s, std::size_t i, std::size_t* len = nullptr) {
+  if (i > 0 && i <= s.size() && static_cast<unsigned char>(s[i - 1]) < 0x80) {
+    if (len) *len = 1;
+    return char32_t(s[i - 1]);
+  }
+  return utf8_before_multibyte(s, i, len);
+}
 bool utf8_valid(std::string_view s);
 
 bool is_default_ignorable(char32_t c);

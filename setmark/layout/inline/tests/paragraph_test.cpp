@@ -5,6 +5,7 @@
 
 #include "layout/inline/breakpoints.hpp"
 #include "layout/inline/collect.hpp"
+#include "layout/inline/glyph_frame.hpp"
 #include "layout/inline/line.hpp"
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
@@ -227,6 +228,30 @@ struct WalkCase {
   bool hyphenate;
   const char* expected;
 };
+
+TEST_F(BreakTest, LinesBuiltWithTheLooksOfEarlierRunsMatchLinesBuiltAlone) {
+  // Runs of three styles, each met on several lines, the plain one first and last.
+  const StyleCascade& raised = text_styles({named("baseline", pt(-2))});
+  const StyleCascade& stroked = text_styles({named("stroke", pt(0.5))});
+  for (int i = 0; i < 3; ++i) {
+    add_text("plain words of a paragraph that runs on ");
+    add_text("raised words above the others ", &raised);
+    add_text("stroked words drawn with an outline ", &stroked);
+  }
+  add_text("and the end");
+  auto prep = prepare(ParagraphConfig{});
+  const std::vector<ParagraphLine> lines = break_lines(engine_, prep->p, abs_pt(60));
+  ASSERT_GT(lines.size(), 6u);
+  RunLooks looks;
+  for (const ParagraphLine& line : lines) {
+    Locator l1, l2;
+    SplitLocator s1(l1), s2(l2);
+    auto shared = finalize_line_frame(engine_, prep->p, line, abs_pt(60), abs_pt(100), s1, &looks);
+    auto alone = finalize_line_frame(engine_, prep->p, line, abs_pt(60), abs_pt(100), s2);
+    ASSERT_TRUE(shared && alone);
+    EXPECT_EQ(frame_hash(*shared), frame_hash(*alone));
+  }
+}
 
 TEST_F(BreakTest, OpportunitiesOfTheWalk) {
   const WalkCase cases[] = {
