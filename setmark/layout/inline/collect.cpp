@@ -148,10 +148,10 @@ std::optional<LinkDestination> link_dest_style(const StyleCascade& styles) {
   return std::nullopt;
 }
 
-void frame_push_link_area(Frame& frame, const StyleCascade& styles) {
-  if (auto dest = link_dest_style(styles))
-    frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{std::move(*dest), frame.size});
+void frame_push_link_area(Frame& frame, const std::optional<LinkDestination>& dest) {
+  if (dest) frame_push(frame, AbsPoint{Scalar(0.0), Scalar(0.0)}, LinkItem{*dest, frame.size});
 }
+void frame_push_link_area(Frame& frame, const StyleCascade& styles) { frame_push_link_area(frame, link_dest_style(styles)); }
 
 LinkUnset::LinkUnset(const StyleCascade& styles) : dest(link_dest_style(styles)) {
   if (!dest) return;

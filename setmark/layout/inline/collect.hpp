@@ -25,6 +25,7 @@ Frame styled_inline_frame(Frame frame, const StyleCascade& styles);
 std::optional<LinkDestination> link_dest_style(const StyleCascade& styles);
 // A link item over the whole frame when the styles carry a destination.
 void frame_push_link_area(Frame& frame, const StyleCascade& styles);
+void frame_push_link_area(Frame& frame, const std::optional<LinkDestination>& dest);
 
 // The styles a linked box or block lays its body out with: the link destination unset, so
 // the body carries no link areas of its own under the one over the whole frame. Empty when

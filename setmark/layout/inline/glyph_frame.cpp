@@ -163,10 +163,17 @@ struct RunLooks::Looks {
   std::optional<FixedStroke> stroke;
   std::uint64_t span_offset = 0;
   bool hidden = false;
+  bool overhang = false;
+  ScriptValue top_edge, bottom_edge;
+  std::optional<LinkDestination> link;
 
   explicit Looks(const StyleCascade& styles)
       : shift(text_baseline(styles)), decos(text_decorations(styles)), span_offset(text_span_offset(styles)),
-        hidden(style_hidden(styles)) {
+        hidden(style_hidden(styles)), overhang(text_overhang(styles)), link(link_dest_style(styles)) {
+    static const TextField kTopEdge("top-edge");
+    top_edge = text_setting(kTopEdge, styles);
+    static const TextField kBottomEdge("bottom-edge");
+    bottom_edge = text_setting(kBottomEdge, styles);
     static const TextField kFill("fill");
     ScriptValue fill_v = text_setting(kFill, styles);
     if (auto p = cast_paint(fill_v)) fill = *p;
@@ -186,13 +193,15 @@ const RunLooks::Looks& RunLooks::of(const StyleCascade& styles) {
   return *entries_.back().second;
 }
 
+bool RunLooks::overhang(const StyleCascade& styles) { return of(styles).overhang; }
+
 Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const TextSpanMap& spans, double ratio,
                              AbsLength extra, RunLooks* looks) {
-  auto [top, bottom] = shaped_run_measure(run, engine);
-  Frame frame = frame_soft(Size{run.width, Scalar(top.v + bottom.v)});
-  frame.baseline = top;
   std::optional<RunLooks::Looks> own;
   const RunLooks::Looks& look = looks ? looks->of(run.styles) : own.emplace(run.styles);
+  auto [top, bottom] = shaped_run_measure(run, engine, look.top_edge, look.bottom_edge);
+  Frame frame = frame_soft(Size{run.width, Scalar(top.v + bottom.v)});
+  frame.baseline = top;
   const AbsLength shift = look.shift;
   const std::vector<Decoration>& decos = look.decos;
   const Paint& fill = look.fill;
@@ -264,7 +273,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     pen += width.v;
     i = j;
   }
-  frame_push_link_area(frame, run.styles);
+  frame_push_link_area(frame, look.link);
   if (look.hidden) frame_hide(frame);
   return frame;
 }

@@ -16,6 +16,8 @@ class RunLooks {
   RunLooks();
   ~RunLooks();
   const Looks& of(const StyleCascade& styles);
+  // Whether punctuation of runs in these styles hangs out of the line (`text_overhang`).
+  bool overhang(const StyleCascade& styles);
 
  private:
   std::vector<std::pair<StyleCascade, std::unique_ptr<Looks>>> entries_;

@@ -419,18 +419,19 @@ double overhang_factor(char32_t c) {
 struct Overhangs {
   double start = 0, end = 0;
 };
-Overhangs line_overhangs(const ParagraphLine& line) {
+Overhangs line_overhangs(const ParagraphLine& line, RunLooks* looks = nullptr) {
+  auto overhang = [&](const ShapedRun& run) { return looks ? looks->overhang(run.styles) : text_overhang(run.styles); };
   Overhangs out;
   if (line.items.empty()) return out;
   const bool several = line.items.size() > 1;
   if (const ShapedRun* run = item_text(line.items.front());
-      run && !run->glyphs.empty() && !run->forward() && text_overhang(run->styles) &&
+      run && !run->glyphs.empty() && !run->forward() && overhang(*run) &&
       (several || run->glyphs.size() > 1)) {
     const ShapedRunGlyph& g = run->glyphs.view().front();
     out.start = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
   }
   if (const ShapedRun* run = item_text(line.items.back());
-      run && !run->glyphs.empty() && run->forward() && text_overhang(run->styles) &&
+      run && !run->glyphs.empty() && run->forward() && overhang(*run) &&
       (several || run->glyphs.size() > 1)) {
     const ShapedRunGlyph& g = run->glyphs.view().back();
     out.end = finite_or_zero(overhang_factor(g.ch) * g.advance * run->size.v);
@@ -450,7 +451,7 @@ double line_overflow(const ParagraphLine& line, double available) {
 Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph& p, const ParagraphLine& line,
                                   AbsLength width, AbsLength full_height, SplitLocator& locator, RunLooks* looks) {
   const ParagraphConfig& cfg = *p.config;
-  const Overhangs hang = line_overhangs(line);
+  const Overhangs hang = line_overhangs(line, looks);
   double remaining = width.v - line.width.v - cfg.hanging_indent.v + hang.start + hang.end;
   double offset = (cfg.dir == Direction::Ltr ? cfg.hanging_indent.v : 0.0) - hang.start;
 

@@ -1269,9 +1269,12 @@ std::pair<double, double> font_edge_extent(const Font& font, const ScriptValue& 
 
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine) {
   static const TextField kTopEdge("top-edge");
-  const ScriptValue top_edge = text_setting(kTopEdge, run.styles);
   static const TextField kBottomEdge("bottom-edge");
-  const ScriptValue bottom_edge = text_setting(kBottomEdge, run.styles);
+  return shaped_run_measure(run, engine, text_setting(kTopEdge, run.styles), text_setting(kBottomEdge, run.styles));
+}
+
+std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine,
+                                                   const ScriptValue& top_edge, const ScriptValue& bottom_edge) {
   // Metrics and lengths are the same for every glyph of a font; bounds are the glyph's own.
   const bool per_glyph = is_bounds(top_edge) || is_bounds(bottom_edge);
   double top = 0, bottom = 0;

@@ -200,6 +200,9 @@ void shaped_run_push_hyphen(ShapedRun& run, EngineContext& engine, bool fallback
 void shaped_run_prepend_hyphen(ShapedRun& run, EngineContext& engine, bool fallback, HyphenGlyphs* known = nullptr);
 // Top and bottom of the run from the text's edge settings.
 std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine);
+// The same with the run's `top-edge` and `bottom-edge` settings already read.
+std::pair<AbsLength, AbsLength> shaped_run_measure(const ShapedRun& run, EngineContext& engine,
+                                                   const ScriptValue& top_edge, const ScriptValue& bottom_edge);
 
 // A face of the catalogue loaded through the engine's host (the one drawn for `size_pt`
 // where the family has several optical sizes), or nothing.

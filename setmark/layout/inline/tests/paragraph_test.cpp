@@ -10,6 +10,7 @@
 #include "layout/inline/linebreak.hpp"
 #include "layout/inline/prepare.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
+#include "layout/inline/text_settings.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/layout/glyph_run.hpp"
@@ -230,16 +231,26 @@ struct WalkCase {
 };
 
 TEST_F(BreakTest, LinesBuiltWithTheLooksOfEarlierRunsMatchLinesBuiltAlone) {
-  // Runs of three styles, each met on several lines, the plain one first and last.
+  // Runs of four styles, each met on several lines, the plain one first and last; the edged
+  // one measures its glyphs' own bounds and lets no punctuation hang.
   const StyleCascade& raised = text_styles({named("baseline", pt(-2))});
   const StyleCascade& stroked = text_styles({named("stroke", pt(0.5))});
+  const StyleCascade& edged = text_styles(
+      {named("top-edge", str("bounds")), named("bottom-edge", str("bounds")), named("overhang", ScriptValue(false))});
+  ASSERT_FALSE(text_overhang(edged));
+  static const TextField kTopEdge("top-edge");
+  ASSERT_TRUE(text_setting(kTopEdge, edged).is<Str>());
   for (int i = 0; i < 3; ++i) {
-    add_text("plain words of a paragraph that runs on ");
+    add_text("plain words of a paragraph that runs on, ");
     add_text("raised words above the others ", &raised);
     add_text("stroked words drawn with an outline ", &stroked);
+    add_text("\u201Cedged words,\u201D quoted. ", &edged);
   }
   add_text("and the end");
-  auto prep = prepare(ParagraphConfig{});
+  // Justified, so that punctuation hanging at a line's end moves its glyphs.
+  ParagraphConfig cfg;
+  cfg.justify = true;
+  auto prep = prepare(cfg);
   const std::vector<ParagraphLine> lines = break_lines(engine_, prep->p, abs_pt(60));
   ASSERT_GT(lines.size(), 6u);
   RunLooks looks;
