@@ -19,7 +19,7 @@ void hash_style_cascade(const StyleCascade& chain, Hasher128& h) {
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list) {
   auto e = styles_entries(list);
   if (e.empty()) return outer;
-  return StyleCascade{e.data(), e.size(), &outer};
+  return StyleCascade{e.data(), e.size(), &outer, styles_field_mask(list)};
 }
 
 Styles flatten_style_cascade(const StyleCascade& chain) { return clone_style_list(chain, 0); }
