@@ -27,10 +27,12 @@ void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
 
 // The chain with `list` inside `outer`; an empty list adds no link.
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list);
-inline StyleCascade style_cascade_root(const Styles& list) {
+// A link of every entry of `list` inside `outer` (none for an outermost link), even when empty.
+inline StyleCascade style_cascade_link(const Styles& list, const StyleCascade* outer) {
   auto e = styles_entries(list);
-  return StyleCascade{e.data(), e.size(), nullptr, styles_field_mask(list)};
+  return StyleCascade{e.data(), e.size(), outer, styles_field_mask(list)};
 }
+inline StyleCascade style_cascade_root(const Styles& list) { return style_cascade_link(list, nullptr); }
 // One list holding a clone of every entry, outermost first.
 Styles flatten_style_cascade(const StyleCascade& chain);
 

@@ -301,6 +301,11 @@ TEST(StyleCascadeLookup, FieldMaskFollowsChangesOfTheList) {
   EXPECT_EQ(walk_fold(style_cascade_root(s), txt, 3), (std::vector<double>{4}));
   EXPECT_EQ(walk_fold(style_cascade_root(s), txt, 5), (std::vector<double>{3}));
   EXPECT_EQ(lookup(style_cascade_root(s)), 1);
+  // A link of an empty list still leads outward.
+  StyleCascade root = style_cascade_root(s);
+  StyleCascade empty = style_cascade_link(Styles(), &root);
+  EXPECT_EQ(empty.count, 0u);
+  EXPECT_EQ(walk_fold(empty, txt, 3), (std::vector<double>{4}));
 }
 
 TEST(StyleCascadeLookup, MismatchIsFatalUnlessOwnValueShadows) {
