@@ -22,6 +22,7 @@ struct KeptLink {
   std::size_t count = 0;
   std::ptrdiff_t outer = kNoOuter;
   bool caller = false;
+  std::uint64_t fields = ~std::uint64_t(0);
 };
 
 struct KeptRealization {
@@ -46,7 +47,7 @@ bool keep_pairs(KeptRealization& kept, std::span<const RealizedPair> pairs, cons
   std::unordered_map<const StyleCascade*, std::ptrdiff_t> index;
   std::vector<const StyleCascade*> path;
   auto link_of = [&](const StyleCascade& c, std::ptrdiff_t outer) {
-    return same_link(c, styles) ? KeptLink{nullptr, 0, kNoOuter, true} : KeptLink{c.entries, c.count, outer, false};
+    return same_link(c, styles) ? KeptLink{nullptr, 0, kNoOuter, true} : KeptLink{c.entries, c.count, outer, false, c.fields};
   };
   // The reference of an outer link, adding the links on the way to the table.
   auto reference = [&](const StyleCascade* node) -> std::optional<std::ptrdiff_t> {
@@ -94,7 +95,7 @@ std::vector<RealizedPair> unpack(const KeptRealization& kept, const StyleCascade
   auto build = [&](const KeptLink& l) {
     if (l.caller) return styles;
     const StyleCascade* outer = l.outer == kCallerChain ? &styles : l.outer == kNoOuter ? nullptr : links[l.outer];
-    return StyleCascade{l.entries, l.count, outer};
+    return StyleCascade{l.entries, l.count, outer, l.fields};
   };
   for (const KeptLink& l : kept.links) links.push_back(&made.emplace_back(build(l)));
   std::vector<RealizedPair> out;

@@ -17,9 +17,8 @@ void hash_style_cascade(const StyleCascade& chain, Hasher128& h) {
 
 
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list) {
-  auto e = styles_entries(list);
-  if (e.empty()) return outer;
-  return StyleCascade{e.data(), e.size(), &outer};
+  if (styles_len(list) == 0) return outer;
+  return style_cascade_link(list, &outer);
 }
 
 Styles flatten_style_cascade(const StyleCascade& chain) { return clone_style_list(chain, 0); }

@@ -12,11 +12,13 @@
 
 namespace setmark {
 
-// One link: a borrowed style list and the next outer link. Owns nothing.
+// One link: a borrowed style list and the next outer link. Owns nothing. `fields` holds
+// at least the field bits of the link's properties; lookups skip a link without the bit.
 struct StyleCascade {
   const StyleEntry* entries = nullptr;
   std::size_t count = 0;
   const StyleCascade* outer = nullptr;
+  std::uint64_t fields = ~std::uint64_t(0);
 };
 
 // Innermost link first: its entry count, each entry's cached hash (computed on first
@@ -25,10 +27,12 @@ void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
 
 // The chain with `list` inside `outer`; an empty list adds no link.
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list);
-inline StyleCascade style_cascade_root(const Styles& list) {
+// A link of every entry of `list` inside `outer` (none for an outermost link), even when empty.
+inline StyleCascade style_cascade_link(const Styles& list, const StyleCascade* outer) {
   auto e = styles_entries(list);
-  return StyleCascade{e.data(), e.size(), nullptr};
+  return StyleCascade{e.data(), e.size(), outer, styles_field_mask(list)};
 }
+inline StyleCascade style_cascade_root(const Styles& list) { return style_cascade_link(list, nullptr); }
 // One list holding a clone of every entry, outermost first.
 Styles flatten_style_cascade(const StyleCascade& chain);
 
@@ -42,17 +46,19 @@ class StyleFoldIter {
  public:
   StyleFoldIter(const StyleCascade& chain, const ElementRecord& element, std::uint8_t field,
                 const T* own)
-      : link_(&chain), pos_(chain.count), element_(&element), field_(field), own_(own) {}
+      : link_(&chain), pos_(chain.count), element_(&element), field_(field),
+        bit_(style_field_bit(&element, field)), own_(own) {}
   const T* next() {
     if (own_) return std::exchange(own_, nullptr);
     while (link_) {
-      while (pos_ > 0) {
-        const StyleEntry& e = link_->entries[--pos_];
-        const StyleProperty* p = e.property();
-        if (!p || p->element != element_ || p->field != field_) continue;
-        if (const T* v = p->value.get_as<T>()) return v;
-        style_type_mismatch(*p);
-      }
+      if (link_->fields & bit_)
+        while (pos_ > 0) {
+          const StyleEntry& e = link_->entries[--pos_];
+          const StyleProperty* p = e.property();
+          if (!p || p->element != element_ || p->field != field_) continue;
+          if (const T* v = p->value.get_as<T>()) return v;
+          style_type_mismatch(*p);
+        }
       link_ = link_->outer;
       pos_ = link_ ? link_->count : 0;
     }
@@ -64,6 +70,7 @@ class StyleFoldIter {
   std::size_t pos_;
   const ElementRecord* element_;
   std::uint8_t field_;
+  std::uint64_t bit_;
   const T* own_;
 };
 

@@ -48,7 +48,21 @@ std::vector<StyleEntry>& styles_make_mut(Styles& s) {
     for (const auto& e : entries) copy->owned.push_back(clone_style(e));
     s.record = std::move(copy);
   }
-  return const_cast<StylesRecord&>(*s.record).owned;
+  auto& rec = const_cast<StylesRecord&>(*s.record);
+  rec.field_mask_made.store(false, std::memory_order_relaxed);
+  return rec.owned;
+}
+
+std::uint64_t styles_field_mask(const Styles& s) {
+  if (!s.record) return 0;
+  const StylesRecord& rec = *s.record;
+  if (rec.field_mask_made.load(std::memory_order_acquire)) return rec.field_mask.load(std::memory_order_relaxed);
+  std::uint64_t mask = 0;
+  for (const auto& e : styles_entries(s))
+    if (const StyleProperty* p = e.property()) mask |= style_field_bit(p->element, p->field);
+  rec.field_mask.store(mask, std::memory_order_relaxed);
+  rec.field_mask_made.store(true, std::memory_order_release);
+  return mask;
 }
 
 namespace {

@@ -206,6 +206,9 @@ struct StylesRecord {
   std::vector<StyleEntry> owned;  // read through styles_entries, which also serves views
   std::shared_ptr<StyleStack> stack;
   std::size_t from = 0;
+  // The field bits of its properties, made on first use (see styles_field_mask).
+  mutable std::atomic<std::uint64_t> field_mask{0};
+  mutable std::atomic<bool> field_mask_made{false};
 };
 
 inline std::span<const StyleEntry> styles_entries(const Styles& s) {
@@ -214,6 +217,14 @@ inline std::span<const StyleEntry> styles_entries(const Styles& s) {
   return s.record->owned;
 }
 inline std::size_t styles_len(const Styles& s) { return styles_entries(s).size(); }
+// The bit of an element field in a field mask; distinct fields may share a bit.
+inline std::uint64_t style_field_bit(const ElementRecord* element, std::uint8_t field) {
+  std::uint64_t x = (std::uint64_t(reinterpret_cast<std::uintptr_t>(element)) ^ field) * 0x9e3779b97f4a7c15ull;
+  return std::uint64_t(1) << (x >> 58);
+}
+// The union of the field bits of the list's properties: a list whose mask lacks a field's
+// bit holds no property of that field. Kept with the list's storage.
+std::uint64_t styles_field_mask(const Styles& s);
 // The entries for changing: the list is copied first when it is shared.
 std::vector<StyleEntry>& styles_make_mut(Styles& s);
 Styles styles_from_entries(std::vector<StyleEntry> entries);

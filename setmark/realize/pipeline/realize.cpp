@@ -212,15 +212,14 @@ Result<void> visit_styled_content(RealizeState& s, const Content& content, const
   }
   entries = styles_entries(*local);
   const StyleCascade* outer_link = s.store_link(outer);
-  StyleCascade inner{entries.data(), entries.size(), outer_link};
+  StyleCascade inner = style_cascade_link(*local, outer_link);
 
   if (pagebreak) {
     StyleCascade before = outer;
     if (last_page) {
       std::vector<StyleEntry> prefix(entries.begin(), entries.begin() + std::ptrdiff_t(*last_page + 1));
       const Styles& kept = s.store_styles(styles_from_entries(std::move(prefix)));
-      auto e = styles_entries(kept);
-      before = StyleCascade{e.data(), e.size(), outer_link};
+      before = style_cascade_link(kept, outer_link);
     }
     auto r = realize_one(s, *s.store(shared_weak_pagebreak()), before);
     if (!r) return r;

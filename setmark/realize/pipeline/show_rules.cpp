@@ -143,8 +143,7 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
     const StyleCascade* outer_link = nullptr;
     if (styles_len(showset) > 0) {
       outer_link = s.store_link(styles);
-      auto e = styles_entries(s.store_styles(showset));
-      with_showset = StyleCascade{e.data(), e.size(), outer_link};
+      with_showset = style_cascade_link(s.store_styles(showset), outer_link);
     }
     if (synth) {
       std::vector<SourceDiagnostic> warnings;
@@ -165,8 +164,7 @@ Result<bool> apply_show_rules(RealizeState& s, const Content& content, const Sty
 
   StyleCascade cascade = styles;
   if (styles_len(showset) > 0) {
-    auto e = styles_entries(s.store_styles(showset));
-    cascade = StyleCascade{e.data(), e.size(), s.store_link(styles)};
+    cascade = style_cascade_link(s.store_styles(showset), s.store_link(styles));
   }
   if (choice) {
     Result<Content> outcome = output;

@@ -93,8 +93,7 @@ Result<void> realize_match_output(RealizeState& s, const RegexHit& hit, Content 
   revocation.kind = RecipeIndex{hit.index};
   std::vector<StyleEntry> one;
   one.push_back(std::move(revocation));
-  auto entries = styles_entries(s.store_styles(styles_from_entries(std::move(one))));
-  StyleCascade cascade{entries.data(), entries.size(), s.store_link(hit.styles)};
+  StyleCascade cascade = style_cascade_link(s.store_styles(styles_from_entries(std::move(one))), s.store_link(hit.styles));
   const StyleCascade* link = s.store_link(cascade);
   return realize_one(s, *s.store(std::move(output)), *link);
 }

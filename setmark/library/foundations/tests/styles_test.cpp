@@ -191,6 +191,123 @@ TEST(StyleCascadeLookup, OrderOfTheWalk) {
   EXPECT_EQ(lookup(StyleCascade{nullptr, 0, &gap}), 2);
 }
 
+// One entry of a test list: a property of (element, field) with a size in points, a
+// show rule or an applied-recipe marker.
+struct EntrySpec {
+  char kind;  // 'p', 's' or 'm'
+  const ElementRecord* element = nullptr;
+  std::uint8_t field = 0;
+  double pt = 0;
+};
+Styles spec_list(const std::vector<EntrySpec>& specs) {
+  Styles s;
+  for (const auto& e : specs) {
+    if (e.kind == 'p')
+      s = styles_push_property(std::move(s), make_property(*e.element, e.field, Length{e.pt * kUnitsPerPt, 0}));
+    else if (e.kind == 's')
+      s = styles_push_entry(std::move(s), style_entry(recipe_with_styles(size_list({e.pt}))));
+    else
+      s = styles_push_entry(std::move(s), StyleEntry{HashCell(), RecipeIndex{7}});
+  }
+  return s;
+}
+// Every matching value, innermost first, walking every entry of every link.
+std::vector<double> walk_all(const StyleCascade& c, const ElementRecord& element, std::uint8_t field) {
+  std::vector<double> out;
+  for (const StyleCascade* link = &c; link; link = link->outer)
+    for (std::size_t i = link->count; i > 0; --i)
+      if (const StyleProperty* p = link->entries[i - 1].property(); p && p->element == &element && p->field == field)
+        out.push_back(p->value.get_as<Length>()->abs.v / kUnitsPerPt);
+  return out;
+}
+std::vector<double> walk_fold(const StyleCascade& c, const ElementRecord& element, std::uint8_t field) {
+  std::vector<double> out;
+  StyleFoldIter<Length> it(c, element, field, nullptr);
+  while (const Length* l = it.next()) out.push_back(l->abs.v / kUnitsPerPt);
+  return out;
+}
+
+TEST(StyleCascadeLookup, FieldMasksNeverHideAMatchingLink) {
+  const ElementRecord* box = &TestBox::record();
+  const ElementRecord* txt = &testing::TestText::record();
+  auto p = [](const ElementRecord* e, std::uint8_t f, double pt) { return EntrySpec{'p', e, f, pt}; };
+  const EntrySpec show{'s', nullptr, 0, 50}, mark{'m'};
+  std::vector<std::vector<EntrySpec>> hundred;
+  for (int i = 0; i < 100; ++i)
+    hundred.push_back(i == 0 || i == 61 ? std::vector<EntrySpec>{p(box, 1, double(i)), p(txt, 2, 1.5)}
+                                        : std::vector<EntrySpec>{p(txt, std::uint8_t(i % 5), double(i)), mark});
+  struct Case {
+    const char* name;
+    std::vector<std::vector<EntrySpec>> links;  // outermost first
+  };
+  const std::vector<Case> cases = {
+      {"several links", {{p(box, 1, 1), p(box, 2, 2)}, {p(txt, 1, 3)}, {p(box, 1, 4), p(box, 1, 5)}}},
+      {"rules and markers between", {{p(box, 1, 1), show, mark, p(box, 2, 2), mark, p(box, 1, 3)}, {show, mark}}},
+      {"one field of two elements", {{p(box, 1, 1)}, {p(txt, 1, 2)}, {p(txt, 1, 3), p(box, 1, 4)}}},
+      {"same id on other elements", {{p(txt, 2, 1)}, {p(box, 2, 2), p(txt, 3, 3)}, {p(txt, 1, 4)}}},
+      {"empty lists", {{}, {p(box, 1, 1)}, {}, {}, {p(box, 2, 2)}, {}}},
+      {"only rules", {{show}, {mark, show}}},
+      {"a chain of 100 links", hundred},
+  };
+  for (const auto& c : cases) {
+    std::vector<Styles> lists;
+    for (const auto& l : c.links) lists.push_back(spec_list(l));
+    // Reserved up front, so the outer pointers stay put.
+    std::vector<StyleCascade> masked, raw;
+    masked.reserve(lists.size() + 1);
+    raw.reserve(lists.size() + 1);
+    masked.push_back(StyleCascade{});
+    raw.push_back(StyleCascade{});
+    for (const auto& l : lists) {
+      masked.push_back(style_cascade_extend(masked.back(), l));
+      auto e = styles_entries(l);
+      if (!e.empty()) raw.push_back(StyleCascade{e.data(), e.size(), &raw.back()});
+    }
+    // Every property's bit is in its link's mask.
+    for (const StyleCascade* link = &masked.back(); link; link = link->outer)
+      for (std::size_t i = 0; i < link->count; ++i)
+        if (const StyleProperty* q = link->entries[i].property())
+          EXPECT_NE(link->fields & style_field_bit(q->element, q->field), 0u) << c.name;
+    for (const ElementRecord* e : {box, txt})
+      for (std::uint8_t f = 0; f < 6; ++f) {
+        auto want = walk_all(raw.back(), *e, f);
+        EXPECT_EQ(walk_fold(masked.back(), *e, f), want) << c.name << " " << e->name << "." << int(f);
+        EXPECT_EQ(walk_fold(raw.back(), *e, f), want) << c.name << " " << e->name << "." << int(f);
+      }
+  }
+  // Innermost first, across skipped links.
+  std::vector<Styles> lists;
+  for (const auto& l : hundred) lists.push_back(spec_list(l));
+  std::vector<StyleCascade> chain{StyleCascade{}};
+  chain.reserve(101);
+  for (const auto& l : lists) chain.push_back(style_cascade_extend(chain.back(), l));
+  EXPECT_EQ(walk_fold(chain.back(), *box, 1), (std::vector<double>{61, 0}));
+}
+
+TEST(StyleCascadeLookup, FieldMaskFollowsChangesOfTheList) {
+  const ElementRecord& txt = testing::TestText::record();
+  Styles s = size_list({1});
+  EXPECT_NE(styles_field_mask(s), 0u);
+  EXPECT_EQ(styles_field_mask(Styles()), 0u);
+  // Changed in place after its mask was made.
+  s = styles_push_property(std::move(s), make_property(txt, 4, Length{2 * kUnitsPerPt, 0}));
+  EXPECT_EQ(walk_fold(style_cascade_root(s), txt, 4), (std::vector<double>{2}));
+  // A view of a shared stack, grown in front.
+  Styles front = spec_list({EntrySpec{'p', &txt, 5, 3}});
+  styles_prepend_list(s, front);
+  Styles viewed = s;
+  styles_prepend_list(s, spec_list({EntrySpec{'p', &txt, 3, 4}}));
+  EXPECT_EQ(walk_fold(style_cascade_root(viewed), txt, 5), (std::vector<double>{3}));
+  EXPECT_EQ(walk_fold(style_cascade_root(s), txt, 3), (std::vector<double>{4}));
+  EXPECT_EQ(walk_fold(style_cascade_root(s), txt, 5), (std::vector<double>{3}));
+  EXPECT_EQ(lookup(style_cascade_root(s)), 1);
+  // A link of an empty list still leads outward.
+  StyleCascade root = style_cascade_root(s);
+  StyleCascade empty = style_cascade_link(Styles(), &root);
+  EXPECT_EQ(empty.count, 0u);
+  EXPECT_EQ(walk_fold(empty, txt, 3), (std::vector<double>{4}));
+}
+
 TEST(StyleCascadeLookup, MismatchIsFatalUnlessOwnValueShadows) {
   Styles bad = styles_push_property(Styles(), make_property(TestBox::record(), 1, ScriptValue(5)));
   StyleCascade c = style_cascade_root(bad);
