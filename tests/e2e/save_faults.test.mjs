@@ -43,6 +43,8 @@ async function newProject(a, container, text = 'The first apples.') {
   await a.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(projectDir)}`);
   await a.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
   await typeAtEnd(a, text);
+  // The typed text reaches the store after a short buffer: until then nothing is dirty.
+  await until(() => existsSync(chapterFolder(projectDir)) && allScenes(projectDir).includes(text), 'the typed text on disk');
   await savedClean(a);
   return projectDir;
 }

@@ -214,9 +214,19 @@ export function createFileSystem(api: FsApi) {
     }
   }
 
+  /** Removes a project file; a manuscript file another program changed since is kept beside first, and told. */
   async function deleteFile(handle: string, relative: string): Promise<void> {
-    await api.remove(join(handle, relative));
-    forget(join(handle, relative));
+    const path = join(handle, relative);
+    const known = seen.get(path);
+    if (known !== undefined && isManuscriptFile(relative)) {
+      const now = await api.readTextFile(path).then(
+        (raw) => contentFingerprint(raw),
+        () => known, // Gone already, or unreadable: the removal below says which.
+      );
+      if (now !== known) tell({ handle, file: relative, keptAs: await keepOutsideVersion(handle, relative) });
+    }
+    await api.remove(path);
+    forget(path);
   }
 
   async function beginTransaction(handle: string, metadata: Record<string, unknown>): Promise<void> {

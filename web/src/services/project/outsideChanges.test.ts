@@ -107,6 +107,22 @@ describe("a scene file changed by another program while open", () => {
     expect(besides(h)).toHaveLength(1);
   });
 
+  it("a scene file removed with its scene keeps the other program's version beside", async () => {
+    const { h, ids, folder } = await threeScenes();
+    const scene = editor().scenes.find((s) => s.id === ids[1])!;
+    const path = `${folder}/${scene._filename}`;
+    const theirs = text(h.fake.files.get(path)).replace("Scene number 2 text.", "Written elsewhere just before.");
+    h.fake.files.set(path, new TextEncoder().encode(theirs));
+    await h.store.getState().deleteScene(ids[1]!);
+
+    expect(h.fake.files.has(path)).toBe(false);
+    const kept = besides(h);
+    expect(kept).toHaveLength(1);
+    expect(kept[0]!.startsWith(`${path} (changed by another program, `)).toBe(true);
+    expect(text(h.fake.files.get(kept[0]!))).toBe(theirs);
+    expect(h.store.getState().outsideChanges.join("\n")).toContain(kept[0]!.slice(folder.length + 1));
+  });
+
   it("a save of files that nobody else touched keeps nothing beside", async () => {
     const { h, ids } = await threeScenes();
     for (const mode of ["changes", "all"] as const) {
