@@ -174,7 +174,7 @@ std::expected<void, HintedMessage> context_require_known(const CallContext& ctx)
 // Whether the context knows its location, recorded without the location itself: for a caller
 // whose result depends on the location only sometimes, which asks `context_location` then.
 bool context_location_known(const CallContext& ctx);
-// The answer hash of one of the three checks asked of `ctx`, as its recorder keeps it.
+// The answer hash of one check asked of `ctx` (`ContextAccess::Kind`), as its recorder keeps it.
 u128 context_answer_hash(const CallContext& ctx, ContextAccess::Kind kind);
 // The answer hash of a recorded access (its styles hashed now if they were not).
 u128 context_access_hash(const ContextAccess& access);

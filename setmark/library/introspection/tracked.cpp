@@ -230,7 +230,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() < 2) return;
   for (IntrospectorCall& c : calls)
     if (!c.identity) c.identity = introspector_call_hash(c);
-  // Most lists are short: the kept ones are compared in place, without a set to build.
+  // Short lists: each call compared with those kept so far, no table built.
   constexpr std::size_t kCompared = 24;
   if (calls.size() <= kCompared) {
     auto kept = calls.begin();
@@ -243,7 +243,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
     calls.erase(kept, calls.end());
     return;
   }
-  // Longer ones through an open-addressed table of their identities, without a node per call.
+  // Longer lists: an open-addressed table of identities (linear probing, 0 kept apart).
   std::size_t slots = 64;
   while (slots < 2 * calls.size()) slots *= 2;
   std::vector<u128> table(slots, 0);
@@ -269,7 +269,7 @@ bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, con
 }
 
 namespace {
-// The answers worked out on this thread for the queries of one identity, by question.
+// Answers computed on this thread for one queries identity, keyed by call.
 struct KnownAnswers {
   std::uint64_t queries = 0;
   std::unordered_map<u128, u128, U128Hash> answers;
@@ -289,8 +289,8 @@ bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, 
       continue;
     }
     u128 answer;
-    // An answer may itself validate other queries on this thread: the kept answers count only
-    // while they are still those of these queries.
+    // Validating an answer may validate other queries on this thread: the cache serves only
+    // while it still belongs to these queries.
     bool ours = known.queries == in.identity();
     if (auto it = known.answers.find(*c.identity); ours && it != known.answers.end()) {
       answer = it->second;

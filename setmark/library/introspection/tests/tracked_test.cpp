@@ -29,7 +29,7 @@ TEST(ContextChecks, TrackedAccessesAreRecorded) {
   EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
 }
 
-// Whether a location is known answers alike at every location, and differently without one.
+// `context_location_known` hashes the same for any location and differently for none.
 TEST(ContextChecks, ALocationKnownAnswersAlikeAtEveryLocation) {
   ContextRecorder rec;
   CallContext a{Location{1}, nullptr, &rec};
@@ -141,8 +141,8 @@ TEST(TrackedIntrospection, RecordedCallsValidate) {
   EXPECT_FALSE(validate_introspector_calls(calls, fake));
 }
 
-// Deduplication keeps the first of equal questions, in order, also when lists deduplicated
-// before are joined and deduplicated again (an enclosing call taking in its children's lists).
+// `dedupe_introspector_calls` keeps the first of equal calls, in order, also when lists deduped
+// before are joined and deduped again (an enclosing call taking in its children's lists).
 TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> inner, outer;
@@ -169,7 +169,7 @@ TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
 }
 
-// Short lists and long ones keep the same questions in the same order.
+// Short lists (compared in place) and long ones (through the table) keep the same calls in order.
 TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
   FakeIntrospector fake;
   for (std::size_t n : {std::size_t(12), std::size_t(24), std::size_t(25), std::size_t(80)}) {
@@ -184,9 +184,9 @@ TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
   }
 }
 
-// Validating once per identity: a question answered before by the same queries is not asked
-// again, yet every list is checked against its own recorded answers, and queries of another
-// identity (a copy, the next pass) are asked afresh.
+// `validate_recorded_answers_once`: a call answered before by the same queries object is not
+// asked again, yet every list is checked against its own recorded answers, and another object
+// (a copy, the next pass) is asked afresh.
 TEST(RecordedQuestions, ValidationOnceAsksAQuestionOncePerIdentity) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> calls;
@@ -200,14 +200,14 @@ TEST(RecordedQuestions, ValidationOnceAsksAQuestionOncePerIdentity) {
   wrong[0].answer ^= 1;
   EXPECT_FALSE(validate_recorded_answers_once(wrong, fake));  // the same question, another answer
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
-  // Against their promise, the queries change their answers: the kept answers still hold
-  // for their identity, while a copy (a fresh identity) is asked again.
+  // The fake changes its answers, which real queries never do: the kept answers still hold
+  // for its identity, while a copy (a fresh identity) is asked again.
   fake.pages = 4;
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   FakeIntrospector changed = fake;
   EXPECT_FALSE(validate_recorded_answers_once(calls, changed));
   EXPECT_FALSE(validate_introspector_calls(calls, changed));
-  // Questions without an identity are always asked.
+  // Calls without an identity are always asked.
   std::vector<IntrospectorCall> plain = {calls[0]};
   plain[0].identity.reset();
   EXPECT_FALSE(validate_recorded_answers_once(plain, fake));
