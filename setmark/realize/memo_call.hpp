@@ -81,14 +81,10 @@ class LaterRegionReads {
 // measured in.
 class OwnRegionReads {
  public:
-  OwnRegionReads() { memo_detail::t_notes.push_back(0); }
-  ~OwnRegionReads() {
-    const std::uint8_t bits = memo_detail::t_notes.back();
-    memo_detail::t_notes.pop_back();
-    memo_note_bits(bits & std::uint8_t(MemoNote::DrawsLocation));
-  }
-  OwnRegionReads(const OwnRegionReads&) = delete;
-  OwnRegionReads& operator=(const OwnRegionReads&) = delete;
+  OwnRegionReads() : notes_(std::uint8_t(MemoNote::DrawsLocation)) {}
+
+ private:
+  MemoNotes notes_;
 };
 
 // Takes every stored result whose recorded calls hold.

@@ -40,19 +40,23 @@ inline void memo_note_bits(std::uint8_t bits) {
 }
 inline void memo_note(MemoNote note) { memo_note_bits(std::uint8_t(note)); }
 
-// While alive, collects the notes of the code run inside it; hands them on when it ends.
+// While alive, collects the notes of the code run inside it; hands those of `handed_on` on
+// when it ends.
 class MemoNotes {
  public:
-  MemoNotes() { memo_detail::t_notes.push_back(0); }
+  explicit MemoNotes(std::uint8_t handed_on = 0xFF) : handed_on_(handed_on) { memo_detail::t_notes.push_back(0); }
   ~MemoNotes() {
     const std::uint8_t bits = memo_detail::t_notes.back();
     memo_detail::t_notes.pop_back();
-    memo_note_bits(bits);
+    memo_note_bits(bits & handed_on_);
   }
   std::uint8_t bits() const { return memo_detail::t_notes.back(); }
   bool has(MemoNote note) const { return (bits() & std::uint8_t(note)) != 0; }
   MemoNotes(const MemoNotes&) = delete;
   MemoNotes& operator=(const MemoNotes&) = delete;
+
+ private:
+  std::uint8_t handed_on_;
 };
 
 // The keys of one layout: of its inputs but the locator, and of them with the locator; the
