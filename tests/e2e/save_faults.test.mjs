@@ -44,7 +44,7 @@ async function newProject(a, container, text = 'The first apples.') {
   await a.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
   await typeAtEnd(a, text);
   // The typed text reaches the store after a short buffer: until then nothing is dirty.
-  await until(() => existsSync(chapterFolder(projectDir)) && allScenes(projectDir).includes(text), 'the typed text on disk');
+  await until(whileFilesMove(() => allScenes(projectDir).includes(text)), 'the typed text on disk');
   await savedClean(a);
   return projectDir;
 }
@@ -75,6 +75,16 @@ function sceneFiles(projectDir) {
 }
 
 const allScenes = (projectDir) => Object.values(sceneFiles(projectDir)).join('\n');
+
+/** A check of the files on disk that is false, not an error, when a save renames one between listing and reading. */
+const whileFilesMove = (check) => () => {
+  try {
+    return check();
+  } catch (error) {
+    if (error.code === 'ENOENT') return false;
+    throw error;
+  }
+};
 
 /** Writes into the mounted filesystem until it is full. */
 function fillDisk(dir) {
@@ -227,14 +237,14 @@ test('a chapter folder deleted from outside: the next save writes the whole chap
      done(true);`,
   );
   await savedClean(a);
-  await until(() => Object.keys(sceneFiles(projectDir)).length === 3, 'three scene files');
+  await until(whileFilesMove(() => Object.keys(sceneFiles(projectDir)).length === 3), 'three scene files');
   const folder = chapterFolder(projectDir);
   const before = readdirSync(folder).sort();
 
   rmSync(folder, { recursive: true });
   await typeAtEnd(a, ' Edited after the folder went.');
   await until(
-    () => existsSync(folder) && readdirSync(folder).filter((f) => !f.includes('.pl-tmp')).sort().join('|') === before.join('|') && /Scene 2 text/.test(allScenes(projectDir)) && /Scene 3 text/.test(allScenes(projectDir)),
+    whileFilesMove(() => readdirSync(folder).filter((f) => !f.includes('.pl-tmp')).sort().join('|') === before.join('|') && /Scene 2 text/.test(allScenes(projectDir)) && /Scene 3 text/.test(allScenes(projectDir))),
     'the whole chapter back on disk',
     60000,
   );
