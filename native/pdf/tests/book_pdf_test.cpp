@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -1178,6 +1179,129 @@ TEST(BookPdf, SubHeadingStaysWithTheTextAfterIt) {
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// A quotation's last lines and the attribution that ends it, moved down the page a line at a
+// time past a page turn: the attribution never opens a page alone, and every word is printed
+// once, in order.
+struct QuoteEnding {
+  int page = 0;
+  std::size_t at = 0;  // its line among the page's body lines
+  std::vector<PageLine> body;
+};
+// The lines of a page that stand in its text block (a line's glyphs may reach past its edges).
+std::vector<PageLine> text_block_lines(const fs::path& pdf, int page) {
+  std::vector<PageLine> lines = page_lines(pdf, page);
+  std::erase_if(lines, [](const PageLine& l) { return l.bottom < kTextTop || l.top > kTextFoot; });
+  return lines;
+}
+std::string quotation_book_html(int before, int quote_words) {
+  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  const char* quoted[] = {"silver", "river", "under", "bright", "hills", "over", "many", "years", "gone", "low"};
+  auto paragraph = [&](const char* const* list, int k, int n, std::string end) {
+    std::string p = "<p>";
+    for (int i = 0; i < n; ++i) p += std::string(i ? " " : "") + list[(k * 3 + i * 7) % 10];
+    return p + " " + end + std::to_string(k) + ".</p>";
+  };
+  std::string html;
+  for (int k = 0; k < 6; ++k) html += paragraph(words, k, 40, "end");
+  for (int k = 0; k < before; ++k) html += paragraph(words, 100 + k, 6, "end");
+  html += "<blockquote>" + paragraph(quoted, 1, 30, "said") + paragraph(quoted, 2, quote_words, "said") +
+          "<p data-attribution=\"true\">\u2014 Ann Marlow, Letters</p></blockquote>";
+  for (int k = 0; k < 6; ++k) html += paragraph(words, 200 + k, 40, "end");
+  return html;
+}
+BookData quotation_book(std::string html) {
+  BookData b;
+  b.title = "Test";
+  b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, std::move(html), std::nullopt});
+  return b;
+}
+std::optional<QuoteEnding> find_attribution(const Exported& e) {
+  for (int p = 1; p <= e.pages(); ++p) {
+    std::vector<PageLine> lines = text_block_lines(e.pdf, p);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find("Ann Marlow") != std::string::npos) return QuoteEnding{p, i, std::move(lines)};
+  }
+  return std::nullopt;
+}
+bool quoted_line(const PageLine& l) {
+  return l.text.find("said") != std::string::npos || l.text.find("silver") != std::string::npos ||
+         l.text.find("river") != std::string::npos || l.text.find("bright") != std::string::npos;
+}
+
+// The quotation's last paragraph of one line, of two and of several, and the paragraphs before
+// it that move its end from the foot of page 3 to a few lines into page 4.
+struct QuoteEndings {
+  int quote_words, first, last;
+};
+constexpr QuoteEndings kQuoteEndings[] = {{4, 7, 15}, {14, 7, 14}, {60, 0, 9}};
+
+TEST(BookPdf, AnAttributionKeepsTheQuotationsLastLinesWithIt) {
+  for (auto [quote_words, first, last] : kQuoteEndings) {
+    for (int before = first; before <= last; ++before) {
+      SCOPED_TRACE(fmt::format("{} words, {} paragraphs before", quote_words, before));
+      std::string html = quotation_book_html(before, quote_words);
+      Exported e(quotation_book(html));
+      ASSERT_EQ(e.error, "");
+      auto found = find_attribution(e);
+      ASSERT_TRUE(found);
+      if (found->at < 2) {
+        ADD_FAILURE() << "page " << found->page << ": the attribution has " << found->at << " lines before it";
+        continue;
+      }
+      EXPECT_TRUE(quoted_line(found->body[found->at - 1]) && quoted_line(found->body[found->at - 2]))
+          << found->body[found->at - 2].text << " / " << found->body[found->at - 1].text;
+      // Every word once, in order, across the pages' body lines.
+      std::string printed;
+      for (int p = 1; p <= e.pages(); ++p)
+        for (const PageLine& l : text_block_lines(e.pdf, p)) printed += l.text + " ";
+      std::string source = std::regex_replace(html, std::regex("<[^>]*>"), " ");
+      EXPECT_EQ(count(letters(printed), letters(source)), 1u);
+    }
+  }
+}
+
+// The attribution set as a paragraph of the quotation, keeping nothing with it.
+CompileOutcome compile_with_loose_attribution(const BookEnvironment& env) {
+  std::string markup = std::regex_replace(
+      env.main_source().text(), std::regex(R"(align\(\w+, block\(breakable: false, keep-with-previous: true, above: auto, below: auto, (align\(\w+\)\[#body\])\)\))"),
+      "$1");
+  return compile_book(make_book_environment(std::move(markup), {}));
+}
+
+// Where the quotation's last lines already stood with its attribution, every line of the book
+// stands where it stood when nothing was kept; only the books that left it alone change.
+TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
+  auto lines_of = [](const Exported& e) {
+    std::string out;
+    for (int p = 1; p <= e.pages(); ++p)
+      for (const PageLine& l : text_block_lines(e.pdf, p)) out += fmt::format("{} {:.2f} {}\n", p, l.bottom, l.text);
+    return out;
+  };
+  int stayed = 0, moved = 0;
+  for (auto [quote_words, first, last] : kQuoteEndings) {
+    for (int before = first; before <= last; ++before) {
+      SCOPED_TRACE(fmt::format("{} words, {} paragraphs before", quote_words, before));
+      std::string html = quotation_book_html(before, quote_words);
+      Exported kept(quotation_book(html)), loose(quotation_book(html), compile_with_loose_attribution);
+      ASSERT_EQ(kept.error, "");
+      ASSERT_EQ(loose.error, "");
+      auto was = find_attribution(loose);
+      ASSERT_TRUE(was);
+      bool company = was->at >= 2 && quoted_line(was->body[was->at - 1]) && quoted_line(was->body[was->at - 2]);
+      if (company) {
+        EXPECT_EQ(lines_of(kept), lines_of(loose));
+        ++stayed;
+      } else {
+        EXPECT_NE(lines_of(kept), lines_of(loose));
+        ++moved;
+      }
+    }
+  }
+  EXPECT_GE(stayed, 20);
+  EXPECT_GE(moved, 3);
 }
 
 // Characters that no face of the machine has print as the font's empty box: the export says
