@@ -166,7 +166,8 @@ struct Distributor {
 
   StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable, bool kept = false) {
     if (kept) {
-      if (!kept_lines) kept_lines = snapshot();
+      // Sticky blocks just before the lines stay with them.
+      if (!kept_lines) kept_lines = sticky ? *sticky : snapshot();
     } else if (kept_lines && frame_entry_count(f) > 0) {
       kept_lines.reset();
     }

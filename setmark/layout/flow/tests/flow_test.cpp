@@ -211,6 +211,12 @@ TEST(FlowText, ABlockKeptWithThePreviousLinesTakesThemAlong) {
        "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
        "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) shape Rect(3pt, 10pt)\n  (0pt, 10pt) shape Rect(4pt, 10pt)\n"
        "  (0pt, 20pt) shape Rect(5pt, 10pt)\n  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
+      {"a sticky block before the lines goes along",
+       "block(height: 15pt, width: 5pt) + block(height: 10pt, width: 6pt, sticky: true) + par[a bb]" + block, 45,
+       "page 1\nframe soft 5pt x 15pt\n  (0pt, 0pt) group\n    frame hard 5pt x 15pt\n"
+       "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) group\n    frame hard 6pt x 10pt\n"
+       "  (0pt, 10pt) shape Rect(1pt, 10pt)\n  (0pt, 20pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
       {"lines that would leave the region empty stay", "par[a bb]" + block, 25,
        "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
        "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
