@@ -449,8 +449,11 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
                      sv.length(at.attributionFontSize, "0.9em", "blockquote attribution font size"),
                      sv.font_style(at.attributionFontStyle, "normal", "blockquote attribution font style"));
   out += "  set par(first-line-indent: 0pt, justify: false)\n";
-  out += fmt::format("  align({})[#body]\n",
-                     sv.halign(at.attributionTextAlign, "right", "blockquote attribution alignment"));
+  // The attribution takes the quotation's last lines along to a new page rather than open it alone.
+  const std::string align = sv.halign(at.attributionTextAlign, "right", "blockquote attribution alignment");
+  out += fmt::format(
+      "  align({0}, block(breakable: false, keep-with-previous: true, above: auto, below: auto, align({0})[#body]))\n",
+      align);
   out += "}\n";
 
   // Scene breaks.

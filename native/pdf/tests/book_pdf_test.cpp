@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -586,22 +587,23 @@ TEST(BookPdf, EachCatalogueFamilyIsSetInItsBookFace) {
 // ---- the page template --------------------------------------------------------------
 
 // The lines of a page as pdftotext lays them out: top, bottom (the baseline of one face and
-// size) and text.
+// size), text and left edge.
 struct PageLine {
   double top, bottom;
   std::string text;
+  double left = 0;
 };
 std::vector<PageLine> page_lines(const fs::path& pdf, int page) {
   std::string xml = run("pdftotext -bbox-layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " " +
                         pdf.string() + " -");
-  std::regex line("<line xMin=\"[-0-9.]+\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([\\s\\S]*?)</line>");
+  std::regex line("<line xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"[-0-9.]+\" yMax=\"([-0-9.]+)\">([\\s\\S]*?)</line>");
   std::regex word(">([^<]*)</word>");
   std::vector<PageLine> out;
   for (std::sregex_iterator it(xml.begin(), xml.end(), line), end; it != end; ++it) {
-    std::string words, inner = (*it)[3];
+    std::string words, inner = (*it)[4];
     for (std::sregex_iterator w(inner.begin(), inner.end(), word); w != end; ++w)
       words += (words.empty() ? "" : " ") + (*w)[1].str();
-    out.push_back({std::stod((*it)[1]), std::stod((*it)[2]), words});
+    out.push_back({std::stod((*it)[2]), std::stod((*it)[3]), words, std::stod((*it)[1])});
   }
   std::sort(out.begin(), out.end(), [](const PageLine& a, const PageLine& b) { return a.bottom < b.bottom; });
   return out;
@@ -1178,6 +1180,139 @@ TEST(BookPdf, SubHeadingStaysWithTheTextAfterIt) {
     }
     EXPECT_EQ(found, 1);
   }
+}
+
+// A quotation's last lines and the attribution that ends it, moved down the page a line at a
+// time past a page turn: the attribution never opens a page alone, and every word is printed
+// once, in order.
+struct QuoteEnding {
+  int page = 0;
+  std::size_t at = 0;  // its line among the page's body lines
+  std::vector<PageLine> body;
+};
+// The lines of a page that stand in its text block (a line's glyphs may reach past its edges).
+std::vector<PageLine> text_block_lines(const fs::path& pdf, int page) {
+  std::vector<PageLine> lines = page_lines(pdf, page);
+  std::erase_if(lines, [](const PageLine& l) { return l.bottom < kTextTop || l.top > kTextFoot; });
+  return lines;
+}
+std::string quotation_book_html(int before, int quote_words, const std::string& by = "Letters") {
+  const char* words[] = {"harbour", "lantern", "the", "quiet", "of", "morning", "tide", "a", "wind", "stone"};
+  const char* quoted[] = {"silver", "river", "under", "bright", "hills", "over", "many", "years", "gone", "low"};
+  auto paragraph = [&](const char* const* list, int k, int n, std::string end) {
+    std::string p = "<p>";
+    for (int i = 0; i < n; ++i) p += std::string(i ? " " : "") + list[(k * 3 + i * 7) % 10];
+    return p + " " + end + std::to_string(k) + ".</p>";
+  };
+  std::string html;
+  for (int k = 0; k < 6; ++k) html += paragraph(words, k, 40, "end");
+  for (int k = 0; k < before; ++k) html += paragraph(words, 100 + k, 6, "end");
+  html += "<blockquote>" + paragraph(quoted, 1, 30, "said") + paragraph(quoted, 2, quote_words, "said") +
+          "<p data-attribution=\"true\">\u2014 Ann Marlow, " + by + "</p></blockquote>";
+  for (int k = 0; k < 6; ++k) html += paragraph(words, 200 + k, 40, "end");
+  return html;
+}
+BookData quotation_book(std::string html, std::optional<std::string> align = std::nullopt) {
+  BookData b;
+  b.title = "Test";
+  b.styles["blockquote"].blockquoteAttribution.attributionTextAlign = align;
+  b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                                   std::nullopt, std::move(html), std::nullopt});
+  return b;
+}
+std::optional<QuoteEnding> find_attribution(const Exported& e) {
+  for (int p = 1; p <= e.pages(); ++p) {
+    std::vector<PageLine> lines = text_block_lines(e.pdf, p);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find("Ann Marlow") != std::string::npos) return QuoteEnding{p, i, std::move(lines)};
+  }
+  return std::nullopt;
+}
+bool quoted_line(const PageLine& l) {
+  return l.text.find("said") != std::string::npos || l.text.find("silver") != std::string::npos ||
+         l.text.find("river") != std::string::npos || l.text.find("bright") != std::string::npos;
+}
+
+// The quotation's last paragraph of one line, of two and of several, and the paragraphs before
+// it that move its end from the foot of page 3 to a few lines into page 4.
+struct QuoteEndings {
+  int quote_words, first, last;
+};
+constexpr QuoteEndings kQuoteEndings[] = {{4, 7, 15}, {14, 7, 14}, {60, 0, 9}};
+
+TEST(BookPdf, AnAttributionKeepsTheQuotationsLastLinesWithIt) {
+  for (auto [quote_words, first, last] : kQuoteEndings) {
+    for (int before = first; before <= last; ++before) {
+      SCOPED_TRACE(fmt::format("{} words, {} paragraphs before", quote_words, before));
+      std::string html = quotation_book_html(before, quote_words);
+      Exported e(quotation_book(html));
+      ASSERT_EQ(e.error, "");
+      auto found = find_attribution(e);
+      ASSERT_TRUE(found);
+      if (found->at < 2) {
+        ADD_FAILURE() << "page " << found->page << ": the attribution has " << found->at << " lines before it";
+        continue;
+      }
+      EXPECT_TRUE(quoted_line(found->body[found->at - 1]) && quoted_line(found->body[found->at - 2]))
+          << found->body[found->at - 2].text << " / " << found->body[found->at - 1].text;
+      // Every word once, in order, across the pages' body lines.
+      std::string printed;
+      for (int p = 1; p <= e.pages(); ++p)
+        for (const PageLine& l : text_block_lines(e.pdf, p)) printed += l.text + " ";
+      std::string source = std::regex_replace(html, std::regex("<[^>]*>"), " ");
+      EXPECT_EQ(count(letters(printed), letters(source)), 1u);
+    }
+  }
+}
+
+// The attribution set as a paragraph of the quotation, keeping nothing with it.
+CompileOutcome compile_with_loose_attribution(const BookEnvironment& env) {
+  std::string markup = std::regex_replace(
+      env.main_source().text(), std::regex(R"(align\(\w+, block\(breakable: false, keep-with-previous: true, above: auto, below: auto, (align\(\w+\)\[#body\])\)\))"),
+      "$1");
+  return compile_book(make_book_environment(std::move(markup), {}));
+}
+
+// Where the quotation's last lines already stood with its attribution, every line of the book
+// stands where it stood when nothing was kept; only the books that left it alone change.
+TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
+  auto lines_of = [](const Exported& e) {
+    std::string out;
+    for (int p = 1; p <= e.pages(); ++p)
+      for (const PageLine& l : text_block_lines(e.pdf, p)) out += fmt::format("{} {:.2f} {:.2f} {}\n", p, l.left, l.bottom, l.text);
+    return out;
+  };
+  int stayed = 0, moved = 0;
+  auto compare = [&](const std::string& html, std::optional<std::string> align) {
+    Exported kept(quotation_book(html, align)), loose(quotation_book(html, align), compile_with_loose_attribution);
+    ASSERT_EQ(kept.error, "");
+    ASSERT_EQ(loose.error, "");
+    auto was = find_attribution(loose);
+    ASSERT_TRUE(was);
+    bool company = was->at >= 2 && quoted_line(was->body[was->at - 1]) && quoted_line(was->body[was->at - 2]);
+    if (company) {
+      EXPECT_EQ(lines_of(kept), lines_of(loose));
+      ++stayed;
+    } else {
+      EXPECT_NE(lines_of(kept), lines_of(loose));
+      ++moved;
+    }
+  };
+  for (auto [quote_words, first, last] : kQuoteEndings) {
+    for (int before = first; before <= last; ++before) {
+      SCOPED_TRACE(fmt::format("{} words, {} paragraphs before", quote_words, before));
+      compare(quotation_book_html(before, quote_words), std::nullopt);
+    }
+  }
+  // An attribution of three lines, centred and set flush left, in the middle of a page.
+  const std::string by = "in her letters to the harbour master of the northern town, written over many years of "
+                         "quiet work along the coast";
+  for (const char* align : {"center", "left"}) {
+    SCOPED_TRACE(align);
+    compare(quotation_book_html(20, 14, by), align);
+  }
+  EXPECT_GE(stayed, 22);
+  EXPECT_GE(moved, 3);
 }
 
 // Characters that no face of the machine has print as the font's empty box: the export says

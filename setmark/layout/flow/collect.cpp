@@ -248,6 +248,44 @@ struct Collector {
     }
   }
 
+  // Marks the last two lines before the next block (only spacing and tags between) as kept
+  // with it, and the lines of their paragraph that keep one of those by their need.
+  void keep_last_lines() {
+    std::size_t marked = 0, first = output.size();
+    for (std::size_t i = output.size(); i-- > 0 && marked < 2;) {
+      const FlowPiece& p = output[i];
+      if (p.kind == PieceKind::Line) {
+        p.line()->kept_by_next = true;
+        first = i;
+        ++marked;
+      } else if (p.kind != PieceKind::Spacing && p.kind != PieceKind::Tag) {
+        break;
+      }
+    }
+    // Lines of one paragraph are joined by their leading alone; a line keeps the ones after it
+    // up to where their heights and leadings add up to its need.
+    auto earlier_line = [&](std::size_t i) -> std::optional<std::size_t> {
+      if (i < 2 || output[i - 1].kind != PieceKind::Spacing || output[i - 1].byte != kWeakLeading ||
+          output[i - 2].kind != PieceKind::Line)
+        return std::nullopt;
+      return i - 2;
+    };
+    for (std::size_t at = first; marked > 0;) {
+      std::optional<std::size_t> k = earlier_line(at);
+      if (!k) break;
+      for (; k; k = earlier_line(*k)) {
+        const LinePiece& line = *output[*k].line();
+        AbsLength reach = line.frame.size.y;
+        for (std::size_t j = *k + 2; j <= at; j += 2)
+          reach = scalar_add(scalar_add(reach, output[j - 1].abs), output[j].line()->frame.size.y);
+        if (line.need.v >= reach.v) break;
+      }
+      if (!k) break;
+      for (std::size_t j = *k; j < at; j += 2) output[j].line()->kept_by_next = true;
+      at = *k;
+    }
+  }
+
   Result<void> paragraph(const Content& par, const StyleCascade& chain) {
     if (ahead) ahead->take();
     Locator loc = locator.next_key(span_key(par.span));
@@ -294,6 +332,10 @@ struct Collector {
       piece.align = align;
       piece.sticky = sticky;
       piece.alone = alone;
+      if (!fr && block_keep_with_previous(elem, chain)) {
+        piece.keep_with_previous = true;
+        keep_last_lines();
+      }
       p.kind = PieceKind::SingleBlock;
       p.ref = &piece;
     } else {

@@ -56,6 +56,8 @@ struct Distributor {
   std::vector<Item> items;
   std::optional<Snapshot> sticky;
   std::optional<bool> stickable;
+  // Taken at the first of the lines that a block after them keeps with it.
+  std::optional<Snapshot> kept_lines;
   // A block's rest whose frame for this region came out empty: its layout leaves the
   // region to the next one (a header kept with its rows). A region left empty goes on
   // with this rest, so the next region takes the frame laid out for it instead of laying
@@ -83,6 +85,12 @@ struct Distributor {
   }
 
   Snapshot snapshot() { return Snapshot{work(), items.size()}; }
+  // Whether the first `count` items place a frame.
+  bool holds_frame(std::size_t count) const {
+    for (std::size_t i = 0; i < count; ++i)
+      if (items[i].kind == Item::FrameItem) return true;
+    return false;
+  }
   void restore(Snapshot s) {
     *composer.work = std::move(s.progress);
     items.resize(s.items);
@@ -156,7 +164,13 @@ struct Distributor {
     return next && !abs_fits(regions.size.y, *next);
   }
 
-  StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable) {
+  StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable, bool kept = false) {
+    if (kept) {
+      // Sticky blocks just before the lines stay with them.
+      if (!kept_lines) kept_lines = sticky ? *sticky : snapshot();
+    } else if (kept_lines && frame_entry_count(f) > 0) {
+      kept_lines.reset();
+    }
     if (is_sticky) {
       if (!sticky) {
         if (!stickable) stickable = sticky_may_gain();
@@ -175,6 +189,16 @@ struct Distributor {
     it.align = align;
     items.push_back(std::move(it));
     return std::nullopt;
+  }
+
+  // Ends the region where it is, or before the lines that a block after them keeps with it,
+  // which then move on together, unless nothing would be left before them.
+  StopOr finish_before_kept_lines() {
+    if (kept_lines && holds_frame(kept_lines->items)) {
+      restore(std::move(*kept_lines));
+      kept_lines.reset();
+    }
+    return FlowStop::finish(false);
   }
 
   // The height a line kept with the ones after it would find in the next region: a fresh
@@ -229,12 +253,14 @@ struct Distributor {
       case PieceKind::Line: {
         LinePiece& line = *p.line();
         AbsLength h = line.frame.size.y;
-        if (!abs_fits(regions.size.y, h) && regions_can_advance(regions)) return FlowStop::finish(false);
+        if (!abs_fits(regions.size.y, h) && regions_can_advance(regions))
+          return line.kept_by_next ? finish_before_kept_lines() : FlowStop::finish(false);
         if (!abs_fits(regions.size.y, line.need)) {
           auto next = next_region_height(h);
-          if (next && abs_fits(*next, line.need)) return FlowStop::finish(false);
+          if (next && abs_fits(*next, line.need))
+            return line.kept_by_next ? finish_before_kept_lines() : FlowStop::finish(false);
         }
-        return frame(line.frame, line.align, false, false);
+        return frame(line.frame, line.align, false, false, line.kept_by_next);
       }
       case PieceKind::SingleBlock: {
         SingleBlockPiece& block = *p.single();
@@ -250,7 +276,10 @@ struct Distributor {
           items.push_back(std::move(it));
           return std::nullopt;
         }
-        if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) return FlowStop::finish(false);
+        if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) {
+          if (block.keep_with_previous) return finish_before_kept_lines();
+          return FlowStop::finish(false);
+        }
         warn_if_overflowing(block, *f);
         return frame(std::move(*f), block.align, block.sticky, false);
       }

@@ -175,7 +175,7 @@
   v(6pt)
   set text(size: 0.9em, style: "normal")
   set par(first-line-indent: 0pt, justify: false)
-  align(right)[#body]
+  align(right, block(breakable: false, keep-with-previous: true, above: auto, below: auto, align(right)[#body]))
 }
 
 #let scene-break() = {

@@ -185,6 +185,56 @@ TEST(FlowText, OrphanLineMovesOnWithTheNext) {
             "  (0pt, 30pt) shape Rect(4pt, 10pt)\n");
 }
 
+// A block that keeps the end of the text before it: where it does not fit, the last two
+// lines before it (and the lines that keep those by their need) move on with it, unless
+// nothing would be left before them.
+TEST(FlowText, ABlockKeptWithThePreviousLinesTakesThemAlong) {
+  struct Case {
+    const char* what;
+    std::string body;
+    double first;
+    std::string pages;
+  };
+  const std::string block = " + block(height: 10pt, width: 7pt, breakable: false, keep-with-previous: true)";
+  const Case cases[] = {
+      {"the paragraph's last two lines move on", "par[a bb ccc dddd eeeee]" + block, 55,
+       "page 1\nframe soft 40pt x 30pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n"
+       "page 2\nframe soft 40pt x 30pt\n  (0pt, 0pt) shape Rect(4pt, 10pt)\n  (0pt, 10pt) shape Rect(5pt, 10pt)\n"
+       "  (0pt, 20pt) group\n    frame hard 7pt x 10pt\n"},
+      {"a block that fits keeps its place", "par[a bb ccc dddd eeeee]" + block, 60,
+       "page 1\nframe soft 40pt x 60pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n  (0pt, 30pt) shape Rect(4pt, 10pt)\n  (0pt, 40pt) shape Rect(5pt, 10pt)\n"
+       "  (0pt, 50pt) group\n    frame hard 7pt x 10pt\n"},
+      {"a paragraph's widow line goes along with a last paragraph of one line",
+       "par[a bb ccc dddd] + par[eeeee]" + block, 55,
+       "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) shape Rect(3pt, 10pt)\n  (0pt, 10pt) shape Rect(4pt, 10pt)\n"
+       "  (0pt, 20pt) shape Rect(5pt, 10pt)\n  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
+      {"a sticky block before the lines goes along",
+       "block(height: 15pt, width: 5pt) + block(height: 10pt, width: 6pt, sticky: true) + par[a bb]" + block, 45,
+       "page 1\nframe soft 5pt x 15pt\n  (0pt, 0pt) group\n    frame hard 5pt x 15pt\n"
+       "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) group\n    frame hard 6pt x 10pt\n"
+       "  (0pt, 10pt) shape Rect(1pt, 10pt)\n  (0pt, 20pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
+      {"lines that would leave the region empty stay", "par[a bb]" + block, 25,
+       "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
+      {"without the keep the block goes on alone",
+       "par[a bb ccc dddd eeeee] + block(height: 10pt, width: 7pt, breakable: false)", 55,
+       "page 1\nframe soft 40pt x 50pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n  (0pt, 30pt) shape Rect(4pt, 10pt)\n  (0pt, 40pt) shape Rect(5pt, 10pt)\n"
+       "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    Content content = code("{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt); " + c.body + " }");
+    auto r = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(40, {c.first, 100}));
+    EXPECT_EQ(dump(r, fx.env), c.pages);
+  }
+}
+
 TEST(FlowColumns, TwoColumnsWithGutter) {
   Fixture fx;
   Content columns = code(
