@@ -19,16 +19,38 @@
 
 namespace setmark::pdf {
 
-std::uint16_t FontUse::add_cid(std::uint16_t glyph) {
+std::uint16_t FontUse::add_cid(std::uint16_t glyph, std::string_view text) {
   if (glyph >= cid_by_glyph.size())
     cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
-  std::uint16_t& c = cid_by_glyph[glyph];
-  if (c == kNoCid) {
+  std::uint16_t& first = cid_by_glyph[glyph];
+  auto give = [&] {
     if (cids.size() >= kNoCid) throw FatalError("too many glyphs in one font");
-    c = std::uint16_t(cids.size());
     cids.push_back(glyph);
+    cid_texts.emplace_back(text);
+    return std::uint16_t(cids.size() - 1);
+  };
+  if (first == kNoCid) {
+    // CID 0 is glyph 0's from the start; its text is that of glyph 0's first use.
+    if (glyph == 0) {
+      cid_texts[0] = text;
+      return first = 0;
+    }
+    return first = give();
   }
+  if (cid_texts[first] == text) return first;
+  auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
+  if (it != other_cids.end()) return it->second;
+  std::uint16_t c = give();
+  other_cids.emplace(std::pair{glyph, std::string(text)}, c);
   return c;
+}
+
+std::optional<std::uint16_t> FontUse::find_cid(std::uint16_t glyph, std::string_view text) const {
+  if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
+  if (cid_texts[cid_by_glyph[glyph]] == text) return cid_by_glyph[glyph];
+  auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
+  if (it == other_cids.end()) return std::nullopt;
+  return it->second;
 }
 
 std::size_t PageResourceSet::register_font(const Font& f) { return register_font(f, f.hash128()); }
@@ -203,9 +225,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
   StreamRenumbering m = renumbering_of(
       uses, [&](const Font& f) { return set.register_font(f); },
       [&](std::size_t fi, std::uint16_t g, const std::string& text) {
-        FontUse& use = set.font_use(fi);
-        use.note_text(g, [&]() -> const std::string& { return text; });
-        return use.cid(g);
+        return set.font_use(fi).cid(g, text);
       },
       [&](const OpacityPair& p) { return set.register_gstate(p); },
       [&](const ImageUse& u) { return set.register_image(u); },
@@ -226,9 +246,9 @@ StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses&
         if (it == set.font_index.end()) throw missing();
         return it->second;
       },
-      [&](std::size_t fi, std::uint16_t g, const std::string&) {
+      [&](std::size_t fi, std::uint16_t g, const std::string& text) {
         const FontUse& use = set.font_table->fonts.at(set.fonts.at(fi));
-        auto cid = use.find_cid(g);
+        auto cid = use.find_cid(g, text);
         if (!cid) throw missing();
         return *cid;
       },
@@ -419,11 +439,13 @@ struct ContentState {
 };
 
 // The text a glyph stands for. A hyphen added at a line break covers no text of the
-// source; it reads as the hyphen it shows.
-std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g) {
+// source; it reads as the hyphen it shows. `hyphen` keeps the font's hyphen glyph once
+// asked for.
+std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g, std::optional<std::uint32_t>& hyphen) {
   std::string_view t = glyph_text(run, g);
-  if (t.empty() && g.id != 0 && run.font.glyph_index(U'-') == g.id) return "-";
-  return t;
+  if (!t.empty() || g.id == 0) return t;
+  if (!hyphen) hyphen = run.font.glyph_index(U'-');
+  return *hyphen == g.id ? "-" : t;
 }
 
 struct Writer {
@@ -437,7 +459,7 @@ struct Writer {
   bool uses_transparency = false;
   StreamUses* uses = nullptr;  // recorded when set
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
-  std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
+  std::vector<std::vector<std::uint64_t>> noted_cids;  // bit sets of CIDs
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
   std::vector<std::uint16_t> cid_units;  // a text run's CIDs
   std::string cid_bytes;  // the same as bytes, big-endian
@@ -462,21 +484,21 @@ struct Writer {
     auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
     if (fresh) {
       uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
-      noted_glyphs.emplace_back();  // grown to the glyph ids met
+      noted_cids.emplace_back();  // grown to the CIDs met
     }
     return it->second;
   }
-  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, const GlyphRun& run, const TextGlyph& g) {
-    std::vector<std::uint64_t>& bits = noted_glyphs[k];
-    if (glyph / 64 >= bits.size()) bits.resize(std::max<std::size_t>(glyph / 64 + 1, 2 * bits.size()), 0);
-    std::uint64_t& word = bits[glyph / 64];
-    std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
+  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, std::string_view text) {
+    std::vector<std::uint64_t>& bits = noted_cids[k];
+    if (cid / 64 >= bits.size()) bits.resize(std::max<std::size_t>(cid / 64 + 1, 2 * bits.size()), 0);
+    std::uint64_t& word = bits[cid / 64];
+    std::uint64_t bit = std::uint64_t(1) << (cid % 64);
     if (word & bit) return;
     word |= bit;
     auto& f = uses->fonts[k];
     f.glyphs.push_back(glyph);
     f.cids.push_back(cid);
-    f.texts.emplace_back(recorded_text(run, g));
+    f.texts.emplace_back(text);
   }
   void use_srgb() {
     res.uses_srgb = true;
@@ -1020,12 +1042,6 @@ struct Writer {
     if (uses) count_glyphs(uses->languages, run.lang.view(), glyphs.size());
     std::size_t fi = res.register_font(font, font_hash);
     std::size_t noted = uses ? note_font(fi, font) : 0;
-    if (!patches) {
-      // A glyph's text is recorded with its CID; the first text wins. A set of the page's
-      // own is dropped after the page: the export's set takes the texts from `uses`.
-      FontUse& use = res.font_use(fi);
-      for (auto& g : glyphs) use.note_text(g.id, [&] { return recorded_text(run, g); });
-    }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -1083,6 +1099,7 @@ struct Writer {
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
+    std::optional<std::uint32_t> hyphen;
     for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
@@ -1101,8 +1118,11 @@ struct Writer {
         put_real(s, -1000.0f * float(a));
         a = 0;
       }
-      std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, run, g);
+      // A CID is a glyph with its text: a glyph that stands for another text than before
+      // gets a CID of its own.
+      std::string_view text = recorded_text(run, g, hyphen);
+      std::uint16_t cid = use.cid(g.id, text);
+      if (uses) note_glyph(noted, g.id, cid, text);
       cids[pending++] = cid;
       if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
       if (offset != 0) a = fin(a - offset);
@@ -1281,6 +1301,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
   state.font.reset();
   std::optional<std::size_t> current;
   float size = float(run.size.v / kUnitsPerPt);
+  std::optional<std::uint32_t> hyphen;
   for (std::size_t k = from; k < to; ++k) {
     const TextGlyph& g = run.glyphs[k];
     if (settings.conformance.archival && g.id == 0) {
@@ -1302,7 +1323,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
     auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g)));
+    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g, hyphen)));
   }
   op("ET");
   return {};
