@@ -441,9 +441,11 @@ struct ContentState {
 // The text a glyph stands for. A hyphen added at a line break covers no text of the
 // source; it reads as the hyphen it shows. `hyphen` keeps the font's hyphen glyph once
 // asked for.
-std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g, std::optional<std::uint32_t>& hyphen) {
-  std::string_view t = glyph_text(run, g);
-  if (!t.empty() || g.id == 0) return t;
+inline std::string_view recorded_text(const GlyphRun& run, std::string_view run_text, const TextGlyph& g,
+                                      std::optional<std::uint32_t>& hyphen) {
+  std::string_view t = glyph_text(run_text, g);
+  if (!t.empty() || g.id == 0) [[likely]]
+    return t;
   if (!hyphen) hyphen = run.font.glyph_index(U'-');
   return *hyphen == g.id ? "-" : t;
 }
@@ -1100,6 +1102,7 @@ struct Writer {
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
     std::optional<std::uint32_t> hyphen;
+    std::string_view run_text = run.text.view();
     for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
@@ -1120,7 +1123,7 @@ struct Writer {
       }
       // A CID is a glyph with its text: a glyph that stands for another text than before
       // gets a CID of its own.
-      std::string_view text = recorded_text(run, g, hyphen);
+      std::string_view text = recorded_text(run, run_text, g, hyphen);
       std::uint16_t cid = use.cid(g.id, text);
       if (uses) note_glyph(noted, g.id, cid, text);
       cids[pending++] = cid;
@@ -1323,7 +1326,7 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
     auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g, hyphen)));
+    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, run.text.view(), g, hyphen)));
   }
   op("ET");
   return {};

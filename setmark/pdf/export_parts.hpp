@@ -2,6 +2,7 @@
 // pages and the object numbers the stages hand on.
 #pragma once
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,9 +52,19 @@ struct FontUse {
   std::uint16_t cid(std::uint16_t glyph, std::string_view text) {
     if (glyph < cid_by_glyph.size()) {
       std::uint16_t c = cid_by_glyph[glyph];
-      if (c != kNoCid && cid_texts[c] == text) return c;
+      if (c != kNoCid && same_text(cid_texts[c], text)) return c;
     }
     return add_cid(glyph, text);
+  }
+  // Equal texts; the one- and two-byte texts of most letters compared without a call.
+  static bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    switch (a.size()) {
+      case 0: return true;
+      case 1: return a[0] == b[0];
+      case 2: return a[0] == b[0] && a[1] == b[1];
+      default: return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
   }
   std::uint16_t add_cid(std::uint16_t glyph, std::string_view text);
   std::optional<std::uint16_t> find_cid(std::uint16_t glyph, std::string_view text) const;
