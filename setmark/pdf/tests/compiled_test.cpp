@@ -24,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The source compiled as the main file of a folder of its own.
-CompileResult compile_source(const std::string& source) {
+CompileResult compile_in_folder(const std::string& source) {
   static int counter = 0;
   fs::path dir = fs::temp_directory_path() / ("setmark-pdf-compiled-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(++counter));
@@ -40,7 +40,7 @@ CompileResult compile_source(const std::string& source) {
 
 // The source compiled and exported; empty with a failure noted when either step fails.
 std::string compile_to_pdf(const std::string& source, const PdfExportSettings& settings = default_pdf_settings()) {
-  CompileResult result = compile_source(source);
+  CompileResult result = compile_in_folder(source);
   if (!result.document) {
     std::string why;
     for (const auto& e : result.errors) why += std::string(e.message.view()) + "\n";
@@ -415,7 +415,7 @@ const std::string kManyPages =
     "#link(<later>)[here] Quiet words after it all, #text(font: \"DejaVu Sans\")[sans once more].\n";
 
 TEST(PdfParallel, PagesWrittenApartGiveTheBytesOfPagesWrittenInTurn) {
-  CompileResult result = compile_source(kManyPages);
+  CompileResult result = compile_in_folder(kManyPages);
   ASSERT_TRUE(result.document) << (result.errors.empty() ? "" : std::string(result.errors[0].message.view()));
   const LaidOutDocument& doc = *result.document;
   EXPECT_GE(doc.pages.size(), 6u);
@@ -533,9 +533,9 @@ std::string glyph_texts_pages(std::string_view first_page) {
 }
 
 TEST(PdfGlyphTexts, TheSameBytesOnAnyThreadsAndAfterAnEdit) {
-  CompileResult first = compile_source(glyph_texts_pages("\u03b9 fine"));
+  CompileResult first = compile_in_folder(glyph_texts_pages("\u03b9 fine"));
   // The edit gives the shared glyphs their other texts first.
-  CompileResult edited = compile_source(glyph_texts_pages("\u03ba\u03b1\u1f76 \ufb01ne e\u0301"));
+  CompileResult edited = compile_in_folder(glyph_texts_pages("\u03ba\u03b1\u1f76 \ufb01ne e\u0301"));
   ASSERT_TRUE(first.document && edited.document);
   auto run = [](const LaidOutDocument& doc, WorkPool* pool, bool in_turn) {
     auto r = export_pdf_run(doc, default_pdf_settings(), pool, in_turn);
