@@ -1268,16 +1268,28 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
   const Font& font = run.font;
   auto [eit, fresh] = set.entry_index.try_emplace(font.hash128(), set.entries.size());
   if (fresh) {
-    ColorFontEntry e{font, std::vector<float>(4, 0.0f), {}, {}, {}, {}};
+    ColorFontEntry e{font, std::vector<float>(4, 0.0f), {}, {}, {}, {}, {}};
     std::string_view head = font.table("head");
     if (head.size() >= 44)
       for (std::size_t i = 0; i < 4; ++i) e.bbox[i] = float(std::int16_t(table_u16(head, 36 + 2 * i)));
     set.entries.push_back(std::move(e));
   }
   ColorFontEntry& entry = set.entries[eit->second];
-  if (auto it = entry.index.find(g.id); it != entry.index.end())
-    return std::pair{entry.slice_numbers[it->second / 256], std::uint8_t(it->second % 256)};
+  auto slot = [&](std::size_t code) { return std::pair{entry.slice_numbers[code / 256], std::uint8_t(code % 256)}; };
+  std::optional<std::uint32_t> hyphen;
+  std::string_view text = recorded_text(run, run.text.view(), g, hyphen);
   std::size_t i = entry.glyphs.size();
+  if (auto it = entry.index.find(g.id); it != entry.index.end()) {
+    if (entry.texts[it->second] == text) return slot(it->second);
+    auto other = entry.other_codes.find(std::pair<std::uint16_t, std::string_view>{g.id, text});
+    if (other != entry.other_codes.end()) return slot(other->second);
+    if (i % 256 == 0) entry.slice_numbers.push_back(set.slice_counter++);
+    ColorGlyphRecord same = entry.glyphs[it->second];
+    entry.glyphs.push_back(std::move(same));
+    entry.texts.emplace_back(text);
+    entry.other_codes.emplace(std::pair{g.id, std::string(text)}, i);
+    return slot(i);
+  }
   ColorGlyphDrawing drawn = color_glyph_frame(font, g.id);
   if (settings.conformance.archival && drawn.placeholder) {
     DiagnosticList l;
@@ -1293,8 +1305,9 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
   auto content = write_frame_content(settings, *set.nested, drawn.frame, std::nullopt, nullptr, width);
   if (!content) return std::unexpected(content.error());
   entry.glyphs.push_back(ColorGlyphRecord{g.id, width, std::move(content->stream)});
+  entry.texts.emplace_back(text);
   entry.index.emplace(g.id, i);
-  return std::pair{entry.slice_numbers[i / 256], std::uint8_t(i % 256)};
+  return slot(i);
 }
 
 Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
@@ -1304,7 +1317,6 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
   state.font.reset();
   std::optional<std::size_t> current;
   float size = float(run.size.v / kUnitsPerPt);
-  std::optional<std::uint32_t> hyphen;
   for (std::size_t k = from; k < to; ++k) {
     const TextGlyph& g = run.glyphs[k];
     if (settings.conformance.archival && g.id == 0) {
@@ -1325,8 +1337,6 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     }
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
-    auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, run.text.view(), g, hyphen)));
   }
   op("ET");
   return {};

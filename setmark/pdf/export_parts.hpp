@@ -25,6 +25,16 @@ namespace setmark::pdf {
 inline float to_pt(double units) { return float(units / kUnitsPerPt); }
 inline float to_pt(AbsLength a) { return to_pt(a.v); }
 
+// Orders (glyph id, text) pairs, also against pairs holding a string view.
+struct GlyphTextLess {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(a.second) < std::string_view(b.second);
+  }
+};
+
 // Per font, the glyphs shown and the texts they stood for. A CID is a glyph with one text:
 // a glyph shown for another text than its first (a letter drawn alone and as the first
 // glyph of a cluster with a mark, a ligature reached from two spellings) gets another CID,
@@ -39,14 +49,6 @@ struct FontUse {
   static constexpr std::uint16_t kNoCid = 0xFFFF;
   std::vector<std::uint16_t> cid_by_glyph{kNoCid};
   // The CIDs of the glyphs' later texts.
-  struct GlyphTextLess {
-    using is_transparent = void;
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-      if (a.first != b.first) return a.first < b.first;
-      return std::string_view(a.second) < std::string_view(b.second);
-    }
-  };
   std::map<std::pair<std::uint16_t, std::string>, std::uint16_t, GlyphTextLess> other_cids;
 
   std::uint16_t cid(std::uint16_t glyph, std::string_view text) {
@@ -141,8 +143,11 @@ struct ColorFontEntry {
   std::vector<float> bbox;  // font units
   std::vector<std::size_t> slice_numbers;
   std::vector<ColorGlyphRecord> glyphs;
+  // The first code of each glyph; a glyph shown for another text than its first gets a code
+  // of its own, drawn by a copy of its procedure, so that each use reads back as its text.
   std::unordered_map<std::uint16_t, std::size_t> index;
-  std::map<std::uint16_t, std::string> texts;
+  std::map<std::pair<std::uint16_t, std::string>, std::size_t, GlyphTextLess> other_codes;
+  std::vector<std::string> texts;  // by code
 };
 
 struct ColorFontSet {

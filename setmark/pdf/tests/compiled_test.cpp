@@ -479,7 +479,7 @@ TEST(PdfCompiled, EveryStreamDictionaryStartsWithItsLength) {
 
 // One glyph that serves two texts: a letter alone and as the first glyph of a cluster whose
 // mark the font draws apart (polytonic Greek in a font without the composed letters), a
-// ligature reached from two spellings, a letter composed and decomposed. Every use reads
+// ligature reached from two spellings, a letter composed and decomposed, a colour glyph. Every use reads
 // back as its own text, whichever comes first.
 struct GlyphTextsCase {
   const char* name;
@@ -496,6 +496,7 @@ const GlyphTextsCase kGlyphTextsCases[] = {
      "\u03bf \u1f79 \u03cc \u03bf\u0301 \u03bf"},
     {"a ligature from two spellings", "TeX Gyre Schola", "\ufb01ne fine \ufb01ne"},
     {"composed and decomposed", "DejaVu Sans", "\u00e9 e\u0301 e \u00e9"},
+    {"a colour glyph with and without its emoji selector", "Noto Color Emoji", "\u2764 \u2764\ufe0f \u2764"},
 };
 
 // Whitespace runs made single blanks, none at the ends.
