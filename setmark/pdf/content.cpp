@@ -40,6 +40,7 @@ std::uint16_t FontUse::add_cid(std::uint16_t glyph, std::string_view text) {
   if (cid_texts[first] == text) return first;
   auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
   if (it != other_cids.end()) return it->second;
+  if (other_cids.size() >= spare_cids()) return first;
   std::uint16_t c = give();
   other_cids.emplace(std::pair{glyph, std::string(text)}, c);
   return c;
@@ -47,10 +48,22 @@ std::uint16_t FontUse::add_cid(std::uint16_t glyph, std::string_view text) {
 
 std::optional<std::uint16_t> FontUse::find_cid(std::uint16_t glyph, std::string_view text) const {
   if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
-  if (cid_texts[cid_by_glyph[glyph]] == text) return cid_by_glyph[glyph];
+  std::uint16_t first = cid_by_glyph[glyph];
+  if (cid_texts[first] == text) return first;
   auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
-  if (it == other_cids.end()) return std::nullopt;
-  return it->second;
+  if (it != other_cids.end()) return it->second;
+  // Known once a text was refused a CID of its own.
+  if (spare && other_cids.size() >= *spare) return first;
+  return std::nullopt;
+}
+
+std::size_t FontUse::spare_cids() {
+  if (!spare) {
+    std::string_view maxp = font.table("maxp");
+    std::size_t glyphs = maxp.size() >= 6 ? table_u16(maxp, 4) : kNoCid;
+    spare = kNoCid - std::min<std::size_t>(glyphs, kNoCid);
+  }
+  return *spare;
 }
 
 std::size_t PageResourceSet::register_font(const Font& f) { return register_font(f, f.hash128()); }
@@ -175,7 +188,7 @@ void map_to(std::vector<std::size_t>& table, std::size_t from, std::size_t to) {
   table[from] = to;
 }
 void map_cid(std::vector<std::uint16_t>& table, std::uint16_t from, std::uint16_t to) {
-  if (table.size() <= from) table.resize(std::size_t(from) + 1, 0);
+  if (table.size() <= from) table.resize(std::size_t(from) + 1, FontUse::kNoCid);
   table[from] = to;
 }
 std::size_t mapped(const std::vector<std::size_t>& table, std::size_t from) {
@@ -217,7 +230,7 @@ bool StreamRenumbering::identity() const {
       if ((*t)[i] != kUnset && (*t)[i] != i) return false;
   for (const auto& t : cids)
     for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i] != i && t[i] != 0) return false;
+      if (t[i] != i && t[i] != FontUse::kNoCid) return false;
   return true;
 }
 
@@ -314,7 +327,7 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
         from += p.count;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
           std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
-          if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
+          if (local >= cids.size() || cids[local] == FontUse::kNoCid) throw FatalError("a stream's glyph has no CID");
           std::uint16_t cid = cids[local];
           bytes[i] = char(cid >> 8);
           bytes[i + 1] = char(cid & 0xFF);

@@ -70,6 +70,10 @@ struct FontUse {
   }
   std::uint16_t add_cid(std::uint16_t glyph, std::string_view text);
   std::optional<std::uint16_t> find_cid(std::uint16_t glyph, std::string_view text) const;
+  // How many CIDs later texts may take: the font's glyphs not counted, so that every glyph
+  // still gets a CID. Past them, a glyph shown for yet another text reads as its first.
+  std::size_t spare_cids();
+  std::optional<std::size_t> spare;
   // True when some glyph has more than one CID.
   bool has_other_texts() const { return !other_cids.empty(); }
   // `f` (glyph, CID, text) for each glyph's first text in ascending glyph id, then for the
