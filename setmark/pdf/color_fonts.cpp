@@ -54,8 +54,7 @@ ObjectChunk emit_color_fonts(ExportRun& run) {
         {
           std::vector<std::pair<std::uint32_t, std::string>> entries;
           for (std::size_t k = 0; k < count; ++k)
-            if (auto it = entry.texts.find(ids[k]); it != entry.texts.end() && !it->second.empty())
-              entries.emplace_back(std::uint32_t(k), it->second);
+            if (!entry.texts[first + k].empty()) entries.emplace_back(std::uint32_t(k), entry.texts[first + k]);
           Dict d = begin_dict_object(c, tounicode);
           d.name("Type", "CMap").integer("WMode", 0);
           end_stream_object(d, unicode_cmap(entries, 1));

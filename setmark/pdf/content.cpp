@@ -19,16 +19,51 @@
 
 namespace setmark::pdf {
 
-std::uint16_t FontUse::add_cid(std::uint16_t glyph) {
+std::uint16_t FontUse::add_cid(std::uint16_t glyph, std::string_view text) {
   if (glyph >= cid_by_glyph.size())
     cid_by_glyph.resize(std::max(std::size_t(glyph) + 1, 2 * cid_by_glyph.size()), kNoCid);
-  std::uint16_t& c = cid_by_glyph[glyph];
-  if (c == kNoCid) {
+  std::uint16_t& first = cid_by_glyph[glyph];
+  auto give = [&] {
     if (cids.size() >= kNoCid) throw FatalError("too many glyphs in one font");
-    c = std::uint16_t(cids.size());
     cids.push_back(glyph);
+    cid_texts.emplace_back(text);
+    return std::uint16_t(cids.size() - 1);
+  };
+  if (first == kNoCid) {
+    // CID 0 is glyph 0's from the start; its text is that of glyph 0's first use.
+    if (glyph == 0) {
+      cid_texts[0] = text;
+      return first = 0;
+    }
+    return first = give();
   }
+  if (cid_texts[first] == text) return first;
+  auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
+  if (it != other_cids.end()) return it->second;
+  if (other_cids.size() >= spare_cids()) return first;
+  std::uint16_t c = give();
+  other_cids.emplace(std::pair{glyph, std::string(text)}, c);
   return c;
+}
+
+std::optional<std::uint16_t> FontUse::find_cid(std::uint16_t glyph, std::string_view text) const {
+  if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
+  std::uint16_t first = cid_by_glyph[glyph];
+  if (cid_texts[first] == text) return first;
+  auto it = other_cids.find(std::pair<std::uint16_t, std::string_view>{glyph, text});
+  if (it != other_cids.end()) return it->second;
+  // Known once a text was refused a CID of its own.
+  if (spare && other_cids.size() >= *spare) return first;
+  return std::nullopt;
+}
+
+std::size_t FontUse::spare_cids() {
+  if (!spare) {
+    std::string_view maxp = font.table("maxp");
+    std::size_t glyphs = maxp.size() >= 6 ? table_u16(maxp, 4) : kNoCid;
+    spare = kNoCid - std::min<std::size_t>(glyphs, kNoCid);
+  }
+  return *spare;
 }
 
 std::size_t PageResourceSet::register_font(const Font& f) { return register_font(f, f.hash128()); }
@@ -153,7 +188,7 @@ void map_to(std::vector<std::size_t>& table, std::size_t from, std::size_t to) {
   table[from] = to;
 }
 void map_cid(std::vector<std::uint16_t>& table, std::uint16_t from, std::uint16_t to) {
-  if (table.size() <= from) table.resize(std::size_t(from) + 1, 0);
+  if (table.size() <= from) table.resize(std::size_t(from) + 1, FontUse::kNoCid);
   table[from] = to;
 }
 std::size_t mapped(const std::vector<std::size_t>& table, std::size_t from) {
@@ -195,7 +230,7 @@ bool StreamRenumbering::identity() const {
       if ((*t)[i] != kUnset && (*t)[i] != i) return false;
   for (const auto& t : cids)
     for (std::size_t i = 0; i < t.size(); ++i)
-      if (t[i] != i && t[i] != 0) return false;
+      if (t[i] != i && t[i] != FontUse::kNoCid) return false;
   return true;
 }
 
@@ -203,9 +238,7 @@ StreamRenumbering register_stream_uses(PageResourceSet& set, const StreamUses& u
   StreamRenumbering m = renumbering_of(
       uses, [&](const Font& f) { return set.register_font(f); },
       [&](std::size_t fi, std::uint16_t g, const std::string& text) {
-        FontUse& use = set.font_use(fi);
-        use.note_text(g, [&]() -> const std::string& { return text; });
-        return use.cid(g);
+        return set.font_use(fi).cid(g, text);
       },
       [&](const OpacityPair& p) { return set.register_gstate(p); },
       [&](const ImageUse& u) { return set.register_image(u); },
@@ -226,9 +259,9 @@ StreamRenumbering find_stream_uses(const PageResourceSet& set, const StreamUses&
         if (it == set.font_index.end()) throw missing();
         return it->second;
       },
-      [&](std::size_t fi, std::uint16_t g, const std::string&) {
+      [&](std::size_t fi, std::uint16_t g, const std::string& text) {
         const FontUse& use = set.font_table->fonts.at(set.fonts.at(fi));
-        auto cid = use.find_cid(g);
+        auto cid = use.find_cid(g, text);
         if (!cid) throw missing();
         return *cid;
       },
@@ -294,7 +327,7 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
         from += p.count;
         for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
           std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
-          if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
+          if (local >= cids.size() || cids[local] == FontUse::kNoCid) throw FatalError("a stream's glyph has no CID");
           std::uint16_t cid = cids[local];
           bytes[i] = char(cid >> 8);
           bytes[i + 1] = char(cid & 0xFF);
@@ -419,11 +452,15 @@ struct ContentState {
 };
 
 // The text a glyph stands for. A hyphen added at a line break covers no text of the
-// source; it reads as the hyphen it shows.
-std::string_view recorded_text(const GlyphRun& run, const TextGlyph& g) {
-  std::string_view t = glyph_text(run, g);
-  if (t.empty() && g.id != 0 && run.font.glyph_index(U'-') == g.id) return "-";
-  return t;
+// source; it reads as the hyphen it shows. `hyphen` keeps the font's hyphen glyph once
+// asked for.
+inline std::string_view recorded_text(const GlyphRun& run, std::string_view run_text, const TextGlyph& g,
+                                      std::optional<std::uint32_t>& hyphen) {
+  std::string_view t = glyph_text(run_text, g);
+  if (!t.empty() || g.id == 0) [[likely]]
+    return t;
+  if (!hyphen) hyphen = run.font.glyph_index(U'-');
+  return *hyphen == g.id ? "-" : t;
 }
 
 struct Writer {
@@ -437,7 +474,7 @@ struct Writer {
   bool uses_transparency = false;
   StreamUses* uses = nullptr;  // recorded when set
   std::unordered_map<std::size_t, std::size_t> noted_fonts;  // name index to `uses->fonts`
-  std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
+  std::vector<std::vector<std::uint64_t>> noted_cids;  // bit sets of CIDs
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
   std::vector<std::uint16_t> cid_units;  // a text run's CIDs
   std::string cid_bytes;  // the same as bytes, big-endian
@@ -462,21 +499,21 @@ struct Writer {
     auto [it, fresh] = noted_fonts.try_emplace(name, uses->fonts.size());
     if (fresh) {
       uses->fonts.push_back(StreamUses::FontGlyphs{font, name, {}, {}, {}});
-      noted_glyphs.emplace_back();  // grown to the glyph ids met
+      noted_cids.emplace_back();  // grown to the CIDs met
     }
     return it->second;
   }
-  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, const GlyphRun& run, const TextGlyph& g) {
-    std::vector<std::uint64_t>& bits = noted_glyphs[k];
-    if (glyph / 64 >= bits.size()) bits.resize(std::max<std::size_t>(glyph / 64 + 1, 2 * bits.size()), 0);
-    std::uint64_t& word = bits[glyph / 64];
-    std::uint64_t bit = std::uint64_t(1) << (glyph % 64);
+  void note_glyph(std::size_t k, std::uint16_t glyph, std::uint16_t cid, std::string_view text) {
+    std::vector<std::uint64_t>& bits = noted_cids[k];
+    if (cid / 64 >= bits.size()) bits.resize(std::max<std::size_t>(cid / 64 + 1, 2 * bits.size()), 0);
+    std::uint64_t& word = bits[cid / 64];
+    std::uint64_t bit = std::uint64_t(1) << (cid % 64);
     if (word & bit) return;
     word |= bit;
     auto& f = uses->fonts[k];
     f.glyphs.push_back(glyph);
     f.cids.push_back(cid);
-    f.texts.emplace_back(recorded_text(run, g));
+    f.texts.emplace_back(text);
   }
   void use_srgb() {
     res.uses_srgb = true;
@@ -1020,12 +1057,6 @@ struct Writer {
     if (uses) count_glyphs(uses->languages, run.lang.view(), glyphs.size());
     std::size_t fi = res.register_font(font, font_hash);
     std::size_t noted = uses ? note_font(fi, font) : 0;
-    if (!patches) {
-      // A glyph's text is recorded with its CID; the first text wins. A set of the page's
-      // own is dropped after the page: the export's set takes the texts from `uses`.
-      FontUse& use = res.font_use(fi);
-      for (auto& g : glyphs) use.note_text(g.id, [&] { return recorded_text(run, g); });
-    }
     PaintGeometry geo = geometry_at(p, Size{});
     if (auto r = set_fill(run.fill, true, geo); !r) return r;
     std::uint8_t mode = 0;
@@ -1083,6 +1114,8 @@ struct Writer {
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
+    std::optional<std::uint32_t> hyphen;
+    std::string_view run_text = run.text.view();
     for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
@@ -1101,8 +1134,11 @@ struct Writer {
         put_real(s, -1000.0f * float(a));
         a = 0;
       }
-      std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, run, g);
+      // A CID is a glyph with its text: a glyph that stands for another text than before
+      // gets a CID of its own.
+      std::string_view text = recorded_text(run, run_text, g, hyphen);
+      std::uint16_t cid = use.cid(g.id, text);
+      if (uses) note_glyph(noted, g.id, cid, text);
       cids[pending++] = cid;
       if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
       if (offset != 0) a = fin(a - offset);
@@ -1245,16 +1281,28 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
   const Font& font = run.font;
   auto [eit, fresh] = set.entry_index.try_emplace(font.hash128(), set.entries.size());
   if (fresh) {
-    ColorFontEntry e{font, std::vector<float>(4, 0.0f), {}, {}, {}, {}};
+    ColorFontEntry e{font, std::vector<float>(4, 0.0f), {}, {}, {}, {}, {}};
     std::string_view head = font.table("head");
     if (head.size() >= 44)
       for (std::size_t i = 0; i < 4; ++i) e.bbox[i] = float(std::int16_t(table_u16(head, 36 + 2 * i)));
     set.entries.push_back(std::move(e));
   }
   ColorFontEntry& entry = set.entries[eit->second];
-  if (auto it = entry.index.find(g.id); it != entry.index.end())
-    return std::pair{entry.slice_numbers[it->second / 256], std::uint8_t(it->second % 256)};
+  auto slot = [&](std::size_t code) { return std::pair{entry.slice_numbers[code / 256], std::uint8_t(code % 256)}; };
+  std::optional<std::uint32_t> hyphen;
+  std::string_view text = recorded_text(run, run.text.view(), g, hyphen);
   std::size_t i = entry.glyphs.size();
+  if (auto it = entry.index.find(g.id); it != entry.index.end()) {
+    if (entry.texts[it->second] == text) return slot(it->second);
+    auto other = entry.other_codes.find(std::pair<std::uint16_t, std::string_view>{g.id, text});
+    if (other != entry.other_codes.end()) return slot(other->second);
+    if (i % 256 == 0) entry.slice_numbers.push_back(set.slice_counter++);
+    ColorGlyphRecord same = entry.glyphs[it->second];
+    entry.glyphs.push_back(std::move(same));
+    entry.texts.emplace_back(text);
+    entry.other_codes.emplace(std::pair{g.id, std::string(text)}, i);
+    return slot(i);
+  }
   ColorGlyphDrawing drawn = color_glyph_frame(font, g.id);
   if (settings.conformance.archival && drawn.placeholder) {
     DiagnosticList l;
@@ -1270,8 +1318,9 @@ Result<std::pair<std::size_t, std::uint8_t>> color_glyph_slot(ColorFontSet& set,
   auto content = write_frame_content(settings, *set.nested, drawn.frame, std::nullopt, nullptr, width);
   if (!content) return std::unexpected(content.error());
   entry.glyphs.push_back(ColorGlyphRecord{g.id, width, std::move(content->stream)});
+  entry.texts.emplace_back(text);
   entry.index.emplace(g.id, i);
-  return std::pair{entry.slice_numbers[i / 256], std::uint8_t(i % 256)};
+  return slot(i);
 }
 
 Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t from, std::size_t to) {
@@ -1301,8 +1350,6 @@ Result<void> Writer::color_glyphs(AbsPoint p, const GlyphRun& run, std::size_t f
     }
     put_byte_string(s, std::string(1, char(slot->second)));
     op(" Tj");
-    auto& entry = res.color_fonts->entries[res.color_fonts->entry_index.at(run.font.hash128())];
-    if (!entry.texts.count(g.id)) entry.texts.emplace(g.id, std::string(recorded_text(run, g)));
   }
   op("ET");
   return {};

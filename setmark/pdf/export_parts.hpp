@@ -2,10 +2,12 @@
 // pages and the object numbers the stages hand on.
 #pragma once
 #include <array>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,29 +25,66 @@ namespace setmark::pdf {
 inline float to_pt(double units) { return float(units / kUnitsPerPt); }
 inline float to_pt(AbsLength a) { return to_pt(a.v); }
 
-// Per font, the glyphs shown: their texts (first occurrence wins) and their CIDs (glyph
-// ids in first-use order, glyph 0 first).
+// Orders (glyph id, text) pairs, also against pairs holding a string view.
+struct GlyphTextLess {
+  using is_transparent = void;
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    if (a.first != b.first) return a.first < b.first;
+    return std::string_view(a.second) < std::string_view(b.second);
+  }
+};
+
+// Per font, the glyphs shown and the texts they stood for. A CID is a glyph with one text:
+// a glyph shown for another text than its first (a letter drawn alone and as the first
+// glyph of a cluster with a mark, a ligature reached from two spellings) gets another CID,
+// so that every use reads back as its own text.
 struct FontUse {
   Font font;
-  std::map<std::uint16_t, std::string> texts;
+  // Glyph ids by CID, glyph 0 first; a glyph is listed once per text.
   std::vector<std::uint16_t> cids{0};
-  // CIDs by glyph id, `kNoCid` for a glyph without one.
+  // The texts by CID; CID 0's is its glyph's first text once glyph 0 is shown.
+  std::vector<std::string> cid_texts{std::string()};
+  // The CID of each glyph's first text, `kNoCid` for a glyph not yet shown.
   static constexpr std::uint16_t kNoCid = 0xFFFF;
-  std::vector<std::uint16_t> cid_by_glyph{0};
-  std::uint16_t cid(std::uint16_t glyph) {
-    if (glyph < cid_by_glyph.size() && cid_by_glyph[glyph] != kNoCid) return cid_by_glyph[glyph];
-    return add_cid(glyph);
+  std::vector<std::uint16_t> cid_by_glyph{kNoCid};
+  // The CIDs of the glyphs' later texts.
+  std::map<std::pair<std::uint16_t, std::string>, std::uint16_t, GlyphTextLess> other_cids;
+
+  std::uint16_t cid(std::uint16_t glyph, std::string_view text) {
+    if (glyph < cid_by_glyph.size()) {
+      std::uint16_t c = cid_by_glyph[glyph];
+      if (c != kNoCid && same_text(cid_texts[c], text)) return c;
+    }
+    return add_cid(glyph, text);
   }
-  std::uint16_t add_cid(std::uint16_t glyph);
-  // The glyph's text from `text()`, unless it has one already: every glyph with a CID
-  // but glyph 0 has (its text is recorded before its CID is given).
-  template <typename TextFn>
-  void note_text(std::uint16_t glyph, const TextFn& text) {
-    if (glyph == 0 || !find_cid(glyph)) texts.try_emplace(glyph, text());
+  // Equal texts; the one- and two-byte texts of most letters compared without a call.
+  static bool same_text(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    switch (a.size()) {
+      case 0: return true;
+      case 1: return a[0] == b[0];
+      case 2: return a[0] == b[0] && a[1] == b[1];
+      default: return std::memcmp(a.data(), b.data(), a.size()) == 0;
+    }
   }
-  std::optional<std::uint16_t> find_cid(std::uint16_t glyph) const {
-    if (glyph >= cid_by_glyph.size() || cid_by_glyph[glyph] == kNoCid) return std::nullopt;
-    return cid_by_glyph[glyph];
+  std::uint16_t add_cid(std::uint16_t glyph, std::string_view text);
+  std::optional<std::uint16_t> find_cid(std::uint16_t glyph, std::string_view text) const;
+  // How many CIDs later texts may take: the font's glyphs not counted, so that every glyph
+  // still gets a CID. Past them, a glyph shown for yet another text reads as its first.
+  std::size_t spare_cids();
+  std::optional<std::size_t> spare;
+  // True when some glyph has more than one CID.
+  bool has_other_texts() const { return !other_cids.empty(); }
+  // `f` (glyph, CID, text) for each glyph's first text in ascending glyph id, then for the
+  // later texts in CID order.
+  template <typename F>
+  void for_each_text(const F& f) const {
+    for (std::size_t g = 0; g < cid_by_glyph.size(); ++g)
+      if (cid_by_glyph[g] != kNoCid) f(std::uint16_t(g), cid_by_glyph[g], cid_texts[cid_by_glyph[g]]);
+    if (!has_other_texts()) return;
+    for (std::size_t c = 0; c < cids.size(); ++c)
+      if (std::uint16_t first = cid_by_glyph[cids[c]]; first != kNoCid && first != c) f(cids[c], std::uint16_t(c), cid_texts[c]);
   }
 };
 
@@ -108,8 +147,11 @@ struct ColorFontEntry {
   std::vector<float> bbox;  // font units
   std::vector<std::size_t> slice_numbers;
   std::vector<ColorGlyphRecord> glyphs;
+  // The first code of each glyph; a glyph shown for another text than its first gets a code
+  // of its own, drawn by a copy of its procedure, so that each use reads back as its text.
   std::unordered_map<std::uint16_t, std::size_t> index;
-  std::map<std::uint16_t, std::string> texts;
+  std::map<std::pair<std::uint16_t, std::string>, std::size_t, GlyphTextLess> other_codes;
+  std::vector<std::string> texts;  // by code
 };
 
 struct ColorFontSet {
@@ -282,7 +324,7 @@ struct StreamUses {
   struct FontGlyphs {
     Font font;
     std::size_t name = 0;
-    // Distinct glyphs in first-use order, with their CIDs and first texts.
+    // Distinct CIDs in first-use order, with their glyphs and texts.
     std::vector<std::uint16_t> glyphs, cids;
     std::vector<std::string> texts;
   };
@@ -394,7 +436,7 @@ Result<void> emit_document_catalog(ExportRun& run, DocumentWriter& w);
 // The ToUnicode program of a font's glyph texts under its CIDs; one- or two-byte codes.
 std::string unicode_cmap(const std::vector<std::pair<std::uint32_t, std::string>>& entries, int code_bytes);
 // "ABCDEF+Name" for a font and its glyph texts.
-std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std::string>& texts);
+std::string tagged_font_name(const FontUse& use);
 // The same for a Type3 slice: hashed over its glyph ids.
 std::string tagged_type3_name(const Font& font, std::vector<std::uint16_t> glyphs);
 enum class ImageColorUse : std::uint8_t { None, Srgb, Gray };

@@ -85,17 +85,34 @@ std::string tag_and_name(u128 v, std::string_view ps) {
 }
 }  // namespace
 
-std::string tagged_font_name(const Font& font, const std::map<std::uint16_t, std::string>& texts) {
-  std::string ps = font.name(6).value_or("unknown");
-  Hasher128 h;
-  h.write_bytes(ps.data(), ps.size());
-  h.write_u8(0xFF);
-  h.write_u64(texts.size());
-  for (auto& [g, t] : texts) {
+namespace {
+// The glyph texts of a font: the count of glyphs shown, then per glyph its id and first
+// text, in ascending glyph id; then, when some glyph stood for more texts, their count and
+// per CID its number, glyph and text.
+void hash_glyph_texts(Hasher128& h, const FontUse& use) {
+  std::uint64_t shown = 0;
+  for (auto c : use.cid_by_glyph) shown += c != FontUse::kNoCid;
+  h.write_u64(shown);
+  bool others = false;
+  use.for_each_text([&](std::uint16_t g, std::uint16_t cid, const std::string& t) {
+    if (!others && use.cid_by_glyph[g] != cid) {
+      others = true;
+      h.write_u64(use.other_cids.size());
+    }
+    if (others) h.write_u16(cid);
     h.write_u16(g);
     h.write_bytes(t.data(), t.size());
     h.write_u8(0xFF);
-  }
+  });
+}
+}  // namespace
+
+std::string tagged_font_name(const FontUse& use) {
+  std::string ps = use.font.name(6).value_or("unknown");
+  Hasher128 h;
+  h.write_bytes(ps.data(), ps.size());
+  h.write_u8(0xFF);
+  hash_glyph_texts(h, use);
   return tag_and_name(h.finish(), ps);
 }
 
@@ -139,22 +156,13 @@ SubsetResult cached_font_subset(const Font& font, const std::vector<std::uint16_
 std::shared_ptr<const std::string> cached_cid_tounicode(const FontUse& use) {
   static auto* cache = new KeyedMemoCache<std::shared_ptr<const std::string>>();
   Hasher128 h;
-  h.write_u64(use.texts.size());
-  for (auto& [g, t] : use.texts) {
-    h.write_u16(g);
-    h.write_bytes(t.data(), t.size());
-    h.write_u8(0xFF);
-  }
+  hash_glyph_texts(h, use);
   h.write_u64(use.cids.size());
   for (auto c : use.cids) h.write_u16(c);
   u128 key = h.finish();
   if (auto hit = cache->lookup(key)) return *hit;
   std::vector<std::pair<std::uint32_t, std::string>> entries;
-  for (auto& [g, t] : use.texts) {
-    auto cid = use.find_cid(g);
-    if (!cid) throw FatalError("a glyph's text has no CID");
-    entries.emplace_back(*cid, t);
-  }
+  use.for_each_text([&](std::uint16_t, std::uint16_t cid, const std::string& t) { entries.emplace_back(cid, t); });
   return cache->insert(key, std::make_shared<const std::string>(deflate_bytes(unicode_cmap(entries, 2))));
 }
 
@@ -215,7 +223,7 @@ Result<ObjectChunk> emit_cid_fonts(ExportRun& run) {
               program = c.alloc();
     run.font_refs.emplace(font.hash128(), type0);
     bool is_cff = font.has_table("CFF ") || font.has_table("CFF2");
-    std::string base = tagged_font_name(font, use.texts);
+    std::string base = tagged_font_name(use);
     std::string type0_name = is_cff ? base + "-Identity-H" : base;
 
     SubsetResult found;

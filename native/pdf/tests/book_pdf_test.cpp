@@ -1315,6 +1315,40 @@ TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
   EXPECT_GE(moved, 3);
 }
 
+// Polytonic Greek in the default design's body face, whose stack sets it in a face that has
+// no composed letters for most of its accents: each accented letter is drawn as its base
+// letter with a mark, the base letter's glyph also standing alone. Read back, every
+// character comes in order.
+TEST(BookPdf, PolytonicGreekReadsBackEveryCharacter) {
+  const std::string greek =
+      "\u1f18\u03bd \u1f00\u03c1\u03c7\u1fc7 \u1f26\u03bd \u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2, \u03ba\u03b1\u1f76 "
+      "\u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2 \u1f26\u03bd \u03c0\u03c1\u1f78\u03c2 \u03c4\u1f78\u03bd \u03b8\u03b5\u03cc\u03bd, "
+      "\u03ba\u03b1\u1f76 \u03b8\u03b5\u1f78\u03c2 \u1f26\u03bd \u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2. \u03b9 \u03bf \u03b1";
+  BookData b;
+  b.title = "Test";
+  ChapterData c;
+  c.id = "c1";
+  c.title = "One";
+  c.content = "<p>Before.</p><p>" + greek + "</p><p>After.</p>";
+  b.chapters.push_back(std::move(c));
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  EXPECT_NE(e.fonts().find("TeXGyreSchola"), std::string::npos) << e.fonts();
+  // Words joined over the line ends, blanks set aside.
+  auto joined = [](const std::string& s) {
+    std::string out;
+    for (char ch : s)
+      if (ch != ' ' && ch != '\n') out += ch;
+    return out;
+  };
+  std::string text = joined(e.text());
+  std::size_t from = text.find("Before."), to = text.find("After.");
+  ASSERT_NE(from, std::string::npos) << e.text();
+  ASSERT_NE(to, std::string::npos) << e.text();
+  from += std::string("Before.").size();
+  EXPECT_EQ(text.substr(from, to - from), joined(greek)) << e.text();
+}
+
 // Characters that no face of the machine has print as the font's empty box: the export says
 // which, once, and those that print are no part of it. Cuneiform and Old Hungarian are in no
 // font here; Greek, Cyrillic and emoji are.

@@ -15,13 +15,6 @@ AbsLength glyph_run_width(const GlyphRun& run) {
   return std::isfinite(w) ? Scalar(w) : Scalar(0.0);
 }
 
-std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g) {
-  std::string_view t = run.text.view();
-  std::size_t start = std::min<std::size_t>(g.range_start, t.size());
-  std::size_t end = std::clamp<std::size_t>(g.range_end, start, t.size());
-  return t.substr(start, end - start);
-}
-
 namespace {
 
 bool glyph_eq(const TextGlyph& a, const TextGlyph& b) {

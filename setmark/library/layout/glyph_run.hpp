@@ -1,8 +1,10 @@
 // A run of shaped text inside a frame: one font, one size, its glyphs in visual order.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/foundations/font.hpp"
@@ -42,8 +44,15 @@ struct GlyphRun {
 
 // Sum of the advances (NaN as 0) times the size; 0 when not finite.
 AbsLength glyph_run_width(const GlyphRun& run);
-// The characters of one glyph: the run's text over its range (clamped to the text).
-std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g);
+// The characters of one glyph: the run's text over its range (clamped to the text); from
+// the run's text itself for a loop over many glyphs of one run. Inline: the PDF writer asks
+// it for every glyph it writes.
+inline std::string_view glyph_text(std::string_view run_text, const TextGlyph& g) {
+  std::size_t start = std::min<std::size_t>(g.range_start, run_text.size());
+  std::size_t end = std::clamp<std::size_t>(g.range_end, start, run_text.size());
+  return std::string_view(run_text.data() + start, end - start);
+}
+inline std::string_view glyph_text(const GlyphRun& run, const TextGlyph& g) { return glyph_text(run.text.view(), g); }
 bool glyph_run_eq(const GlyphRun& a, const GlyphRun& b);
 void hash_glyph_run(const GlyphRun& run, Hasher128& h);
 // "Text(\"hello\")": the text as a quoted literal.

@@ -23,30 +23,36 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The source compiled in a folder of its own and exported; empty with a failure noted
-// when either step fails.
-std::string compile_to_pdf(const std::string& source, const PdfExportSettings& settings = default_pdf_settings()) {
+// The source compiled as the main file of a folder of its own.
+CompileResult compile_in_folder(const std::string& source) {
   static int counter = 0;
   fs::path dir = fs::temp_directory_path() / ("setmark-pdf-compiled-" + std::to_string(::getpid()) + "-" +
                                               std::to_string(++counter));
   fs::create_directories(dir);
   std::ofstream(dir / "main.smk") << source;
-  std::string out;
-  {
+  CompileResult result = [&] {
     FsEnvironment env(dir, dir / "main.smk");
-    CompileResult result = compile(env);
-    if (!result.document) {
-      std::string why;
-      for (const auto& e : result.errors) why += std::string(e.message.view()) + "\n";
-      ADD_FAILURE() << "the compile failed: " << why;
-    } else if (auto bytes = export_pdf(*result.document, settings)) {
-      out = *bytes;
-    } else {
-      ADD_FAILURE() << "the export failed: " << bytes.error()[0].message.view();
-    }
-  }
+    return compile(env);
+  }();
   fs::remove_all(dir);
-  return out;
+  return result;
+}
+
+// The source compiled and exported; empty with a failure noted when either step fails.
+std::string compile_to_pdf(const std::string& source, const PdfExportSettings& settings = default_pdf_settings()) {
+  CompileResult result = compile_in_folder(source);
+  if (!result.document) {
+    std::string why;
+    for (const auto& e : result.errors) why += std::string(e.message.view()) + "\n";
+    ADD_FAILURE() << "the compile failed: " << why;
+    return {};
+  }
+  auto bytes = export_pdf(*result.document, settings);
+  if (!bytes) {
+    ADD_FAILURE() << "the export failed: " << bytes.error()[0].message.view();
+    return {};
+  }
+  return *bytes;
 }
 
 // The file with its streams uncompressed, one object after another.
@@ -409,12 +415,7 @@ const std::string kManyPages =
     "#link(<later>)[here] Quiet words after it all, #text(font: \"DejaVu Sans\")[sans once more].\n";
 
 TEST(PdfParallel, PagesWrittenApartGiveTheBytesOfPagesWrittenInTurn) {
-  fs::path dir = fs::temp_directory_path() / ("setmark-pdf-apart-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "main.smk") << kManyPages;
-  FsEnvironment env(dir, dir / "main.smk");
-  CompileResult result = compile(env);
-  fs::remove_all(dir);
+  CompileResult result = compile_in_folder(kManyPages);
   ASSERT_TRUE(result.document) << (result.errors.empty() ? "" : std::string(result.errors[0].message.view()));
   const LaidOutDocument& doc = *result.document;
   EXPECT_GE(doc.pages.size(), 6u);
@@ -474,6 +475,98 @@ TEST(PdfCompiled, EveryStreamDictionaryStartsWithItsLength) {
   EXPECT_TRUE(std::regex_search(pdf, m, std::regex(R"(<<\n  /Length \d+\n  /Type /Metadata\n  /Subtype /XML\n>>)")));
   auto check = run_tool("qpdf", "--check " + write_temp("lengths.pdf", pdf));
   EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// One glyph that serves two texts: a letter alone and as the first glyph of a cluster whose
+// mark the font draws apart (polytonic Greek in a font without the composed letters), a
+// ligature reached from two spellings, a letter composed and decomposed, a colour glyph. Every use reads
+// back as its own text, whichever comes first.
+struct GlyphTextsCase {
+  const char* name;
+  const char* font;
+  const char* text;
+};
+const GlyphTextsCase kGlyphTextsCases[] = {
+    {"letter, then letter with a mark", "TeX Gyre Schola", "\u03b9 \u03ba\u03b1\u1f76"},
+    {"letter with a mark, then letter", "TeX Gyre Schola", "\u03ba\u03b1\u1f76 \u03b9"},
+    {"polytonic Greek", "TeX Gyre Schola",
+     "\u1f18\u03bd \u1f00\u03c1\u03c7\u1fc7 \u1f26\u03bd \u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2, \u03ba\u03b1\u1f76 "
+     "\u1f41 \u03bb\u03cc\u03b3\u03bf\u03c2 \u1f26\u03bd \u03c0\u03c1\u1f78\u03c2 \u03c4\u1f78\u03bd \u03b8\u03b5\u03cc\u03bd"},
+    {"omicron plain, with oxia, with tonos, with a combining acute", "TeX Gyre Schola",
+     "\u03bf \u1f79 \u03cc \u03bf\u0301 \u03bf"},
+    {"a ligature from two spellings", "TeX Gyre Schola", "\ufb01ne fine \ufb01ne"},
+    {"composed and decomposed", "DejaVu Sans", "\u00e9 e\u0301 e \u00e9"},
+    {"a colour glyph with and without its emoji selector", "Noto Color Emoji", "\u2764 \u2764\ufe0f \u2764"},
+};
+
+// Whitespace runs made single blanks, none at the ends.
+std::string single_blanks(const std::string& s) {
+  std::string out;
+  for (const auto& w : words_of(s)) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+TEST(PdfGlyphTexts, EveryUseOfAGlyphReadsBackAsItsOwnText) {
+  for (const GlyphTextsCase& c : kGlyphTextsCases) {
+    SCOPED_TRACE(c.name);
+    std::string pdf = compile_to_pdf("#set page(width: 400pt, height: auto, margin: 10pt)\n#set text(font: \"" +
+                                     std::string(c.font) + "\")\n" + c.text + "\n");
+    ASSERT_FALSE(pdf.empty());
+    std::string path = write_temp("glyph-texts.pdf", pdf);
+    for (const char* mode : {"", "-raw "}) {
+      auto r = run_tool("pdftotext", std::string(mode) + path + " -");
+      ASSERT_EQ(r.status, 0) << r.out;
+      EXPECT_EQ(single_blanks(r.out), c.text) << mode;
+    }
+    auto check = run_tool("qpdf", "--check " + path);
+    EXPECT_EQ(check.status, 0) << check.out;
+  }
+}
+
+// The cases on pages of their own, so that pages written apart meet a glyph's texts in
+// another order than the export's set.
+std::string glyph_texts_pages(std::string_view first_page) {
+  std::string src = "#set page(width: 300pt, height: 100pt, margin: 10pt)\n#set text(font: \"TeX Gyre Schola\")\n";
+  src += first_page;
+  for (const GlyphTextsCase& c : kGlyphTextsCases)
+    src += "\n#pagebreak()\n#text(font: \"" + std::string(c.font) + "\")[" + c.text + "]\n";
+  return src;
+}
+
+TEST(PdfGlyphTexts, TheSameBytesOnAnyThreadsAndAfterAnEdit) {
+  CompileResult first = compile_in_folder(glyph_texts_pages("\u03b9 fine"));
+  // The edit gives the shared glyphs their other texts first.
+  CompileResult edited = compile_in_folder(glyph_texts_pages("\u03ba\u03b1\u1f76 \ufb01ne e\u0301"));
+  ASSERT_TRUE(first.document && edited.document);
+  auto run = [](const LaidOutDocument& doc, WorkPool* pool, bool in_turn) {
+    auto r = export_pdf_run(doc, default_pdf_settings(), pool, in_turn);
+    if (!r) ADD_FAILURE() << r.error()[0].message.view();
+    return r ? *r : std::string();
+  };
+  WorkPool one(1), eight(8);
+  for (const LaidOutDocument* doc : {&*first.document, &*edited.document}) {
+    memo_evict(0);
+    std::string reference = run(*doc, nullptr, true);
+    ASSERT_FALSE(reference.empty());
+    for (WorkPool* pool : {&one, &eight}) {
+      memo_evict(0);
+      EXPECT_TRUE(run(*doc, pool, false) == reference) << "pages written apart differ";
+      EXPECT_TRUE(run(*doc, pool, false) == reference) << "an export from the memo differs";
+    }
+    std::string path = write_temp("glyph-texts-pages.pdf", reference);
+    auto text = run_tool("pdftotext", "-raw " + path + " -");
+    for (const GlyphTextsCase& c : kGlyphTextsCases)
+      EXPECT_NE(single_blanks(text.out).find(c.text), std::string::npos) << c.name << "\n" << text.out;
+  }
+  // The edited document exported from the memo of the first.
+  memo_evict(0);
+  std::string cold = run(*edited.document, &eight, false);
+  memo_evict(0);
+  run(*first.document, &eight, false);
+  std::size_t written = pdf_pages_written();
+  std::string warm = run(*edited.document, &eight, false);
+  EXPECT_GT(pdf_pages_written(), written + 1) << "later pages should need their CIDs again";
+  EXPECT_TRUE(warm == cold) << "the export after the edit differs from a cold export";
 }
 
 }  // namespace

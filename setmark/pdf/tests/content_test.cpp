@@ -8,6 +8,7 @@
 namespace setmark::pdf {
 namespace {
 
+using testing::dejavu;
 using testing::garamond;
 using testing::shaped_run;
 
@@ -186,6 +187,28 @@ TEST(PdfContent, TextRunsUseCidsAndCorrections) {
   ASSERT_EQ(res.fonts.size(), 1u);
   EXPECT_EQ(res.font_use(0).cids.size(), 3u);
   EXPECT_EQ(res.languages["en"], 4u);
+}
+
+// A glyph gets a CID for each text it stands for, as long as the font's glyphs keep room
+// for a CID each; past that, it reads as its first text.
+TEST(PdfFontUse, ACidPerTextWhileEveryGlyphKeepsRoomForOne) {
+  FontUse use{dejavu()};
+  std::size_t glyphs = table_u16(dejavu().table("maxp"), 4);
+  EXPECT_EQ(use.cid(0, "\u0378"), 0);
+  EXPECT_EQ(use.cid(5, "a"), 1);
+  EXPECT_EQ(use.cid(5, "a\u0301"), 2);
+  EXPECT_EQ(use.cid(5, "a"), 1);
+  EXPECT_EQ(use.cid(0, "\u0379"), 3);
+  EXPECT_EQ(use.cids, (std::vector<std::uint16_t>{0, 5, 5, 0}));
+  EXPECT_EQ(use.find_cid(5, "a\u0301"), std::optional<std::uint16_t>(2));
+  EXPECT_EQ(use.find_cid(5, "b"), std::nullopt);
+  // Missing characters by the tens of thousands, all drawn by glyph 0.
+  for (std::uint32_t i = 0; i < 0x10000; ++i) use.cid(0, std::to_string(i));
+  EXPECT_EQ(use.cids.size(), std::size_t(FontUse::kNoCid) - glyphs + 2);
+  EXPECT_EQ(use.cid(0, "more"), 0);
+  EXPECT_EQ(use.find_cid(0, "more"), std::optional<std::uint16_t>(0));
+  for (std::size_t g = 1; g < glyphs; ++g) use.cid(std::uint16_t(g), "x");
+  EXPECT_EQ(use.cids.size(), std::size_t(FontUse::kNoCid));
 }
 
 TEST(PdfToUnicode, BlocksOfAtMostAHundred) {

@@ -65,8 +65,9 @@ TEST(PageNumbers, RestartHoldsWithAnOutlineAndAPageReference) {
   EXPECT_NE(doc.pages[1].find("pg1"), std::string::npos) << doc.pages[1];
   EXPECT_NE(doc.pages[2].find("pg2"), std::string::npos) << doc.pages[2];
   EXPECT_NE(doc.pages[1].find("See page 2."), std::string::npos) << doc.pages[1];
-  // The outline's entries show the restarted numbers.
-  std::regex gamma(R"(Gamma[ .]*2\s)");
+  // The outline's entries show the restarted numbers (after the word joiner that keeps the
+  // number with its fill).
+  std::regex gamma("Gamma[ .]*(\u2060)?2\\s");
   EXPECT_TRUE(std::regex_search(doc.pages[0], gamma)) << doc.pages[0];
 }
 
