@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -154,6 +155,128 @@ bool boundaries(icu::BreakIterator& it, const SegmenterText& text, std::vector<s
   return true;
 }
 
+// Text made only of Latin letters, spaces, . , : ; ! ? and straight or curly quotes, whose
+// line and word boundaries follow from a character's neighbours alone. Their line classes
+// are AL, SP, IS, EX and QU; their word classes ALetter, WSegSpace, MidNumLet, MidNum,
+// Single_Quote, Double_Quote and Other (ICU's root rules leave the colon out of MidLetter).
+class PlainText {
+ public:
+  // False when a character is not one of them.
+  bool read(std::string_view s) {
+    std::vector<Char>& cs = chars();
+    cs.clear();
+    if (s.size() >= 0x7FFFFFFFu) return false;
+    cs.reserve(s.size() + 1);
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    for (std::size_t i = 0; i < s.size();) {
+      const unsigned char c = d[i];
+      Kind k;
+      std::size_t len = 1;
+      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
+        k = Kind::Letter;
+      } else if (c == 0xE2 && i + 2 < s.size() && d[i + 1] == 0x80 && d[i + 2] >= 0x98 && d[i + 2] <= 0x9D &&
+                 d[i + 2] != 0x9A && d[i + 2] != 0x9B) {
+        // U+2018, U+2019 (MidNumLet) and U+201C, U+201D (Other), all QU.
+        k = d[i + 2] <= 0x99 ? Kind::CurlySingle : Kind::Quote;
+        len = 3;
+      } else {
+        switch (c) {
+          case ' ': k = Kind::Space; break;
+          case '.': k = Kind::Stop; break;
+          case ',': case ';': k = Kind::Comma; break;
+          case ':': k = Kind::Colon; break;
+          case '!': case '?': k = Kind::Bang; break;
+          case '\'': k = Kind::Apostrophe; break;
+          case '"': k = Kind::Quote; break;
+          default: return false;
+        }
+      }
+      cs.push_back({std::uint32_t(i), k});
+      i += len;
+    }
+    cs.push_back({std::uint32_t(s.size()), Kind::Space});
+    return true;
+  }
+
+  // UAX #14 over these classes: a break after spaces before a letter or a quote (LB18; no
+  // break before IS or EX, LB13) and after EX before a letter (LB31); none elsewhere (LB7,
+  // LB13, LB19, LB28, LB29).
+  void line(std::vector<std::size_t>& out) const {
+    const std::vector<Char>& cs = chars();
+    out.push_back(0);
+    const std::size_t n = cs.size() - 1;
+    for (std::size_t i = 1; i < n; ++i) {
+      const Kind a = cs[i - 1].kind, b = cs[i].kind;
+      const bool opens = b == Kind::Letter || b == Kind::Apostrophe || b == Kind::CurlySingle || b == Kind::Quote;
+      if ((a == Kind::Space && opens) || (a == Kind::Bang && b == Kind::Letter)) out.push_back(cs[i].byte);
+    }
+    if (n > 0) out.push_back(cs[n].byte);
+  }
+
+  // UAX #29 over these classes: a boundary everywhere but between spaces (WB3d), between
+  // letters (WB5) and on either side of MidNumLet or Single_Quote between letters (WB6, WB7).
+  void words(std::vector<std::size_t>& out) const {
+    const std::vector<Char>& cs = chars();
+    out.push_back(0);
+    const std::size_t n = cs.size() - 1;
+    auto letter = [&](std::size_t i) { return i < n && cs[i].kind == Kind::Letter; };
+    auto mid = [&](std::size_t i) {
+      const Kind k = cs[i].kind;
+      return i < n && (k == Kind::Stop || k == Kind::Apostrophe || k == Kind::CurlySingle);
+    };
+    for (std::size_t i = 1; i < n; ++i) {
+      const Kind a = cs[i - 1].kind, b = cs[i].kind;
+      if (a == Kind::Space && b == Kind::Space) continue;
+      if (letter(i - 1) && letter(i)) continue;
+      if (letter(i - 1) && mid(i) && letter(i + 1)) continue;
+      if (i >= 2 && letter(i - 2) && mid(i - 1) && letter(i)) continue;
+      out.push_back(cs[i].byte);
+    }
+    if (n > 0) out.push_back(cs[n].byte);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { Letter, Space, Stop, Comma, Colon, Bang, Apostrophe, CurlySingle, Quote };
+  struct Char {
+    std::uint32_t byte;
+    Kind kind;
+  };
+  // Per thread, reused from text to text; the last entry marks the end.
+  static std::vector<Char>& chars() {
+    thread_local std::vector<Char> c;
+    return c;
+  }
+};
+
+// A text for the segmenters: read as plain text when it is, else as ICU reads it, made
+// when first asked for.
+class SegmenterInput {
+ public:
+  explicit SegmenterInput(std::string_view s) : text_(s), plain_(plain_text_.read(s)) {}
+
+  // Whether the text is plain: then no boundary follows a mandatory break or glue.
+  bool plain() const { return plain_; }
+
+  bool boundaries(Segmenter which, std::vector<std::size_t>& out) {
+    if (plain_) {
+      if (which == Segmenter::Word)
+        plain_text_.words(out);
+      else
+        plain_text_.line(out);
+      return true;
+    }
+    if (!icu_) icu_.emplace(text_);
+    return setmark::boundaries(which == Segmenter::Word ? word_iterator() : line_iterator(which == Segmenter::LineCj),
+                               *icu_, out);
+  }
+
+ private:
+  std::string_view text_;
+  PlainText plain_text_;
+  bool plain_;
+  std::optional<SegmenterText> icu_;
+};
+
 // `isalpha` of an ASCII character holds for its letters only (the C locale and glibc's
 // others), which is what the Alphabetic property holds for below U+0080.
 bool alpha(char32_t c) { return is_alphabetic(c); }
@@ -201,12 +324,12 @@ struct Walker {
   bool words_found = false;
 
   // The paragraph's text as the segmenters read it.
-  const SegmenterText* seg_text = nullptr;
+  SegmenterInput* seg_text = nullptr;
 
   void find_words() {
     words_found = true;
     word_bounds.reserve(p.text.size() / 2 + 2);
-    boundaries(word_iterator(), *seg_text, word_bounds);
+    seg_text->boundaries(Segmenter::Word, word_bounds);
   }
 
   void hyphenate(std::size_t from, std::size_t to) {
@@ -344,8 +467,7 @@ std::size_t link_prefix_length(std::string_view text) {
 
 std::vector<std::size_t> segment_boundaries(std::string_view text, Segmenter which) {
   std::vector<std::size_t> out;
-  const SegmenterText seg_text(text);
-  boundaries(which == Segmenter::Word ? word_iterator() : line_iterator(which == Segmenter::LineCj), seg_text, out);
+  SegmenterInput(text).boundaries(which, out);
   return out;
 }
 
@@ -358,11 +480,12 @@ std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
   }
   w.hyphenation = p.config->hyphenate != 0;
   const bool cj = p.config->lang && (lang_as_str(*p.config->lang) == "zh" || lang_as_str(*p.config->lang) == "ja");
-  const SegmenterText seg_text(text);
+  SegmenterInput seg_text(text);
   w.seg_text = &seg_text;
   std::vector<std::size_t> lines;
   lines.reserve(text.size() / 4 + 2);
-  if (!boundaries(line_iterator(cj), seg_text, lines)) throw FatalError("the line segmenter refused the text");
+  if (!seg_text.boundaries(cj ? Segmenter::LineCj : Segmenter::Line, lines))
+    throw FatalError("the line segmenter refused the text");
   std::size_t h = 0, next = 0;  // `lines[next]` is the boundary last reached
   for (;;) {
     if ((h > 0 && text.substr(0, h).ends_with("://")) || text.substr(h).starts_with("www.")) {
@@ -383,7 +506,7 @@ std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
       BreakKind kind;
       if (P == text.size()) {
         kind.kind = BreakKind::Mandatory;
-      } else {
+      } else if (!seg_text.plain()) {
         const int cls = line_break_class(utf8_before(text, P));
         if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
             cls == U_LB_NEXT_LINE)
