@@ -322,6 +322,8 @@ struct Walker {
   // UAX #29 word boundaries of the whole text, found once per walk.
   std::vector<std::size_t> word_bounds;
   bool words_found = false;
+  // The first of them past the start of the last range hyphenated (ranges come in text order).
+  std::size_t word_next = 0;
 
   // The paragraph's text as the segmenters read it.
   SegmenterInput* seg_text = nullptr;
@@ -336,7 +338,9 @@ struct Walker {
     const ParagraphConfig& cfg = *p.config;
     if (cfg.hyphenate == 0) return;
     if (!words_found) find_words();
-    auto it = std::upper_bound(word_bounds.begin(), word_bounds.end(), from);
+    while (word_next > 0 && word_bounds[word_next - 1] > from) --word_next;
+    while (word_next < word_bounds.size() && word_bounds[word_next] <= from) ++word_next;
+    auto it = word_bounds.begin() + std::ptrdiff_t(word_next);
     std::size_t prev = from;
     for (;; ++it) {
       const std::size_t next = (it == word_bounds.end() || *it > to) ? to : *it;
@@ -472,7 +476,7 @@ std::vector<std::size_t> segment_boundaries(std::string_view text, Segmenter whi
 }
 
 std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
-  Walker w{p, {}, true, {}, false, nullptr, {}, false, 0};
+  Walker w{p, {}, true, {}, false, 0, nullptr, {}, false, 0};
   const std::string_view text = p.text;
   if (text.empty()) {
     w.out.push_back({0, BreakKind{BreakKind::Mandatory}});
