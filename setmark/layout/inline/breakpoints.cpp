@@ -5,6 +5,7 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
 #include <optional>
@@ -163,38 +164,30 @@ class PlainText {
  public:
   // False when a character is not one of them.
   bool read(std::string_view s) {
-    std::vector<Char>& cs = chars();
-    cs.clear();
     if (s.size() >= 0x7FFFFFFFu) return false;
-    cs.reserve(s.size() + 1);
+    std::vector<Char>& cs = chars();
+    if (cs.size() < s.size() + 1) cs.resize(s.size() + 1);
+    Char* const out = cs.data();
     const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t k = 0;
     for (std::size_t i = 0; i < s.size();) {
       const unsigned char c = d[i];
-      Kind k;
-      std::size_t len = 1;
-      if ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') {
-        k = Kind::Letter;
-      } else if (c == 0xE2 && i + 2 < s.size() && d[i + 1] == 0x80 && d[i + 2] >= 0x98 && d[i + 2] <= 0x9D &&
-                 d[i + 2] != 0x9A && d[i + 2] != 0x9B) {
+      if (c < 0x80) {
+        const Kind kind = kAscii[c];
+        if (kind == Kind::None) return false;
+        out[k++] = {std::uint32_t(i), kind};
+        ++i;
+      } else if (c == 0xE2 && i + 2 < s.size() && d[i + 1] == 0x80 &&
+                 (d[i + 2] == 0x98 || d[i + 2] == 0x99 || d[i + 2] == 0x9C || d[i + 2] == 0x9D)) {
         // U+2018, U+2019 (MidNumLet) and U+201C, U+201D (Other), all QU.
-        k = d[i + 2] <= 0x99 ? Kind::CurlySingle : Kind::Quote;
-        len = 3;
+        out[k++] = {std::uint32_t(i), d[i + 2] <= 0x99 ? Kind::CurlySingle : Kind::Quote};
+        i += 3;
       } else {
-        switch (c) {
-          case ' ': k = Kind::Space; break;
-          case '.': k = Kind::Stop; break;
-          case ',': case ';': k = Kind::Comma; break;
-          case ':': k = Kind::Colon; break;
-          case '!': case '?': k = Kind::Bang; break;
-          case '\'': k = Kind::Apostrophe; break;
-          case '"': k = Kind::Quote; break;
-          default: return false;
-        }
+        return false;
       }
-      cs.push_back({std::uint32_t(i), k});
-      i += len;
     }
-    cs.push_back({std::uint32_t(s.size()), Kind::Space});
+    out[k] = {std::uint32_t(s.size()), Kind::Space};
+    count_ = k;
     return true;
   }
 
@@ -202,50 +195,67 @@ class PlainText {
   // break before IS or EX, LB13) and after EX before a letter (LB31); none elsewhere (LB7,
   // LB13, LB19, LB28, LB29).
   void line(std::vector<std::size_t>& out) const {
-    const std::vector<Char>& cs = chars();
+    const Char* const cs = chars().data();
     out.push_back(0);
-    const std::size_t n = cs.size() - 1;
-    for (std::size_t i = 1; i < n; ++i) {
+    for (std::size_t i = 1; i < count_; ++i) {
       const Kind a = cs[i - 1].kind, b = cs[i].kind;
-      const bool opens = b == Kind::Letter || b == Kind::Apostrophe || b == Kind::CurlySingle || b == Kind::Quote;
-      if ((a == Kind::Space && opens) || (a == Kind::Bang && b == Kind::Letter)) out.push_back(cs[i].byte);
+      if (a == Kind::Space ? in(b, kOpens) : a == Kind::Bang && b == Kind::Letter) out.push_back(cs[i].byte);
     }
-    if (n > 0) out.push_back(cs[n].byte);
+    if (count_ > 0) out.push_back(cs[count_].byte);
   }
 
   // UAX #29 over these classes: a boundary everywhere but between spaces (WB3d), between
   // letters (WB5) and on either side of MidNumLet or Single_Quote between letters (WB6, WB7).
   void words(std::vector<std::size_t>& out) const {
-    const std::vector<Char>& cs = chars();
+    const Char* const cs = chars().data();
     out.push_back(0);
-    const std::size_t n = cs.size() - 1;
-    auto letter = [&](std::size_t i) { return i < n && cs[i].kind == Kind::Letter; };
-    auto mid = [&](std::size_t i) {
-      const Kind k = cs[i].kind;
-      return i < n && (k == Kind::Stop || k == Kind::Apostrophe || k == Kind::CurlySingle);
-    };
-    for (std::size_t i = 1; i < n; ++i) {
+    // The entry after the last is a space: no letter, no mid.
+    for (std::size_t i = 1; i < count_; ++i) {
       const Kind a = cs[i - 1].kind, b = cs[i].kind;
-      if (a == Kind::Space && b == Kind::Space) continue;
-      if (letter(i - 1) && letter(i)) continue;
-      if (letter(i - 1) && mid(i) && letter(i + 1)) continue;
-      if (i >= 2 && letter(i - 2) && mid(i - 1) && letter(i)) continue;
+      if (a == Kind::Letter) {
+        if (b == Kind::Letter || (in(b, kMid) && cs[i + 1].kind == Kind::Letter)) continue;
+      } else if (b == Kind::Letter) {
+        if (in(a, kMid) && i >= 2 && cs[i - 2].kind == Kind::Letter) continue;
+      } else if (a == Kind::Space && b == Kind::Space) {
+        continue;
+      }
       out.push_back(cs[i].byte);
     }
-    if (n > 0) out.push_back(cs[n].byte);
+    if (count_ > 0) out.push_back(cs[count_].byte);
   }
 
  private:
-  enum class Kind : std::uint8_t { Letter, Space, Stop, Comma, Colon, Bang, Apostrophe, CurlySingle, Quote };
+  enum class Kind : std::uint8_t { Letter, Space, Stop, Comma, Colon, Bang, Apostrophe, CurlySingle, Quote, None };
+  static constexpr bool in(Kind k, unsigned set) { return (set >> unsigned(k)) & 1u; }
+  // What may follow a break after spaces, and the word classes MidNumLet and Single_Quote.
+  static constexpr unsigned kOpens = 1u << unsigned(Kind::Letter) | 1u << unsigned(Kind::Apostrophe) |
+                                     1u << unsigned(Kind::CurlySingle) | 1u << unsigned(Kind::Quote);
+  static constexpr unsigned kMid =
+      1u << unsigned(Kind::Stop) | 1u << unsigned(Kind::Apostrophe) | 1u << unsigned(Kind::CurlySingle);
+  static constexpr std::array<Kind, 128> kAscii = [] {
+    std::array<Kind, 128> t{};
+    t.fill(Kind::None);
+    for (char c = 'a'; c <= 'z'; ++c) t[std::size_t(c)] = t[std::size_t(c - 'a' + 'A')] = Kind::Letter;
+    t[' '] = Kind::Space;
+    t['.'] = Kind::Stop;
+    t[','] = t[';'] = Kind::Comma;
+    t[':'] = Kind::Colon;
+    t['!'] = t['?'] = Kind::Bang;
+    t['\''] = Kind::Apostrophe;
+    t['"'] = Kind::Quote;
+    return t;
+  }();
   struct Char {
     std::uint32_t byte;
     Kind kind;
   };
-  // Per thread, reused from text to text; the last entry marks the end.
+  // Per thread, reused from text to text (one text is read per thread at a time); the entry
+  // after the last character marks the end.
   static std::vector<Char>& chars() {
     thread_local std::vector<Char> c;
     return c;
   }
+  std::size_t count_ = 0;
 };
 
 // A text for the segmenters: read as plain text when it is, else as ICU reads it, made
