@@ -362,9 +362,12 @@ struct Walker {
       const std::size_t seg_start = prev;
       prev = next;
       const bool last = next >= to;
+      // ASCII letters a byte at a time, then any other characters decoded.
+      std::size_t i = 0;
+      while (i < seg.size() && unsigned((static_cast<unsigned char>(seg[i]) | 0x20) - 'a') < 26) ++i;
       bool all_alpha = true;
-      std::size_t chars = 0;
-      for (std::size_t i = 0; i < seg.size() && all_alpha;) {
+      std::size_t chars = i;
+      while (i < seg.size() && all_alpha) {
         std::size_t len = 0;
         all_alpha = alpha(utf8_at(seg, i, &len));
         i += len;
