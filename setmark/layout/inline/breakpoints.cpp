@@ -296,8 +296,10 @@ const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_v
   thread_local std::unordered_map<std::string, std::vector<std::size_t>> cache;
   // The key is written into a buffer kept with the cache, so a word found costs no allocation.
   thread_local std::string key;
-  key.assign(lang).push_back(':');
-  key.append(word);
+  key.resize(lang.size() + 1 + word.size());
+  std::copy(lang.begin(), lang.end(), key.begin());
+  key[lang.size()] = ':';
+  std::copy(word.begin(), word.end(), key.begin() + std::ptrdiff_t(lang.size() + 1));
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() > 200000) cache.clear();
   std::u32string w;

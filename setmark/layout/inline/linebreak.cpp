@@ -125,7 +125,10 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
     BreakKind kind;
     bool unbreakable;
   };
-  std::vector<Entry> table{{0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false}};
+  // At most one entry for each opportunity: the table never moves.
+  std::vector<Entry> table;
+  table.reserve(points.size() + 1);
+  table.push_back({0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false});
   std::size_t active = 0, prev_end = 0;
   const std::string_view text = p.text;
   const bool rising = linebreak_pruning() && est.rising && params.runt_cost >= 0 && params.hyphen_cost >= 0;
@@ -239,6 +242,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
   const bool shrinks = bounds != EstimateBounds::None;
   auto slice_start = [&](std::size_t start) { return shrinks && line_start_is_slice(p, start); };
   std::vector<Entry> table;
+  table.reserve(points.size() + 1);
   table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
   std::size_t active = 0, prev_end = 0;
   const double limit = bound + 0.001;
