@@ -94,6 +94,15 @@ struct Estimates {
   }
 };
 
+// The lines of the approximate pass's path, by start: the exact pass takes a copy of one
+// instead of building it again when neither comes after a hard hyphen (then both are alike).
+struct BuiltLine {
+  std::size_t start, end;
+  BreakKind kind;
+  bool after_hard_hyphen;
+  ParagraphLine line;
+};
+
 double badness_cost(double b, double penalty) {
   const double c = 1 + b + penalty;
   return c * c;
@@ -115,7 +124,7 @@ double hyphen_penalty(const BreakCostParams& params, BreakKind kind) {
 // Fills `est` for the exact pass too.
 double linebreak_optimized_approximate(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                        const BreakCostParams& params, const std::vector<Breakpoint>& points,
-                                       Estimates& est) {
+                                       Estimates& est, std::vector<BuiltLine>& built) {
   TimedScope timed("linebreak_optimized_approximate");
   est = Estimates(p);
   struct Entry {
@@ -185,15 +194,18 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
   std::vector<std::size_t> path;
   path.reserve(16);
   for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) path.push_back(i);
-  ParagraphLine pred_line;
+  const ParagraphLine none;
+  const ParagraphLine* pred_line = &none;
+  built.reserve(path.size());
   std::size_t start = 0;
   double sum = 0;
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     const Entry& e = table[*it];
-    ParagraphLine attempt = line_build(engine, p, start, e.end, e.kind, &pred_line);
-    auto [ratio, cost] = line_cost(*p.config, params, width, pred_line.dash, attempt, e.kind, e.unbreakable);
+    ParagraphLine attempt = line_build(engine, p, start, e.end, e.kind, pred_line);
+    auto [ratio, cost] = line_cost(*p.config, params, width, pred_line->dash, attempt, e.kind, e.unbreakable);
+    built.push_back({start, e.end, e.kind, line_after_hard_hyphen(*pred_line), std::move(attempt)});
     if (ratio < params.min_ratio) return std::numeric_limits<double>::infinity();
-    pred_line = std::move(attempt);
+    pred_line = &built.back().line;
     start = e.end;
     sum += cost;
   }
@@ -203,7 +215,7 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
 std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, const PreparedParagraph& p,
                                                        AbsLength width, const BreakCostParams& params,
                                                        const std::vector<Breakpoint>& points, const Estimates& est,
-                                                       double bound) {
+                                                       const std::vector<BuiltLine>& built, double bound) {
   TimedScope timed("linebreak_optimized_bounded");
   struct Entry {
     ParagraphLine line;
@@ -246,6 +258,18 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
   table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
   std::size_t active = 0, prev_end = 0;
   const double limit = bound + 0.001;
+  // The line from `start` after `pred` to the end of `bp`.
+  auto build = [&](std::size_t start, const ParagraphLine& pred, AdvanceSums& widths, const Breakpoint& bp) {
+    if (!line_after_hard_hyphen(pred)) {
+      auto it = std::lower_bound(built.begin(), built.end(), start,
+                                 [](const BuiltLine& b, std::size_t s) { return b.start < s; });
+      if (it != built.end() && it->start == start && it->end == bp.end && it->kind.kind == bp.kind.kind &&
+          it->kind.before == bp.kind.before && it->kind.after == bp.kind.after && !it->after_hard_hyphen)
+        return ParagraphLine(it->line);
+    }
+    g_lines_built.fetch_add(1, std::memory_order_relaxed);
+    return line_build(engine, p, start, bp.end, bp.kind, &pred, &widths);
+  };
   for (const Breakpoint& bp : points) {
     // The best line to this end so far, with its predecessor and total.
     std::optional<std::size_t> best;
@@ -280,8 +304,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         // `lower` is the pending line's cost, at least `pending_least`, and its total is
         // above the limit.
         if (pred.total + pending_least > limit || pred.total >= k.total) continue;
-        ParagraphLine line = line_build(engine, p, k.end, bp.end, bp.kind, &k.line, &table[*pending].widths);
-        g_lines_built.fetch_add(1, std::memory_order_relaxed);
+        ParagraphLine line = build(k.end, k.line, table[*pending].widths, bp);
         lower = line_cost(*p.config, params, width, k.line.dash, line, bp.kind, k.end == prev_end,
                           &table[*pending].measured)
                     .second;
@@ -311,8 +334,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         }
       }
       const bool unbreakable = start == prev_end;
-      ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
-      g_lines_built.fetch_add(1, std::memory_order_relaxed);
+      ParagraphLine attempt = build(start, pred.line, pred.widths, bp);
       auto [ratio, cost] =
           line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable, &pred.measured);
       if (ratio < params.min_ratio && i == active) active = i + 1;
@@ -335,7 +357,8 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
   }
   if (table.back().end != p.text.size() || (table.size() == 1 && !p.text.empty())) {
     if (std::isinf(bound)) return {};  // cannot happen: an infinite bound prunes nothing
-    return linebreak_optimized_bounded(engine, p, width, params, points, est, std::numeric_limits<double>::infinity());
+    return linebreak_optimized_bounded(engine, p, width, params, points, est, built,
+                                       std::numeric_limits<double>::infinity());
   }
   std::vector<ParagraphLine> lines;
   lines.reserve(16);
@@ -382,8 +405,9 @@ std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedPara
   TimedScope timed("linebreak_optimized");
   const BreakCostParams params = break_cost_params(*p.config);
   Estimates est;
-  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est);
-  return linebreak_optimized_bounded(engine, p, width, params, points, est, bound);
+  std::vector<BuiltLine> built;
+  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est, built);
+  return linebreak_optimized_bounded(engine, p, width, params, points, est, built, bound);
 }
 
 }  // namespace setmark
