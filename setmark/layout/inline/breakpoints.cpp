@@ -5,8 +5,10 @@
 #include <unicode/utext.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -154,6 +156,137 @@ bool boundaries(icu::BreakIterator& it, const SegmenterText& text, std::vector<s
   return true;
 }
 
+// Text made only of Latin letters, spaces, . , : ; ! ? and straight or curly quotes, whose
+// line and word boundaries follow from a character's neighbours alone. Their line classes
+// are AL, SP, IS, EX and QU; their word classes ALetter, WSegSpace, MidNumLet, MidNum,
+// Single_Quote, Double_Quote and Other (ICU's root rules leave the colon out of MidLetter).
+class PlainText {
+ public:
+  // False when a character is not one of them.
+  bool read(std::string_view s) {
+    if (s.size() >= 0x7FFFFFFFu) return false;
+    std::vector<Char>& cs = chars();
+    if (cs.size() < s.size() + 1) cs.resize(s.size() + 1);
+    Char* const out = cs.data();
+    const auto* d = reinterpret_cast<const unsigned char*>(s.data());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < s.size();) {
+      const unsigned char c = d[i];
+      if (c < 0x80) {
+        const Kind kind = kAscii[c];
+        if (kind == Kind::None) return false;
+        out[k++] = {std::uint32_t(i), kind};
+        ++i;
+      } else if (c == 0xE2 && i + 2 < s.size() && d[i + 1] == 0x80 &&
+                 (d[i + 2] == 0x98 || d[i + 2] == 0x99 || d[i + 2] == 0x9C || d[i + 2] == 0x9D)) {
+        // U+2018, U+2019 (MidNumLet) and U+201C, U+201D (Other), all QU.
+        out[k++] = {std::uint32_t(i), d[i + 2] <= 0x99 ? Kind::CurlySingle : Kind::Quote};
+        i += 3;
+      } else {
+        return false;
+      }
+    }
+    out[k] = {std::uint32_t(s.size()), Kind::Space};
+    count_ = k;
+    return true;
+  }
+
+  // UAX #14 over these classes: a break after spaces before a letter or a quote (LB18; no
+  // break before IS or EX, LB13) and after EX before a letter (LB31); none elsewhere (LB7,
+  // LB13, LB19, LB28, LB29).
+  void line(std::vector<std::size_t>& out) const {
+    const Char* const cs = chars().data();
+    out.push_back(0);
+    for (std::size_t i = 1; i < count_; ++i) {
+      const Kind a = cs[i - 1].kind, b = cs[i].kind;
+      if (a == Kind::Space ? in(b, kOpens) : a == Kind::Bang && b == Kind::Letter) out.push_back(cs[i].byte);
+    }
+    if (count_ > 0) out.push_back(cs[count_].byte);
+  }
+
+  // UAX #29 over these classes: a boundary everywhere but between spaces (WB3d), between
+  // letters (WB5) and on either side of MidNumLet or Single_Quote between letters (WB6, WB7).
+  void words(std::vector<std::size_t>& out) const {
+    const Char* const cs = chars().data();
+    out.push_back(0);
+    // The entry after the last is a space: no letter, no mid.
+    for (std::size_t i = 1; i < count_; ++i) {
+      const Kind a = cs[i - 1].kind, b = cs[i].kind;
+      if (a == Kind::Letter) {
+        if (b == Kind::Letter || (in(b, kMid) && cs[i + 1].kind == Kind::Letter)) continue;
+      } else if (b == Kind::Letter) {
+        if (in(a, kMid) && i >= 2 && cs[i - 2].kind == Kind::Letter) continue;
+      } else if (a == Kind::Space && b == Kind::Space) {
+        continue;
+      }
+      out.push_back(cs[i].byte);
+    }
+    if (count_ > 0) out.push_back(cs[count_].byte);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { Letter, Space, Stop, Comma, Colon, Bang, Apostrophe, CurlySingle, Quote, None };
+  static constexpr bool in(Kind k, unsigned set) { return (set >> unsigned(k)) & 1u; }
+  // What may follow a break after spaces, and the word classes MidNumLet and Single_Quote.
+  static constexpr unsigned kOpens = 1u << unsigned(Kind::Letter) | 1u << unsigned(Kind::Apostrophe) |
+                                     1u << unsigned(Kind::CurlySingle) | 1u << unsigned(Kind::Quote);
+  static constexpr unsigned kMid =
+      1u << unsigned(Kind::Stop) | 1u << unsigned(Kind::Apostrophe) | 1u << unsigned(Kind::CurlySingle);
+  static constexpr std::array<Kind, 128> kAscii = [] {
+    std::array<Kind, 128> t{};
+    t.fill(Kind::None);
+    for (char c = 'a'; c <= 'z'; ++c) t[std::size_t(c)] = t[std::size_t(c - 'a' + 'A')] = Kind::Letter;
+    t[' '] = Kind::Space;
+    t['.'] = Kind::Stop;
+    t[','] = t[';'] = Kind::Comma;
+    t[':'] = Kind::Colon;
+    t['!'] = t['?'] = Kind::Bang;
+    t['\''] = Kind::Apostrophe;
+    t['"'] = Kind::Quote;
+    return t;
+  }();
+  struct Char {
+    std::uint32_t byte;
+    Kind kind;
+  };
+  // Per thread, reused from text to text (one text is read per thread at a time); the entry
+  // after the last character marks the end.
+  static std::vector<Char>& chars() {
+    thread_local std::vector<Char> c;
+    return c;
+  }
+  std::size_t count_ = 0;
+};
+
+// A text for the segmenters: read as plain text when it is, else as ICU reads it, made
+// when first asked for.
+class SegmenterInput {
+ public:
+  explicit SegmenterInput(std::string_view s) : text_(s), plain_(plain_text_.read(s)) {}
+
+  // Whether the text is plain: then no boundary follows a mandatory break or glue.
+  bool plain() const { return plain_; }
+
+  bool boundaries(Segmenter which, std::vector<std::size_t>& out) {
+    if (plain_) {
+      if (which == Segmenter::Word)
+        plain_text_.words(out);
+      else
+        plain_text_.line(out);
+      return true;
+    }
+    if (!icu_) icu_.emplace(text_);
+    return setmark::boundaries(which == Segmenter::Word ? word_iterator() : line_iterator(which == Segmenter::LineCj),
+                               *icu_, out);
+  }
+
+ private:
+  std::string_view text_;
+  PlainText plain_text_;
+  bool plain_;
+  std::optional<SegmenterText> icu_;
+};
+
 // `isalpha` of an ASCII character holds for its letters only (the C locale and glibc's
 // others), which is what the Alphabetic property holds for below U+0080.
 bool alpha(char32_t c) { return is_alphabetic(c); }
@@ -163,8 +296,10 @@ const std::vector<std::size_t>& word_breaks(std::string_view lang, std::string_v
   thread_local std::unordered_map<std::string, std::vector<std::size_t>> cache;
   // The key is written into a buffer kept with the cache, so a word found costs no allocation.
   thread_local std::string key;
-  key.assign(lang).push_back(':');
-  key.append(word);
+  key.resize(lang.size() + 1 + word.size());
+  std::copy(lang.begin(), lang.end(), key.begin());
+  key[lang.size()] = ':';
+  std::copy(word.begin(), word.end(), key.begin() + std::ptrdiff_t(lang.size() + 1));
   if (auto it = cache.find(key); it != cache.end()) return it->second;
   if (cache.size() > 200000) cache.clear();
   std::u32string w;
@@ -199,21 +334,25 @@ struct Walker {
   // UAX #29 word boundaries of the whole text, found once per walk.
   std::vector<std::size_t> word_bounds;
   bool words_found = false;
+  // The first of them past the start of the last range hyphenated (ranges come in text order).
+  std::size_t word_next = 0;
 
   // The paragraph's text as the segmenters read it.
-  const SegmenterText* seg_text = nullptr;
+  SegmenterInput* seg_text = nullptr;
 
   void find_words() {
     words_found = true;
     word_bounds.reserve(p.text.size() / 2 + 2);
-    boundaries(word_iterator(), *seg_text, word_bounds);
+    seg_text->boundaries(Segmenter::Word, word_bounds);
   }
 
   void hyphenate(std::size_t from, std::size_t to) {
     const ParagraphConfig& cfg = *p.config;
     if (cfg.hyphenate == 0) return;
     if (!words_found) find_words();
-    auto it = std::upper_bound(word_bounds.begin(), word_bounds.end(), from);
+    while (word_next > 0 && word_bounds[word_next - 1] > from) --word_next;
+    while (word_next < word_bounds.size() && word_bounds[word_next] <= from) ++word_next;
+    auto it = word_bounds.begin() + std::ptrdiff_t(word_next);
     std::size_t prev = from;
     for (;; ++it) {
       const std::size_t next = (it == word_bounds.end() || *it > to) ? to : *it;
@@ -225,9 +364,12 @@ struct Walker {
       const std::size_t seg_start = prev;
       prev = next;
       const bool last = next >= to;
+      // ASCII letters a byte at a time, then any other characters decoded.
+      std::size_t i = 0;
+      while (i < seg.size() && unsigned((static_cast<unsigned char>(seg[i]) | 0x20) - 'a') < 26) ++i;
       bool all_alpha = true;
-      std::size_t chars = 0;
-      for (std::size_t i = 0; i < seg.size() && all_alpha;) {
+      std::size_t chars = i;
+      while (i < seg.size() && all_alpha) {
         std::size_t len = 0;
         all_alpha = alpha(utf8_at(seg, i, &len));
         i += len;
@@ -344,13 +486,12 @@ std::size_t link_prefix_length(std::string_view text) {
 
 std::vector<std::size_t> segment_boundaries(std::string_view text, Segmenter which) {
   std::vector<std::size_t> out;
-  const SegmenterText seg_text(text);
-  boundaries(which == Segmenter::Word ? word_iterator() : line_iterator(which == Segmenter::LineCj), seg_text, out);
+  SegmenterInput(text).boundaries(which, out);
   return out;
 }
 
 std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
-  Walker w{p, {}, true, {}, false, nullptr, {}, false, 0};
+  Walker w{p, {}, true, {}, false, 0, nullptr, {}, false, 0};
   const std::string_view text = p.text;
   if (text.empty()) {
     w.out.push_back({0, BreakKind{BreakKind::Mandatory}});
@@ -358,11 +499,12 @@ std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
   }
   w.hyphenation = p.config->hyphenate != 0;
   const bool cj = p.config->lang && (lang_as_str(*p.config->lang) == "zh" || lang_as_str(*p.config->lang) == "ja");
-  const SegmenterText seg_text(text);
+  SegmenterInput seg_text(text);
   w.seg_text = &seg_text;
   std::vector<std::size_t> lines;
   lines.reserve(text.size() / 4 + 2);
-  if (!boundaries(line_iterator(cj), seg_text, lines)) throw FatalError("the line segmenter refused the text");
+  if (!seg_text.boundaries(cj ? Segmenter::LineCj : Segmenter::Line, lines))
+    throw FatalError("the line segmenter refused the text");
   std::size_t h = 0, next = 0;  // `lines[next]` is the boundary last reached
   for (;;) {
     if ((h > 0 && text.substr(0, h).ends_with("://")) || text.substr(h).starts_with("www.")) {
@@ -383,7 +525,7 @@ std::vector<Breakpoint> walk_breakpoints(const PreparedParagraph& p) {
       BreakKind kind;
       if (P == text.size()) {
         kind.kind = BreakKind::Mandatory;
-      } else {
+      } else if (!seg_text.plain()) {
         const int cls = line_break_class(utf8_before(text, P));
         if (cls == U_LB_MANDATORY_BREAK || cls == U_LB_CARRIAGE_RETURN || cls == U_LB_LINE_FEED ||
             cls == U_LB_NEXT_LINE)

@@ -152,6 +152,8 @@ std::size_t line_kept_length(std::string_view full, BreakKind kind) {
   return keep;
 }
 
+bool line_after_hard_hyphen(const ParagraphLine& pred) { return pred.dash == LineDash::Hard && !pred.items.empty(); }
+
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
                          BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums) {
   if (start > end || end > p.text.size()) throw FatalError("line range out of order");
@@ -185,7 +187,7 @@ ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std:
   const bool has_text = std::any_of(line.items.begin(), line.items.end(), [](const LineEntry& e) { return item_text(e); });
   if (!has_text && fallback) line.items.push_back(LineEntry{nullptr, std::make_shared<ParagraphItem>(std::move(*fallback))});
 
-  if (pred && pred->dash == LineDash::Hard && !pred->items.empty() && !line.items.empty()) {
+  if (pred && line_after_hard_hyphen(*pred) && !line.items.empty()) {
     const ShapedRun* last = item_text(pred->items.back());
     const char32_t first_char = full.empty() ? U'\0' : utf8_at(full, 0);
     if (last && item_text(line.items.front()) && lang_repeats_hyphen(*last, first_char))

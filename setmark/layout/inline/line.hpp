@@ -10,6 +10,9 @@ class SplitLocator;
 // `sums`, when given, holds the widths of the cut runs of earlier lines from the same start.
 ParagraphLine line_build(EngineContext& engine, const PreparedParagraph& p, std::size_t start, std::size_t end,
                          BreakKind kind, const ParagraphLine* pred, AdvanceSums* sums = nullptr);
+// Whether the line built after `pred` may differ from the one built after no line: some
+// languages repeat a hard hyphen at the start of the next line.
+bool line_after_hard_hyphen(const ParagraphLine& pred);
 
 // Stretchability, shrinkability and justifiable count over the line's text runs.
 struct LineMeasure {

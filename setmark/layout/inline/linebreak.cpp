@@ -48,46 +48,59 @@ std::vector<ParagraphLine> linebreak_simple(EngineContext& engine, const Prepare
 }
 
 struct Estimates {
-  std::vector<double> w, st, sh;
-  std::vector<std::uint32_t> j;
+  // Running sums of widths, stretch, shrink and justifiable glyphs before each byte offset.
+  struct Sums {
+    double w = 0, st = 0, sh = 0;
+    std::uint32_t j = 0;
+  };
+  std::vector<Sums> at;
   // Whether no width or stretch added is negative: the estimates of a range then shrink, to
   // the last bit, as its start moves right.
   bool rising = true;
   Estimates() = default;
   explicit Estimates(const PreparedParagraph& p) {
     const std::size_t n = p.text.size();
-    w.assign(n + 1, 0);
-    st.assign(n + 1, 0);
-    sh.assign(n + 1, 0);
-    j.assign(n + 1, 0);
+    at.assign(n + 1, Sums{});
+    Sums* const sums = at.data();
+    bool up = true;
     // Additions at the first byte of each glyph or item, then running sums.
     for (const PreparedItem& it : p.items) {
       if (const auto* run = std::get_if<ShapedRun>(&it.item)) {
         const double size = run->size.v;
         for (const ShapedRunGlyph& g : run->glyphs.view()) {
-          const std::size_t at = std::min(g.text_start, n) + 1;
-          if (at > n) continue;
+          if (g.text_start >= n) continue;
+          Sums& s = sums[g.text_start + 1];
           const double advance = finite_or_zero(g.advance * size);
           const double stretch = finite_or_zero((g.stretch_left + g.stretch_right) * size);
-          rising = rising && advance >= 0 && stretch >= 0;
-          w[at] += advance;
-          st[at] += stretch;
-          sh[at] += finite_or_zero((g.shrink_left + g.shrink_right) * size);
-          if (g.justifiable) j[at] += 1;
+          up = up && advance >= 0 && stretch >= 0;
+          s.w += advance;
+          s.st += stretch;
+          s.sh += finite_or_zero((g.shrink_left + g.shrink_right) * size);
+          s.j += g.justifiable ? 1 : 0;
         }
       } else if (it.start < n) {
         const double width = item_natural_width(it.item).v;
-        rising = rising && width >= 0;
-        w[it.start + 1] += width;
+        up = up && width >= 0;
+        sums[it.start + 1].w += width;
       }
     }
+    rising = up;
     for (std::size_t i = 1; i <= n; ++i) {
-      w[i] += w[i - 1];
-      st[i] += st[i - 1];
-      sh[i] += sh[i - 1];
-      j[i] += j[i - 1];
+      sums[i].w += sums[i - 1].w;
+      sums[i].st += sums[i - 1].st;
+      sums[i].sh += sums[i - 1].sh;
+      sums[i].j += sums[i - 1].j;
     }
   }
+};
+
+// The lines of the approximate pass's path, by start: the exact pass takes a copy of one
+// instead of building it again when neither comes after a hard hyphen (then both are alike).
+struct BuiltLine {
+  std::size_t start, end;
+  BreakKind kind;
+  bool after_hard_hyphen;
+  ParagraphLine line;
 };
 
 double badness_cost(double b, double penalty) {
@@ -111,7 +124,7 @@ double hyphen_penalty(const BreakCostParams& params, BreakKind kind) {
 // Fills `est` for the exact pass too.
 double linebreak_optimized_approximate(EngineContext& engine, const PreparedParagraph& p, AbsLength width,
                                        const BreakCostParams& params, const std::vector<Breakpoint>& points,
-                                       Estimates& est) {
+                                       Estimates& est, std::vector<BuiltLine>& built) {
   TimedScope timed("linebreak_optimized_approximate");
   est = Estimates(p);
   struct Entry {
@@ -121,7 +134,10 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
     BreakKind kind;
     bool unbreakable;
   };
-  std::vector<Entry> table{{0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false}};
+  // At most one entry for each opportunity: the table never moves.
+  std::vector<Entry> table;
+  table.reserve(points.size() + 1);
+  table.push_back({0, 0.0, 0, BreakKind{BreakKind::Mandatory}, false});
   std::size_t active = 0, prev_end = 0;
   const std::string_view text = p.text;
   const bool rising = linebreak_pruning() && est.rising && params.runt_cost >= 0 && params.hyphen_cost >= 0;
@@ -152,10 +168,11 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
       const std::size_t start = pred.end;
       const bool unbreakable = start == prev_end;
       const std::size_t t = std::max(trimmed, start);
-      double w = est.w[t] - est.w[start];
+      const Estimates::Sums &to = est.at[t], &from = est.at[start];
+      double w = to.w - from.w;
       if (bp.kind.kind == BreakKind::Hyphen) w += params.approx_hyphen_width.v;
-      const double ratio = line_ratio(p.config->font_size, width, Scalar(w), Scalar(est.st[t] - est.st[start]),
-                                      Scalar(est.sh[t] - est.sh[start]), est.j[t] - est.j[start]);
+      const double ratio = line_ratio(p.config->font_size, width, Scalar(w), Scalar(to.st - from.st),
+                                      Scalar(to.sh - from.sh), to.j - from.j);
       const double b = ratio < params.min_approx_ratio ? 1e6 : fitting_badness(ratio, bp.kind, false);
       if (ratio > 0 && b > floor_badness && rising) {
         floor_badness = b;
@@ -177,15 +194,18 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
   std::vector<std::size_t> path;
   path.reserve(16);
   for (std::size_t i = table.size() - 1; i > 0; i = table[i].pred) path.push_back(i);
-  ParagraphLine pred_line;
+  const ParagraphLine none;
+  const ParagraphLine* pred_line = &none;
+  built.reserve(path.size());
   std::size_t start = 0;
   double sum = 0;
   for (auto it = path.rbegin(); it != path.rend(); ++it) {
     const Entry& e = table[*it];
-    ParagraphLine attempt = line_build(engine, p, start, e.end, e.kind, &pred_line);
-    auto [ratio, cost] = line_cost(*p.config, params, width, pred_line.dash, attempt, e.kind, e.unbreakable);
+    ParagraphLine attempt = line_build(engine, p, start, e.end, e.kind, pred_line);
+    auto [ratio, cost] = line_cost(*p.config, params, width, pred_line->dash, attempt, e.kind, e.unbreakable);
+    built.push_back({start, e.end, e.kind, line_after_hard_hyphen(*pred_line), std::move(attempt)});
     if (ratio < params.min_ratio) return std::numeric_limits<double>::infinity();
-    pred_line = std::move(attempt);
+    pred_line = &built.back().line;
     start = e.end;
     sum += cost;
   }
@@ -195,7 +215,7 @@ double linebreak_optimized_approximate(EngineContext& engine, const PreparedPara
 std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, const PreparedParagraph& p,
                                                        AbsLength width, const BreakCostParams& params,
                                                        const std::vector<Breakpoint>& points, const Estimates& est,
-                                                       double bound) {
+                                                       const std::vector<BuiltLine>& built, double bound) {
   TimedScope timed("linebreak_optimized_bounded");
   struct Entry {
     ParagraphLine line;
@@ -228,17 +248,33 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
   //   (1 + 10⁶ + the hyphen penalty)², sets no `lower` and leaves the active set when it is
   //   the first active one; with a least total above the bound it is not built either.
   const EstimateBounds bounds = linebreak_pruning() && params.runt_cost >= 0 && params.hyphen_cost >= 0 &&
-                                        !est.w.empty()
+                                        !est.at.empty()
                                     ? line_estimate_bounds(p)
                                     : EstimateBounds::None;
   const bool shrinks = bounds != EstimateBounds::None;
   auto slice_start = [&](std::size_t start) { return shrinks && line_start_is_slice(p, start); };
   std::vector<Entry> table;
+  table.reserve(points.size() + 1);
   table.push_back(Entry{ParagraphLine{}, 0, 0.0, 0, slice_start(0), {}, {}});
   std::size_t active = 0, prev_end = 0;
   const double limit = bound + 0.001;
+  // The line from `start` after `pred` to the end of `bp`.
+  auto build = [&](std::size_t start, const ParagraphLine& pred, AdvanceSums& widths, const Breakpoint& bp) {
+    if (!line_after_hard_hyphen(pred)) {
+      auto it = std::lower_bound(built.begin(), built.end(), start,
+                                 [](const BuiltLine& b, std::size_t s) { return b.start < s; });
+      if (it != built.end() && it->start == start && it->end == bp.end && it->kind.kind == bp.kind.kind &&
+          it->kind.before == bp.kind.before && it->kind.after == bp.kind.after && !it->after_hard_hyphen)
+        return ParagraphLine(it->line);
+    }
+    g_lines_built.fetch_add(1, std::memory_order_relaxed);
+    return line_build(engine, p, start, bp.end, bp.kind, &pred, &widths);
+  };
   for (const Breakpoint& bp : points) {
-    std::optional<Entry> best;
+    // The best line to this end so far, with its predecessor and total.
+    std::optional<std::size_t> best;
+    double best_total = 0;
+    ParagraphLine best_line;
     std::optional<double> lower;
     std::optional<std::size_t> pending;
     double pending_least = 0;
@@ -248,16 +284,16 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
     // The ratio of the line from `start`, bounded by the estimates of its range from below,
     // and from above when they hold it exactly (else +∞; only a negative bound is kept).
     auto least_ratio = [&](std::size_t start) {
-      const std::size_t to = plain_end->text_end;
-      const double w = est.w[to] - est.w[start] + plain_end->hyphen + 1e-9 * (est.w.back() + plain_end->hyphen + 1);
-      const double st = est.st[to] - est.st[start] + 1e-9 * (est.st.back() + 1);
-      return line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), est.j[to] - est.j[start]);
+      const Estimates::Sums &to = est.at[plain_end->text_end], &from = est.at[start], &all = est.at.back();
+      const double w = to.w - from.w + plain_end->hyphen + 1e-9 * (all.w + plain_end->hyphen + 1);
+      const double st = to.st - from.st + 1e-9 * (all.st + 1);
+      return line_ratio(p.config->font_size, width, Scalar(w), Scalar(st), Scalar(0.0), to.j - from.j);
     };
     auto most_ratio = [&](std::size_t start) {
       if (bounds != EstimateBounds::Both || !plain_end->exact) return std::numeric_limits<double>::infinity();
-      const std::size_t to = plain_end->text_end;
-      const double w = est.w[to] - est.w[start] - 1e-9 * (est.w.back() + plain_end->hyphen + 1);
-      const double sh = est.sh[to] - est.sh[start] + 1e-9 * (est.sh.back() + 1);
+      const Estimates::Sums &to = est.at[plain_end->text_end], &from = est.at[start], &all = est.at.back();
+      const double w = to.w - from.w - 1e-9 * (all.w + plain_end->hyphen + 1);
+      const double sh = to.sh - from.sh + 1e-9 * (all.sh + 1);
       const double most = line_ratio(p.config->font_size, width, Scalar(w), Scalar(0.0), Scalar(sh), 0);
       return most < 0 ? most : std::numeric_limits<double>::infinity();
     };
@@ -268,8 +304,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         // `lower` is the pending line's cost, at least `pending_least`, and its total is
         // above the limit.
         if (pred.total + pending_least > limit || pred.total >= k.total) continue;
-        ParagraphLine line = line_build(engine, p, k.end, bp.end, bp.kind, &k.line, &table[*pending].widths);
-        g_lines_built.fetch_add(1, std::memory_order_relaxed);
+        ParagraphLine line = build(k.end, k.line, table[*pending].widths, bp);
         lower = line_cost(*p.config, params, width, k.line.dash, line, bp.kind, k.end == prev_end,
                           &table[*pending].measured)
                     .second;
@@ -279,7 +314,7 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
       // No cost is negative: once the lower bound is known, a predecessor already dearer than
       // the best cannot win, and its line is not built. The first active one still is, as it
       // may leave the active set.
-      if ((lower || pending) && i != active && best && pred.total > best->total) continue;
+      if ((lower || pending) && i != active && best && pred.total > best_total) continue;
       const std::size_t start = pred.end;
       if (plain_end && pred.slice_start && pred.line.dash != LineDash::Hard && start < plain_end->text_end) {
         if (const double ratio = least_ratio(start); ratio > 0) {
@@ -292,15 +327,14 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
             }
             continue;
           }
-          if ((lower || pending) && i != active && best && total > best->total) continue;
+          if ((lower || pending) && i != active && best && total > best_total) continue;
         } else if (most_ratio(start) < params.min_ratio && pred.total + badness_cost(1e6, hyphen) > limit) {
           if (i == active) active = i + 1;
           continue;
         }
       }
       const bool unbreakable = start == prev_end;
-      ParagraphLine attempt = line_build(engine, p, start, bp.end, bp.kind, &pred.line, &pred.widths);
-      g_lines_built.fetch_add(1, std::memory_order_relaxed);
+      ParagraphLine attempt = build(start, pred.line, pred.widths, bp);
       auto [ratio, cost] =
           line_cost(*p.config, params, width, pred.line.dash, attempt, bp.kind, unbreakable, &pred.measured);
       if (ratio < params.min_ratio && i == active) active = i + 1;
@@ -311,18 +345,20 @@ std::vector<ParagraphLine> linebreak_optimized_bounded(EngineContext& engine, co
         if (!negative) lower = cost;
       }
       if (total > limit) continue;
-      if (!best || best->total >= total) best = Entry{std::move(attempt), i, total, bp.end, false, {}, {}};
+      if (!best || best_total >= total) {
+        best = i;
+        best_total = total;
+        best_line = std::move(attempt);
+      }
     }
     if (bp.kind.kind == BreakKind::Mandatory) active = table.size();
-    if (best) {
-      best->slice_start = slice_start(best->end);
-      table.push_back(std::move(*best));
-    }
+    if (best) table.push_back(Entry{std::move(best_line), *best, best_total, bp.end, slice_start(bp.end), {}, {}});
     prev_end = bp.end;
   }
   if (table.back().end != p.text.size() || (table.size() == 1 && !p.text.empty())) {
     if (std::isinf(bound)) return {};  // cannot happen: an infinite bound prunes nothing
-    return linebreak_optimized_bounded(engine, p, width, params, points, est, std::numeric_limits<double>::infinity());
+    return linebreak_optimized_bounded(engine, p, width, params, points, est, built,
+                                       std::numeric_limits<double>::infinity());
   }
   std::vector<ParagraphLine> lines;
   lines.reserve(16);
@@ -350,18 +386,6 @@ BreakCostParams break_cost_params(const ParagraphConfig& cfg) {
   return params;
 }
 
-double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width, AbsLength stretch,
-                  AbsLength shrink, std::size_t justifiables) {
-  double delta = finite_or_zero(available.v - line_width.v);
-  if (std::abs(delta) < 1e-4) delta = 0;
-  const double adjust = delta >= 0 ? stretch.v : shrink.v;
-  double ratio = delta / std::max(adjust, 0.0);
-  if (std::isnan(ratio)) ratio = 0;
-  if (ratio > 1) ratio = 1 + ((delta - adjust) / double(std::max<std::size_t>(justifiables, 1))) / (font_size.v / 2);
-  if (std::isnan(ratio)) ratio = 0;
-  return std::clamp(ratio, -2.0, 10.0);
-}
-
 std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostParams& params, AbsLength available,
                                     LineDash pred_dash, const ParagraphLine& line, BreakKind kind, bool unbreakable,
                                     LineMeasureMemo* memo) {
@@ -381,8 +405,9 @@ std::vector<ParagraphLine> break_lines(EngineContext& engine, const PreparedPara
   TimedScope timed("linebreak_optimized");
   const BreakCostParams params = break_cost_params(*p.config);
   Estimates est;
-  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est);
-  return linebreak_optimized_bounded(engine, p, width, params, points, est, bound);
+  std::vector<BuiltLine> built;
+  const double bound = linebreak_optimized_approximate(engine, p, width, params, points, est, built);
+  return linebreak_optimized_bounded(engine, p, width, params, points, est, built, bound);
 }
 
 }  // namespace setmark

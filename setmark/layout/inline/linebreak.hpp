@@ -1,8 +1,11 @@
 // Line breaking: first fit, or the least total cost (an approximate pass on estimates that
 // bounds an exact pass).
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
+#include "layout/inline/finite.hpp"
 #include "layout/inline/paragraph.hpp"
 
 namespace setmark {
@@ -24,8 +27,19 @@ struct BreakCostParams {
 };
 BreakCostParams break_cost_params(const ParagraphConfig& cfg);
 
-double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width, AbsLength stretch,
-                  AbsLength shrink, std::size_t justifiables);
+// How far a line of `line_width` stretches (0 to 1, then past it through the justifiable
+// glyphs) or shrinks (to -1) to fill `available`, between -2 and 10.
+inline double line_ratio(AbsLength font_size, AbsLength available, AbsLength line_width, AbsLength stretch,
+                         AbsLength shrink, std::size_t justifiables) {
+  double delta = finite_or_zero(available.v - line_width.v);
+  if (std::abs(delta) < 1e-4) delta = 0;
+  const double adjust = delta >= 0 ? stretch.v : shrink.v;
+  double ratio = delta / std::max(adjust, 0.0);
+  if (std::isnan(ratio)) ratio = 0;
+  if (ratio > 1) ratio = 1 + ((delta - adjust) / double(std::max<std::size_t>(justifiables, 1))) / (font_size.v / 2);
+  if (std::isnan(ratio)) ratio = 0;
+  return std::clamp(ratio, -2.0, 10.0);
+}
 // (ratio, cost) of a built line after a line ending with `pred_dash`; `memo`, when given,
 // holds the measure of an earlier line from the same start.
 std::pair<double, double> line_cost(const ParagraphConfig& cfg, const BreakCostParams& params, AbsLength available,

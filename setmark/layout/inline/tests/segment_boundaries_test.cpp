@@ -87,5 +87,41 @@ TEST(SegmentBoundariesTest, RandomTextsBreakAsInUtf8) {
   }
 }
 
+TEST(SegmentBoundariesTest, PlainTextsBreakAsIcuFindsThem) {
+  // Texts of letters, spaces, stops, commas, colons, marks and quotes only, where boundaries
+  // are found without ICU; each with a character of another kind added breaks through ICU.
+  const char* const texts[] = {
+      "a",
+      " ",
+      "  lead and trail  ",
+      "Hi!There?yes.no,maybe;so:on",
+      "don't 'quote' \"said\" e.g. a.b.c a:b a;b a,b",
+      "\u201CWhole story,\u201D Ada said. \u2018Ready\u2019 isn\u2019t it!\u201D",
+      "x'y'z ''a'' .a. a.. ..a ::a: !a! a!! ?\u201C \u201Da\u2019\u2019b",
+  };
+  for (const char* t : texts) {
+    expect_alike(t);
+    for (const char* other : {"-", "1", "\u00A0", "\u2014", "\n", "\u00AD", "\u00E9", "(", "_"}) {
+      expect_alike(std::string(t) + other);
+      expect_alike(std::string(other) + t);
+    }
+  }
+  const char* const pool[] = {" ", "  ", "a", "Z", "word", "It", ".", ",", ";", ":", "!", "?",
+                              "'", "\"", "\u2018", "\u2019", "\u201C", "\u201D"};
+  std::mt19937 rng(1229);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1), length(1, 30);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    for (std::size_t i = 0, len = length(rng); i < len; ++i) text += pool[pick(rng)];
+    expect_alike(text);
+  }
+  // A long text of sentences, as a novel's paragraphs are.
+  const char* const words[] = {"whole", "story", "Ada", "said", "I", "don't", "can't", "a", "e.g.", "Mr."};
+  const char* const ends[] = {" ", " ", " ", ", ", ". ", "! ", "? ", ",\u201D ", ".\u201D \u201C", "\u2019s "};
+  std::string book;
+  for (int n = 0; n < 20000; ++n) book += std::string(words[rng() % std::size(words)]) + ends[rng() % std::size(ends)];
+  expect_alike(book);
+}
+
 }  // namespace
 }  // namespace setmark::test
