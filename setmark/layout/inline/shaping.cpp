@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -30,12 +31,31 @@ namespace setmark {
 
 // ---- glyph lists
 
-GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs)
-    : store_(std::make_shared<std::vector<ShapedRunGlyph>>(std::move(glyphs))), lo_(0), hi_(store_->size()) {}
+GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs) : store_(std::make_shared<Store>()), lo_(0) {
+  store_->glyphs = std::move(glyphs);
+  const std::vector<ShapedRunGlyph>& all = store_->glyphs;
+  hi_ = all.size();
+  if (all.size() <= UINT32_MAX) {
+    // Every position is written and only the marked ones kept: a zero (of either sign) has
+    // no bit set but the sign.
+    std::vector<std::uint32_t>& marked = store_->marked;
+    marked.resize(all.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      const ShapedRunGlyph& g = all[i];
+      const std::uint64_t bits = std::bit_cast<std::uint64_t>(g.stretch_left) | std::bit_cast<std::uint64_t>(g.stretch_right) |
+                                 std::bit_cast<std::uint64_t>(g.shrink_left) | std::bit_cast<std::uint64_t>(g.shrink_right);
+      marked[kept] = std::uint32_t(i);
+      kept += std::size_t((bits << 1) != 0 || g.justifiable);
+    }
+    marked.resize(kept);
+    store_->marks = true;
+  }
+}
 
 std::span<const ShapedRunGlyph> GlyphList::view() const {
   if (!store_) return {};
-  return std::span<const ShapedRunGlyph>(store_->data() + lo_, hi_ - lo_);
+  return std::span<const ShapedRunGlyph>(store_->glyphs.data() + lo_, hi_ - lo_);
 }
 
 GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
@@ -46,23 +66,27 @@ GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
   return out;
 }
 
-bool GlyphList::borrowed() const { return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->size()); }
+bool GlyphList::borrowed() const {
+  return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->glyphs.size());
+}
 
 std::vector<ShapedRunGlyph>& GlyphList::mut() {
   if (!store_) {
-    store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
+    store_ = std::make_shared<Store>();
   } else if (borrowed()) {
     auto v = view();
     // Room for the glyph a caller adds (a hyphen), without copying the list twice.
-    auto own = std::make_shared<std::vector<ShapedRunGlyph>>();
-    own->reserve(v.size() + 1);
-    own->assign(v.begin(), v.end());
+    auto own = std::make_shared<Store>();
+    own->glyphs.reserve(v.size() + 1);
+    own->glyphs.assign(v.begin(), v.end());
     store_ = std::move(own);
     lo_ = 0;
   }
-  // The caller may grow the list: the bounds follow it.
-  hi_ = store_->size();
-  return *store_;
+  // The caller may change the glyphs and grow the list: the marks go and the bounds follow.
+  store_->marks = false;
+  store_->marked.clear();
+  hi_ = store_->glyphs.size();
+  return store_->glyphs;
 }
 
 void GlyphList::add(ShapedRunGlyph glyph, bool front) {
@@ -72,6 +96,15 @@ void GlyphList::add(ShapedRunGlyph glyph, bool front) {
   else
     glyphs.push_back(glyph);
   hi_ = glyphs.size();
+}
+
+std::optional<MarkedGlyphs> GlyphList::marked(std::size_t from) const {
+  if (!store_) return MarkedGlyphs{};
+  if (!store_->marks) return std::nullopt;
+  const std::vector<std::uint32_t>& all = store_->marked;
+  const auto a = std::lower_bound(all.begin(), all.end(), lo_ + from);
+  const auto b = std::lower_bound(a, all.end(), hi_);
+  return MarkedGlyphs{std::span<const std::uint32_t>(all.data() + (a - all.begin()), std::size_t(b - a)), lo_};
 }
 
 // ---- HarfBuzz shaping plans
@@ -89,12 +122,49 @@ KeyedMemoCache<ShapePlan>& plan_cache() {
   return cache;
 }
 
+u128 plan_key_of(const u128& font_hash, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                 std::span<const ShapingFeature> features);
+
 }  // namespace
 
 u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
                     std::span<const ShapingFeature> features) {
+  // The texts of a paragraph, and of most paragraphs, ask for the same key again.
+  struct Last {
+    bool known = false;
+    u128 font = 0;
+    std::uint8_t dir = 0;
+    std::uint32_t script = 0;
+    std::optional<std::string> language;
+    std::vector<ShapingFeature> features;
+    u128 key = 0;
+  };
+  thread_local Last last;
+  const u128 font_hash = font.hash128();
+  if (last.known && last.font == font_hash && last.dir == dir && last.script == script &&
+      last.language.has_value() == language.has_value() && (!language || *last.language == *language) &&
+      std::ranges::equal(last.features, features))
+    return last.key;
+  last.known = false;
+  last.key = plan_key_of(font_hash, dir, script, language, features);
+  last.font = font_hash;
+  last.dir = dir;
+  last.script = script;
+  if (language)
+    last.language.emplace(*language);
+  else
+    last.language.reset();
+  last.features.assign(features.begin(), features.end());
+  last.known = true;
+  return last.key;
+}
+
+namespace {
+
+u128 plan_key_of(const u128& font_hash, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                 std::span<const ShapingFeature> features) {
   Hasher128 h;
-  h.write_u128(font.hash128());
+  h.write_u128(font_hash);
   h.write_kind(dir);
   write_tag(h, script);
   h.write_presence(language.has_value());
@@ -108,8 +178,6 @@ u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, st
   }
   return h.finish();
 }
-
-namespace {
 
 // The plan under its key (`shape_plan_key` of the same inputs).
 ShapePlan plan_under_key(const u128& key, const Font& font, std::uint8_t dir, std::uint32_t script,

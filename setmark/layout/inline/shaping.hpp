@@ -40,8 +40,15 @@ struct ShapedRunGlyph {
   std::int16_t script = 0;  // ICU script code of `ch`
 };
 
+// The glyphs of a list that stretch, shrink or take justification (all others give none of
+// it): their positions in the list's store, which holds the list's glyphs from `first` on.
+struct MarkedGlyphs {
+  std::span<const std::uint32_t> positions;
+  std::size_t first = 0;
+};
+
 // Glyphs in visual order, shared between a prepared run and the slices lines take of it;
-// written only through `glyphs_mut`, which copies a shared or sliced list first.
+// written only through `mut`, which copies a shared or sliced list first.
 class GlyphList {
  public:
   GlyphList() = default;
@@ -54,9 +61,16 @@ class GlyphList {
   std::vector<ShapedRunGlyph>& mut();
   // Adds a glyph before the first or after the last, copying a shared or sliced list first.
   void add(ShapedRunGlyph glyph, bool front);
+  // The marked glyphs from list position `from` on; nothing once the glyphs were written.
+  std::optional<MarkedGlyphs> marked(std::size_t from) const;
 
  private:
-  std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
+  struct Store {
+    std::vector<ShapedRunGlyph> glyphs;
+    std::vector<std::uint32_t> marked;  // valid while `marks`
+    bool marks = false;
+  };
+  std::shared_ptr<Store> store_;
   std::size_t lo_ = 0, hi_ = 0;
 };
 
