@@ -8,6 +8,7 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <cmath>
@@ -210,6 +211,41 @@ double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metri
 const FontCatalog* engine_catalog(EngineContext& engine) {
   const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;
   return world ? world->font_catalog() : nullptr;
+}
+
+// The face `font_catalog_select` chooses, kept per thread by the catalogue's hash (which covers
+// everything the choice reads of it) and the rest of what the choice reads: a book's texts ask
+// for the same few families again and again.
+std::optional<std::size_t> select_family_face(const FontCatalog& catalog, std::string_view family_key,
+                                              const FaceVariant& variant, std::optional<double> size_pt) {
+  struct Entry {
+    bool used = false;
+    u128 catalog = 0;
+    std::string family;
+    FaceVariant variant;
+    bool sized = false;
+    std::uint64_t size = 0;  // the bits of the size
+    std::optional<std::size_t> index;
+  };
+  static constexpr std::size_t kEntries = 8;
+  thread_local std::array<Entry, kEntries> kept;
+  thread_local std::size_t next = 0;
+  const u128 hash = font_catalog_hash(catalog);
+  const std::uint64_t size = size_pt ? std::bit_cast<std::uint64_t>(*size_pt) : 0;
+  for (const Entry& e : kept)
+    if (e.used && e.catalog == hash && e.sized == size_pt.has_value() && e.size == size && e.variant == variant &&
+        e.family == family_key)
+      return e.index;
+  const std::optional<std::size_t> index = font_catalog_select(catalog, family_key, variant, size_pt);
+  Entry& e = kept[next++ % kEntries];
+  e.used = true;
+  e.catalog = hash;
+  e.family.assign(family_key);
+  e.variant = variant;
+  e.sized = size_pt.has_value();
+  e.size = size;
+  e.index = index;
+  return index;
 }
 
 std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t index) {
@@ -693,7 +729,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     const FontFamily& family = (*st.families)[pos++];
     // The built-in colour-emoji families stand in for emoji only, never for ordinary text.
     if (emoji_family && !any_emoji(text)) continue;
-    auto index = font_catalog_select(*catalog, font_family_name(family), st.variant, st.size_pt);
+    auto index = select_family_face(*catalog, font_family_name(family), st.variant, st.size_pt);
     if (!index) continue;
     auto font = engine_font_by_index(*st.engine, *index);
     if (!font) continue;
@@ -833,7 +869,7 @@ std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_vi
                                            const FaceVariant& variant, std::optional<double> size_pt) {
   const FontCatalog* catalog = engine_catalog(engine);
   if (!catalog) return std::nullopt;
-  auto index = font_catalog_select(*catalog, family_key, variant, size_pt);
+  auto index = select_family_face(*catalog, family_key, variant, size_pt);
   if (!index) return std::nullopt;
   return engine_font_by_index(engine, *index);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout/inline/shaping.hpp"
+#include "library/text/font_catalog.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
 #include "realize/memo.hpp"
 
@@ -123,6 +124,30 @@ TEST_F(WordShaping, ATextTakesTheScriptOfItsFirstCharacterOfAScript) {
     ASSERT_TRUE(run.words);
     EXPECT_EQ(run.words->script, c.script);
   }
+}
+
+// A family's face is the catalogue's choice for the variant and size asked, whatever was
+// asked before.
+TEST_F(WordShaping, AFamilysFaceIsTheCataloguesChoiceWhateverWasAskedBefore) {
+  const FontCatalog* catalog = env().font_catalog();
+  ASSERT_TRUE(catalog);
+  const std::vector<std::string> families = {"eb garamond 12", "dejavu sans", "charis sil", "no such family"};
+  const std::vector<FaceVariant> variants = {FaceVariant{}, FaceVariant{FontStyle::Normal, 700, 1000},
+                                             FaceVariant{FontStyle::Italic, 400, 1000}};
+  const std::vector<std::optional<double>> sizes = {std::nullopt, 6.0, 11.0, 30.0};
+  std::size_t found = 0;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& family : families)
+      for (const FaceVariant& variant : variants)
+        for (const std::optional<double>& size : sizes) {
+          const auto index = font_catalog_select(*catalog, family, variant, size);
+          const std::optional<Font> font = engine_font_for_family(engine_, family, variant, size);
+          ASSERT_EQ(font.has_value(), index.has_value()) << family;
+          if (!index) continue;
+          EXPECT_EQ(font->hash128(), env().font_by_index(*index)->hash128()) << family << " " << variant.weight;
+          ++found;
+        }
+  EXPECT_EQ(found, 2 * 3 * variants.size() * sizes.size());
 }
 
 // The glyphs a list marks are those that stretch, shrink or take justification, in any slice
