@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -37,26 +36,17 @@ GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs) : store_(std::make_shar
   const std::vector<ShapedRunGlyph>& all = store_->glyphs;
   hi_ = all.size();
   if (all.size() <= UINT32_MAX) {
-    // Every position is written and only the marked ones kept: a zero (of either sign) has
-    // no bit set but the sign.
+    // Every position is written and only the marked ones kept.
     std::vector<std::uint32_t>& marked = store_->marked;
     marked.resize(all.size());
     std::size_t kept = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-      const ShapedRunGlyph& g = all[i];
-      const std::uint64_t bits = std::bit_cast<std::uint64_t>(g.stretch_left) | std::bit_cast<std::uint64_t>(g.stretch_right) |
-                                 std::bit_cast<std::uint64_t>(g.shrink_left) | std::bit_cast<std::uint64_t>(g.shrink_right);
       marked[kept] = std::uint32_t(i);
-      kept += std::size_t((bits << 1) != 0 || g.justifiable);
+      kept += std::size_t(marks_glyph(all[i]));
     }
     marked.resize(kept);
     store_->marks = true;
   }
-}
-
-std::span<const ShapedRunGlyph> GlyphList::view() const {
-  if (!store_) return {};
-  return std::span<const ShapedRunGlyph>(store_->glyphs.data() + lo_, hi_ - lo_);
 }
 
 GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
@@ -65,10 +55,6 @@ GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
   out.lo_ = lo_ + lo;
   out.hi_ = lo_ + hi;
   return out;
-}
-
-bool GlyphList::borrowed() const {
-  return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->glyphs.size());
 }
 
 std::vector<ShapedRunGlyph>& GlyphList::mut() {
