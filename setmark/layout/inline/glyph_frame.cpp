@@ -244,8 +244,8 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     const std::size_t rel_lo = std::min(lo - std::min(lo, run.start), run.text.size());
     const std::size_t rel_hi = std::clamp(hi - std::min(hi, run.start), rel_lo, run.text.size());
     gr.text = Str(run.text.substr(rel_lo, rel_hi - rel_lo));
-    gr.glyphs.reserve(j - i);
-    for (std::size_t k = i; k < j; ++k) {
+    gr.glyphs.append(j - i, [&](std::size_t d) {
+      const std::size_t k = i + d;
       const ShapedRunGlyph& g = glyphs[k];
       const double al = ratio < 0 ? g.shrink_left : g.stretch_left;
       const double ar = ratio < 0 ? g.shrink_right : g.stretch_right;
@@ -253,7 +253,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       double right = finite_or_zero(ar * ratio);
       if (g.justifiable) right = finite_or_zero(right + extra_em);
       frame.size.x = Scalar(frame.size.x.v + finite_or_zero(left * size) + finite_or_zero(right * size));
-      TextGlyph& t = gr.glyphs.emplace_back();
+      TextGlyph t;
       t.id = g.glyph;
       t.x_advance = finite_or_zero(g.advance + left + right);
       t.x_offset = finite_or_zero(g.x_offset + left);
@@ -265,7 +265,8 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       // An offset too far into its segment counts as 0; the run's own offset is still added.
       const std::uint64_t in_span = off > 65535 ? 0 : off;
       t.span_offset = std::uint16_t(span_offset > 65535 ? 65535 : std::min<std::uint64_t>(in_span + span_offset, 65535));
-    }
+      return t;
+    });
     const AbsPoint pos{Scalar(pen), Scalar(top.v + shift.v - glyphs[i].y_offset * size)};
     const AbsLength width = glyph_run_width(gr);
     if (decos.empty()) {
