@@ -100,6 +100,17 @@ class CowVec {
     ++h_->len;
     return *slot;
   }
+  // Appends n items, the k-th made by `make(k)`, with room made once.
+  template <class F>
+  void append(std::size_t n, F&& make) {
+    if (n == 0) return;
+    grow_for(n);
+    T* p = ptr();
+    for (std::size_t k = 0; k < n; ++k) {
+      new (p + h_->len) T(make(k));
+      ++h_->len;
+    }
+  }
   void pop_back() {
     make_mut();
     --h_->len;

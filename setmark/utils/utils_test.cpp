@@ -67,6 +67,24 @@ TEST(Utils, CowVecCopyOnWrite) {
   EXPECT_EQ(v.size(), 2u);
 }
 
+TEST(Utils, CowVecAppendMakesEachItemInOrder) {
+  // Onto nothing, onto an owned list, and through a shared copy (which leaves the other as it was).
+  CowVec<std::string> v;
+  v.append(0, [](std::size_t) { return std::string("never"); });
+  EXPECT_TRUE(v.empty());
+  v.append(3, [](std::size_t k) { return std::string(1, char('a' + k)); });
+  v.push_back("d");
+  v.append(2, [](std::size_t k) { return std::string(1, char('e' + k)); });
+  CowVec<std::string> w = v;
+  w.append(1, [](std::size_t) { return std::string("g"); });
+  ASSERT_EQ(v.size(), 6u);
+  ASSERT_EQ(w.size(), 7u);
+  std::string all;
+  for (const std::string& s : w) all += s;
+  EXPECT_EQ(all, "abcdefg");
+  EXPECT_EQ(v[5], "f");
+}
+
 TEST(Utils, CowVecPushThroughSharedCopiesDoesNotCompound) {
   // Each round shares the list, then pushes through the copy: the capacity follows the
   // length instead of doubling every round.

@@ -52,21 +52,20 @@ void span_map_push(TextSpanMap& spans, std::size_t len, Span span) {
   spans.push_back({len, span, start});
 }
 
-std::pair<Span, std::size_t> SpanCursor::lookup(std::size_t offset) {
+std::pair<Span, std::size_t> SpanCursor::lookup_elsewhere(std::size_t offset) {
   const TextSpanMap& s = *spans_;
   auto holds = [&](std::size_t i) { return i < s.size() && offset >= s[i].start && offset - s[i].start < s[i].len; };
-  if (!holds(index_)) {
-    if (holds(index_ + 1)) {
-      ++index_;
-    } else {
-      // The pieces follow each other: only the last one starting at or before the offset can hold it.
-      auto after = std::upper_bound(s.begin(), s.end(), offset,
-                                    [](std::size_t o, const SpanPiece& p) { return o < p.start; });
-      if (after == s.begin()) return {Span::detached(), 0};
-      const std::size_t i = std::size_t(after - s.begin()) - 1;
-      if (!holds(i)) return {Span::detached(), 0};
-      index_ = i;
-    }
+  // The piece of the last hit does not hold it (`lookup` tried it).
+  if (holds(index_ + 1)) {
+    ++index_;
+  } else {
+    // The pieces follow each other: only the last one starting at or before the offset can hold it.
+    auto after = std::upper_bound(s.begin(), s.end(), offset,
+                                  [](std::size_t o, const SpanPiece& p) { return o < p.start; });
+    if (after == s.begin()) return {Span::detached(), 0};
+    const std::size_t i = std::size_t(after - s.begin()) - 1;
+    if (!holds(i)) return {Span::detached(), 0};
+    index_ = i;
   }
   return {s[index_].span, offset - s[index_].start};
 }

@@ -51,9 +51,17 @@ std::pair<Span, std::size_t> span_map_lookup(const TextSpanMap& spans, std::size
 class SpanCursor {
  public:
   explicit SpanCursor(const TextSpanMap& spans) : spans_(&spans) {}
-  std::pair<Span, std::size_t> lookup(std::size_t offset);
+  std::pair<Span, std::size_t> lookup(std::size_t offset) {
+    // Most often the piece of the last hit.
+    if (index_ < spans_->size()) {
+      const SpanPiece& piece = (*spans_)[index_];
+      if (offset >= piece.start && offset - piece.start < piece.len) return {piece.span, offset - piece.start};
+    }
+    return lookup_elsewhere(offset);
+  }
 
  private:
+  std::pair<Span, std::size_t> lookup_elsewhere(std::size_t offset);
   const TextSpanMap* spans_;
   std::size_t index_ = 0;  // the piece of the last hit
 };

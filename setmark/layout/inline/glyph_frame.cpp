@@ -211,16 +211,25 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   const double extra_em = finite_or_zero(extra.v / size);
 
   auto glyphs = run.glyphs.view();
-  const auto shares = glyph_shares(glyphs, run.text, run.start, run.forward());
+  // A glyph alone in its cluster stands for the cluster: the shares are worked out only for a
+  // run with a cluster of several.
+  bool clusters = false;
+  for (std::size_t k = 1; k < glyphs.size() && !clusters; ++k)
+    clusters = glyphs[k].text_start == glyphs[k - 1].text_start && glyphs[k].text_end == glyphs[k - 1].text_end;
+  const auto shares = clusters ? glyph_shares(glyphs, run.text, run.start, run.forward())
+                               : std::vector<std::pair<std::size_t, std::size_t>>();
+  auto share = [&](std::size_t k) {
+    return clusters ? shares[k] : std::pair<std::size_t, std::size_t>(glyphs[k].text_start, glyphs[k].text_end);
+  };
   SpanCursor span_of(spans);
   double pen = 0;
   for (std::size_t i = 0; i < glyphs.size();) {
+    auto [lo, hi] = share(i);
     std::size_t j = i + 1;
-    while (j < glyphs.size() && glyphs[j].font == glyphs[i].font && glyphs[j].y_offset == glyphs[i].y_offset) ++j;
-    std::size_t lo = shares[i].first, hi = shares[i].second;
-    for (std::size_t k = i; k < j; ++k) {
-      lo = std::min(lo, shares[k].first);
-      hi = std::max(hi, shares[k].second);
+    for (; j < glyphs.size() && glyphs[j].font == glyphs[i].font && glyphs[j].y_offset == glyphs[i].y_offset; ++j) {
+      const auto [first, second] = share(j);
+      lo = std::min(lo, first);
+      hi = std::max(hi, second);
     }
     std::optional<Str> region;
     if (run.region) region = Str(region_as_str(*run.region));
@@ -235,8 +244,8 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     const std::size_t rel_lo = std::min(lo - std::min(lo, run.start), run.text.size());
     const std::size_t rel_hi = std::clamp(hi - std::min(hi, run.start), rel_lo, run.text.size());
     gr.text = Str(run.text.substr(rel_lo, rel_hi - rel_lo));
-    gr.glyphs.reserve(j - i);
-    for (std::size_t k = i; k < j; ++k) {
+    gr.glyphs.append(j - i, [&](std::size_t d) {
+      const std::size_t k = i + d;
       const ShapedRunGlyph& g = glyphs[k];
       const double al = ratio < 0 ? g.shrink_left : g.stretch_left;
       const double ar = ratio < 0 ? g.shrink_right : g.stretch_right;
@@ -248,15 +257,16 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
       t.id = g.glyph;
       t.x_advance = finite_or_zero(g.advance + left + right);
       t.x_offset = finite_or_zero(g.x_offset + left);
-      t.range_start = std::uint16_t(std::min<std::size_t>(shares[k].first - lo, 65535));
-      t.range_end = std::uint16_t(std::min<std::size_t>(shares[k].second - lo, 65535));
+      const auto [first, second] = share(k);
+      t.range_start = std::uint16_t(std::min<std::size_t>(first - lo, 65535));
+      t.range_end = std::uint16_t(std::min<std::size_t>(second - lo, 65535));
       auto [span, off] = span_of.lookup(g.text_start);
       t.span = span;
       // An offset too far into its segment counts as 0; the run's own offset is still added.
       const std::uint64_t in_span = off > 65535 ? 0 : off;
       t.span_offset = std::uint16_t(span_offset > 65535 ? 65535 : std::min<std::uint64_t>(in_span + span_offset, 65535));
-      gr.glyphs.push_back(t);
-    }
+      return t;
+    });
     const AbsPoint pos{Scalar(pen), Scalar(top.v + shift.v - glyphs[i].y_offset * size)};
     const AbsLength width = glyph_run_width(gr);
     if (decos.empty()) {

@@ -368,11 +368,18 @@ LineMeasure line_measure(const ParagraphLine& line, LineMeasureMemo* memo) {
     shared = shared && (e.borrowed || run->glyphs.borrowed());
     if (t++ < resume_run) continue;
     const auto glyphs = run->glyphs.view();
-    for (std::size_t i = t - 1 == resume_run ? resume_glyph : 0; i < glyphs.size(); ++i) {
-      const ShapedRunGlyph& g = glyphs[i];
-      stretch += finite_or_zero((g.stretch_left + g.stretch_right) * run->size.v);
-      shrink += finite_or_zero((g.shrink_left + g.shrink_right) * run->size.v);
+    const double size = run->size.v;
+    auto take = [&](const ShapedRunGlyph& g) {
+      stretch += finite_or_zero((g.stretch_left + g.stretch_right) * size);
+      shrink += finite_or_zero((g.shrink_left + g.shrink_right) * size);
       if (g.justifiable) ++m.justifiables;
+    };
+    const std::size_t from = t - 1 == resume_run ? resume_glyph : 0;
+    // The other glyphs add nothing (a zero to sums that are never -0).
+    if (const auto marked = run->glyphs.marked(from)) {
+      for (const std::uint32_t p : marked->positions) take(glyphs[p - marked->first]);
+    } else {
+      for (std::size_t i = from; i < glyphs.size(); ++i) take(glyphs[i]);
     }
   }
   // Only glyphs that no other line changes are kept: a line's own copies (with a hyphen, or

@@ -8,8 +8,10 @@
 #include <unicode/uscript.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 #include "layout/inline/collect.hpp"
 #include "layout/inline/finite.hpp"
@@ -29,12 +31,22 @@ namespace setmark {
 
 // ---- glyph lists
 
-GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs)
-    : store_(std::make_shared<std::vector<ShapedRunGlyph>>(std::move(glyphs))), lo_(0), hi_(store_->size()) {}
-
-std::span<const ShapedRunGlyph> GlyphList::view() const {
-  if (!store_) return {};
-  return std::span<const ShapedRunGlyph>(store_->data() + lo_, hi_ - lo_);
+GlyphList::GlyphList(std::vector<ShapedRunGlyph> glyphs) : store_(std::make_shared<Store>()), lo_(0) {
+  store_->glyphs = std::move(glyphs);
+  const std::vector<ShapedRunGlyph>& all = store_->glyphs;
+  hi_ = all.size();
+  if (all.size() <= UINT32_MAX) {
+    // Every position is written and only the marked ones kept.
+    std::vector<std::uint32_t>& marked = store_->marked;
+    marked.resize(all.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      marked[kept] = std::uint32_t(i);
+      kept += std::size_t(marks_glyph(all[i]));
+    }
+    marked.resize(kept);
+    store_->marks = true;
+  }
 }
 
 GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
@@ -45,23 +57,23 @@ GlyphList GlyphList::slice(std::size_t lo, std::size_t hi) const {
   return out;
 }
 
-bool GlyphList::borrowed() const { return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->size()); }
-
 std::vector<ShapedRunGlyph>& GlyphList::mut() {
   if (!store_) {
-    store_ = std::make_shared<std::vector<ShapedRunGlyph>>();
+    store_ = std::make_shared<Store>();
   } else if (borrowed()) {
     auto v = view();
     // Room for the glyph a caller adds (a hyphen), without copying the list twice.
-    auto own = std::make_shared<std::vector<ShapedRunGlyph>>();
-    own->reserve(v.size() + 1);
-    own->assign(v.begin(), v.end());
+    auto own = std::make_shared<Store>();
+    own->glyphs.reserve(v.size() + 1);
+    own->glyphs.assign(v.begin(), v.end());
     store_ = std::move(own);
     lo_ = 0;
   }
-  // The caller may grow the list: the bounds follow it.
-  hi_ = store_->size();
-  return *store_;
+  // The caller may change the glyphs and grow the list: the marks go and the bounds follow.
+  store_->marks = false;
+  store_->marked.clear();
+  hi_ = store_->glyphs.size();
+  return store_->glyphs;
 }
 
 void GlyphList::add(ShapedRunGlyph glyph, bool front) {
@@ -71,6 +83,15 @@ void GlyphList::add(ShapedRunGlyph glyph, bool front) {
   else
     glyphs.push_back(glyph);
   hi_ = glyphs.size();
+}
+
+std::optional<MarkedGlyphs> GlyphList::marked(std::size_t from) const {
+  if (!store_) return MarkedGlyphs{};
+  if (!store_->marks) return std::nullopt;
+  const std::vector<std::uint32_t>& all = store_->marked;
+  const auto a = std::lower_bound(all.begin(), all.end(), lo_ + from);
+  const auto b = std::lower_bound(a, all.end(), hi_);
+  return MarkedGlyphs{std::span<const std::uint32_t>(all.data() + (a - all.begin()), std::size_t(b - a)), lo_};
 }
 
 // ---- HarfBuzz shaping plans
@@ -88,12 +109,49 @@ KeyedMemoCache<ShapePlan>& plan_cache() {
   return cache;
 }
 
+u128 plan_key_of(const u128& font_hash, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                 std::span<const ShapingFeature> features);
+
 }  // namespace
 
 u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
                     std::span<const ShapingFeature> features) {
+  // The texts of a paragraph, and of most paragraphs, ask for the same key again.
+  struct Last {
+    bool known = false;
+    u128 font = 0;
+    std::uint8_t dir = 0;
+    std::uint32_t script = 0;
+    std::optional<std::string> language;
+    std::vector<ShapingFeature> features;
+    u128 key = 0;
+  };
+  thread_local Last last;
+  const u128 font_hash = font.hash128();
+  if (last.known && last.font == font_hash && last.dir == dir && last.script == script &&
+      last.language.has_value() == language.has_value() && (!language || *last.language == *language) &&
+      std::ranges::equal(last.features, features))
+    return last.key;
+  last.known = false;
+  last.key = plan_key_of(font_hash, dir, script, language, features);
+  last.font = font_hash;
+  last.dir = dir;
+  last.script = script;
+  if (language)
+    last.language.emplace(*language);
+  else
+    last.language.reset();
+  last.features.assign(features.begin(), features.end());
+  last.known = true;
+  return last.key;
+}
+
+namespace {
+
+u128 plan_key_of(const u128& font_hash, std::uint8_t dir, std::uint32_t script, std::optional<std::string_view> language,
+                 std::span<const ShapingFeature> features) {
   Hasher128 h;
-  h.write_u128(font.hash128());
+  h.write_u128(font_hash);
   h.write_kind(dir);
   write_tag(h, script);
   h.write_presence(language.has_value());
@@ -107,8 +165,6 @@ u128 shape_plan_key(const Font& font, std::uint8_t dir, std::uint32_t script, st
   }
   return h.finish();
 }
-
-namespace {
 
 // The plan under its key (`shape_plan_key` of the same inputs).
 ShapePlan plan_under_key(const u128& key, const Font& font, std::uint8_t dir, std::uint32_t script,
@@ -141,6 +197,41 @@ double upem_of(const Font& f) { return f.metrics().units_per_em ? double(f.metri
 const FontCatalog* engine_catalog(EngineContext& engine) {
   const WorldAccess* world = engine.world ? engine_world(engine) : nullptr;
   return world ? world->font_catalog() : nullptr;
+}
+
+// The face `font_catalog_select` chooses, kept per thread by the catalogue's hash (which covers
+// everything the choice reads of it) and the rest of what the choice reads: a book's texts ask
+// for the same few families again and again.
+std::optional<std::size_t> select_family_face(const FontCatalog& catalog, std::string_view family_key,
+                                              const FaceVariant& variant, std::optional<double> size_pt) {
+  struct Entry {
+    bool used = false;
+    u128 catalog = 0;
+    std::string family;
+    FaceVariant variant;
+    bool sized = false;
+    std::uint64_t size = 0;  // the bits of the size
+    std::optional<std::size_t> index;
+  };
+  static constexpr std::size_t kEntries = 8;
+  thread_local std::array<Entry, kEntries> kept;
+  thread_local std::size_t next = 0;
+  const u128 hash = font_catalog_hash(catalog);
+  const std::uint64_t size = size_pt ? std::bit_cast<std::uint64_t>(*size_pt) : 0;
+  for (const Entry& e : kept)
+    if (e.used && e.catalog == hash && e.sized == size_pt.has_value() && e.size == size && e.variant == variant &&
+        e.family == family_key)
+      return e.index;
+  const std::optional<std::size_t> index = font_catalog_select(catalog, family_key, variant, size_pt);
+  Entry& e = kept[next++ % kEntries];
+  e.used = true;
+  e.catalog = hash;
+  e.family.assign(family_key);
+  e.variant = variant;
+  e.sized = size_pt.has_value();
+  e.size = size;
+  e.index = index;
+  return index;
 }
 
 std::optional<Font> engine_font_by_index(EngineContext& engine, std::size_t index) {
@@ -285,25 +376,47 @@ KeyedMemoCache<PieceRef>& piece_cache() {
 }
 constexpr std::size_t kLongestKeptPiece = 64;
 
-// The pieces this thread used last, one per slot by the low bits of the key: a book's words
-// are mostly a few common ones, found here without the shared cache's lock and counters.
-// A slot taken over hands its piece to `held`, which keeps it for the text being shaped.
+// The pieces this thread used last, one per slot by a quick hash of the plan's key and the
+// word: a book's words are mostly a few common ones, found here by the word itself, without
+// the shared cache's key, lock and counters. A slot taken over hands its piece to `held`,
+// which keeps it for the text being shaped.
 struct RecentPieces {
   static constexpr std::size_t kSlots = 2048;
   struct Slot {
-    u128 key = 0;
+    u128 plan = 0;
+    std::uint8_t size = 0;
+    char word[kLongestKeptPiece];
     PieceRef piece;
   };
   std::vector<Slot> slots = std::vector<Slot>(kSlots);
 
-  const ShapedPiece* find(u128 key) const {
-    const Slot& slot = slots[std::size_t(key) % kSlots];
-    return slot.piece && slot.key == key ? slot.piece.get() : nullptr;
+  static std::size_t slot_of(u128 plan, std::string_view word) {
+    std::uint64_t h = std::uint64_t(plan) ^ std::uint64_t(plan >> 64) ^ word.size();
+    std::size_t i = 0;
+    for (; i + 8 <= word.size(); i += 8) {
+      std::uint64_t m;
+      std::memcpy(&m, word.data() + i, 8);
+      h = (h ^ m) * 0x9E3779B97F4A7C15ull;
+      h ^= h >> 29;
+    }
+    std::uint64_t m = 0;
+    std::memcpy(&m, word.data() + i, word.size() - i);
+    h = (h ^ m) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 32;
+    return std::size_t(h % kSlots);
   }
-  void keep(u128 key, PieceRef piece, std::vector<PieceRef>& held) {
-    Slot& slot = slots[std::size_t(key) % kSlots];
+  const ShapedPiece* find(u128 plan, std::string_view word) const {
+    const Slot& slot = slots[slot_of(plan, word)];
+    return slot.piece && slot.plan == plan && std::string_view(slot.word, slot.size) == word ? slot.piece.get()
+                                                                                              : nullptr;
+  }
+  // `word` is at most `kLongestKeptPiece` bytes.
+  void keep(u128 plan, std::string_view word, PieceRef piece, std::vector<PieceRef>& held) {
+    Slot& slot = slots[slot_of(plan, word)];
     if (slot.piece) held.push_back(std::move(slot.piece));
-    slot.key = key;
+    slot.plan = plan;
+    slot.size = std::uint8_t(word.size());
+    std::memcpy(slot.word, word.data(), word.size());
     slot.piece = std::move(piece);
   }
 };
@@ -400,11 +513,29 @@ bool font_space_stands_apart(const Font& font) {
 // a cluster of its own and stays in the output.
 bool piece_starts_at(std::string_view text, std::size_t p) {
   if (p == 0 || p >= text.size() || text[p - 1] != ' ' || text[p] == ' ') return false;
+  // Printable ASCII is a cluster of its own (grapheme break class Other).
+  const auto byte = static_cast<unsigned char>(text[p]);
+  if (byte >= 0x20 && byte < 0x7F) return true;
   const char32_t c = utf8_at(text, p);
   if (is_default_ignorable(c)) return false;
   const auto gcb = u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
   return gcb != U_GCB_EXTEND && gcb != U_GCB_ZWJ && gcb != U_GCB_SPACING_MARK && gcb != U_GCB_PREPEND &&
          gcb != U_GCB_CONTROL;
+}
+
+// The first p >= from where a piece starts, or the text's end; `from` is at least 1.
+std::size_t next_piece_start(std::string_view text, std::size_t from) {
+  // Only after a space: the spaces are found with memchr.
+  for (std::size_t b = from; b < text.size();) {
+    const void* space = std::memchr(text.data() + b - 1, ' ', text.size() - (b - 1));
+    if (!space) break;
+    std::size_t p = std::size_t(static_cast<const char*>(space) - text.data()) + 1;
+    while (p < text.size() && text[p] == ' ') ++p;
+    if (p >= text.size()) break;
+    if (piece_starts_at(text, p)) return p;
+    b = p + 1;
+  }
+  return text.size();
 }
 
 ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
@@ -465,30 +596,32 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
   // Pieces not kept by `recent` while this text is shaped.
   std::vector<PieceRef> held;
   std::vector<std::pair<std::size_t, const ShapedPiece*>> pieces;
+  // The pieces' keys go on from the plan's.
+  Hasher128 keyed;
+  keyed.write_u128(plan_key);
   for (std::size_t a = 0; a < text.size();) {
-    std::size_t b = a + 1;
-    while (b < text.size() && !piece_starts_at(text, b)) ++b;
+    const std::size_t b = next_piece_start(text, a + 1);
     const std::string_view word = text.substr(a, b - a);
     const ShapedPiece* piece = nullptr;
     std::optional<u128> key;
     if (word.size() <= kLongestKeptPiece) {
-      Hasher128 h;
-      h.write_u128(plan_key);
-      h.write_str(word);
-      key = h.finish();
-      piece = recent.find(*key);
-      if (!piece)
+      piece = recent.find(plan_key, word);
+      if (!piece) {
+        Hasher128 h = keyed;
+        h.write_str(word);
+        key = h.finish();
         if (auto kept = piece_cache().lookup(*key)) {
           piece = kept->get();
-          recent.keep(*key, std::move(*kept), held);
+          recent.keep(plan_key, word, std::move(*kept), held);
         }
+      }
     }
     if (!piece) {
       auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
       PieceRef ref = key && made->complete ? piece_cache().insert(*key, made) : made;
       piece = ref.get();
       if (key && ref->complete)
-        recent.keep(*key, std::move(ref), held);
+        recent.keep(plan_key, word, std::move(ref), held);
       else
         held.push_back(std::move(ref));
     }
@@ -502,26 +635,61 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
     a = b;
   }
   if (apart) st.words = ShapedByWord{plan_key, std::uint32_t(props.script)};
-  std::size_t count = st.glyphs.size();
+  std::size_t count = 0;
   for (const auto& [offset, piece] : pieces) count += piece->glyphs.size();
   // Room for a hyphen that a line ending in this text adds.
-  st.glyphs.reserve(count + 1);
-  for (const auto& [offset, piece] : pieces)
+  st.glyphs.reserve(st.glyphs.size() + count + 1);
+  // Every glyph starts as the font's blank one and takes its piece's fields.
+  std::size_t at = st.glyphs.size();
+  st.glyphs.resize(at + count, ShapedRunGlyph(font));
+  ShapedRunGlyph* out = st.glyphs.data() + at;
+  for (const auto& [offset, piece] : pieces) {
+    const std::size_t base = start + offset;
     for (const PieceGlyph& p : piece->glyphs) {
-      ShapedRunGlyph g(font);
+      ShapedRunGlyph& g = *out++;
       g.glyph = p.glyph;
       g.advance = p.advance;
       g.x_offset = p.x_offset;
       g.y_offset = p.y_offset;
-      g.text_start = start + offset + p.text_start;
-      g.text_end = start + offset + p.text_end;
+      g.text_start = base + p.text_start;
+      g.text_end = base + p.text_end;
       g.ch = p.ch;
       g.script = p.script;
       g.break_safe = p.break_safe;
       g.justifiable = p.justifiable;
-      st.glyphs.push_back(std::move(g));
     }
+  }
   return true;
+}
+
+// The segment properties HarfBuzz guesses for the text in a buffer with the state's
+// direction, language and script: a script not given is the first one the text has, the
+// language not given the default one. Read from the text itself while it is ASCII.
+hb_segment_properties_t segment_properties(const ShapingState& st, std::string_view text) {
+  hb_segment_properties_t props = HB_SEGMENT_PROPERTIES_DEFAULT;
+  props.direction = st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
+  if (!st.lang_tag.empty()) props.language = hb_language_from_string(st.lang_tag.c_str(), -1);
+  if (props.language == HB_LANGUAGE_INVALID) props.language = hb_language_get_default();
+  if (st.script) props.script = hb_script_from_string(st.script->c_str(), int(st.script->size()));
+  if (props.script != HB_SCRIPT_INVALID) return props;
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      // Past ASCII the buffer decodes the text as HarfBuzz does.
+      hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
+      hb_buffer_set_segment_properties(buffer, &props);
+      hb_buffer_guess_segment_properties(buffer);
+      hb_buffer_get_segment_properties(buffer, &props);
+      return props;
+    }
+    const hb_script_t script = hb_unicode_script(unicode, hb_codepoint_t(static_cast<unsigned char>(c)));
+    if (script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN) {
+      props.script = script;
+      return props;
+    }
+  }
+  // No script at all: the guess leaves it unset too.
+  return props;
 }
 
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
@@ -547,7 +715,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     const FontFamily& family = (*st.families)[pos++];
     // The built-in colour-emoji families stand in for emoji only, never for ordinary text.
     if (emoji_family && !any_emoji(text)) continue;
-    auto index = font_catalog_select(*catalog, font_family_name(family), st.variant, st.size_pt);
+    auto index = select_family_face(*catalog, font_family_name(family), st.variant, st.size_pt);
     if (!index) continue;
     auto font = engine_font_by_index(*st.engine, *index);
     if (!font) continue;
@@ -581,14 +749,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   st.used_for_emoji.push_back(emoji_only);
   const Font& font = hb_kept_font(*selected);
   hb_font_t* hb = hb_font_of(font);
-  hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
-  hb_buffer_set_direction(buffer, st.dir == 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-  if (!st.lang_tag.empty()) hb_buffer_set_language(buffer, hb_language_from_string(st.lang_tag.c_str(), -1));
-  if (st.script) hb_buffer_set_script(buffer, hb_script_from_string(st.script->c_str(), int(st.script->size())));
-  hb_buffer_guess_segment_properties(buffer);
-  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
-  hb_segment_properties_t props;
-  hb_buffer_get_segment_properties(buffer, &props);
+  const hb_segment_properties_t props = segment_properties(st, text);
   const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
   const std::uint8_t plan_dir = st.dir == 1 ? 1 : 0;
   const std::optional<std::string_view> plan_language =
@@ -603,6 +764,9 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     st.used_for_emoji.pop_back();
     return;
   }
+  hb_buffer_t* buffer = held_buffer(HeldBuffer::Whole, text);
+  hb_buffer_set_segment_properties(buffer, &props);
+  hb_buffer_set_flags(buffer, HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_shape_plan_execute(plan.get(), hb, buffer, st.features.data(), unsigned(st.features.size()));
 
   unsigned n = 0;
@@ -691,7 +855,7 @@ std::optional<Font> engine_font_for_family(EngineContext& engine, std::string_vi
                                            const FaceVariant& variant, std::optional<double> size_pt) {
   const FontCatalog* catalog = engine_catalog(engine);
   if (!catalog) return std::nullopt;
-  auto index = font_catalog_select(*catalog, family_key, variant, size_pt);
+  auto index = select_family_face(*catalog, family_key, variant, size_pt);
   if (!index) return std::nullopt;
   return engine_font_by_index(engine, *index);
 }
@@ -771,9 +935,9 @@ void glyph_stretch_shrink(ShapedRunGlyph& g, CjkPunctConvention conv) {
   }
 }
 
-bool any_cjk_punct(const ShapedRunGlyph& g) {
+inline bool any_cjk_punct(const ShapedRunGlyph& g) {
   // The lowest of these characters is U+00B7.
-  if (g.ch < U'\u00B7') return false;
+  if (g.ch < U'\u00B7') [[likely]] return false;
   return is_cjk_closing_punct(g.ch, g.advance, g.stretch_right, CjkPunctConvention::Gb) || glyph_is_cjk_opening(g) ||
          g.ch == U'\u30FB' || g.ch == U'\u00B7';
 }
@@ -827,8 +991,11 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
   const double tracking = style->tracking;
   const double spacing_abs = style->spacing_abs;
   const double spacing_ratio = style->spacing_ratio;
+  const CjkPunctConvention conv = cjk_convention(lang, region);
   std::vector<ShapedRunGlyph>& glyphs = st.glyphs;
-  for (std::size_t i = 0; i < glyphs.size(); ++i) {
+  const std::size_t n = glyphs.size();
+  // A glyph's own spacing, tracking and stretch and shrink.
+  auto space_out = [&](std::size_t i) {
     ShapedRunGlyph& g = glyphs[i];
     if (g.ch == U'\u00A0') {
       hb_font_t* hb = hb_font_of(*g.font);
@@ -840,29 +1007,32 @@ ShapedRun shape_text(EngineContext& engine, std::size_t start, std::string_view 
     }
     if (g.ch == U' ' || g.ch == U'\u00A0' || g.ch == U'\u3000')
       g.advance = finite_or_zero(spacing_ratio * g.advance) + spacing_abs;
-    if (i + 1 < glyphs.size() && glyphs[i + 1].text_start != g.text_start) g.advance += tracking;
-  }
-
-  const CjkPunctConvention conv = cjk_convention(lang, region);
-  for (ShapedRunGlyph& g : glyphs) glyph_stretch_shrink(g, conv);
-  for (std::size_t i = 0; i + 1 < glyphs.size(); ++i) {
-    ShapedRunGlyph& g = glyphs[i];
-    ShapedRunGlyph& n = glyphs[i + 1];
-    if (conv == CjkPunctConvention::Cns && any_cjk_punct(g)) continue;
-    const double delta = g.advance / 2;
-    if (any_cjk_punct(g) && any_cjk_punct(n) && g.shrink_right + n.shrink_left >= delta) {
-      const double left = std::min(delta, g.shrink_right);
-      g.advance -= left;
-      g.shrink_right -= left;
-      const double right = delta - left;
-      n.x_offset -= right;
-      n.advance -= right;
-      n.shrink_left -= right;
-    }
-  }
-
+    if (i + 1 < n && glyphs[i + 1].text_start != g.text_start) g.advance += tracking;
+    glyph_stretch_shrink(g, conv);
+  };
+  // Then CJK punctuation meeting CJK punctuation gives up half a glyph, and each glyph, done
+  // with, is summed in order.
   double sum = 0;
-  for (const ShapedRunGlyph& g : glyphs) sum += finite_or_zero(g.advance);
+  if (n > 0) space_out(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    ShapedRunGlyph& g = glyphs[i];
+    if (i + 1 < n) {
+      space_out(i + 1);
+      ShapedRunGlyph& next = glyphs[i + 1];
+      const double delta = g.advance / 2;
+      if (conv != CjkPunctConvention::Cns && any_cjk_punct(g) && any_cjk_punct(next) &&
+          g.shrink_right + next.shrink_left >= delta) {
+        const double left = std::min(delta, g.shrink_right);
+        g.advance -= left;
+        g.shrink_right -= left;
+        const double right = delta - left;
+        next.x_offset -= right;
+        next.advance -= right;
+        next.shrink_left -= right;
+      }
+    }
+    sum += finite_or_zero(g.advance);
+  }
   ShapedRun run;
   run.width = Scalar(finite_or_zero(sum * size_v));
   run.glyphs = GlyphList(std::move(glyphs));

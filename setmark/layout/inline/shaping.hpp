@@ -1,6 +1,7 @@
 // Shaped text: runs of one direction and style shaped into glyphs with HarfBuzz, font
 // fallback, re-slicing at line ends, hyphen insertion and the vertical measure.
 #pragma once
+#include <bit>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -40,23 +41,50 @@ struct ShapedRunGlyph {
   std::int16_t script = 0;  // ICU script code of `ch`
 };
 
+// The glyphs of a list that stretch, shrink or take justification (all others give none of
+// it): their positions in the list's store, which holds the list's glyphs from `first` on.
+struct MarkedGlyphs {
+  std::span<const std::uint32_t> positions;
+  std::size_t first = 0;
+};
+
+// Whether a glyph stretches, shrinks or takes justification: a zero of either sign has no
+// bit set but the sign.
+inline bool marks_glyph(const ShapedRunGlyph& g) {
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(g.stretch_left) | std::bit_cast<std::uint64_t>(g.stretch_right) |
+                             std::bit_cast<std::uint64_t>(g.shrink_left) | std::bit_cast<std::uint64_t>(g.shrink_right);
+  return (bits << 1) != 0 || g.justifiable;
+}
+
 // Glyphs in visual order, shared between a prepared run and the slices lines take of it;
-// written only through `glyphs_mut`, which copies a shared or sliced list first.
+// written only through `mut`, which copies a shared or sliced list first.
 class GlyphList {
  public:
   GlyphList() = default;
   explicit GlyphList(std::vector<ShapedRunGlyph> glyphs);
-  std::span<const ShapedRunGlyph> view() const;
+  std::span<const ShapedRunGlyph> view() const {
+    if (!store_) return {};
+    return std::span<const ShapedRunGlyph>(store_->glyphs.data() + lo_, hi_ - lo_);
+  }
   std::size_t size() const { return hi_ - lo_; }
   bool empty() const { return hi_ == lo_; }
   GlyphList slice(std::size_t lo, std::size_t hi) const;
-  bool borrowed() const;
+  bool borrowed() const {
+    return store_ && (store_.use_count() > 1 || lo_ != 0 || hi_ != store_->glyphs.size());
+  }
   std::vector<ShapedRunGlyph>& mut();
   // Adds a glyph before the first or after the last, copying a shared or sliced list first.
   void add(ShapedRunGlyph glyph, bool front);
+  // The marked glyphs from list position `from` on; nothing once the glyphs were written.
+  std::optional<MarkedGlyphs> marked(std::size_t from) const;
 
  private:
-  std::shared_ptr<std::vector<ShapedRunGlyph>> store_;
+  struct Store {
+    std::vector<ShapedRunGlyph> glyphs;
+    std::vector<std::uint32_t> marked;  // valid while `marks`
+    bool marks = false;
+  };
+  std::shared_ptr<Store> store_;
   std::size_t lo_ = 0, hi_ = 0;
 };
 

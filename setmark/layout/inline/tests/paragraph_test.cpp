@@ -355,6 +355,46 @@ TEST_F(BreakTest, WidthAndMeasureGoingOnFromAShorterLineAreExact) {
   }
 }
 
+// A line measured from the glyphs its lists mark gives the sums of all its glyphs to the bit:
+// the same line with its glyph lists written (which drops the marks) is measured glyph by glyph.
+TEST_F(BreakTest, MeasuringTheMarkedGlyphsGivesTheSumsOfAllOfThem) {
+  struct Case {
+    const char* text;
+    const char* lang;
+  };
+  const Case cases[] = {
+      {"justified words with\u00A0no-break spaces, tracking and hyphenation of incomprehensibilities", "en"},
+      {"\u4E2D\u6587\u3001\u6807\u70B9\u3002\u300C\u5F15\u53F7\u300D\u3000\u4E2D\u6587\uFF0C\u6587\u5B57", "zh"},
+  };
+  for (const Case& c : cases) {
+    children_.clear();
+    add_text(c.text, &text_styles({named("tracking", pt(0.2)), named("lang", str(c.lang))}));
+    ParagraphConfig cfg = hyphenating();
+    cfg.justify = true;
+    auto prep = prepare(cfg);
+    const std::vector<Breakpoint> points = walk_breakpoints(prep->p);
+    std::size_t measured = 0;
+    for (std::size_t s = 0; s < points.size(); ++s) {
+      const std::size_t start = s == 0 ? 0 : points[s - 1].end;
+      for (std::size_t e = s; e < points.size(); ++e) {
+        const ParagraphLine line = line_build(engine_, prep->p, start, points[e].end, points[e].kind, nullptr);
+        ParagraphLine written = line;
+        for (LineEntry& entry : written.items) {
+          auto item = std::make_shared<ParagraphItem>(entry.item());
+          if (auto* run = std::get_if<ShapedRun>(item.get())) run->glyphs.mut();
+          entry = LineEntry{nullptr, std::move(item)};
+        }
+        const LineMeasure marked = line_measure(line), all = line_measure(written);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(marked.stretch.v), std::bit_cast<std::uint64_t>(all.stretch.v)) << start;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(marked.shrink.v), std::bit_cast<std::uint64_t>(all.shrink.v)) << start;
+        EXPECT_EQ(marked.justifiables, all.justifiables) << start;
+        measured += all.justifiables > 0;
+      }
+    }
+    EXPECT_GT(measured, 3u) << c.lang;
+  }
+}
+
 // A line as the breaker chose it: its width to the bit, dash, justify flag and items.
 std::string line_signature(const ParagraphLine& line) {
   std::string out = std::to_string(std::bit_cast<std::uint64_t>(line.width.v)) + "/" +

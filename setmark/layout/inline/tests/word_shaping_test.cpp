@@ -1,10 +1,13 @@
 // Text shaped word by word, words kept across paragraphs, gives the glyphs of the whole text
 // shaped at once: in book faces with kerning, ligatures and contextual forms, and around
 // what must not be cut (a mark after a space, a soft hyphen, a glyph the face lacks).
+#include <hb.h>
+
 #include <string>
 #include <vector>
 
 #include "layout/inline/shaping.hpp"
+#include "library/text/font_catalog.hpp"
 #include "layout/inline/tests/inline_fixture.hpp"
 #include "realize/memo.hpp"
 
@@ -49,6 +52,8 @@ TEST_F(WordShaping, WordsShapedApartGiveTheGlyphsOfTheWholeText) {
       "office,",
       "Tea. ",
       "\u03B1\u03B2\u03B3 \u0434\u0430 \u05E9\u05DC\u05D5\u05DD mixed \u4E2D\u6587 \U0001F600 emoji",
+      "a tab \tafter a space, a newline \nand \x7F delete",
+      "12, \u00AB\u03B1\u03B2\u00BB then Latin",
   };
   const bool saved = shaping_by_word();
   std::size_t compared = 0;
@@ -92,6 +97,93 @@ TEST_F(WordShaping, AWordMetAgainIsNotShapedAgain) {
     EXPECT_EQ(again.glyphs.view()[i].text_start, first.glyphs.view()[i].text_start + 40);
     EXPECT_EQ(again.glyphs.view()[i].glyph, first.glyphs.view()[i].glyph);
   }
+}
+
+// A text is shaped in the script of its first character that has one (none when no character
+// has one), whatever comes before it, unless the styles give the script.
+TEST_F(WordShaping, ATextTakesTheScriptOfItsFirstCharacterOfAScript) {
+  const StyleCascade& styles = text_styles({named("font", str("EB Garamond 12"))});
+  const StyleCascade& greek = text_styles({named("font", str("EB Garamond 12")), named("script", str("grek"))});
+  struct Case {
+    const char* text;
+    const StyleCascade* styles;
+    std::uint32_t script;
+  };
+  const Case cases[] = {
+      {"plain words", &styles, HB_TAG('L', 'a', 't', 'n')},
+      {"1984, (12) and then words", &styles, HB_TAG('L', 'a', 't', 'n')},
+      {"\u0301acute first", &styles, HB_TAG('L', 'a', 't', 'n')},
+      {"12, \u00AB\u03B1\u03B2\u00BB then Latin", &styles, HB_TAG('G', 'r', 'e', 'k')},
+      {"\u0434\u0430 and Latin", &styles, HB_TAG('C', 'y', 'r', 'l')},
+      {"1984, 3,000 ... !", &styles, 0},
+      {"plain words", &greek, HB_TAG('G', 'r', 'e', 'k')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const ShapedRun run = shape_text(engine_, 0, c.text, *c.styles, 0, Lang{}, std::nullopt);
+    ASSERT_TRUE(run.words);
+    EXPECT_EQ(run.words->script, c.script);
+  }
+}
+
+// A family's face is the catalogue's choice for the variant and size asked, whatever was
+// asked before.
+TEST_F(WordShaping, AFamilysFaceIsTheCataloguesChoiceWhateverWasAskedBefore) {
+  const FontCatalog* catalog = env().font_catalog();
+  ASSERT_TRUE(catalog);
+  const std::vector<std::string> families = {"eb garamond 12", "dejavu sans", "charis sil", "no such family"};
+  const std::vector<FaceVariant> variants = {FaceVariant{}, FaceVariant{FontStyle::Normal, 700, 1000},
+                                             FaceVariant{FontStyle::Italic, 400, 1000}};
+  const std::vector<std::optional<double>> sizes = {std::nullopt, 6.0, 11.0, 30.0};
+  std::size_t found = 0;
+  for (int round = 0; round < 2; ++round)
+    for (const std::string& family : families)
+      for (const FaceVariant& variant : variants)
+        for (const std::optional<double>& size : sizes) {
+          const auto index = font_catalog_select(*catalog, family, variant, size);
+          const std::optional<Font> font = engine_font_for_family(engine_, family, variant, size);
+          ASSERT_EQ(font.has_value(), index.has_value()) << family;
+          if (!index) continue;
+          EXPECT_EQ(font->hash128(), env().font_by_index(*index)->hash128()) << family << " " << variant.weight;
+          ++found;
+        }
+  EXPECT_EQ(found, 2 * 3 * variants.size() * sizes.size());
+}
+
+// The glyphs a list marks are those that stretch, shrink or take justification, in any slice
+// of it; a list written to marks none.
+TEST_F(WordShaping, AGlyphListMarksTheGlyphsThatStretchShrinkOrJustify) {
+  const StyleCascade& styles = text_styles({named("font", str("EB Garamond 12"))});
+  const ShapedRun run = shape_text(engine_, 0, "Words,\u00A0spaces \u3001\u300C\u4E2D\u300D and\u3000more", styles, 0,
+                                   Lang{}, std::nullopt);
+  const auto glyphs = run.glyphs.view();
+  auto marks = [](const ShapedRunGlyph& g) {
+    return g.justifiable || g.stretch_left != 0 || g.stretch_right != 0 || g.shrink_left != 0 || g.shrink_right != 0;
+  };
+  const std::size_t n = glyphs.size();
+  ASSERT_GT(n, 10u);
+  std::size_t seen = 0;
+  for (const auto& [lo, hi] : std::vector<std::pair<std::size_t, std::size_t>>{{0, n}, {3, n}, {0, 7}, {5, 9}, {4, 4}}) {
+    const GlyphList slice = run.glyphs.slice(lo, hi);
+    for (std::size_t from = 0; from <= hi - lo; ++from) {
+      const auto marked = slice.marked(from);
+      ASSERT_TRUE(marked);
+      std::vector<std::size_t> expected, got;
+      for (std::size_t i = from; i < hi - lo; ++i)
+        if (marks(glyphs[lo + i])) expected.push_back(i);
+      for (const std::uint32_t p : marked->positions) got.push_back(p - marked->first);
+      EXPECT_EQ(got, expected) << lo << "-" << hi << " from " << from;
+      seen += got.size();
+    }
+  }
+  EXPECT_GT(seen, 0u);
+  GlyphList written = run.glyphs;
+  written.mut();
+  EXPECT_FALSE(written.marked(0));
+  GlyphList hyphenated = run.glyphs.slice(0, 3);
+  hyphenated.add(glyphs[0], false);
+  EXPECT_FALSE(hyphenated.marked(0));
+  EXPECT_TRUE(run.glyphs.marked(0));
 }
 
 }  // namespace
