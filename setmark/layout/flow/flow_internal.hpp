@@ -23,6 +23,7 @@
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
 #include "library/model/par_settings.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/stable_list.hpp"
 
 namespace setmark::flow {
@@ -69,10 +70,10 @@ struct MultiBlockPiece {
     u128 key = 0;
     std::optional<Result<LayoutFragment>> state;
     std::vector<Hasher128> marks;
-    std::uint8_t later = 0;
+    MemoNoteBits later = 0;
   } spare;
   // What the cached layout read of later regions beyond those it took (its notes of them).
-  std::uint8_t later = 0;
+  MemoNoteBits later = 0;
   // Whether a resumable layout of it was refused: its rests are laid out whole.
   bool whole_only = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
