@@ -162,9 +162,10 @@ class ResumableLayout {
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
 bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
-// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
-// of both or of neither: what a layout that read them found is then the same.
-bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// How many regions of two sequences from the first on have the same heights, each one in the
+// backlog of both or of neither (the largest value where all do): what a layout that read
+// regions 0 to `far` of one found is the same in the other when `far` is below it.
+std::size_t regions_read_alike_count(const RegionSequence& a, const RegionSequence& b);
 // Whether the tallest of the regions after region `far` is the same in both (none in both
 // counts as the same).
 bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);

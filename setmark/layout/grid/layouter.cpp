@@ -715,7 +715,12 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
-  if (s.reads) s.reads->tallest.emplace_back(s.finished_frames.size(), tallest);
+  if (s.reads) {
+    // Read again in the same region, it is known already.
+    const std::pair<std::size_t, AbsLength> read{s.finished_frames.size(), tallest};
+    auto& kept = s.reads->tallest;
+    if (kept.empty() || kept.back().first != read.first || kept.back().second.v != read.second.v) kept.push_back(read);
+  }
   return tallest;
 }
 

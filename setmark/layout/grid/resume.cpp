@@ -72,8 +72,9 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     // The grid sets its own expansion, so the regions' flags do not count.
     if (!flow::regions_resume_alike(regions, regions_)) return nullptr;
     // The latest state whose reads the new regions answer alike.
+    const std::size_t alike = flow::regions_read_alike_count(regions, regions_);
     return resume_latest(
-        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
         [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
         [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
           auto next = std::make_unique<GridSession>(grid_, regions);
@@ -87,9 +88,10 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   }
 
  private:
-  // Whether the regions read up to a state are the same in `regions`.
-  bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
-    if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
+  // Whether the regions read up to a state are the same in `regions`, whose first `alike` read
+  // alike.
+  bool holds(const GridRegionReads& reads, const RegionSequence& regions, std::size_t alike) const {
+    if (reads.unbounded || reads.far >= alike) return false;
     if (reads.beyond && !flow::regions_tallest_after_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
