@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "layout/flow/flow.hpp"
+#include "layout/flow/shared_log.hpp"
 #include "layout/inline/inline.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/foundations/element_table.hpp"
@@ -292,20 +293,16 @@ struct MultiBlockRest {
 inline constexpr std::size_t kRestSlack = 4;
 
 // The locations of the insertions a flow has placed, shared by the copies of its progress
-// (checkpoints, snapshots). Each copy sees the locations added before it was made; a copy
-// adds in place while what it sees is all the shared log holds, and copies its part first
-// otherwise (after a checkpoint was put back), so a page never copies all the document's.
+// (checkpoints, snapshots) as a `SharedLog`, so a page never copies all the document's.
 class SkipSet {
  public:
-  bool contains(u128 hash) const;
-  void extend(const std::vector<Location>& locations);
+  bool contains(u128 hash) const { return log_.contains(hash); }
+  void extend(const std::vector<Location>& locations) {
+    for (const Location& l : locations) log_.emplace(l.hash, true);
+  }
 
  private:
-  struct Log {
-    std::unordered_map<u128, std::size_t, U128Hash> order;  // each location's place in the log
-  };
-  std::shared_ptr<Log> log_;
-  std::size_t seen_ = 0;
+  SharedLog<u128, bool, U128Hash> log_;
 };
 
 struct FlowProgress {

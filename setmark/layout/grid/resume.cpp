@@ -4,6 +4,7 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/grid.hpp"
@@ -100,16 +101,16 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
 
   // The regions finished since the last call, decorated: every one but the last of the grid
   // is final once it is finished and no open rowspan started in it (a rowspan draws into
-  // the regions of its rows when its last row is placed). Their rows are needed no more,
-  // nor kept by the states.
+  // the regions of its rows when its last row is placed). Their rows and frames are needed
+  // no more, nor kept by the states.
   void take_frames(bool all) {
-    const std::vector<Frame>& finished = run_.s.finished_frames;
+    std::vector<Frame>& finished = run_.s.finished_frames;
     std::size_t final_count = finished.size();
     for (const PendingRowspan& p : run_.s.pending_rowspans)
       if (p.start_region != kUnknownRegion) final_count = std::min(final_count, p.start_region);
     while (out_.size() < final_count) {
       std::size_t i = out_.size();
-      Frame f = finished[i];
+      Frame f = std::exchange(finished[i], Frame{});
       grid_run_decorate(run_, f, i, all && i + 1 == finished.size());
       std::vector<RegionRowEntry>().swap(run_.s.finished_row_lists[i]);
       out_.push_back(std::move(f));
