@@ -32,21 +32,23 @@ namespace setmark {
 // regions even when it fits its first one. A memoised call keeps the note in its entry and
 // hands it on to the calls around it, as it does every `MemoNote`.
 inline void memo_note_reads_later_regions() {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                 std::uint8_t(MemoNote::ReadsOtherRegions));
+  memo_note_bits(MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
+                 MemoNoteBits(MemoNote::ReadsOtherRegions));
 }
 // A read of the tallest of the regions from the current one on (a grid's), noted as a read
 // of later regions that a resumable layout can tell apart from the others.
 inline void memo_note_reads_tallest_region() {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                 std::uint8_t(MemoNote::ReadsTallest));
+  memo_note_bits(MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
+                 MemoNoteBits(MemoNote::ReadsTallest));
 }
-// A read of the heights of the regions right after the current one alone, `ahead` of them (1
-// or 2): a layout of n regions that noted it read at most its (n+ahead)-th.
+// A read of the heights of the regions right after the current one alone, `ahead` of them: a
+// layout of n regions that noted it read at most its (n+ahead)-th. Further than
+// `kMostRegionsAhead` it is noted as a read of other regions.
 inline void memo_note_reads_next_region(std::size_t ahead = 1) {
-  memo_note_bits(std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                 std::uint8_t(MemoNote::ReadsNextRegion) |
-                 (ahead > 1 ? std::uint8_t(MemoNote::ReadsSecondRegion) : std::uint8_t(0)));
+  if (ahead == 0) return;
+  if (ahead > kMostRegionsAhead) return memo_note_reads_later_regions();
+  memo_note_bits(MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
+                 memo_regions_ahead_bit(ahead));
 }
 // A read of the last height alone, the one a sequence repeats: a layout that goes on over
 // other regions only where their last height is the same needs no more.
@@ -60,15 +62,17 @@ class LaterRegionReads {
   // Whether the tallest of the later regions was read, and whether another one but the last.
   bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
   bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
-  // How many regions after one it was in were read, of those noted so (0 to 2).
+  // How many regions after one it was in were read, of those noted so (0 to `kMostRegionsAhead`).
   std::size_t read_next() const {
-    return notes_.has(MemoNote::ReadsSecondRegion) ? 2 : notes_.has(MemoNote::ReadsNextRegion) ? 1 : 0;
+    for (std::size_t ahead = kMostRegionsAhead; ahead > 0; --ahead)
+      if (notes_.bits() & memo_regions_ahead_bit(ahead)) return ahead;
+    return 0;
   }
   // The notes of what was read, to be noted again where the result is used again.
-  std::uint8_t bits() const {
-    return notes_.bits() & (std::uint8_t(MemoNote::ReadsLaterRegions) | std::uint8_t(MemoNote::ReadsBacklog) |
-                            std::uint8_t(MemoNote::ReadsTallest) | std::uint8_t(MemoNote::ReadsOtherRegions) |
-                            std::uint8_t(MemoNote::ReadsNextRegion) | std::uint8_t(MemoNote::ReadsSecondRegion));
+  MemoNoteBits bits() const {
+    return notes_.bits() & (MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
+                            MemoNoteBits(MemoNote::ReadsTallest) | MemoNoteBits(MemoNote::ReadsOtherRegions) |
+                            kRegionsAheadBits);
   }
 
  private:
@@ -81,7 +85,7 @@ class LaterRegionReads {
 // measured in.
 class OwnRegionReads {
  public:
-  OwnRegionReads() : notes_(std::uint8_t(MemoNote::DrawsLocation)) {}
+  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation)) {}
 
  private:
   MemoNotes notes_;
@@ -133,7 +137,7 @@ class LayoutMemoCache {
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs, std::uint8_t notes = 0) {
+              const MemoInputs& inputs, MemoNoteBits notes = 0) {
     cache_.insert(key, std::move(record),
                   Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
                         std::make_shared<std::atomic<std::uint64_t>>(0), notes},
@@ -148,7 +152,7 @@ class LayoutMemoCache {
     R result;
     // The identity of the introspector the questions were last found to hold for (0: none).
     std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
-    std::uint8_t notes = 0;  // the call's `MemoNote`s
+    MemoNoteBits notes = 0;  // the call's `MemoNote`s
   };
   MemoCache<Entry> cache_;
 };

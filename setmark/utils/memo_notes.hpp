@@ -2,6 +2,7 @@
 // key: each call collects the notes of the code run inside it on a stack of its thread, keeps
 // them in its entry and hands them on to the calls around it, on a miss and on a hit alike.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -9,7 +10,9 @@
 
 namespace setmark {
 
-enum class MemoNote : std::uint8_t {
+using MemoNoteBits = std::uint16_t;
+
+enum class MemoNote : MemoNoteBits {
   // Read the heights of regions past the one it was in (see `realize/memo_call.hpp`).
   ReadsLaterRegions = 1,
   // Drew a location from its locator, so its result holds the locator's values.
@@ -23,40 +26,49 @@ enum class MemoNote : std::uint8_t {
   // Read the height of a later region other than the last one for another reason (noted
   // with `ReadsLaterRegions` and `ReadsBacklog`).
   ReadsOtherRegions = 16,
-  // Read the height of the region right after one it was in, and of none further for that
-  // (noted with `ReadsLaterRegions` and `ReadsBacklog`).
+  // Read the heights of regions right after one it was in, and of none further for that
+  // (noted with `ReadsLaterRegions` and `ReadsBacklog`): of the next one alone; each bit
+  // above this one, up to `kMostRegionsAhead` of them in all, stands for one region more,
+  // and the highest noted tells how far.
   ReadsNextRegion = 32,
-  // Read as far as the second region after one it was in (noted with `ReadsNextRegion`).
-  ReadsSecondRegion = 64,
 };
+// How many regions after one it was in a layout can note it read as `MemoNote::ReadsNextRegion`.
+inline constexpr std::size_t kMostRegionsAhead = 8;
+// The note of a read of `ahead` regions after one it was in (1 to `kMostRegionsAhead`).
+constexpr MemoNoteBits memo_regions_ahead_bit(std::size_t ahead) {
+  return MemoNoteBits(MemoNoteBits(MemoNote::ReadsNextRegion) << (ahead - 1));
+}
+// The notes of reads of the regions after one it was in, as far as any.
+inline constexpr MemoNoteBits kRegionsAheadBits =
+    MemoNoteBits((memo_regions_ahead_bit(kMostRegionsAhead) << 1) - MemoNoteBits(MemoNote::ReadsNextRegion));
 
 namespace memo_detail {
-inline thread_local std::vector<std::uint8_t> t_notes;
+inline thread_local std::vector<MemoNoteBits> t_notes;
 }
 
 // Notes `bits` for the innermost collecting call, if any.
-inline void memo_note_bits(std::uint8_t bits) {
+inline void memo_note_bits(MemoNoteBits bits) {
   if (bits && !memo_detail::t_notes.empty()) memo_detail::t_notes.back() |= bits;
 }
-inline void memo_note(MemoNote note) { memo_note_bits(std::uint8_t(note)); }
+inline void memo_note(MemoNote note) { memo_note_bits(MemoNoteBits(note)); }
 
 // While alive, collects the notes of the code run inside it; hands those of `handed_on` on
 // when it ends.
 class MemoNotes {
  public:
-  explicit MemoNotes(std::uint8_t handed_on = 0xFF) : handed_on_(handed_on) { memo_detail::t_notes.push_back(0); }
+  explicit MemoNotes(MemoNoteBits handed_on = MemoNoteBits(~0u)) : handed_on_(handed_on) { memo_detail::t_notes.push_back(0); }
   ~MemoNotes() {
-    const std::uint8_t bits = memo_detail::t_notes.back();
+    const MemoNoteBits bits = memo_detail::t_notes.back();
     memo_detail::t_notes.pop_back();
     memo_note_bits(bits & handed_on_);
   }
-  std::uint8_t bits() const { return memo_detail::t_notes.back(); }
-  bool has(MemoNote note) const { return (bits() & std::uint8_t(note)) != 0; }
+  MemoNoteBits bits() const { return memo_detail::t_notes.back(); }
+  bool has(MemoNote note) const { return (bits() & MemoNoteBits(note)) != 0; }
   MemoNotes(const MemoNotes&) = delete;
   MemoNotes& operator=(const MemoNotes&) = delete;
 
  private:
-  std::uint8_t handed_on_;
+  MemoNoteBits handed_on_;
 };
 
 // The keys of one layout: of its inputs but the locator, and of them with the locator; the

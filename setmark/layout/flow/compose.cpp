@@ -17,27 +17,6 @@
 
 namespace setmark::flow {
 
-bool SkipSet::contains(u128 hash) const {
-  if (!log_) return false;
-  auto it = log_->order.find(hash);
-  return it != log_->order.end() && it->second < seen_;
-}
-
-void SkipSet::extend(const std::vector<Location>& locations) {
-  if (locations.empty()) return;
-  if (!log_) {
-    log_ = std::make_shared<Log>();
-  } else if (log_->order.size() != seen_) {
-    auto own = std::make_shared<Log>();
-    own->order.reserve(seen_ + locations.size());
-    for (const auto& [hash, at] : log_->order)
-      if (at < seen_) own->order.emplace(hash, at);
-    log_ = std::move(own);
-  }
-  for (const Location& l : locations)
-    if (log_->order.emplace(l.hash, seen_).second) ++seen_;
-}
-
 void flow_progress_extend_skips(FlowProgress& progress, const std::vector<Location>& locations) {
   progress.skips.extend(locations);
 }

@@ -215,14 +215,12 @@ struct Distributor {
     // The regions up to the first that holds it are read, or all of them.
     for (std::size_t i = 0; i < regions.backlog.size(); ++i)
       if (abs_fits(regions.backlog[i], least)) {
-        if (i < 2)
-          memo_note_reads_next_region(i + 1);
-        else
-          memo_note_reads_later_regions();
+        memo_note_reads_next_region(i + 1);
         if (reads()) reads()->took(i + 2);
         return regions.backlog[i];
       }
-    memo_note_reads_later_regions();
+    // None does, and none follows them.
+    memo_note_reads_next_region(regions.backlog.size());
     if (reads()) reads()->took(regions.backlog.size() + 1);
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "layout/flow/flow.hpp"
+#include "layout/flow/shared_log.hpp"
 #include "layout/inline/inline.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "library/foundations/element_table.hpp"
@@ -23,6 +24,7 @@
 #include "library/layout/regions.hpp"
 #include "library/layout/length.hpp"
 #include "library/model/par_settings.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/stable_list.hpp"
 
 namespace setmark::flow {
@@ -72,10 +74,10 @@ struct MultiBlockPiece {
     u128 key = 0;
     std::optional<Result<LayoutFragment>> state;
     std::vector<Hasher128> marks;
-    std::uint8_t later = 0;
+    MemoNoteBits later = 0;
   } spare;
   // What the cached layout read of later regions beyond those it took (its notes of them).
-  std::uint8_t later = 0;
+  MemoNoteBits later = 0;
   // Whether a resumable layout of it was refused: its rests are laid out whole.
   bool whole_only = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
@@ -164,9 +166,10 @@ class ResumableLayout {
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
 bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b);
-// Whether regions 0 to `far` of two sequences have the same heights, each one in the backlog
-// of both or of neither: what a layout that read them found is then the same.
-bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
+// How many regions of two sequences from the first on have the same heights, each one in the
+// backlog of both or of neither (the largest value where all do): what a layout that read
+// regions 0 to `far` of one found is the same in the other when `far` is below it.
+std::size_t regions_read_alike_count(const RegionSequence& a, const RegionSequence& b);
 // Whether the tallest of the regions after region `far` is the same in both (none in both
 // counts as the same).
 bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far);
@@ -293,20 +296,16 @@ struct MultiBlockRest {
 inline constexpr std::size_t kRestSlack = 4;
 
 // The locations of the insertions a flow has placed, shared by the copies of its progress
-// (checkpoints, snapshots). Each copy sees the locations added before it was made; a copy
-// adds in place while what it sees is all the shared log holds, and copies its part first
-// otherwise (after a checkpoint was put back), so a page never copies all the document's.
+// (checkpoints, snapshots) as a `SharedLog`, so a page never copies all the document's.
 class SkipSet {
  public:
-  bool contains(u128 hash) const;
-  void extend(const std::vector<Location>& locations);
+  bool contains(u128 hash) const { return log_.contains(hash); }
+  void extend(const std::vector<Location>& locations) {
+    for (const Location& l : locations) log_.emplace(l.hash, true);
+  }
 
  private:
-  struct Log {
-    std::unordered_map<u128, std::size_t, U128Hash> order;  // each location's place in the log
-  };
-  std::shared_ptr<Log> log_;
-  std::size_t seen_ = 0;
+  SharedLog<u128, bool, U128Hash> log_;
 };
 
 struct FlowProgress {

@@ -20,7 +20,7 @@ void lay_out_ahead_into_memo(const EngineContext& engine, std::size_t budget, F&
   MemoryBudgetScope scope(budget);
   // What the layout notes stays with its memo entry, not with whatever else runs on this thread.
   struct OwnNotes {
-    std::vector<std::uint8_t> outer;
+    std::vector<MemoNoteBits> outer;
     OwnNotes() { outer.swap(memo_detail::t_notes); }
     ~OwnNotes() { outer.swap(memo_detail::t_notes); }
   } own_notes;

@@ -2,6 +2,7 @@
 // each region (the next piece, the rest of a block, what waits to be placed), so that a
 // layout over regions whose heights it read are the same goes on from there instead of
 // from its first child.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -23,12 +24,21 @@ bool same_height(std::optional<AbsLength> a, std::optional<AbsLength> b) {
   return a.has_value() == b.has_value() && (!a || a->v == b->v);
 }
 
-bool regions_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far) {
-  for (std::size_t i = 0; i <= far; ++i) {
-    if (!same_height(regions_height_at(a, i), regions_height_at(b, i))) return false;
-    if ((i < a.backlog.size()) != (i < b.backlog.size())) return false;
-  }
-  return true;
+namespace {
+// Whether region i has the same height in both, and the one after it is in the backlog of
+// both or of neither.
+bool region_read_alike(const RegionSequence& a, const RegionSequence& b, std::size_t i) {
+  return same_height(regions_height_at(a, i), regions_height_at(b, i)) &&
+         (i < a.backlog.size()) == (i < b.backlog.size());
+}
+}  // namespace
+
+std::size_t regions_read_alike_count(const RegionSequence& a, const RegionSequence& b) {
+  // Past both backlogs every region has the last height, alike in both or in neither.
+  const std::size_t past = std::max(a.backlog.size(), b.backlog.size()) + 1;
+  for (std::size_t i = 0; i <= past; ++i)
+    if (!region_read_alike(a, b, i)) return i;
+  return std::numeric_limits<std::size_t>::max();
 }
 
 bool regions_tallest_after_alike(const RegionSequence& a, const RegionSequence& b, std::size_t far) {
@@ -99,8 +109,9 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
         regions.expand.y != regions_.expand.y)
       return nullptr;
     // The latest position whose reads the new regions answer alike.
+    const std::size_t alike = regions_read_alike_count(regions, regions_);
     return resume_latest(
-        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
         [](const Checkpoint& c) { return c.reads.region; },
         [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
           FlowPosition at = c.at;
@@ -113,9 +124,10 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   }
 
  private:
-  // Whether the regions read up to a position are the same in `regions`.
-  bool holds(const FlowRegionReads& reads, const RegionSequence& regions) const {
-    return !reads.unbounded && regions_read_alike(regions, regions_, reads.far) &&
+  // Whether the regions read up to a position are the same in `regions`, whose first `alike`
+  // read alike.
+  bool holds(const FlowRegionReads& reads, const RegionSequence& regions, std::size_t alike) const {
+    return !reads.unbounded && reads.far < alike &&
            (!reads.beyond || regions_tallest_after_alike(regions, regions_, reads.far));
   }
 

@@ -715,7 +715,12 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
   AbsLength tallest = s.regions.full;
   for (AbsLength h : s.regions.backlog) scalar_max_assign(tallest, h);
   if (s.regions.last) scalar_max_assign(tallest, *s.regions.last);
-  if (s.reads) s.reads->tallest.emplace_back(s.finished_frames.size(), tallest);
+  if (s.reads) {
+    // Read again in the same region, it is known already.
+    const std::pair<std::size_t, AbsLength> read{s.finished_frames.size(), tallest};
+    auto& kept = s.reads->tallest;
+    if (kept.empty() || kept.back().first != read.first || kept.back().second.v != read.second.v) kept.push_back(read);
+  }
   return tallest;
 }
 
@@ -882,8 +887,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
   const std::pair<std::size_t, std::size_t> kept_key{y, disambiguator};
   bool kept_together = unbreakable_left != 0;
   if (kept_together)
-    if (auto it = s.kept_row_heights.find(kept_key); it != s.kept_row_heights.end())
-      return AutoRowHeights(it->second);
+    if (const std::vector<AbsLength>* kept = s.kept_row_heights.find(kept_key)) return AutoRowHeights(*kept);
   for (std::size_t x = 0; x < g.cols.size(); ++x) {
     std::size_t py = 0;
     const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);

@@ -11,6 +11,7 @@
 #include <variant>
 #include <vector>
 
+#include "layout/flow/shared_log.hpp"
 #include "layout/grid/resolved_grid.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/context.hpp"
@@ -80,6 +81,13 @@ struct GridCellSessions {
   std::map<std::tuple<bool, std::size_t, std::size_t>, std::vector<std::shared_ptr<flow::ResumableLayout>>> kept;
 };
 
+// The hash of a row and disambiguator.
+struct RowKeyHash {
+  std::size_t operator()(const std::pair<std::size_t, std::size_t>& k) const {
+    return std::hash<std::size_t>()(k.first * 0x9E3779B97F4A7C15ull ^ k.second);
+  }
+};
+
 struct GridLayoutState {
   RegionSequence regions;
   std::vector<AbsLength> column_widths;
@@ -106,7 +114,7 @@ struct GridLayoutState {
   // The heights of auto rows without rowspans measured kept together, by row and
   // disambiguator: their cells take their natural heights in their widths alone, and a
   // row group (a repeated header or footer) is measured first and then laid out.
-  std::map<std::pair<std::size_t, std::size_t>, std::vector<AbsLength>> kept_row_heights;
+  flow::SharedLog<std::pair<std::size_t, std::size_t>, std::vector<AbsLength>, RowKeyHash> kept_row_heights;
   // Whether a finished region holds the repeated header or footer: the footnotes of its
   // later repetitions are left out, each note being given where the rows first stand.
   bool header_shown = false;

@@ -24,12 +24,17 @@ std::vector<TrackSize> interleave(const std::vector<TrackSize>& sizes, const std
   return out;
 }
 
-void check_bounds(const ResolvedGrid& g, std::size_t x, std::size_t y) {
-  if (x >= g.cols.size()) throw FatalError("assertion failed: x < self.cols.len()");
-  if (y >= g.rows.size()) throw FatalError("assertion failed: y < self.rows.len()");
+[[noreturn, gnu::cold, gnu::noinline]] void out_of_bounds(const char* what) { throw FatalError(what); }
+
+// Looked up for every cell a row, a line or a fill meets: the failure is kept out of line.
+inline void check_bounds(const ResolvedGrid& g, std::size_t x, std::size_t y) {
+  if (x >= g.cols.size()) [[unlikely]]
+    out_of_bounds("assertion failed: x < self.cols.len()");
+  if (y >= g.rows.size()) [[unlikely]]
+    out_of_bounds("assertion failed: y < self.rows.len()");
 }
 
-std::optional<std::size_t> entry_index(const ResolvedGrid& g, std::size_t x, std::size_t y) {
+inline std::optional<std::size_t> entry_index(const ResolvedGrid& g, std::size_t x, std::size_t y) {
   if (g.has_gutter) {
     if (x % 2 == 1 || y % 2 == 1) return std::nullopt;
     std::size_t i = (g.cols.size() / 2 + 1) * (y / 2) + x / 2;

@@ -4,6 +4,7 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/grid.hpp"
@@ -72,8 +73,9 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     // The grid sets its own expansion, so the regions' flags do not count.
     if (!flow::regions_resume_alike(regions, regions_)) return nullptr;
     // The latest state whose reads the new regions answer alike.
+    const std::size_t alike = flow::regions_read_alike_count(regions, regions_);
     return resume_latest(
-        regions, [&](const Checkpoint& c) { return holds(c.reads, regions); },
+        regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
         [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
         [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
           auto next = std::make_unique<GridSession>(grid_, regions);
@@ -87,9 +89,10 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   }
 
  private:
-  // Whether the regions read up to a state are the same in `regions`.
-  bool holds(const GridRegionReads& reads, const RegionSequence& regions) const {
-    if (reads.unbounded || !flow::regions_read_alike(regions, regions_, reads.far)) return false;
+  // Whether the regions read up to a state are the same in `regions`, whose first `alike` read
+  // alike.
+  bool holds(const GridRegionReads& reads, const RegionSequence& regions, std::size_t alike) const {
+    if (reads.unbounded || reads.far >= alike) return false;
     if (reads.beyond && !flow::regions_tallest_after_alike(regions, regions_, reads.far)) return false;
     for (auto [region, tallest] : reads.tallest)
       if (tallest_from(regions, region).v != tallest.v) return false;
@@ -98,16 +101,16 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
 
   // The regions finished since the last call, decorated: every one but the last of the grid
   // is final once it is finished and no open rowspan started in it (a rowspan draws into
-  // the regions of its rows when its last row is placed). Their rows are needed no more,
-  // nor kept by the states.
+  // the regions of its rows when its last row is placed). Their rows and frames are needed
+  // no more, nor kept by the states.
   void take_frames(bool all) {
-    const std::vector<Frame>& finished = run_.s.finished_frames;
+    std::vector<Frame>& finished = run_.s.finished_frames;
     std::size_t final_count = finished.size();
     for (const PendingRowspan& p : run_.s.pending_rowspans)
       if (p.start_region != kUnknownRegion) final_count = std::min(final_count, p.start_region);
     while (out_.size() < final_count) {
       std::size_t i = out_.size();
-      Frame f = finished[i];
+      Frame f = std::exchange(finished[i], Frame{});
       grid_run_decorate(run_, f, i, all && i + 1 == finished.size());
       std::vector<RegionRowEntry>().swap(run_.s.finished_row_lists[i]);
       out_.push_back(std::move(f));

@@ -11,6 +11,26 @@
 namespace setmark {
 namespace {
 
+// Runs `reads` inside a call and checks with `expect` what was noted there, what reached the
+// call around it and what is noted again from what the call kept, as a cached result does;
+// gives what it kept.
+MemoNoteBits expect_noted_alike(const std::function<void()>& reads,
+                                const std::function<void(const LaterRegionReads&)>& expect) {
+  LaterRegionReads outer;
+  MemoNoteBits kept = 0;
+  {
+    LaterRegionReads inner;
+    reads();
+    expect(inner);
+    kept = inner.bits();
+  }
+  expect(outer);
+  LaterRegionReads again;
+  memo_note_bits(kept);
+  expect(again);
+  return kept;
+}
+
 TEST(LaterRegionReads, TheLastHeightAloneIsToldApartFromTheBacklog) {
   struct Case {
     const char* what;
@@ -25,26 +45,38 @@ TEST(LaterRegionReads, TheLastHeightAloneIsToldApartFromTheBacklog) {
       {"a location drawn", [] { memo_note(MemoNote::DrawsLocation); }, false, false},
   };
   for (const Case& c : cases) {
-    LaterRegionReads outer;
-    std::uint8_t kept = 0;
-    {
-      LaterRegionReads inner;
-      c.reads();
-      EXPECT_EQ(inner.read(), c.later) << c.what;
-      EXPECT_EQ(inner.read_backlog(), c.backlog) << c.what;
-      kept = inner.bits();
-    }
-    // Handed on to the call around.
-    EXPECT_EQ(outer.read(), c.later) << c.what;
-    EXPECT_EQ(outer.read_backlog(), c.backlog) << c.what;
-    // Noted again from what was kept, as a cached result does.
-    LaterRegionReads again;
-    memo_note_bits(kept);
-    EXPECT_EQ(again.read(), c.later) << c.what;
-    EXPECT_EQ(again.read_backlog(), c.backlog) << c.what;
+    MemoNoteBits kept = expect_noted_alike(c.reads, [&](const LaterRegionReads& r) {
+      EXPECT_EQ(r.read(), c.later) << c.what;
+      EXPECT_EQ(r.read_backlog(), c.backlog) << c.what;
+    });
     // Only the reads of regions are kept.
     EXPECT_EQ(kept != 0, c.later) << c.what;
   }
+}
+
+// A read of the regions right after the current one tells how many it read, the furthest of
+// those noted inside; past the most it can tell, it is a read of other regions.
+TEST(LaterRegionReads, TheRegionsReadAheadAreCounted) {
+  struct Case {
+    const char* what;
+    std::function<void()> reads;
+    std::size_t next;
+    bool other;
+  };
+  const Case cases[] = {
+      {"none", [] { memo_note_reads_last_region(); }, 0, false},
+      {"the next one", [] { memo_note_reads_next_region(1); }, 1, false},
+      {"three", [] { memo_note_reads_next_region(3); }, 3, false},
+      {"the furthest of several", [] { memo_note_reads_next_region(5); memo_note_reads_next_region(2); }, 5, false},
+      {"as far as it tells", [] { memo_note_reads_next_region(kMostRegionsAhead); }, kMostRegionsAhead, false},
+      {"further", [] { memo_note_reads_next_region(kMostRegionsAhead + 1); }, 0, true},
+      {"and the tallest", [] { memo_note_reads_next_region(4); memo_note_reads_tallest_region(); }, 4, false},
+  };
+  for (const Case& c : cases)
+    expect_noted_alike(c.reads, [&](const LaterRegionReads& r) {
+      EXPECT_EQ(r.read_next(), c.next) << c.what;
+      EXPECT_EQ(r.read_other(), c.other) << c.what;
+    });
 }
 
 }  // namespace

@@ -213,6 +213,17 @@ TEST(GridResume, AListItemOverManyColumnsGivesThePagesOfALayoutFromTheStart) {
       {"rowspans", page + "#enum([First.], [#table(columns: 3" + spanned_rows(20, 3) + ")], [Last.])\nEnd"},
       {"a list in a breakable block", page + "#block(breakable: true)[#list([First.], [" + kept_lines_table(30) +
                                           "], [Last.])]\nEnd"},
+      // The note's block is taller than a column less the table's header: the line after its
+      // marker looks three columns ahead for one that holds it.
+      {"a line that looks past columns a note fills",
+       page + "#list([First.], [#table(columns: (1fr, 1fr, 1fr), table.header([w01304\n\n], [w01306 w01307 "
+              "$x^2 + \"w01308\"$ #emph[w01309 w01310 w01311]\n\n], [\n\n]), [w01490\n\n], [w01568\n\n], "
+              "[w01570\n\n], [w01572\n\n], [w01599\n\n], [w01602\n\n], [w01603 w01604 w01605 w01606 w01607 "
+              "w01608 w01609 w01610 w01612#footnote[#[#block(breakable: false)[w01613 w01648 w01649 w01650 w01654 "
+              "w01655 w01656 w01657 w01658 w01659 w01660 w01661 w01662 w01663 w01664 w01665 w01666\n\n]\n\n] w01668 ] "
+              "w01692 _w01693 w01694 w01695_\n\n], [w01776\n\n], [w01779\n\n], [w01817 #place(top + right, dy: "
+              "10%)[w01834]\n\n], table.cell(rowspan: 3)[w01835 #place(horizon + right, dx: -6pt, dy: 4pt)[w01838 "
+              "w01839]\n\n])\n\n], [Last.])\nEnd"},
   };
   for (const Case& c : cases) {
     expect_resumed_alike(composed(c.markup, true), composed(c.markup, false), c.what);
