@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <mutex>
+#include <span>
 
 #include "library/layout/drawn_image.hpp"
 #include "library/pdf/element_actual_text.hpp"
@@ -268,21 +270,39 @@ bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
 
 namespace {
 // The string items of a run's CIDs: strings of at most 32767 bytes, blank-separated.
-void put_cid_strings(std::string& s, std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size(); at += 32767) {
+void put_cid_strings(std::string& s, std::span<const std::uint16_t> cids) {
+  constexpr std::size_t kMost = 32767;
+  if (2 * cids.size() <= kMost) return put_code_string(s, cids);
+  std::string bytes(2 * cids.size(), '\0');
+  for (std::size_t i = 0; i < cids.size(); ++i) {
+    bytes[2 * i] = char(cids[i] >> 8);
+    bytes[2 * i + 1] = char(cids[i] & 0xFF);
+  }
+  for (std::size_t at = 0; at < bytes.size(); at += kMost) {
     if (at) s += ' ';
-    put_byte_string(s, bytes.substr(at, 32767));
+    put_byte_string(s, std::string_view(bytes).substr(at, kMost));
   }
 }
 }  // namespace
 
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
   std::string out;
-  out.reserve(stream.size() + stream.size() / 16 + 3 * patches.cid_bytes.size() + 2 * patches.items.size());
-  std::size_t pos = 0, from = 0;
-  std::string bytes;
+  // Room for the longest forms of the CIDs (four characters a byte) and of the numbers,
+  // so that the text is not copied as it grows.
+  out.reserve(stream.size() + 4 * patches.cid_bytes.size() + 8 * patches.items.size());
+  auto put_stream = [&](std::size_t from, std::size_t to) {
+    std::size_t at = out.size(), n = to - from;
+    out.resize_and_overwrite(at + n, [&](char* b, std::size_t) {
+      std::memcpy(b + at, stream.data() + from, n);
+      return at + n;
+    });
+  };
+  std::size_t pos = 0;
+  const auto* cid_bytes = reinterpret_cast<const unsigned char*>(patches.cid_bytes.data());
+  const auto* cid_end = cid_bytes + patches.cid_bytes.size();
+  std::vector<std::uint16_t> codes;
   for (const StreamPatch& p : patches.items) {
-    out.append(stream, pos, p.at - pos);
+    put_stream(pos, p.at);
     switch (p.kind) {
       case StreamPatch::Kind::Font: put_int(out, std::int64_t(mapped(map.fonts, p.value))); break;
       case StreamPatch::Kind::Gstate: put_int(out, std::int64_t(mapped(map.gstates, p.value))); break;
@@ -290,22 +310,22 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
       case StreamPatch::Kind::Gradient: put_int(out, std::int64_t(mapped(map.gradients, p.value))); break;
       case StreamPatch::Kind::Cids: {
         const auto& cids = map.cids.at(p.value);
-        bytes.assign(patches.cid_bytes, from, p.count);
-        from += p.count;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-          std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
+        if (p.count > std::size_t(cid_end - cid_bytes)) throw FatalError("a stream's glyph has no CID");
+        std::size_t n = p.count / 2;
+        if (codes.size() < n) codes.resize(std::max(n, patches.cid_bytes.size() / 2));
+        for (std::size_t i = 0; i < n; ++i, cid_bytes += 2) {
+          std::uint16_t local = std::uint16_t((cid_bytes[0] << 8) | cid_bytes[1]);
           if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
-          std::uint16_t cid = cids[local];
-          bytes[i] = char(cid >> 8);
-          bytes[i + 1] = char(cid & 0xFF);
+          codes[i] = cids[local];
         }
-        put_cid_strings(out, bytes);
+        cid_bytes += p.count % 2;
+        put_cid_strings(out, std::span(codes.data(), n));
         break;
       }
     }
     pos = std::size_t(p.at) + p.len;
   }
-  out.append(stream, pos);
+  put_stream(pos, stream.size());
   return out;
 }
 
@@ -440,7 +460,6 @@ struct Writer {
   std::vector<std::vector<std::uint64_t>> noted_glyphs;  // bit sets of glyph ids
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
   std::vector<std::uint16_t> cid_units;  // a text run's CIDs
-  std::string cid_bytes;  // the same as bytes, big-endian
   // The replacement texts begun and not yet ended, by their elements' locations; only the
   // outermost one is written. Its marked content is opened before the first text run after
   // its start and closed before every q and Q, so that it nests with the groups: the first
@@ -1064,9 +1083,14 @@ struct Writer {
     auto flush = [&] {
       if (pending == done) return;
       item_sep();
+      if (!patches) {
+        put_cid_strings(s, std::span(cids + done, pending - done));
+        done = pending;
+        return;
+      }
       std::size_t count = 2 * (pending - done);
-      std::string& bytes = patches ? patches->cid_bytes : cid_bytes;
-      std::size_t at = patches ? bytes.size() : 0;
+      std::string& bytes = patches->cid_bytes;
+      std::size_t at = bytes.size();
       bytes.resize_and_overwrite(at + count, [&](char* b, std::size_t) {
         for (std::size_t i = done; i < pending; ++i) {
           b[at + 2 * (i - done)] = char(cids[i] >> 8);
@@ -1074,11 +1098,7 @@ struct Writer {
         }
         return at + count;
       });
-      if (patches)
-        patches->items.push_back(
-            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
-      else
-        put_cid_strings(s, bytes);
+      patches->items.push_back(StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
       done = pending;
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };

@@ -18,10 +18,85 @@ namespace {
 [[noreturn]] void out_of_range() { throw FatalError("indirect reference out of valid range"); }
 }  // namespace
 
+namespace {
+// The decimal digits of v written ending at `end`; returns where they begin.
+char* digits_before(char* end, std::uint64_t v) {
+  do {
+    *--end = char('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return end;
+}
+
+void put_chars(std::string& out, const char* from, std::size_t n) {
+  std::size_t at = out.size();
+  out.resize_and_overwrite(at + n, [&](char* b, std::size_t) {
+    std::memcpy(b + at, from, n);
+    return at + n;
+  });
+}
+
+constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The shortest fixed form of a float that is not an integer and lies below 2^23, when
+// it has at most nine decimals: the fewest decimals whose nearest number reads back as
+// the float, as to_chars gives it. Null when the form is longer or when a tie would
+// decide it: to_chars writes it then. Every product and difference is exact in a double:
+// 24 bits of the float times 5^9 (21 bits), in units of the last decimal.
+char* short_fixed(char* end, float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  int biased = int((bits >> 23) & 0xFF);
+  if (biased == 0) return nullptr;  // subnormal: more than nine decimals
+  std::uint32_t fraction = bits & 0x7FFFFF;
+  // Half the distance to the neighbours, which is the same on both sides but at a power
+  // of two, whose lower neighbour is twice as near.
+  double half;
+  std::uint64_t half_bits = std::uint64_t(biased - 151 + 1023) << 52;
+  std::memcpy(&half, &half_bits, 8);
+  double a = std::fabs(double(v));
+  // Below 2^52 adding it rounds to the nearest integer, an even one on a tie; the loop
+  // ends by the float's last binary decimal, which keeps the product below 2^24 * 5^9.
+  constexpr double kRound = 4503599627370496.0;
+  for (int k = 1; k <= 9; ++k) {
+    double scaled = a * kTens[k], h = half * kTens[k];
+    double m = (scaled + kRound) - kRound;
+    if (m == 0) continue;
+    double off = std::fabs(m - scaled);  // exact: m and scaled are within a factor of two
+    // Two as near: both read back when they are within half the distance.
+    if (off == 0.5) {
+      if (h < 0.5) continue;
+      return nullptr;
+    }
+    // Nearer than the midpoint with the neighbour reads back; on it, the even one wins.
+    bool below = m < scaled;
+    double limit = fraction == 0 && below ? h / 2 : h;
+    if (off == limit) return nullptr;
+    if (off > limit) {
+      // The one on the other side is farther, but past a power of two it may read back.
+      if (fraction == 0 && below && 1 - off <= h) return nullptr;
+      continue;
+    }
+    auto digits = std::uint64_t(m), tens = std::uint64_t(kTens[k]);
+    char* p = end;
+    std::uint64_t decimals = digits % tens;
+    for (int i = 0; i < k; ++i, decimals /= 10) *--p = char('0' + decimals % 10);
+    *--p = '.';
+    p = digits_before(p, digits / tens);
+    if (v < 0) *--p = '-';
+    return p;
+  }
+  return nullptr;
+}
+}  // namespace
+
 void put_int(std::string& out, std::int64_t v) {
   char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+  char* end = buf + sizeof buf;
+  auto mag = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
+  char* p = digits_before(end, mag);
+  if (v < 0) *--p = '-';
+  put_chars(out, p, std::size_t(end - p));
 }
 
 void put_real(std::string& out, float v) {
@@ -38,6 +113,13 @@ void put_real(std::string& out, float v) {
     return;
   }
   char buf[128];
+  if (std::fabs(d) < 8388608.0) {
+    char* end = buf + sizeof buf;
+    if (char* p = short_fixed(end, v)) {
+      put_chars(out, p, std::size_t(end - p));
+      return;
+    }
+  }
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   std::string_view t(buf, std::size_t(r.ptr - buf));
   out.append(t);
@@ -108,6 +190,21 @@ constexpr std::array<Escape, 256> kEscapes = [] {
   return t;
 }();
 
+// A byte of a literal string written at `p`, a parenthesis counted in `depth` (`balanced`
+// turns false when one closes what is not open).
+inline char* put_literal_byte(char* p, unsigned char c, long& depth, bool& balanced, bool escape_parens) {
+  if (c == '(' || c == ')') {
+    depth += c == '(' ? 1 : -1;
+    if (depth < 0) balanced = false;
+    if (escape_parens) *p++ = '\\';
+    *p++ = char(c);
+    return p;
+  }
+  const Escape& e = kEscapes[c];
+  std::memcpy(p, e.text, 4);
+  return p + e.len;
+}
+
 // The string written at `at` of `out`; false when its parentheses do not balance and it
 // must be written again with them escaped.
 bool put_literal_at(std::string& out, std::size_t at, std::string_view bytes, bool escape_parens) {
@@ -117,17 +214,50 @@ bool put_literal_at(std::string& out, std::size_t at, std::string_view bytes, bo
   out.resize_and_overwrite(at + 4 * bytes.size() + 2, [&](char* b, std::size_t) {
     char* p = b + at;
     *p++ = '(';
-    for (unsigned char c : bytes) {
-      if (c == '(' || c == ')') {
-        depth += c == '(' ? 1 : -1;
-        if (depth < 0) balanced = false;
-        if (escape_parens) *p++ = '\\';
-        *p++ = char(c);
+    for (unsigned char c : bytes) p = put_literal_byte(p, c, depth, balanced, escape_parens);
+    *p++ = ')';
+    return std::size_t(p - b);
+  });
+  return escape_parens || (balanced && depth == 0);
+}
+
+// A code below 256 in a literal string: "\000" and its low byte, eight characters at
+// most; `len` 0 for a parenthesis, which is written as a byte of its own.
+struct PairEscape {
+  char text[8];
+  std::uint8_t len;
+};
+constexpr std::array<PairEscape, 256> kLowCodes = [] {
+  std::array<PairEscape, 256> t{};
+  for (std::size_t c = 0; c < 256; ++c) {
+    PairEscape& e = t[c];
+    if (c == '(' || c == ')') continue;
+    const Escape& low = kEscapes[c];
+    e.text[0] = '\\';
+    e.text[1] = e.text[2] = e.text[3] = '0';
+    for (std::size_t i = 0; i < 4; ++i) e.text[4 + i] = low.text[i];
+    e.len = std::uint8_t(4 + low.len);
+  }
+  return t;
+}();
+
+// The same for codes written big-endian, all of them below 0x8000 with low bytes below 0x80.
+bool put_literal_codes_at(std::string& out, std::size_t at, std::span<const std::uint16_t> codes,
+                          bool escape_parens) {
+  long depth = 0;
+  bool balanced = true;
+  out.resize_and_overwrite(at + 8 * codes.size() + 2, [&](char* b, std::size_t) {
+    char* p = b + at;
+    *p++ = '(';
+    for (std::uint16_t code : codes) {
+      const PairEscape& e = kLowCodes[code & 0xFF];
+      if (code < 256 && e.len) {
+        std::memcpy(p, e.text, 8);
+        p += e.len;
         continue;
       }
-      const Escape& e = kEscapes[c];
-      std::memcpy(p, e.text, 4);
-      p += e.len;
+      p = put_literal_byte(p, (unsigned char)(code >> 8), depth, balanced, escape_parens);
+      p = put_literal_byte(p, (unsigned char)(code & 0xFF), depth, balanced, escape_parens);
     }
     *p++ = ')';
     return std::size_t(p - b);
@@ -156,6 +286,30 @@ bool any_high_byte(std::string_view bytes) {
 void put_byte_string(std::string& out, std::string_view bytes) {
   if (any_high_byte(bytes)) put_hex_string(out, bytes);
   else put_literal_string(out, bytes);
+}
+
+void put_code_string(std::string& out, std::span<const std::uint16_t> codes) {
+  std::uint16_t any = 0;
+  for (std::uint16_t c : codes) any |= c;
+  std::size_t at = out.size();
+  if (any & 0x8080) {
+    static const char* hex = "0123456789ABCDEF";
+    out.resize_and_overwrite(at + 4 * codes.size() + 2, [&](char* b, std::size_t) {
+      char* p = b + at;
+      *p++ = '<';
+      for (std::uint16_t c : codes) {
+        p[0] = hex[c >> 12];
+        p[1] = hex[(c >> 8) & 15];
+        p[2] = hex[(c >> 4) & 15];
+        p[3] = hex[c & 15];
+        p += 4;
+      }
+      *p++ = '>';
+      return std::size_t(p - b);
+    });
+    return;
+  }
+  if (!put_literal_codes_at(out, at, codes, false)) put_literal_codes_at(out, at, codes, true);
 }
 
 void put_text_string(std::string& out, std::string_view utf8) {
