@@ -270,62 +270,84 @@ bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
 
 namespace {
 // The string items of a run's CIDs: strings of at most 32767 bytes, blank-separated.
-void put_cid_strings(std::string& s, std::span<const std::uint16_t> cids) {
-  constexpr std::size_t kMost = 32767;
-  if (2 * cids.size() <= kMost) return put_code_string(s, cids);
-  std::string bytes(2 * cids.size(), '\0');
+constexpr std::size_t kMostStringBytes = 32767;
+std::size_t cid_strings_room(std::size_t cids) {
+  std::size_t bytes = 2 * cids, strings = bytes / kMostStringBytes + 1;
+  return byte_string_room(bytes) + 3 * strings;
+}
+char* write_cid_strings(char* p, std::span<const std::uint16_t> cids, std::string& scratch) {
+  if (2 * cids.size() <= kMostStringBytes) return write_code_string(p, cids);
+  scratch.resize(2 * cids.size());
   for (std::size_t i = 0; i < cids.size(); ++i) {
-    bytes[2 * i] = char(cids[i] >> 8);
-    bytes[2 * i + 1] = char(cids[i] & 0xFF);
+    scratch[2 * i] = char(cids[i] >> 8);
+    scratch[2 * i + 1] = char(cids[i] & 0xFF);
   }
-  for (std::size_t at = 0; at < bytes.size(); at += kMost) {
-    if (at) s += ' ';
-    put_byte_string(s, std::string_view(bytes).substr(at, kMost));
+  for (std::size_t at = 0; at < scratch.size(); at += kMostStringBytes) {
+    if (at) *p++ = ' ';
+    p = write_byte_string(p, std::string_view(scratch).substr(at, kMostStringBytes));
   }
+  return p;
+}
+void put_cid_strings(std::string& s, std::span<const std::uint16_t> cids) {
+  std::string scratch;
+  std::size_t at = s.size();
+  s.resize_and_overwrite(at + cid_strings_room(cids.size()),
+                         [&](char* b, std::size_t) { return std::size_t(write_cid_strings(b + at, cids, scratch) - b); });
 }
 }  // namespace
 
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
-  std::string out;
-  // Room for the longest forms of the CIDs (four characters a byte) and of the numbers,
-  // so that the text is not copied as it grows.
-  out.reserve(stream.size() + 4 * patches.cid_bytes.size() + 8 * patches.items.size());
-  auto put_stream = [&](std::size_t from, std::size_t to) {
-    std::size_t at = out.size(), n = to - from;
-    out.resize_and_overwrite(at + n, [&](char* b, std::size_t) {
-      std::memcpy(b + at, stream.data() + from, n);
-      return at + n;
-    });
-  };
-  std::size_t pos = 0;
-  const auto* cid_bytes = reinterpret_cast<const unsigned char*>(patches.cid_bytes.data());
-  const auto* cid_end = cid_bytes + patches.cid_bytes.size();
-  std::vector<std::uint16_t> codes;
+  // First the answers, which may find a broken invariant, with the room they take; then
+  // the text, written once into that room.
+  const std::string& cid_bytes = patches.cid_bytes;
+  std::vector<std::uint16_t> codes(cid_bytes.size() / 2);
+  std::vector<std::size_t> numbers;
+  std::size_t room = stream.size(), from = 0, longest = 0;
   for (const StreamPatch& p : patches.items) {
-    put_stream(pos, p.at);
     switch (p.kind) {
-      case StreamPatch::Kind::Font: put_int(out, std::int64_t(mapped(map.fonts, p.value))); break;
-      case StreamPatch::Kind::Gstate: put_int(out, std::int64_t(mapped(map.gstates, p.value))); break;
-      case StreamPatch::Kind::Image: put_int(out, std::int64_t(mapped(map.images, p.value))); break;
-      case StreamPatch::Kind::Gradient: put_int(out, std::int64_t(mapped(map.gradients, p.value))); break;
+      case StreamPatch::Kind::Font: numbers.push_back(mapped(map.fonts, p.value)); break;
+      case StreamPatch::Kind::Gstate: numbers.push_back(mapped(map.gstates, p.value)); break;
+      case StreamPatch::Kind::Image: numbers.push_back(mapped(map.images, p.value)); break;
+      case StreamPatch::Kind::Gradient: numbers.push_back(mapped(map.gradients, p.value)); break;
       case StreamPatch::Kind::Cids: {
         const auto& cids = map.cids.at(p.value);
-        if (p.count > std::size_t(cid_end - cid_bytes)) throw FatalError("a stream's glyph has no CID");
-        std::size_t n = p.count / 2;
-        if (codes.size() < n) codes.resize(std::max(n, patches.cid_bytes.size() / 2));
-        for (std::size_t i = 0; i < n; ++i, cid_bytes += 2) {
-          std::uint16_t local = std::uint16_t((cid_bytes[0] << 8) | cid_bytes[1]);
+        if (p.count % 2 || p.count > cid_bytes.size() - from) throw FatalError("a stream's glyph has no CID");
+        const auto* b = reinterpret_cast<const unsigned char*>(cid_bytes.data()) + from;
+        std::uint16_t* out = codes.data() + from / 2;
+        for (std::size_t i = 0; i < p.count / 2; ++i, b += 2) {
+          std::uint16_t local = std::uint16_t((b[0] << 8) | b[1]);
           if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
-          codes[i] = cids[local];
+          out[i] = cids[local];
         }
-        cid_bytes += p.count % 2;
-        put_cid_strings(out, std::span(codes.data(), n));
-        break;
+        from += p.count;
+        longest = std::max<std::size_t>(longest, p.count);
+        room += cid_strings_room(p.count / 2);
+        continue;
       }
     }
-    pos = std::size_t(p.at) + p.len;
+    room += kIntRoom;
   }
-  put_stream(pos, stream.size());
+  std::string out, scratch;
+  if (2 * longest > kMostStringBytes) scratch.reserve(longest);
+  out.resize_and_overwrite(room, [&](char* b, std::size_t) {
+    char* o = b;
+    std::size_t pos = 0, number = 0;
+    const std::uint16_t* cid = codes.data();
+    for (const StreamPatch& p : patches.items) {
+      std::memcpy(o, stream.data() + pos, p.at - pos);
+      o += p.at - pos;
+      if (p.kind == StreamPatch::Kind::Cids) {
+        o = write_cid_strings(o, std::span(cid, p.count / 2), scratch);
+        cid += p.count / 2;
+      } else {
+        o = write_int(o, std::int64_t(numbers[number++]));
+      }
+      pos = std::size_t(p.at) + p.len;
+    }
+    std::memcpy(o, stream.data() + pos, stream.size() - pos);
+    o += stream.size() - pos;
+    return std::size_t(o - b);
+  });
   return out;
 }
 
@@ -1137,10 +1159,7 @@ struct Writer {
   // A text object at the point, its y axis flipped back.
   void begin_text(AbsPoint p) {
     op("BT");
-    num(1);
-    num(0);
-    num(0);
-    num(-1);
+    s += "1 0 0 -1 ";
     num(to_pt(p.x));
     num(to_pt(p.y));
     op("Tm");

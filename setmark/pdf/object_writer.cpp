@@ -28,10 +28,11 @@ char* digits_before(char* end, std::uint64_t v) {
   return end;
 }
 
-void put_chars(std::string& out, const char* from, std::size_t n) {
+// Appends the n bytes at `from` (at most 32, with 32 readable there) by one fixed copy.
+void put_short(std::string& out, const char* from, std::size_t n) {
   std::size_t at = out.size();
-  out.resize_and_overwrite(at + n, [&](char* b, std::size_t) {
-    std::memcpy(b + at, from, n);
+  out.resize_and_overwrite(at + 32, [&](char* b, std::size_t) {
+    std::memcpy(b + at, from, 32);
     return at + n;
   });
 }
@@ -90,14 +91,30 @@ char* short_fixed(char* end, float v) {
 }
 }  // namespace
 
-void put_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  char* end = buf + sizeof buf;
+char* write_int(char* p, std::int64_t v) {
   auto mag = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
-  char* p = digits_before(end, mag);
-  if (v < 0) *--p = '-';
-  put_chars(out, p, std::size_t(end - p));
+  std::size_t n = 1 + (v < 0);
+  for (std::uint64_t t = 10; n < 20 + (v < 0) && mag >= t; t *= 10) ++n;
+  char* start = digits_before(p + n, mag);
+  if (v < 0) start[-1] = '-';
+  return p + n;
 }
+
+void put_int(std::string& out, std::int64_t v) {
+  std::size_t at = out.size();
+  out.resize_and_overwrite(at + kIntRoom, [&](char* b, std::size_t) { return std::size_t(write_int(b + at, v) - b); });
+}
+
+namespace {
+// The last real written on this thread that is not an integer: a line of text repeats
+// its spacing adjustment between every two words.
+struct LastReal {
+  std::uint32_t bits = 0;
+  std::uint8_t len = 0;
+  char text[32];
+};
+thread_local LastReal last_real;
+}  // namespace
 
 void put_real(std::string& out, float v) {
   if (v != v) v = 0.0f;
@@ -112,12 +129,19 @@ void put_real(std::string& out, float v) {
     put_int(out, as_int);
     return;
   }
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  LastReal& last = last_real;
+  if (last.len && last.bits == bits) return put_short(out, last.text, last.len);
   char buf[128];
   if (std::fabs(d) < 8388608.0) {
-    char* end = buf + sizeof buf;
+    char* end = buf + 64;
     if (char* p = short_fixed(end, v)) {
-      put_chars(out, p, std::size_t(end - p));
-      return;
+      auto n = std::size_t(end - p);
+      std::memcpy(last.text, p, 32);
+      last.bits = bits;
+      last.len = std::uint8_t(n);
+      return put_short(out, p, n);
     }
   }
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
@@ -148,21 +172,28 @@ void put_name(std::string& out, std::string_view name) {
 }
 
 namespace {
-void put_hex_string(std::string& out, std::string_view bytes) {
-  static const char* hex = "0123456789ABCDEF";
+const char* const kHex = "0123456789ABCDEF";
+
+char* write_hex(char* p, std::string_view bytes) {
+  *p++ = '<';
+  for (unsigned char c : bytes) {
+    *p++ = kHex[c >> 4];
+    *p++ = kHex[c & 15];
+  }
+  *p++ = '>';
+  return p;
+}
+
+// Appends what `write` puts in at most `room` characters; the size given to the operation
+// may be the grown capacity (libstdc++ 12), so the writer's own end is kept.
+template <typename Write>
+void put_written(std::string& out, std::size_t room, const Write& write) {
   std::size_t at = out.size();
-  // The size given to the operation may be the grown capacity (libstdc++ 12): each
-  // writer returns its own end.
-  out.resize_and_overwrite(at + 2 * bytes.size() + 2, [&](char* b, std::size_t) {
-    char* p = b + at;
-    *p++ = '<';
-    for (unsigned char c : bytes) {
-      *p++ = hex[c >> 4];
-      *p++ = hex[c & 15];
-    }
-    *p++ = '>';
-    return std::size_t(p - b);
-  });
+  out.resize_and_overwrite(at + room, [&](char* b, std::size_t) { return std::size_t(write(b + at) - b); });
+}
+
+void put_hex_string(std::string& out, std::string_view bytes) {
+  put_written(out, 2 * bytes.size() + 2, [&](char* p) { return write_hex(p, bytes); });
 }
 
 // How a byte stands in a literal string: up to four characters, parentheses as they are.
@@ -190,13 +221,21 @@ constexpr std::array<Escape, 256> kEscapes = [] {
   return t;
 }();
 
-// A byte of a literal string written at `p`, a parenthesis counted in `depth` (`balanced`
-// turns false when one closes what is not open).
-inline char* put_literal_byte(char* p, unsigned char c, long& depth, bool& balanced, bool escape_parens) {
+// A literal string's parentheses: written as they are while they balance, escaped when
+// the string must be written again because they do not.
+struct Parens {
+  bool escape = false;
+  long depth = 0;
+  bool balanced = true;
+  bool ok() const { return escape || (balanced && depth == 0); }
+};
+
+// A byte of a literal string written at `p`; an escape is copied whole.
+inline char* write_literal_byte(char* p, unsigned char c, Parens& parens) {
   if (c == '(' || c == ')') {
-    depth += c == '(' ? 1 : -1;
-    if (depth < 0) balanced = false;
-    if (escape_parens) *p++ = '\\';
+    parens.depth += c == '(' ? 1 : -1;
+    if (parens.depth < 0) parens.balanced = false;
+    if (parens.escape) *p++ = '\\';
     *p++ = char(c);
     return p;
   }
@@ -205,20 +244,24 @@ inline char* put_literal_byte(char* p, unsigned char c, long& depth, bool& balan
   return p + e.len;
 }
 
-// The string written at `at` of `out`; false when its parentheses do not balance and it
-// must be written again with them escaped.
-bool put_literal_at(std::string& out, std::size_t at, std::string_view bytes, bool escape_parens) {
-  long depth = 0;
-  bool balanced = true;
-  // At most four characters a byte, and the parentheses; an escape is copied whole.
-  out.resize_and_overwrite(at + 4 * bytes.size() + 2, [&](char* b, std::size_t) {
-    char* p = b + at;
-    *p++ = '(';
-    for (unsigned char c : bytes) p = put_literal_byte(p, c, depth, balanced, escape_parens);
-    *p++ = ')';
-    return std::size_t(p - b);
-  });
-  return escape_parens || (balanced && depth == 0);
+// At most four characters a byte, and the parentheses.
+char* write_literal(char* p, std::string_view bytes, Parens& parens) {
+  *p++ = '(';
+  for (unsigned char c : bytes) p = write_literal_byte(p, c, parens);
+  *p++ = ')';
+  return p;
+}
+
+char* write_literal_string(char* p, std::string_view bytes) {
+  Parens parens;
+  char* end = write_literal(p, bytes, parens);
+  if (parens.ok()) return end;
+  parens = Parens{true};
+  return write_literal(p, bytes, parens);
+}
+
+void put_literal_string(std::string& out, std::string_view bytes) {
+  put_written(out, 4 * bytes.size() + 2, [&](char* p) { return write_literal_string(p, bytes); });
 }
 
 // A code below 256 in a literal string: "\000" and its low byte, eight characters at
@@ -242,32 +285,20 @@ constexpr std::array<PairEscape, 256> kLowCodes = [] {
 }();
 
 // The same for codes written big-endian, all of them below 0x8000 with low bytes below 0x80.
-bool put_literal_codes_at(std::string& out, std::size_t at, std::span<const std::uint16_t> codes,
-                          bool escape_parens) {
-  long depth = 0;
-  bool balanced = true;
-  out.resize_and_overwrite(at + 8 * codes.size() + 2, [&](char* b, std::size_t) {
-    char* p = b + at;
-    *p++ = '(';
-    for (std::uint16_t code : codes) {
-      const PairEscape& e = kLowCodes[code & 0xFF];
-      if (code < 256 && e.len) {
-        std::memcpy(p, e.text, 8);
-        p += e.len;
-        continue;
-      }
-      p = put_literal_byte(p, (unsigned char)(code >> 8), depth, balanced, escape_parens);
-      p = put_literal_byte(p, (unsigned char)(code & 0xFF), depth, balanced, escape_parens);
+char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens& parens) {
+  *p++ = '(';
+  for (std::uint16_t code : codes) {
+    const PairEscape& e = kLowCodes[code & 0xFF];
+    if (code < 256 && e.len) {
+      std::memcpy(p, e.text, 8);
+      p += e.len;
+      continue;
     }
-    *p++ = ')';
-    return std::size_t(p - b);
-  });
-  return escape_parens || (balanced && depth == 0);
-}
-
-void put_literal_string(std::string& out, std::string_view bytes) {
-  std::size_t at = out.size();
-  if (!put_literal_at(out, at, bytes, false)) put_literal_at(out, at, bytes, true);
+    p = write_literal_byte(p, (unsigned char)(code >> 8), parens);
+    p = write_literal_byte(p, (unsigned char)(code & 0xFF), parens);
+  }
+  *p++ = ')';
+  return p;
 }
 
 bool any_high_byte(std::string_view bytes) {
@@ -283,33 +314,38 @@ bool any_high_byte(std::string_view bytes) {
 }
 }  // namespace
 
+char* write_byte_string(char* p, std::string_view bytes) {
+  return any_high_byte(bytes) ? write_hex(p, bytes) : write_literal_string(p, bytes);
+}
+
 void put_byte_string(std::string& out, std::string_view bytes) {
-  if (any_high_byte(bytes)) put_hex_string(out, bytes);
-  else put_literal_string(out, bytes);
+  put_written(out, 4 * bytes.size() + 2, [&](char* p) { return write_byte_string(p, bytes); });
+}
+
+char* write_code_string(char* p, std::span<const std::uint16_t> codes) {
+  std::uint16_t any = 0;
+  for (std::uint16_t c : codes) any |= c;
+  if (any & 0x8080) {
+    *p++ = '<';
+    for (std::uint16_t c : codes) {
+      p[0] = kHex[c >> 12];
+      p[1] = kHex[(c >> 8) & 15];
+      p[2] = kHex[(c >> 4) & 15];
+      p[3] = kHex[c & 15];
+      p += 4;
+    }
+    *p++ = '>';
+    return p;
+  }
+  Parens parens;
+  char* end = write_literal_codes(p, codes, parens);
+  if (parens.ok()) return end;
+  parens = Parens{true};
+  return write_literal_codes(p, codes, parens);
 }
 
 void put_code_string(std::string& out, std::span<const std::uint16_t> codes) {
-  std::uint16_t any = 0;
-  for (std::uint16_t c : codes) any |= c;
-  std::size_t at = out.size();
-  if (any & 0x8080) {
-    static const char* hex = "0123456789ABCDEF";
-    out.resize_and_overwrite(at + 4 * codes.size() + 2, [&](char* b, std::size_t) {
-      char* p = b + at;
-      *p++ = '<';
-      for (std::uint16_t c : codes) {
-        p[0] = hex[c >> 12];
-        p[1] = hex[(c >> 8) & 15];
-        p[2] = hex[(c >> 4) & 15];
-        p[3] = hex[c & 15];
-        p += 4;
-      }
-      *p++ = '>';
-      return std::size_t(p - b);
-    });
-    return;
-  }
-  if (!put_literal_codes_at(out, at, codes, false)) put_literal_codes_at(out, at, codes, true);
+  put_written(out, code_string_room(codes.size()), [&](char* p) { return write_code_string(p, codes); });
 }
 
 void put_text_string(std::string& out, std::string_view utf8) {
