@@ -1110,24 +1110,29 @@ struct Writer {
         done = pending;
         return;
       }
-      std::size_t count = 2 * (pending - done);
+      patches->items.push_back(
+          StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(2 * (pending - done)), 0, StreamPatch::Kind::Cids});
+      done = pending;
+    };
+    // The run's CIDs for its patches, big-endian, in one piece.
+    auto store_cids = [&] {
+      if (!patches || pending == 0) return;
       std::string& bytes = patches->cid_bytes;
       std::size_t at = bytes.size();
-      bytes.resize_and_overwrite(at + count, [&](char* b, std::size_t) {
-        for (std::size_t i = done; i < pending; ++i) {
-          b[at + 2 * (i - done)] = char(cids[i] >> 8);
-          b[at + 2 * (i - done) + 1] = char(cids[i] & 0xFF);
+      bytes.resize_and_overwrite(at + 2 * pending, [&](char* b, std::size_t) {
+        for (std::size_t i = 0; i < pending; ++i) {
+          b[at + 2 * i] = char(cids[i] >> 8);
+          b[at + 2 * i + 1] = char(cids[i] & 0xFF);
         }
-        return at + count;
+        return at + 2 * pending;
       });
-      patches->items.push_back(StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
-      done = pending;
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
     for (auto& g : glyphs) {
       if (settings.conformance.archival && g.id == 0) {
         s += ']';
+        store_cids();
         DiagnosticList l;
         l.push_back(SourceDiagnostic::error(
             g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
@@ -1139,8 +1144,13 @@ struct Writer {
       if (offset != 0) a = fin(a + offset);
       if (a != 0) {
         flush();
-        item_sep();
-        put_real(s, -1000.0f * float(a));
+        // The separator and the adjustment in one write.
+        std::size_t at = s.size();
+        s.resize_and_overwrite(at + 1 + kRealRoom, [&](char* b, std::size_t) {
+          char* q = b + at;
+          if (k++ > 0) *q++ = ' ';
+          return std::size_t(write_real(q, -1000.0f * float(a)) - b);
+        });
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
@@ -1150,9 +1160,8 @@ struct Writer {
       if (offset != 0) a = fin(a - offset);
     }
     flush();
-    s += ']';
-    op(" TJ");
-    op("ET");
+    store_cids();
+    s += "] TJ\nET\n";
     return {};
   }
 

@@ -28,15 +28,6 @@ char* digits_before(char* end, std::uint64_t v) {
   return end;
 }
 
-// Appends the n bytes at `from` (at most 32, with 32 readable there) by one fixed copy.
-void put_short(std::string& out, const char* from, std::size_t n) {
-  std::size_t at = out.size();
-  out.resize_and_overwrite(at + 32, [&](char* b, std::size_t) {
-    std::memcpy(b + at, from, 32);
-    return at + n;
-  });
-}
-
 constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
 
 // The shortest fixed form of a float that is not an integer and lies below 2^23, when
@@ -116,7 +107,7 @@ struct LastReal {
 thread_local LastReal last_real;
 }  // namespace
 
-void put_real(std::string& out, float v) {
+char* write_real(char* p, float v) {
   if (v != v) v = 0.0f;
   // An overflowing value (a coordinate of text moved far off the page) stays a number.
   if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
@@ -125,29 +116,35 @@ void put_real(std::string& out, float v) {
   if (d >= double(std::numeric_limits<std::int32_t>::max())) as_int = std::numeric_limits<std::int32_t>::max();
   else if (d <= double(std::numeric_limits<std::int32_t>::min())) as_int = std::numeric_limits<std::int32_t>::min();
   else as_int = std::int64_t(std::int32_t(d));
-  if (double(as_int) == d) {
-    put_int(out, as_int);
-    return;
-  }
+  if (double(as_int) == d) return write_int(p, as_int);
   std::uint32_t bits;
   std::memcpy(&bits, &v, 4);
   LastReal& last = last_real;
-  if (last.len && last.bits == bits) return put_short(out, last.text, last.len);
-  char buf[128];
+  if (last.len && last.bits == bits) {
+    std::memcpy(p, last.text, 32);
+    return p + last.len;
+  }
   if (std::fabs(d) < 8388608.0) {
-    char* end = buf + 64;
-    if (char* p = short_fixed(end, v)) {
-      auto n = std::size_t(end - p);
-      std::memcpy(last.text, p, 32);
+    char buf[64];
+    char* end = buf + 32;
+    if (char* from = short_fixed(end, v)) {
+      auto n = std::size_t(end - from);
+      std::memcpy(last.text, from, 32);
       last.bits = bits;
       last.len = std::uint8_t(n);
-      return put_short(out, p, n);
+      std::memcpy(p, from, 32);
+      return p + n;
     }
   }
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string_view t(buf, std::size_t(r.ptr - buf));
-  out.append(t);
-  if (t.find('.') == std::string_view::npos) out += ".0";
+  auto r = std::to_chars(p, p + kRealRoom - 2, v, std::chars_format::fixed);
+  if (std::memchr(p, '.', std::size_t(r.ptr - p))) return r.ptr;
+  std::memcpy(r.ptr, ".0", 2);
+  return r.ptr + 2;
+}
+
+void put_real(std::string& out, float v) {
+  std::size_t at = out.size();
+  out.resize_and_overwrite(at + kRealRoom, [&](char* b, std::size_t) { return std::size_t(write_real(b + at, v) - b); });
 }
 
 std::string real_text(float v) {

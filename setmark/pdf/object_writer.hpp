@@ -30,6 +30,8 @@ void put_code_string(std::string& out, std::span<const std::uint16_t> codes);
 // The same forms written into room made beforehand: each writes at `p` and returns the end.
 inline constexpr std::size_t kIntRoom = 20;
 char* write_int(char* p, std::int64_t v);
+inline constexpr std::size_t kRealRoom = 64;
+char* write_real(char* p, float v);
 constexpr std::size_t byte_string_room(std::size_t bytes) { return 4 * bytes + 2; }
 char* write_byte_string(char* p, std::string_view bytes);
 constexpr std::size_t code_string_room(std::size_t codes) { return 8 * codes + 2; }
