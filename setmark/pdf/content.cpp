@@ -535,9 +535,17 @@ struct Writer {
     if (uses) uses->replayable = false;
   }
 
+  // One character, without the call that `+=` makes.
+  void put_char(char c) {
+    std::size_t at = s.size();
+    s.resize_and_overwrite(at + 1, [&](char* b, std::size_t) {
+      b[at] = c;
+      return at + 1;
+    });
+  }
   void num(float v) {
     put_real(s, v);
-    s += ' ';
+    put_char(' ');
   }
   void op(std::string_view o) {
     s += o;
@@ -1099,10 +1107,11 @@ struct Writer {
     double a = 0;
     std::size_t k = 0;
     auto item_sep = [&] {
-      if (k++ > 0) s += ' ';
+      if (k++ > 0) put_char(' ');
     };
-    // Against a set of the page's own, the CIDs are written once, when renumbered.
-    auto flush = [&] {
+    // Against a set of the page's own, the CIDs are written once, when renumbered. Kept in
+    // the loop, so that its counts stay in registers.
+    auto flush = [&]() __attribute__((always_inline)) {
       if (pending == done) return;
       item_sep();
       if (!patches) {
@@ -1129,8 +1138,9 @@ struct Writer {
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
+    const bool archival = settings.conformance.archival;
     for (auto& g : glyphs) {
-      if (settings.conformance.archival && g.id == 0) {
+      if (archival && g.id == 0) {
         s += ']';
         store_cids();
         DiagnosticList l;
@@ -1167,8 +1177,7 @@ struct Writer {
 
   // A text object at the point, its y axis flipped back.
   void begin_text(AbsPoint p) {
-    op("BT");
-    s += "1 0 0 -1 ";
+    s += "BT\n1 0 0 -1 ";
     num(to_pt(p.x));
     num(to_pt(p.y));
     op("Tm");

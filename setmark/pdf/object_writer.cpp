@@ -261,15 +261,15 @@ void put_literal_string(std::string& out, std::string_view bytes) {
   put_written(out, 4 * bytes.size() + 2, [&](char* p) { return write_literal_string(p, bytes); });
 }
 
-// A code below 256 in a literal string: "\000" and its low byte, eight characters at
-// most; `len` 0 for a parenthesis, which is written as a byte of its own.
+// A code below 128 in a literal string: "\000" and its byte, eight characters at most;
+// `len` 0 for a parenthesis and for the codes of other strings, which take the bytes' way.
 struct PairEscape {
   char text[8];
   std::uint8_t len;
 };
 constexpr std::array<PairEscape, 256> kLowCodes = [] {
   std::array<PairEscape, 256> t{};
-  for (std::size_t c = 0; c < 256; ++c) {
+  for (std::size_t c = 0; c < 128; ++c) {
     PairEscape& e = t[c];
     if (c == '(' || c == ')') continue;
     const Escape& low = kEscapes[c];
@@ -281,7 +281,8 @@ constexpr std::array<PairEscape, 256> kLowCodes = [] {
   return t;
 }();
 
-// The same for codes written big-endian, all of them below 0x8000 with low bytes below 0x80.
+// The same for codes written big-endian; null when a byte is past 0x7F, which makes the
+// string hexadecimal.
 char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens& parens) {
   *p++ = '(';
   for (std::uint16_t code : codes) {
@@ -291,6 +292,7 @@ char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens&
       p += e.len;
       continue;
     }
+    if (code & 0x8080) return nullptr;
     p = write_literal_byte(p, (unsigned char)(code >> 8), parens);
     p = write_literal_byte(p, (unsigned char)(code & 0xFF), parens);
   }
@@ -320,25 +322,22 @@ void put_byte_string(std::string& out, std::string_view bytes) {
 }
 
 char* write_code_string(char* p, std::span<const std::uint16_t> codes) {
-  std::uint16_t any = 0;
-  for (std::uint16_t c : codes) any |= c;
-  if (any & 0x8080) {
-    *p++ = '<';
-    for (std::uint16_t c : codes) {
-      p[0] = kHex[c >> 12];
-      p[1] = kHex[(c >> 8) & 15];
-      p[2] = kHex[(c >> 4) & 15];
-      p[3] = kHex[c & 15];
-      p += 4;
-    }
-    *p++ = '>';
-    return p;
-  }
   Parens parens;
-  char* end = write_literal_codes(p, codes, parens);
-  if (parens.ok()) return end;
-  parens = Parens{true};
-  return write_literal_codes(p, codes, parens);
+  if (char* end = write_literal_codes(p, codes, parens)) {
+    if (parens.ok()) return end;
+    parens = Parens{true};
+    return write_literal_codes(p, codes, parens);
+  }
+  *p++ = '<';
+  for (std::uint16_t c : codes) {
+    p[0] = kHex[c >> 12];
+    p[1] = kHex[(c >> 8) & 15];
+    p[2] = kHex[(c >> 4) & 15];
+    p[3] = kHex[c & 15];
+    p += 4;
+  }
+  *p++ = '>';
+  return p;
 }
 
 void put_code_string(std::string& out, std::span<const std::uint16_t> codes) {
