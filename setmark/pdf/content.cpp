@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <span>
 
@@ -300,7 +301,8 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
   // First the answers, which may find a broken invariant, with the room they take; then
   // the text, written once into that room.
   const std::string& cid_bytes = patches.cid_bytes;
-  std::vector<std::uint16_t> codes(cid_bytes.size() / 2);
+  // Every code is set before it is read.
+  auto codes = std::make_unique_for_overwrite<std::uint16_t[]>(cid_bytes.size() / 2);
   std::vector<std::size_t> numbers;
   std::size_t room = stream.size(), from = 0, longest = 0;
   for (const StreamPatch& p : patches.items) {
@@ -313,7 +315,7 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
         const auto& cids = map.cids.at(p.value);
         if (p.count % 2 || p.count > cid_bytes.size() - from) throw FatalError("a stream's glyph has no CID");
         const auto* b = reinterpret_cast<const unsigned char*>(cid_bytes.data()) + from;
-        std::uint16_t* out = codes.data() + from / 2;
+        std::uint16_t* out = codes.get() + from / 2;
         for (std::size_t i = 0; i < p.count / 2; ++i, b += 2) {
           std::uint16_t local = std::uint16_t((b[0] << 8) | b[1]);
           if (local >= cids.size() || (local != 0 && cids[local] == 0)) throw FatalError("a stream's glyph has no CID");
@@ -332,7 +334,7 @@ std::string renumber_stream(const std::string& stream, const StreamPatches& patc
   out.resize_and_overwrite(room, [&](char* b, std::size_t) {
     char* o = b;
     std::size_t pos = 0, number = 0;
-    const std::uint16_t* cid = codes.data();
+    const std::uint16_t* cid = codes.get();
     for (const StreamPatch& p : patches.items) {
       std::memcpy(o, stream.data() + pos, p.at - pos);
       o += p.at - pos;
