@@ -1015,7 +1015,9 @@ struct Writer {
     static thread_local std::unordered_map<u128, GlyphFacts, U128Hash> cache;
     return cache[font_hash];
   }
-  static std::optional<double> advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
+  // Learns the advance of a glyph not asked for yet, its tables already covering it;
+  // returns what `advance_known` now says.
+  static std::uint8_t learn_advance(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
 
   Result<void> text(AbsPoint p, const GlyphRun& run) {
     const Font& font = run.font;
@@ -1125,26 +1127,35 @@ struct Writer {
           StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(2 * (pending - done)), 0, StreamPatch::Kind::Cids});
       done = pending;
     };
-    // The run's CIDs for its patches, big-endian, in one piece.
-    auto store_cids = [&] {
-      if (!patches || pending == 0) return;
+    // The run's first n CIDs for its patches, big-endian, in one piece.
+    auto store_cids = [this, cids](std::size_t n) {
+      if (!patches || n == 0) return;
       std::string& bytes = patches->cid_bytes;
       std::size_t at = bytes.size();
-      bytes.resize_and_overwrite(at + 2 * pending, [&](char* b, std::size_t) {
-        for (std::size_t i = 0; i < pending; ++i) {
+      bytes.resize_and_overwrite(at + 2 * n, [&](char* b, std::size_t) {
+        for (std::size_t i = 0; i < n; ++i) {
           b[at + 2 * i] = char(cids[i] >> 8);
           b[at + 2 * i + 1] = char(cids[i] & 0xFF);
         }
-        return at + 2 * pending;
+        return at + 2 * n;
       });
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
-    const bool archival = settings.conformance.archival;
+    const bool archival = settings.conformance.archival, noting = uses != nullptr;
+    // The advance tables cover the run's glyphs before the loop, which reads them in place.
+    std::uint16_t top = 0;
+    for (auto& g : glyphs) top = std::max(top, g.id);
+    if (top >= facts.advance.size()) {
+      facts.advance.resize(std::size_t(top) + 1, 0);
+      facts.advance_known.resize(std::size_t(top) + 1, 0);
+    }
+    const double* advance = facts.advance.data();
+    std::uint8_t* advance_known = facts.advance_known.data();
     for (auto& g : glyphs) {
       if (archival && g.id == 0) {
         s += ']';
-        store_cids();
+        store_cids(pending);
         DiagnosticList l;
         l.push_back(SourceDiagnostic::error(
             g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
@@ -1166,13 +1177,15 @@ struct Writer {
         a = 0;
       }
       std::uint16_t cid = use.cid(g.id);
-      if (uses) note_glyph(noted, g.id, cid, run, g);
+      if (noting) note_glyph(noted, g.id, cid, run, g);
       cids[pending++] = cid;
-      if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
+      std::uint8_t known = advance_known[g.id];
+      if (known == 0) known = learn_advance(font, facts, g.id);
+      if (known == 1) a = fin(a + (g.x_advance - advance[g.id]));
       if (offset != 0) a = fin(a - offset);
     }
     flush();
-    store_cids();
+    store_cids(pending);
     s += "] TJ\nET\n";
     return {};
   }
@@ -1283,18 +1296,10 @@ struct Writer {
 };
 
 // Horizontal advances in em, per font and glyph, read once from the font's metrics.
-std::optional<double> Writer::advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
-  if (glyph >= facts.advance.size()) {
-    facts.advance.resize(std::size_t(glyph) + 1, 0);
-    facts.advance_known.resize(std::size_t(glyph) + 1, 0);
-  }
-  if (!facts.advance_known[glyph]) {
-    auto units = font_advance_units(font, glyph);
-    facts.advance_known[glyph] = units ? 1 : 2;
-    if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
-  }
-  if (facts.advance_known[glyph] == 2) return std::nullopt;
-  return facts.advance[glyph];
+std::uint8_t Writer::learn_advance(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
+  auto units = font_advance_units(font, glyph);
+  if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
+  return facts.advance_known[glyph] = units ? 1 : 2;
 }
 
 // The slice number and code of a colour glyph, its procedure drawn on first use.
