@@ -276,7 +276,7 @@ std::size_t cid_strings_room(std::size_t cids) {
   std::size_t bytes = 2 * cids, strings = bytes / kMostStringBytes + 1;
   return byte_string_room(bytes) + 3 * strings;
 }
-char* write_cid_strings(char* p, std::span<const std::uint16_t> cids, std::string& scratch) {
+[[gnu::always_inline]] inline char* write_cid_strings(char* p, std::span<const std::uint16_t> cids, std::string& scratch) {
   if (2 * cids.size() <= kMostStringBytes) return write_code_string(p, cids);
   scratch.resize(2 * cids.size());
   for (std::size_t i = 0; i < cids.size(); ++i) {

@@ -283,7 +283,7 @@ constexpr std::array<PairEscape, 256> kLowCodes = [] {
 
 // The same for codes written big-endian; null when a byte is past 0x7F, which makes the
 // string hexadecimal.
-char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens& parens) {
+[[gnu::always_inline]] inline char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens& parens) {
   *p++ = '(';
   for (std::uint16_t code : codes) {
     const PairEscape& e = kLowCodes[code & 0xFF];
