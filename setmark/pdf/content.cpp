@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
+#include <span>
 
 #include "library/layout/drawn_image.hpp"
 #include "library/pdf/element_actual_text.hpp"
@@ -301,44 +304,85 @@ bool drawings_written(const PageResourceSet& set, const StreamUses& uses) {
 
 namespace {
 // The string items of a run's CIDs: strings of at most 32767 bytes, blank-separated.
-void put_cid_strings(std::string& s, std::string_view bytes) {
-  for (std::size_t at = 0; at < bytes.size(); at += 32767) {
-    if (at) s += ' ';
-    put_byte_string(s, bytes.substr(at, 32767));
+constexpr std::size_t kMostStringBytes = 32767;
+std::size_t cid_strings_room(std::size_t cids) {
+  std::size_t bytes = 2 * cids, strings = bytes / kMostStringBytes + 1;
+  return byte_string_room(bytes) + 3 * strings;
+}
+[[gnu::always_inline]] inline char* write_cid_strings(char* p, std::span<const std::uint16_t> cids, std::string& scratch) {
+  if (2 * cids.size() <= kMostStringBytes) return write_code_string(p, cids);
+  scratch.resize(2 * cids.size());
+  for (std::size_t i = 0; i < cids.size(); ++i) {
+    scratch[2 * i] = char(cids[i] >> 8);
+    scratch[2 * i + 1] = char(cids[i] & 0xFF);
   }
+  for (std::size_t at = 0; at < scratch.size(); at += kMostStringBytes) {
+    if (at) *p++ = ' ';
+    p = write_byte_string(p, std::string_view(scratch).substr(at, kMostStringBytes));
+  }
+  return p;
+}
+void put_cid_strings(std::string& s, std::span<const std::uint16_t> cids) {
+  std::string scratch;
+  std::size_t at = s.size();
+  s.resize_and_overwrite(at + cid_strings_room(cids.size()),
+                         [&](char* b, std::size_t) { return std::size_t(write_cid_strings(b + at, cids, scratch) - b); });
 }
 }  // namespace
 
 std::string renumber_stream(const std::string& stream, const StreamPatches& patches, const StreamRenumbering& map) {
-  std::string out;
-  out.reserve(stream.size() + stream.size() / 16 + 3 * patches.cid_bytes.size() + 2 * patches.items.size());
-  std::size_t pos = 0, from = 0;
-  std::string bytes;
+  // First the answers, which may find a broken invariant, with the room they take; then
+  // the text, written once into that room.
+  const std::string& cid_bytes = patches.cid_bytes;
+  // Every code is set before it is read.
+  auto codes = std::make_unique_for_overwrite<std::uint16_t[]>(cid_bytes.size() / 2);
+  std::vector<std::size_t> numbers;
+  std::size_t room = stream.size(), from = 0, longest = 0;
   for (const StreamPatch& p : patches.items) {
-    out.append(stream, pos, p.at - pos);
     switch (p.kind) {
-      case StreamPatch::Kind::Font: put_int(out, std::int64_t(mapped(map.fonts, p.value))); break;
-      case StreamPatch::Kind::Gstate: put_int(out, std::int64_t(mapped(map.gstates, p.value))); break;
-      case StreamPatch::Kind::Image: put_int(out, std::int64_t(mapped(map.images, p.value))); break;
-      case StreamPatch::Kind::Gradient: put_int(out, std::int64_t(mapped(map.gradients, p.value))); break;
+      case StreamPatch::Kind::Font: numbers.push_back(mapped(map.fonts, p.value)); break;
+      case StreamPatch::Kind::Gstate: numbers.push_back(mapped(map.gstates, p.value)); break;
+      case StreamPatch::Kind::Image: numbers.push_back(mapped(map.images, p.value)); break;
+      case StreamPatch::Kind::Gradient: numbers.push_back(mapped(map.gradients, p.value)); break;
       case StreamPatch::Kind::Cids: {
         const auto& cids = map.cids.at(p.value);
-        bytes.assign(patches.cid_bytes, from, p.count);
-        from += p.count;
-        for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-          std::uint16_t local = std::uint16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]));
+        if (p.count % 2 || p.count > cid_bytes.size() - from) throw FatalError("a stream's glyph has no CID");
+        const auto* b = reinterpret_cast<const unsigned char*>(cid_bytes.data()) + from;
+        std::uint16_t* out = codes.get() + from / 2;
+        for (std::size_t i = 0; i < p.count / 2; ++i, b += 2) {
+          std::uint16_t local = std::uint16_t((b[0] << 8) | b[1]);
           if (local >= cids.size() || cids[local] == FontUse::kNoCid) throw FatalError("a stream's glyph has no CID");
-          std::uint16_t cid = cids[local];
-          bytes[i] = char(cid >> 8);
-          bytes[i + 1] = char(cid & 0xFF);
+          out[i] = cids[local];
         }
-        put_cid_strings(out, bytes);
-        break;
+        from += p.count;
+        longest = std::max<std::size_t>(longest, p.count);
+        room += cid_strings_room(p.count / 2);
+        continue;
       }
     }
-    pos = std::size_t(p.at) + p.len;
+    room += kIntRoom;
   }
-  out.append(stream, pos);
+  std::string out, scratch;
+  if (2 * longest > kMostStringBytes) scratch.reserve(longest);
+  out.resize_and_overwrite(room, [&](char* b, std::size_t) {
+    char* o = b;
+    std::size_t pos = 0, number = 0;
+    const std::uint16_t* cid = codes.get();
+    for (const StreamPatch& p : patches.items) {
+      std::memcpy(o, stream.data() + pos, p.at - pos);
+      o += p.at - pos;
+      if (p.kind == StreamPatch::Kind::Cids) {
+        o = write_cid_strings(o, std::span(cid, p.count / 2), scratch);
+        cid += p.count / 2;
+      } else {
+        o = write_int(o, std::int64_t(numbers[number++]));
+      }
+      pos = std::size_t(p.at) + p.len;
+    }
+    std::memcpy(o, stream.data() + pos, stream.size() - pos);
+    o += stream.size() - pos;
+    return std::size_t(o - b);
+  });
   return out;
 }
 
@@ -477,7 +521,6 @@ struct Writer {
   std::vector<std::vector<std::uint64_t>> noted_cids;  // bit sets of CIDs
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
   std::vector<std::uint16_t> cid_units;  // a text run's CIDs
-  std::string cid_bytes;  // the same as bytes, big-endian
   // The replacement texts begun and not yet ended, by their elements' locations; only the
   // outermost one is written. Its marked content is opened before the first text run after
   // its start and closed before every q and Q, so that it nests with the groups: the first
@@ -531,9 +574,17 @@ struct Writer {
     if (uses) uses->replayable = false;
   }
 
+  // One character, without the call that `+=` makes.
+  void put_char(char c) {
+    std::size_t at = s.size();
+    s.resize_and_overwrite(at + 1, [&](char* b, std::size_t) {
+      b[at] = c;
+      return at + 1;
+    });
+  }
   void num(float v) {
     put_real(s, v);
-    s += ' ';
+    put_char(' ');
   }
   void op(std::string_view o) {
     s += o;
@@ -1001,7 +1052,9 @@ struct Writer {
     static thread_local std::unordered_map<u128, GlyphFacts, U128Hash> cache;
     return cache[font_hash];
   }
-  static std::optional<double> advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
+  // Learns the advance of a glyph not asked for yet, its tables already covering it;
+  // returns what `advance_known` now says.
+  static std::uint8_t learn_advance(const Font& font, GlyphFacts& facts, std::uint16_t glyph);
 
   Result<void> text(AbsPoint p, const GlyphRun& run) {
     const Font& font = run.font;
@@ -1089,36 +1142,53 @@ struct Writer {
     double a = 0;
     std::size_t k = 0;
     auto item_sep = [&] {
-      if (k++ > 0) s += ' ';
+      if (k++ > 0) put_char(' ');
     };
-    // Against a set of the page's own, the CIDs are written once, when renumbered.
-    auto flush = [&] {
+    // Against a set of the page's own, the CIDs are written once, when renumbered. Kept in
+    // the loop, so that its counts stay in registers.
+    auto flush = [&]() __attribute__((always_inline)) {
       if (pending == done) return;
       item_sep();
-      std::size_t count = 2 * (pending - done);
-      std::string& bytes = patches ? patches->cid_bytes : cid_bytes;
-      std::size_t at = patches ? bytes.size() : 0;
-      bytes.resize_and_overwrite(at + count, [&](char* b, std::size_t) {
-        for (std::size_t i = done; i < pending; ++i) {
-          b[at + 2 * (i - done)] = char(cids[i] >> 8);
-          b[at + 2 * (i - done) + 1] = char(cids[i] & 0xFF);
-        }
-        return at + count;
-      });
-      if (patches)
-        patches->items.push_back(
-            StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(count), 0, StreamPatch::Kind::Cids});
-      else
-        put_cid_strings(s, bytes);
+      if (!patches) {
+        put_cid_strings(s, std::span(cids + done, pending - done));
+        done = pending;
+        return;
+      }
+      patches->items.push_back(
+          StreamPatch{s.size(), std::uint32_t(fi), std::uint32_t(2 * (pending - done)), 0, StreamPatch::Kind::Cids});
       done = pending;
+    };
+    // The run's first n CIDs for its patches, big-endian, in one piece.
+    auto store_cids = [this, cids](std::size_t n) {
+      if (!patches || n == 0) return;
+      std::string& bytes = patches->cid_bytes;
+      std::size_t at = bytes.size();
+      bytes.resize_and_overwrite(at + 2 * n, [&](char* b, std::size_t) {
+        for (std::size_t i = 0; i < n; ++i) {
+          b[at + 2 * i] = char(cids[i] >> 8);
+          b[at + 2 * i + 1] = char(cids[i] & 0xFF);
+        }
+        return at + 2 * n;
+      });
     };
     auto fin = [](double v) { return v != v ? 0.0 : v; };
     FontUse& use = res.font_use(fi);
     std::optional<std::uint32_t> hyphen;
     std::string_view run_text = run.text.view();
+    const bool archival = settings.conformance.archival, noting = uses != nullptr;
+    // The advance tables cover the run's glyphs before the loop, which reads them in place.
+    std::uint16_t top = 0;
+    for (auto& g : glyphs) top = std::max(top, g.id);
+    if (top >= facts.advance.size()) {
+      facts.advance.resize(std::size_t(top) + 1, 0);
+      facts.advance_known.resize(std::size_t(top) + 1, 0);
+    }
+    const double* advance = facts.advance.data();
+    std::uint8_t* advance_known = facts.advance_known.data();
     for (auto& g : glyphs) {
-      if (settings.conformance.archival && g.id == 0) {
+      if (archival && g.id == 0) {
         s += ']';
+        store_cids(pending);
         DiagnosticList l;
         l.push_back(SourceDiagnostic::error(
             g.span, fmt_could_not_display(repr_str(std::string(glyph_text(run, g))))));
@@ -1130,33 +1200,35 @@ struct Writer {
       if (offset != 0) a = fin(a + offset);
       if (a != 0) {
         flush();
-        item_sep();
-        put_real(s, -1000.0f * float(a));
+        // The separator and the adjustment in one write.
+        std::size_t at = s.size();
+        s.resize_and_overwrite(at + 1 + kRealRoom, [&](char* b, std::size_t) {
+          char* q = b + at;
+          if (k++ > 0) *q++ = ' ';
+          return std::size_t(write_real(q, -1000.0f * float(a)) - b);
+        });
         a = 0;
       }
       // A CID is a glyph with its text: a glyph that stands for another text than before
       // gets a CID of its own.
       std::string_view text = recorded_text(run, run_text, g, hyphen);
       std::uint16_t cid = use.cid(g.id, text);
-      if (uses) note_glyph(noted, g.id, cid, text);
+      if (noting) note_glyph(noted, g.id, cid, text);
       cids[pending++] = cid;
-      if (auto adv = advance_em(font, facts, g.id)) a = fin(a + (g.x_advance - *adv));
+      std::uint8_t known = advance_known[g.id];
+      if (known == 0) known = learn_advance(font, facts, g.id);
+      if (known == 1) a = fin(a + (g.x_advance - advance[g.id]));
       if (offset != 0) a = fin(a - offset);
     }
     flush();
-    s += ']';
-    op(" TJ");
-    op("ET");
+    store_cids(pending);
+    s += "] TJ\nET\n";
     return {};
   }
 
   // A text object at the point, its y axis flipped back.
   void begin_text(AbsPoint p) {
-    op("BT");
-    num(1);
-    num(0);
-    num(0);
-    num(-1);
+    s += "BT\n1 0 0 -1 ";
     num(to_pt(p.x));
     num(to_pt(p.y));
     op("Tm");
@@ -1260,18 +1332,10 @@ struct Writer {
 };
 
 // Horizontal advances in em, per font and glyph, read once from the font's metrics.
-std::optional<double> Writer::advance_em(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
-  if (glyph >= facts.advance.size()) {
-    facts.advance.resize(std::size_t(glyph) + 1, 0);
-    facts.advance_known.resize(std::size_t(glyph) + 1, 0);
-  }
-  if (!facts.advance_known[glyph]) {
-    auto units = font_advance_units(font, glyph);
-    facts.advance_known[glyph] = units ? 1 : 2;
-    if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
-  }
-  if (facts.advance_known[glyph] == 2) return std::nullopt;
-  return facts.advance[glyph];
+std::uint8_t Writer::learn_advance(const Font& font, GlyphFacts& facts, std::uint16_t glyph) {
+  auto units = font_advance_units(font, glyph);
+  if (units) facts.advance[glyph] = double(*units) / double(font.metrics().units_per_em);
+  return facts.advance_known[glyph] = units ? 1 : 2;
 }
 
 // The slice number and code of a colour glyph, its procedure drawn on first use.

@@ -18,13 +18,96 @@ namespace {
 [[noreturn]] void out_of_range() { throw FatalError("indirect reference out of valid range"); }
 }  // namespace
 
-void put_int(std::string& out, std::int64_t v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
+namespace {
+// The decimal digits of v written ending at `end`; returns where they begin.
+char* digits_before(char* end, std::uint64_t v) {
+  do {
+    *--end = char('0' + v % 10);
+    v /= 10;
+  } while (v);
+  return end;
 }
 
-void put_real(std::string& out, float v) {
+constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+
+// The shortest fixed form of a float that is not an integer and lies below 2^23, when
+// it has at most nine decimals: the fewest decimals whose nearest number reads back as
+// the float, as to_chars gives it. Null when the form is longer or when a tie would
+// decide it: to_chars writes it then. Every product and difference is exact in a double:
+// 24 bits of the float times 5^9 (21 bits), in units of the last decimal.
+char* short_fixed(char* end, float v) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  int biased = int((bits >> 23) & 0xFF);
+  if (biased == 0) return nullptr;  // subnormal: more than nine decimals
+  std::uint32_t fraction = bits & 0x7FFFFF;
+  // Half the distance to the neighbours, which is the same on both sides but at a power
+  // of two, whose lower neighbour is twice as near.
+  double half;
+  std::uint64_t half_bits = std::uint64_t(biased - 151 + 1023) << 52;
+  std::memcpy(&half, &half_bits, 8);
+  double a = std::fabs(double(v));
+  // Below 2^52 adding it rounds to the nearest integer, an even one on a tie; the loop
+  // ends by the float's last binary decimal, which keeps the product below 2^24 * 5^9.
+  constexpr double kRound = 4503599627370496.0;
+  for (int k = 1; k <= 9; ++k) {
+    double scaled = a * kTens[k], h = half * kTens[k];
+    double m = (scaled + kRound) - kRound;
+    if (m == 0) continue;
+    double off = std::fabs(m - scaled);  // exact: m and scaled are within a factor of two
+    // Two as near: both read back when they are within half the distance.
+    if (off == 0.5) {
+      if (h < 0.5) continue;
+      return nullptr;
+    }
+    // Nearer than the midpoint with the neighbour reads back; on it, the even one wins.
+    bool below = m < scaled;
+    double limit = fraction == 0 && below ? h / 2 : h;
+    if (off == limit) return nullptr;
+    if (off > limit) {
+      // The one on the other side is farther, but past a power of two it may read back.
+      if (fraction == 0 && below && 1 - off <= h) return nullptr;
+      continue;
+    }
+    auto digits = std::uint64_t(m), tens = std::uint64_t(kTens[k]);
+    char* p = end;
+    std::uint64_t decimals = digits % tens;
+    for (int i = 0; i < k; ++i, decimals /= 10) *--p = char('0' + decimals % 10);
+    *--p = '.';
+    p = digits_before(p, digits / tens);
+    if (v < 0) *--p = '-';
+    return p;
+  }
+  return nullptr;
+}
+}  // namespace
+
+char* write_int(char* p, std::int64_t v) {
+  auto mag = v < 0 ? std::uint64_t(0) - std::uint64_t(v) : std::uint64_t(v);
+  std::size_t n = 1 + (v < 0);
+  for (std::uint64_t t = 10; n < 20 + (v < 0) && mag >= t; t *= 10) ++n;
+  char* start = digits_before(p + n, mag);
+  if (v < 0) start[-1] = '-';
+  return p + n;
+}
+
+void put_int(std::string& out, std::int64_t v) {
+  std::size_t at = out.size();
+  out.resize_and_overwrite(at + kIntRoom, [&](char* b, std::size_t) { return std::size_t(write_int(b + at, v) - b); });
+}
+
+namespace {
+// The last real written on this thread that is not an integer: a line of text repeats
+// its spacing adjustment between every two words.
+struct LastReal {
+  std::uint32_t bits = 0;
+  std::uint8_t len = 0;
+  char text[32];
+};
+thread_local LastReal last_real;
+}  // namespace
+
+char* write_real(char* p, float v) {
   if (v != v) v = 0.0f;
   // An overflowing value (a coordinate of text moved far off the page) stays a number.
   if (std::isinf(v)) v = v > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
@@ -33,15 +116,35 @@ void put_real(std::string& out, float v) {
   if (d >= double(std::numeric_limits<std::int32_t>::max())) as_int = std::numeric_limits<std::int32_t>::max();
   else if (d <= double(std::numeric_limits<std::int32_t>::min())) as_int = std::numeric_limits<std::int32_t>::min();
   else as_int = std::int64_t(std::int32_t(d));
-  if (double(as_int) == d) {
-    put_int(out, as_int);
-    return;
+  if (double(as_int) == d) return write_int(p, as_int);
+  std::uint32_t bits;
+  std::memcpy(&bits, &v, 4);
+  LastReal& last = last_real;
+  if (last.len && last.bits == bits) {
+    std::memcpy(p, last.text, 32);
+    return p + last.len;
   }
-  char buf[128];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string_view t(buf, std::size_t(r.ptr - buf));
-  out.append(t);
-  if (t.find('.') == std::string_view::npos) out += ".0";
+  if (std::fabs(d) < 8388608.0) {
+    char buf[64];
+    char* end = buf + 32;
+    if (char* from = short_fixed(end, v)) {
+      auto n = std::size_t(end - from);
+      std::memcpy(last.text, from, 32);
+      last.bits = bits;
+      last.len = std::uint8_t(n);
+      std::memcpy(p, from, 32);
+      return p + n;
+    }
+  }
+  auto r = std::to_chars(p, p + kRealRoom - 2, v, std::chars_format::fixed);
+  if (std::memchr(p, '.', std::size_t(r.ptr - p))) return r.ptr;
+  std::memcpy(r.ptr, ".0", 2);
+  return r.ptr + 2;
+}
+
+void put_real(std::string& out, float v) {
+  std::size_t at = out.size();
+  out.resize_and_overwrite(at + kRealRoom, [&](char* b, std::size_t) { return std::size_t(write_real(b + at, v) - b); });
 }
 
 std::string real_text(float v) {
@@ -66,21 +169,28 @@ void put_name(std::string& out, std::string_view name) {
 }
 
 namespace {
-void put_hex_string(std::string& out, std::string_view bytes) {
-  static const char* hex = "0123456789ABCDEF";
+const char* const kHex = "0123456789ABCDEF";
+
+char* write_hex(char* p, std::string_view bytes) {
+  *p++ = '<';
+  for (unsigned char c : bytes) {
+    *p++ = kHex[c >> 4];
+    *p++ = kHex[c & 15];
+  }
+  *p++ = '>';
+  return p;
+}
+
+// Appends what `write` puts in at most `room` characters; the size given to the operation
+// may be the grown capacity (libstdc++ 12), so the writer's own end is kept.
+template <typename Write>
+void put_written(std::string& out, std::size_t room, const Write& write) {
   std::size_t at = out.size();
-  // The size given to the operation may be the grown capacity (libstdc++ 12): each
-  // writer returns its own end.
-  out.resize_and_overwrite(at + 2 * bytes.size() + 2, [&](char* b, std::size_t) {
-    char* p = b + at;
-    *p++ = '<';
-    for (unsigned char c : bytes) {
-      *p++ = hex[c >> 4];
-      *p++ = hex[c & 15];
-    }
-    *p++ = '>';
-    return std::size_t(p - b);
-  });
+  out.resize_and_overwrite(at + room, [&](char* b, std::size_t) { return std::size_t(write(b + at) - b); });
+}
+
+void put_hex_string(std::string& out, std::string_view bytes) {
+  put_written(out, 2 * bytes.size() + 2, [&](char* p) { return write_hex(p, bytes); });
 }
 
 // How a byte stands in a literal string: up to four characters, parentheses as they are.
@@ -108,36 +218,86 @@ constexpr std::array<Escape, 256> kEscapes = [] {
   return t;
 }();
 
-// The string written at `at` of `out`; false when its parentheses do not balance and it
-// must be written again with them escaped.
-bool put_literal_at(std::string& out, std::size_t at, std::string_view bytes, bool escape_parens) {
+// A literal string's parentheses: written as they are while they balance, escaped when
+// the string must be written again because they do not.
+struct Parens {
+  bool escape = false;
   long depth = 0;
   bool balanced = true;
-  // At most four characters a byte, and the parentheses; an escape is copied whole.
-  out.resize_and_overwrite(at + 4 * bytes.size() + 2, [&](char* b, std::size_t) {
-    char* p = b + at;
-    *p++ = '(';
-    for (unsigned char c : bytes) {
-      if (c == '(' || c == ')') {
-        depth += c == '(' ? 1 : -1;
-        if (depth < 0) balanced = false;
-        if (escape_parens) *p++ = '\\';
-        *p++ = char(c);
-        continue;
-      }
-      const Escape& e = kEscapes[c];
-      std::memcpy(p, e.text, 4);
-      p += e.len;
-    }
-    *p++ = ')';
-    return std::size_t(p - b);
-  });
-  return escape_parens || (balanced && depth == 0);
+  bool ok() const { return escape || (balanced && depth == 0); }
+};
+
+// A byte of a literal string written at `p`; an escape is copied whole.
+inline char* write_literal_byte(char* p, unsigned char c, Parens& parens) {
+  if (c == '(' || c == ')') {
+    parens.depth += c == '(' ? 1 : -1;
+    if (parens.depth < 0) parens.balanced = false;
+    if (parens.escape) *p++ = '\\';
+    *p++ = char(c);
+    return p;
+  }
+  const Escape& e = kEscapes[c];
+  std::memcpy(p, e.text, 4);
+  return p + e.len;
+}
+
+// At most four characters a byte, and the parentheses.
+char* write_literal(char* p, std::string_view bytes, Parens& parens) {
+  *p++ = '(';
+  for (unsigned char c : bytes) p = write_literal_byte(p, c, parens);
+  *p++ = ')';
+  return p;
+}
+
+char* write_literal_string(char* p, std::string_view bytes) {
+  Parens parens;
+  char* end = write_literal(p, bytes, parens);
+  if (parens.ok()) return end;
+  parens = Parens{true};
+  return write_literal(p, bytes, parens);
 }
 
 void put_literal_string(std::string& out, std::string_view bytes) {
-  std::size_t at = out.size();
-  if (!put_literal_at(out, at, bytes, false)) put_literal_at(out, at, bytes, true);
+  put_written(out, 4 * bytes.size() + 2, [&](char* p) { return write_literal_string(p, bytes); });
+}
+
+// A code below 128 in a literal string: "\000" and its byte, eight characters at most;
+// `len` 0 for a parenthesis and for the codes of other strings, which take the bytes' way.
+struct PairEscape {
+  char text[8];
+  std::uint8_t len;
+};
+constexpr std::array<PairEscape, 256> kLowCodes = [] {
+  std::array<PairEscape, 256> t{};
+  for (std::size_t c = 0; c < 128; ++c) {
+    PairEscape& e = t[c];
+    if (c == '(' || c == ')') continue;
+    const Escape& low = kEscapes[c];
+    e.text[0] = '\\';
+    e.text[1] = e.text[2] = e.text[3] = '0';
+    for (std::size_t i = 0; i < 4; ++i) e.text[4 + i] = low.text[i];
+    e.len = std::uint8_t(4 + low.len);
+  }
+  return t;
+}();
+
+// The same for codes written big-endian; null when a byte is past 0x7F, which makes the
+// string hexadecimal.
+[[gnu::always_inline]] inline char* write_literal_codes(char* p, std::span<const std::uint16_t> codes, Parens& parens) {
+  *p++ = '(';
+  for (std::uint16_t code : codes) {
+    const PairEscape& e = kLowCodes[code & 0xFF];
+    if (code < 256 && e.len) {
+      std::memcpy(p, e.text, 8);
+      p += e.len;
+      continue;
+    }
+    if (code & 0x8080) return nullptr;
+    p = write_literal_byte(p, (unsigned char)(code >> 8), parens);
+    p = write_literal_byte(p, (unsigned char)(code & 0xFF), parens);
+  }
+  *p++ = ')';
+  return p;
 }
 
 bool any_high_byte(std::string_view bytes) {
@@ -153,9 +313,35 @@ bool any_high_byte(std::string_view bytes) {
 }
 }  // namespace
 
+char* write_byte_string(char* p, std::string_view bytes) {
+  return any_high_byte(bytes) ? write_hex(p, bytes) : write_literal_string(p, bytes);
+}
+
 void put_byte_string(std::string& out, std::string_view bytes) {
-  if (any_high_byte(bytes)) put_hex_string(out, bytes);
-  else put_literal_string(out, bytes);
+  put_written(out, 4 * bytes.size() + 2, [&](char* p) { return write_byte_string(p, bytes); });
+}
+
+char* write_code_string(char* p, std::span<const std::uint16_t> codes) {
+  Parens parens;
+  if (char* end = write_literal_codes(p, codes, parens)) {
+    if (parens.ok()) return end;
+    parens = Parens{true};
+    return write_literal_codes(p, codes, parens);
+  }
+  *p++ = '<';
+  for (std::uint16_t c : codes) {
+    p[0] = kHex[c >> 12];
+    p[1] = kHex[(c >> 8) & 15];
+    p[2] = kHex[(c >> 4) & 15];
+    p[3] = kHex[c & 15];
+    p += 4;
+  }
+  *p++ = '>';
+  return p;
+}
+
+void put_code_string(std::string& out, std::span<const std::uint16_t> codes) {
+  put_written(out, code_string_room(codes.size()), [&](char* p) { return write_code_string(p, codes); });
 }
 
 void put_text_string(std::string& out, std::string_view utf8) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,18 @@ void put_int(std::string& out, std::int64_t v);
 void put_name(std::string& out, std::string_view name);
 // Literal when all bytes are below 0x80, else hexadecimal.
 void put_byte_string(std::string& out, std::string_view bytes);
+// The byte string of 16-bit codes, each big-endian, as `put_byte_string` writes it.
+void put_code_string(std::string& out, std::span<const std::uint16_t> codes);
+
+// The same forms written into room made beforehand: each writes at `p` and returns the end.
+inline constexpr std::size_t kIntRoom = 20;
+char* write_int(char* p, std::int64_t v);
+inline constexpr std::size_t kRealRoom = 64;
+char* write_real(char* p, float v);
+constexpr std::size_t byte_string_room(std::size_t bytes) { return 4 * bytes + 2; }
+char* write_byte_string(char* p, std::string_view bytes);
+constexpr std::size_t code_string_room(std::size_t codes) { return 8 * codes + 2; }
+char* write_code_string(char* p, std::span<const std::uint16_t> codes);
 // Literal when all bytes are printable ASCII, else UTF-16BE with a byte-order mark.
 void put_text_string(std::string& out, std::string_view utf8);
 // Cuts UTF-8 text to at most n bytes without splitting a character.

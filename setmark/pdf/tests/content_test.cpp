@@ -78,6 +78,54 @@ TEST(PdfStrings, ByteStringsAppendTheirExactForm) {
   }
 }
 
+// A stream written against a set of its own, renumbered: its numbers become the set's and
+// its CIDs are written as the strings their bytes give, long runs cut into several.
+TEST(PdfContent, RenumberedStreamsTakeTheSetsNumbersAndCids) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> local;  // the run's CIDs in the page's own set
+  };
+  std::vector<std::uint16_t> long_run(20000);
+  for (std::size_t i = 0; i < long_run.size(); ++i) long_run[i] = std::uint16_t(1 + i % 5);
+  const Case cases[] = {
+      {"no glyphs", {}},
+      {"short run", {1, 2, 3}},
+      {"balanced parentheses", {1, 2, 4}},
+      {"unbalanced parentheses", {4, 5, 1}},
+      {"a CID past 0x80", {1, 6}},
+      {"past one string", long_run},
+  };
+  StreamRenumbering map;
+  map.fonts = {7};
+  // Local CIDs 1..6 as the export's: two parentheses, a backslash, a newline, and one
+  // whose low byte is past 0x80.
+  map.cids = {{0, 0x28, 0x5C, 0x0A, 0x29, 0x41, 0x0181}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StreamPatches patches;
+    std::string stream = "BT /F0 12 Tf [";
+    patches.items.push_back(StreamPatch{5, 0, 0, 1, StreamPatch::Kind::Font});
+    patches.items.push_back(StreamPatch{stream.size(), 0, std::uint32_t(2 * c.local.size()), 0, StreamPatch::Kind::Cids});
+    for (std::uint16_t l : c.local) {
+      patches.cid_bytes += char(l >> 8);
+      patches.cid_bytes += char(l & 0xFF);
+    }
+    stream += "] TJ ET";
+    std::string bytes;
+    for (std::uint16_t l : c.local) {
+      bytes += char(map.cids[0][l] >> 8);
+      bytes += char(map.cids[0][l] & 0xFF);
+    }
+    std::string expected = "BT /F7 12 Tf [";
+    for (std::size_t at = 0; at < bytes.size() || at == 0; at += 32767) {
+      if (at) expected += ' ';
+      put_byte_string(expected, bytes.substr(at, 32767));
+    }
+    expected += "] TJ ET";
+    EXPECT_EQ(renumber_stream(stream, patches, map), expected);
+  }
+}
+
 TEST(PdfContent, EmptyFrameIsOnlyTheFlip) {
   EXPECT_EQ(stream_of(frame_soft(Size{abs_pt(600), abs_pt(800)})), "1 0 0 -1 0 800 cm");
 }

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -80,6 +85,82 @@ TEST(PdfObjectWriter, StreamsKeptOutsideGiveTheBytesWrittenInside) {
       std::string head = std::to_string(n) + " 0 obj\n";
       EXPECT_EQ(outside.compare(offset, head.size(), head), 0) << "object " << n;
     }
+  }
+}
+
+// The form of a real as to_chars gives it: integral ones as integers, others in the
+// shortest fixed form that reads back, with ".0" when it has no point.
+std::string real_by_to_chars(float v) {
+  double d = double(v);
+  if (d > -2147483648.0 && d < 2147483647.0 && double(std::int32_t(d)) == d) return std::to_string(std::int32_t(d));
+  char buf[128];
+  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  std::string t(buf, r.ptr);
+  if (t.find('.') == std::string::npos) t += ".0";
+  return t;
+}
+
+float float_of_bits(std::uint32_t bits) {
+  float v;
+  std::memcpy(&v, &bits, 4);
+  return v;
+}
+
+TEST(PdfNumbers, RealsHaveTheShortestFormThatReadsBack) {
+  std::vector<float> values = {0.1f, 0.25f, 0.75f, 12.25f, 95.75f, 171.9798f, 285.40228f, 20.353535f, 7.15f,
+                               0.001953125f, 1.0f / 1024, 1.0f / 3, 2097152.25f, 4194303.5f, 8388607.5f, 1e-3f,
+                               1e-5f, 1e-9f, 123456.79f, -0.1f, -84.97403f, std::numeric_limits<float>::min(),
+                               std::numeric_limits<float>::denorm_min()};
+  // Powers of two and their neighbours, where the spacing below is half that above, and
+  // every float of a few stretches.
+  for (int e = -40; e < 24; ++e) {
+    float p = std::ldexp(1.0f, e);
+    values.insert(values.end(), {p, std::nextafter(p, 0.0f), std::nextafter(p, 1e30f)});
+  }
+  for (std::uint32_t start : {0x3F800000u, 0x42C80000u, 0x3C23D70Au, 0x4B000000u - 4096})
+    for (std::uint32_t b = start; b < start + 4096; ++b) values.push_back(float_of_bits(b));
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) values.push_back(float_of_bits(random() & 0x7FFFFFFFu));
+  for (int i = 0; i < 100000; ++i) values.push_back(float(std::uniform_int_distribution<int>(-200000, 200000)(random)) / 1000.0f);
+  std::size_t wrong = 0;
+  for (float v : values) {
+    if (!std::isfinite(v)) continue;
+    for (float x : {v, -v}) {
+      std::string ours = real_text(x), theirs = real_by_to_chars(x);
+      if (ours != theirs && wrong++ < 10) ADD_FAILURE() << theirs << " written " << ours;
+    }
+  }
+  EXPECT_EQ(wrong, 0u);
+}
+
+// Codes written as strings give the string of their big-endian bytes, in each form.
+TEST(PdfStrings, CodeStringsAreTheirBytesStrings) {
+  std::vector<std::vector<std::uint16_t>> cases = {
+      {},
+      {1, 2, 3, 0x27, 0x5C, 0x7F},
+      {0x28, 0x29},                 // balanced parentheses stay as they are
+      {0x29, 0x28},                 // unbalanced ones are escaped
+      {0x2800, 0x29, 0x0A0D, 0x5C5C},  // parentheses and escapes in the high bytes
+      {0x41, 0x80},                 // a high low byte: hexadecimal
+      {0x8000, 0x41},               // a high high byte: hexadecimal
+      {0, 0, 0x100, 0x7F7F},
+  };
+  std::mt19937 random(3);
+  for (int i = 0; i < 300; ++i) {
+    std::vector<std::uint16_t> codes(random() % 40);
+    for (auto& c : codes) c = std::uint16_t(random() % 7 == 0 ? 0x28 + random() % 2 : random() % (i % 2 ? 0x80 : 0x8100));
+    cases.push_back(codes);
+  }
+  for (const auto& codes : cases) {
+    std::string bytes;
+    for (std::uint16_t c : codes) {
+      bytes += char(c >> 8);
+      bytes += char(c & 0xFF);
+    }
+    std::string expected = "[", written = "[";
+    put_byte_string(expected, bytes);
+    put_code_string(written, codes);
+    EXPECT_EQ(written, expected);
   }
 }
 
