@@ -72,6 +72,18 @@ class SipHasher128 {
     complete_word(m, fill - 8);
   }
 
+  // Moves the buffered bytes (fewer than 8) to out[0..8) and returns their count, as if they
+  // had not been written: a caller that writes them again ahead of what follows loses nothing,
+  // and a block that starts with them has its words where the hasher's words fall.
+  unsigned take_tail(unsigned char* out) noexcept {
+    const unsigned n = ntail_;
+    std::memcpy(out, &tail_, 8);
+    total_ -= n;
+    tail_ = 0;
+    ntail_ = 0;
+    return n;
+  }
+
   u128 finish() const noexcept {
     State v = v_;
     v.compress((std::uint64_t(total_) << 56) | tail_);
@@ -104,7 +116,7 @@ class SipHasher128 {
   };
 
   // Ends the buffered word with m's low bytes; m's bytes beyond them start the next one.
-  void end_word(std::uint64_t m) noexcept {
+  [[gnu::always_inline]] void end_word(std::uint64_t m) noexcept {
     const unsigned shift = 8 * ntail_;
     v_.compress(tail_ | (m << shift));
     tail_ = shift ? m >> (64 - shift) : 0;
@@ -141,6 +153,8 @@ class SipHasher128 {
 class Hasher128 {
  public:
   void write_bytes(const void* p, std::size_t n) noexcept { s_.write(p, n); }
+  // See SipHasher128::take_tail: for a caller that gathers many small fields into a block.
+  unsigned take_tail(unsigned char* out) noexcept { return s_.take_tail(out); }
   void write_u8(std::uint8_t v) noexcept { s_.write_word(v, 1); }
   void write_u16(std::uint16_t v) noexcept { s_.write_word(v, 2); }
   void write_u32(std::uint32_t v) noexcept { s_.write_word(v, 4); }

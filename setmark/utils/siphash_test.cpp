@@ -195,3 +195,20 @@ TEST(SipHash, FeedRulesWriteTheirBytes) {
     });
   }
 }
+
+TEST(SipHash, TakenTailWrittenAgainLosesNothing) {
+  // The bytes taken back from the buffered word are the last ones written; writing them again
+  // ahead of the rest gives the whole message's digest.
+  const std::vector<unsigned char> msg = counting_bytes(40);
+  for (std::size_t lead = 0; lead <= 20; ++lead) {
+    Hasher128 h;
+    h.write_bytes(msg.data(), lead);
+    unsigned char block[64];
+    const unsigned n = h.take_tail(block);
+    ASSERT_EQ(n, lead % 8) << lead;
+    EXPECT_TRUE(std::equal(block, block + n, msg.begin() + std::ptrdiff_t(lead - n))) << lead;
+    std::copy(msg.begin() + std::ptrdiff_t(lead), msg.end(), block + n);
+    h.write_bytes(block, n + msg.size() - lead);
+    EXPECT_EQ(h.finish(), (reference_siphash128<1, 3>(msg))) << lead;
+  }
+}
