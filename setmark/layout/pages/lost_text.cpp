@@ -14,6 +14,8 @@ namespace setmark {
 namespace {
 
 struct LostText {
+  // How far past the page's edge a glyph's middle may lie and still count as shown.
+  static constexpr double kSlack = 0.5;
   double width = 0, height = 0;
   std::optional<Span> first;
   bool found = false;
@@ -22,7 +24,6 @@ struct LostText {
     AbsPoint p = transform_apply(t, AbsPoint{Scalar(x), Scalar(y)});
     double px = p.x.v, py = p.y.v;
     if (!std::isfinite(px) || !std::isfinite(py)) return false;
-    constexpr double kSlack = 0.5;
     return px >= -kSlack && py >= -kSlack && px <= width + kSlack && py <= height + kSlack;
   }
 
@@ -32,7 +33,6 @@ struct LostText {
     if (t.sx.v.v != 1.0 || t.ky.v.v != 0.0 || t.kx.v.v != 0.0 || t.sy.v.v != 1.0) return false;
     const double tx = t.tx.v, ty = t.ty.v;
     if (!std::isfinite(tx) || !std::isfinite(ty)) return false;
-    constexpr double kSlack = 0.5;
     const double py = mid_y + ty;
     if (!(py >= -kSlack && py <= height + kSlack)) return false;
     if (extent_shown(r, size, tx)) return true;
@@ -52,7 +52,6 @@ struct LostText {
   // and end (rounding keeps that order), so the run's two ends decide for every glyph.
   // False means only that the glyphs must be looked at one by one.
   bool extent_shown(const GlyphRun& r, double size, double tx) const {
-    constexpr double kSlack = 0.5;
     if (!(size >= 0) || !(tx >= -kSlack)) return false;
     double x = 0;
     bool forward = true;

@@ -1,6 +1,7 @@
 // Every word of the source is printed, or the compile says why: documents whose settings
 // leave no room for their text, or move it off the page, or have no font to set it in,
-// compiled by the developer driver and read back with pdftotext.
+// compiled by the developer driver and read back with pdftotext; and the glyph-by-glyph
+// check on frames built here.
 #include <gtest/gtest.h>
 
 #include <cmath>
