@@ -1,6 +1,7 @@
 // Hasher128: SipHash-1-3 with the all-zero key and 128-bit output, and the feed
 // rules every engine value follows when it is hashed.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,65 +21,131 @@ template <int C, int D>
 class SipHasher128 {
  public:
   explicit SipHasher128(std::uint64_t k0 = 0, std::uint64_t k1 = 0) noexcept {
-    v0_ = 0x736f6d6570736575ULL ^ k0;
-    v1_ = 0x646f72616e646f6dULL ^ k1 ^ 0xee;
-    v2_ = 0x6c7967656e657261ULL ^ k0;
-    v3_ = 0x7465646279746573ULL ^ k1;
+    v_.v0 = 0x736f6d6570736575ULL ^ k0;
+    v_.v1 = 0x646f72616e646f6dULL ^ k1 ^ 0xee;
+    v_.v2 = 0x6c7967656e657261ULL ^ k0;
+    v_.v3 = 0x7465646279746573ULL ^ k1;
   }
 
   void write(const void* data, std::size_t n) noexcept {
     const auto* p = static_cast<const unsigned char*>(data);
-    total_ += n;
+    if (n < 8) {
+      if (n) write_word(load_short(p, n), unsigned(n));
+      return;
+    }
+    const std::size_t rest = n % 8;
+    const unsigned char* end = p + (n - rest);
+    total_ += n - rest;
+    // A local copy stays in registers: the input bytes could alias the members.
+    State v = v_;
     if (ntail_) {
-      while (n && ntail_ < 8) {
-        tail_ |= std::uint64_t(*p++) << (8 * ntail_++);
-        --n;
+      // Each input word completes the buffered word, and its high bytes start the next one.
+      const unsigned shift = 8 * ntail_;
+      std::uint64_t tail = tail_;
+      for (; p != end; p += 8) {
+        const std::uint64_t m = load8(p);
+        v.compress(tail | (m << shift));
+        tail = m >> (64 - shift);
       }
-      if (ntail_ < 8) return;
-      compress(tail_);
-      tail_ = 0;
-      ntail_ = 0;
+      tail_ = tail;
+    } else {
+      for (; p != end; p += 8) v.compress(load8(p));
     }
-    while (n >= 8) {
-      std::uint64_t m;
-      std::memcpy(&m, p, 8);  // little-endian host
-      compress(m);
-      p += 8;
-      n -= 8;
+    v_ = v;
+    if (rest) write_word(load_short(p, rest), unsigned(rest));
+  }
+
+  // Appends the low n bytes of m, n in 1..8; m's bytes above them must be zero. Inline,
+  // so that a constant n keeps one path.
+  [[gnu::always_inline]] void write_word(std::uint64_t m, unsigned n) noexcept {
+    total_ += n;
+    if (n == 8) {
+      end_word(m);
+      return;
     }
-    while (n--) tail_ |= std::uint64_t(*p++) << (8 * ntail_++);
+    const unsigned fill = ntail_ + n;
+    if (fill < 8) {
+      tail_ |= m << (8 * ntail_);
+      ntail_ = std::uint8_t(fill);
+      return;
+    }
+    complete_word(m, fill - 8);
+  }
+
+  // Moves the buffered bytes (fewer than 8) to out[0..8) and returns their count, as if they
+  // had not been written: a caller that writes them again ahead of what follows loses nothing,
+  // and a block that starts with them has its words where the hasher's words fall.
+  unsigned take_tail(unsigned char* out) noexcept {
+    const unsigned n = ntail_;
+    std::memcpy(out, &tail_, 8);
+    total_ -= n;
+    tail_ = 0;
+    ntail_ = 0;
+    return n;
   }
 
   u128 finish() const noexcept {
-    SipHasher128 s = *this;
-    std::uint64_t b = (std::uint64_t(s.total_) << 56) | s.tail_;
-    s.compress(b);
-    s.v2_ ^= 0xee;
-    for (int i = 0; i < D; ++i) s.round();
-    std::uint64_t lo = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
-    s.v1_ ^= 0xdd;
-    for (int i = 0; i < D; ++i) s.round();
-    std::uint64_t hi = s.v0_ ^ s.v1_ ^ s.v2_ ^ s.v3_;
+    State v = v_;
+    v.compress((std::uint64_t(total_) << 56) | tail_);
+    v.v2 ^= 0xee;
+#pragma GCC unroll 8
+    for (int i = 0; i < D; ++i) v.round();
+    const std::uint64_t lo = v.v0 ^ v.v1 ^ v.v2 ^ v.v3;
+    v.v1 ^= 0xdd;
+#pragma GCC unroll 8
+    for (int i = 0; i < D; ++i) v.round();
+    const std::uint64_t hi = v.v0 ^ v.v1 ^ v.v2 ^ v.v3;
     return (u128(hi) << 64) | lo;
   }
 
  private:
-  static std::uint64_t rotl(std::uint64_t x, int b) noexcept { return (x << b) | (x >> (64 - b)); }
-  void round() noexcept {
-    v0_ += v1_; v1_ = rotl(v1_, 13); v1_ ^= v0_; v0_ = rotl(v0_, 32);
-    v2_ += v3_; v3_ = rotl(v3_, 16); v3_ ^= v2_;
-    v0_ += v3_; v3_ = rotl(v3_, 21); v3_ ^= v0_;
-    v2_ += v1_; v1_ = rotl(v1_, 17); v1_ ^= v2_; v2_ = rotl(v2_, 32);
+  struct State {
+    std::uint64_t v0, v1, v2, v3;
+    static std::uint64_t rotl(std::uint64_t x, int b) noexcept { return (x << b) | (x >> (64 - b)); }
+    void round() noexcept {
+      v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
+      v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
+      v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
+      v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+    }
+    void compress(std::uint64_t m) noexcept {
+      v3 ^= m;
+      for (int i = 0; i < C; ++i) round();
+      v0 ^= m;
+    }
+  };
+
+  // Ends the buffered word with m's low bytes; m's bytes beyond them start the next one.
+  [[gnu::always_inline]] void end_word(std::uint64_t m) noexcept {
+    const unsigned shift = 8 * ntail_;
+    v_.compress(tail_ | (m << shift));
+    tail_ = shift ? m >> (64 - shift) : 0;
   }
-  void compress(std::uint64_t m) noexcept {
-    v3_ ^= m;
-    for (int i = 0; i < C; ++i) round();
-    v0_ ^= m;
+  // The same when m has `left` bytes beyond the buffered word's end.
+  [[gnu::noinline]] void complete_word(std::uint64_t m, unsigned left) noexcept {
+    end_word(m);
+    ntail_ = std::uint8_t(left);
   }
 
-  std::uint64_t v0_, v1_, v2_, v3_;
-  std::uint64_t tail_ = 0;
-  std::uint32_t ntail_ = 0;
+  static std::uint64_t load8(const unsigned char* p) noexcept {
+    std::uint64_t m;
+    std::memcpy(&m, p, 8);  // little-endian host
+    return m;
+  }
+  // The n bytes at p, n in 1..7, as the low bytes of a word.
+  static std::uint64_t load_short(const unsigned char* p, std::size_t n) noexcept {
+    if (n >= 4) {
+      std::uint32_t lo, hi;
+      std::memcpy(&lo, p, 4);
+      std::memcpy(&hi, p + n - 4, 4);  // overlaps lo by 8 - n bytes, which agree
+      return lo | (std::uint64_t(hi) << (8 * (n - 4)));
+    }
+    return std::uint64_t(p[0]) | (std::uint64_t(p[n / 2]) << (8 * (n / 2))) | (std::uint64_t(p[n - 1]) << (8 * (n - 1)));
+  }
+
+  State v_;
+  std::uint64_t tail_ = 0;  // the buffered bytes, ntail_ of them; the bytes above are zero
+  std::uint8_t ntail_ = 0;
   std::uint64_t total_ = 0;
 };
 
@@ -86,13 +153,18 @@ class SipHasher128 {
 class Hasher128 {
  public:
   void write_bytes(const void* p, std::size_t n) noexcept { s_.write(p, n); }
-  void write_u8(std::uint8_t v) noexcept { s_.write(&v, 1); }
-  void write_u16(std::uint16_t v) noexcept { s_.write(&v, 2); }
-  void write_u32(std::uint32_t v) noexcept { s_.write(&v, 4); }
-  void write_u64(std::uint64_t v) noexcept { s_.write(&v, 8); }
-  void write_u128(u128 v) noexcept { s_.write(&v, 16); }
-  void write_i64(std::int64_t v) noexcept { s_.write(&v, 8); }
-  void write_f64(double v) noexcept { s_.write(&v, 8); }  // bit pattern, not normalised
+  // See SipHasher128::take_tail: for a caller that gathers many small fields into a block.
+  unsigned take_tail(unsigned char* out) noexcept { return s_.take_tail(out); }
+  void write_u8(std::uint8_t v) noexcept { s_.write_word(v, 1); }
+  void write_u16(std::uint16_t v) noexcept { s_.write_word(v, 2); }
+  void write_u32(std::uint32_t v) noexcept { s_.write_word(v, 4); }
+  void write_u64(std::uint64_t v) noexcept { s_.write_word(v, 8); }
+  void write_u128(u128 v) noexcept {
+    s_.write_word(std::uint64_t(v), 8);
+    s_.write_word(std::uint64_t(v >> 64), 8);
+  }
+  void write_i64(std::int64_t v) noexcept { s_.write_word(std::uint64_t(v), 8); }
+  void write_f64(double v) noexcept { s_.write_word(std::bit_cast<std::uint64_t>(v), 8); }  // bit pattern, not normalised
   void write_bool(bool v) noexcept { write_u8(v ? 1 : 0); }
   void write_size(std::size_t v) noexcept { write_u64(std::uint64_t(v)); }
   // Kind index of a value with several kinds, or of a small enumeration.

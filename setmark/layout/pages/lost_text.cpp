@@ -1,7 +1,9 @@
 // Text that a finished page does not show: glyphs placed outside the page (a page too small
 // for a line, margins larger than the page, spacing, leading or a transform that moves them
 // away). Each page with such text warns once, at the first glyph it loses.
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "layout/pages/page_run.hpp"
 #include "library/foundations/data_source.hpp"
@@ -12,6 +14,8 @@ namespace setmark {
 namespace {
 
 struct LostText {
+  // How far past the page's edge a glyph's middle may lie and still count as shown.
+  static constexpr double kSlack = 0.5;
   double width = 0, height = 0;
   std::optional<Span> first;
   bool found = false;
@@ -20,7 +24,6 @@ struct LostText {
     AbsPoint p = transform_apply(t, AbsPoint{Scalar(x), Scalar(y)});
     double px = p.x.v, py = p.y.v;
     if (!std::isfinite(px) || !std::isfinite(py)) return false;
-    constexpr double kSlack = 0.5;
     return px >= -kSlack && py >= -kSlack && px <= width + kSlack && py <= height + kSlack;
   }
 
@@ -30,9 +33,9 @@ struct LostText {
     if (t.sx.v.v != 1.0 || t.ky.v.v != 0.0 || t.kx.v.v != 0.0 || t.sy.v.v != 1.0) return false;
     const double tx = t.tx.v, ty = t.ty.v;
     if (!std::isfinite(tx) || !std::isfinite(ty)) return false;
-    constexpr double kSlack = 0.5;
     const double py = mid_y + ty;
     if (!(py >= -kSlack && py <= height + kSlack)) return false;
+    if (extent_shown(r, size, tx)) return true;
     double x = 0;
     for (const TextGlyph& g : r.glyphs) {
       double advance = std::isfinite(g.x_advance) ? g.x_advance * size : 0;
@@ -42,6 +45,25 @@ struct LostText {
       x += advance;
     }
     return true;
+  }
+
+  // The same answer for the common run whose advances are finite and not negative and whose
+  // offsets are zero: each glyph's middle x + advance / 2 then lies between the pen's start
+  // and end (rounding keeps that order), so the run's two ends decide for every glyph.
+  // False means only that the glyphs must be looked at one by one.
+  bool extent_shown(const GlyphRun& r, double size, double tx) const {
+    if (!(size >= 0) || !(tx >= -kSlack)) return false;
+    double x = 0;
+    bool forward = true;
+    std::uint64_t offsets = 0;
+    for (const TextGlyph& g : r.glyphs) {
+      forward &= g.x_advance >= 0;
+      offsets |= std::bit_cast<std::uint64_t>(g.x_offset);
+      x += g.x_advance * size;
+    }
+    // A non-finite advance makes the end non-finite.
+    const double end = x + tx;
+    return forward && offsets == 0 && std::isfinite(x) && end <= width + kSlack;
   }
 
   void run(const Transform& t, const GlyphRun& r) {

@@ -48,11 +48,12 @@ void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
   if (run.stroke) hash_fixed_stroke(*run.stroke, h);
   h.write_str(run.text.view());
   h.write_length_prefix(run.glyphs.size());
-  // The glyphs' fields in their order, written a block at a time: the same bytes as one write
-  // per field, with far fewer calls.
+  // The glyphs' fields in their order, gathered into a block that starts with the bytes the
+  // hasher holds, so that the block is written a whole word at a time: the same bytes as one
+  // write per field, with far fewer calls.
   constexpr std::size_t kGlyphBytes = 2 + 8 + 8 + 2 + 2 + 8 + 2;
-  unsigned char block[64 * kGlyphBytes];
-  std::size_t used = 0;
+  unsigned char block[64 * kGlyphBytes + 8];
+  std::size_t used = h.take_tail(block);
   auto put = [&](const auto& v) {
     std::memcpy(block + used, &v, sizeof v);
     used += sizeof v;
@@ -65,12 +66,12 @@ void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
     put(std::uint16_t(g.range_end));
     put(std::uint64_t(g.span.raw()));
     put(std::uint16_t(g.span_offset));
-    if (used == sizeof block) {
+    if (used > sizeof block - kGlyphBytes) {
       h.write_bytes(block, used);
-      used = 0;
+      used = h.take_tail(block);
     }
   }
-  if (used) h.write_bytes(block, used);
+  h.write_bytes(block, used);
 }
 
 std::string glyph_run_debug(const GlyphRun& run) { return "Text(" + debug_str(run.text.view()) + ")"; }

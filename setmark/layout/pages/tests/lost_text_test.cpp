@@ -1,14 +1,22 @@
 // Every word of the source is printed, or the compile says why: documents whose settings
 // leave no room for their text, or move it off the page, or have no font to set it in,
-// compiled by the developer driver and read back with pdftotext.
+// compiled by the developer driver and read back with pdftotext; and the glyph-by-glyph
+// check on frames built here.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
+#include <vector>
 
 #include "layout/flow/tests/compiled_document.hpp"
+#include "layout/pages/page_run.hpp"
+#include "library/layout/frame.hpp"
+#include "library/layout/glyph_run.hpp"
+#include "library/testing/test_fonts.hpp"
 
 namespace setmark {
 namespace {
@@ -73,6 +81,58 @@ TEST(LostText, TextOutsideThePageIsWarned) {
        ""},
   };
   for (const Case& c : cases) expect_printed_or_told(c.what, compile_markup(c.markup), c.message);
+}
+
+TEST(LostText, EachGlyphsMiddleDecides) {
+  // A 10pt run of ten letters on a 100pt page, its baseline at (x, 50); glyph i has span
+  // i + 1. Advances and offsets are in em.
+  const Font font = testing::dejavu_with_tables({});
+  struct Case {
+    const char* what;
+    double x;
+    std::vector<double> advances;  // glyph i's advance, the rest 0.5
+    std::vector<double> offsets;   // glyph i's offset, the rest 0
+    std::optional<std::uint64_t> lost;  // the span of the first glyph lost
+    const char* text = "abcdefghij";
+  };
+  const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+  const Case cases[] = {
+      {"inside the page", 10, {}, {}, std::nullopt},
+      {"running past the right edge", 60, {}, {}, 9},
+      {"ending past the edge, the last middle on it", 52.5, {}, {}, std::nullopt},
+      {"ending just past the slack", 53.1, {}, {}, 10},
+      {"starting left of the page", -3.1, {}, {}, 1},
+      {"the first middle on the left edge", -2.5, {}, {}, std::nullopt},
+      {"a backward advance off the left", 5, {-1.0}, {}, 2},
+      {"a backward advance that stays on", 30, {-1.0}, {}, std::nullopt},
+      {"an offset off the page", 10, {}, {0, 0, 0, 10}, 4},
+      {"a negative zero offset", 10, {}, {-0.0, -0.0}, std::nullopt},
+      {"an offset back onto the page", 55, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, -0.5}, std::nullopt},
+      {"a NaN advance counts as none", 10, {nan, nan}, {}, std::nullopt},
+      {"an infinite advance counts as none", 10, {0.5, inf}, {}, std::nullopt},
+      {"an advance that overflows", 10, {1e308}, {}, 1},
+      {"blanks past the edge are not text", 60, {}, {}, std::nullopt, "abcdefg   "},
+  };
+  for (const Case& c : cases) {
+    GlyphRun run{font, abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str(c.text), {}};
+    for (std::uint16_t i = 0; i < 10; ++i) {
+      TextGlyph g;
+      g.x_advance = i < c.advances.size() ? c.advances[i] : 0.5;
+      g.x_offset = i < c.offsets.size() ? c.offsets[i] : 0.0;
+      g.span = Span::from_raw(i + 1);
+      g.id = 1;
+      g.range_start = i;
+      g.range_end = i + 1;
+      run.glyphs.push_back(g);
+    }
+    Frame line = frame_soft({abs_pt(50), abs_pt(12)});
+    frame_push(line, {abs_pt(0), abs_pt(9)}, run);
+    Frame page = frame_hard({abs_pt(100), abs_pt(100)});
+    frame_push_frame(page, {abs_pt(c.x), abs_pt(41)}, line);
+    std::optional<Span> lost = text_off_page(page);
+    ASSERT_EQ(lost.has_value(), c.lost.has_value()) << c.what;
+    if (lost) EXPECT_EQ(lost->raw(), Span::from_raw(*c.lost).raw()) << c.what;
+  }
 }
 
 TEST(LostText, TextWithoutAFontIsWarned) {
