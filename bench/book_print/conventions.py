@@ -40,6 +40,9 @@ import subprocess
 import sys
 import tempfile
 
+# Punctuation around a word, the dashes and the ellipsis after a compound ("twenty-one—…") with it.
+WORD_PUNCTUATION = ".,;:!?\u2018\u2019\u201c\u201d\"'()\u2013\u2014\u2026"
+
 IN = 72.0
 # (size, single margins x/y, facing inside/outside/top/bottom), points.
 GEOMETRY = {
@@ -179,7 +182,7 @@ def main():
     # The height of a body line's box: a heading or a scene title is set larger.
     line_height = mode([round(r["y1"] - r["y0"], 1) for q in parsed for r in q["body"]]) or pitch
     # Words printed with a hyphen inside a line: a line-final hyphen of one of them is its own.
-    inner = {w["text"].strip(".,;:!?\u2019\u201d\"'()") for q in parsed for r in q["body"] for w in r["words"][:-1] if "-" in w["text"]}
+    inner = {w["text"].strip(WORD_PUNCTUATION) for q in parsed for r in q["body"] for w in r["words"][:-1] if "-" in w["text"]}
     scale = DPI / 72.0
 
     for k, q in enumerate(parsed):
@@ -253,7 +256,7 @@ def main():
                 find("ornament-at-foot", n, f"a drawing at y {below[0][0]:.1f}..{below[-1][0]:.1f} below {last['text'][-30:]!r}")
             lw = last["words"][-1]["text"]
             if re.search(r"[^\W\d_]-$|[^\W\d_]\u2010$|\u00ad$", lw):
-                whole = (lw + nxt["body"][0]["words"][0]["text"]).strip(".,;:!?\u2019\u201d\u201c\"'()")
+                whole = (lw + nxt["body"][0]["words"][0]["text"]).strip(WORD_PUNCTUATION)
                 if whole.lstrip("\u201c\u2018\"'(") not in inner:
                     find("hyphen-over-turn", n, f"{lw!r} / {nxt['body'][0]['words'][0]['text']!r}")
             if a.widows:
