@@ -94,7 +94,8 @@ void split_and_shape_range(std::vector<PreparedItem>& items, EngineContext& engi
     ShapedRun run = shape_text(engine, s, text.substr(s, e - s), styles, std::uint8_t(level % 2), lang, region, style);
     items.push_back(PreparedItem{s, e, std::move(run)});
   };
-  std::uint8_t prev_level = a < levels.size() ? levels[a] : 0;
+  // An empty range is an empty left-to-right run.
+  std::uint8_t prev_level = 0;
   std::int16_t prev_script = USCRIPT_UNKNOWN;
   std::size_t cursor = a;
   for (std::size_t i = a; i < b;) {

@@ -785,6 +785,30 @@ TEST_F(ParagraphTest, ArabicPhraseInAnEnglishLineRunsRightToLeft) {
   EXPECT_GT(ar->glyphs.front().range_start, ar->glyphs.back().range_start);
 }
 
+// An empty text segment is an empty left-to-right run, whatever the level of the text after it.
+TEST_F(ParagraphTest, AnEmptyTextSegmentIsAnEmptyLeftToRightRun) {
+  struct Case {
+    Direction dir;
+    const char* after;
+  };
+  for (const Case& c : {Case{Direction::Ltr, "\u05D0\u05D1"}, Case{Direction::Rtl, "\u05D0\u05D1"},
+                        Case{Direction::Rtl, "ab"}, Case{Direction::Ltr, "ab"}}) {
+    ParagraphConfig cfg;
+    cfg.dir = c.dir;
+    cfg.font_size = abs_pt(10);
+    const std::string text = c.after;
+    std::vector<InlineSegment> segments{TextSegment{0, base()}, TextSegment{text.size(), base()}};
+    auto p = prepare_inline(engine_, cfg, text, std::move(segments), {});
+    ASSERT_TRUE(p);
+    ASSERT_FALSE(p->items.empty());
+    const auto* run = std::get_if<ShapedRun>(&p->items.front().item);
+    ASSERT_TRUE(run);
+    EXPECT_EQ(p->items.front().end, 0u) << c.after;
+    EXPECT_TRUE(run->glyphs.empty()) << c.after;
+    EXPECT_EQ(run->dir, 0) << int(c.dir) << " " << c.after;
+  }
+}
+
 TEST_F(ParagraphTest, ABlockAmongTheChildrenIsIgnoredWithAWarning) {
   add_text("a");
   add(make("global", "block", {}));
