@@ -246,6 +246,48 @@ TEST(FlowColumns, TwoColumnsWithGutter) {
             "  (52pt, 0pt) group\n    frame hard 48pt x 30pt\n");
 }
 
+TEST(FlowColumns, ColumnRegions) {
+  struct Case {
+    const char* what;
+    std::string body;
+    RegionSequence regions;
+    const char* pages;
+  };
+  const std::string b = "block(width: 100%, height: 45pt)";
+  const Case cases[] = {
+      // Columns of 100pt take two blocks each; the next region's columns are 80pt and take one.
+      {"the columns of a later region are as tall as that region",
+       "columns(3, { set block(spacing: 0pt, breakable: false); " + b + " * 8 })",
+       regions(100, {100, 80}),
+       "page 1\nframe hard 100pt x 90pt\n"
+       "  (0pt, 0pt) group\n    frame hard 30.67pt x 45pt\n  (0pt, 45pt) group\n    frame hard 30.67pt x 45pt\n"
+       "  (34.67pt, 0pt) group\n    frame hard 30.67pt x 45pt\n  (34.67pt, 45pt) group\n    frame hard 30.67pt x 45pt\n"
+       "  (69.33pt, 0pt) group\n    frame hard 30.67pt x 45pt\n  (69.33pt, 45pt) group\n    frame hard 30.67pt x 45pt\n"
+       "page 2\nframe hard 100pt x 45pt\n"
+       "  (0pt, 0pt) group\n    frame hard 30.67pt x 45pt\n  (34.67pt, 0pt) group\n    frame hard 30.67pt x 45pt\n"},
+      {"right-to-left columns start at the right edge",
+       "{ set text(dir: rtl); columns(2, { set block(spacing: 0pt, breakable: false); " + b + " * 2 }) }",
+       regions(100, {50}),
+       "page 1\nframe hard 100pt x 45pt\n"
+       "  (52pt, 0pt) group\n    frame hard 48pt x 45pt\n  (0pt, 0pt) group\n    frame hard 48pt x 45pt\n"},
+      {"empty columns in a region that does not expand", "columns(3, [])", regions(100, {50}),
+       "page 1\nframe hard 100pt x 0pt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture fx;
+    // A set rule in front of the columns gives the cascade they are laid out with.
+    Content columns = code(c.body);
+    Styles set;
+    if (const StyledPayload* s = content_as_styled(columns)) {
+      set = s->styles;
+      columns = s->child;
+    }
+    auto r = layout_columns(columns, fx.engine, Locator{}, style_cascade_root(set), c.regions);
+    EXPECT_EQ(dump(r, fx.env), c.pages);
+  }
+}
+
 TEST(FlowColumns, InfiniteWidthGivesOneColumn) {
   Fixture fx;
   Content columns = code("columns(3, block(height: 30pt, width: 5pt))");

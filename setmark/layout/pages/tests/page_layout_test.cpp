@@ -328,6 +328,62 @@ TEST_F(PageLayout, DocumentOfOnlyOpenTagsStillEnds) {
   EXPECT_EQ(p->size(), 1u);
 }
 
+TEST_F(PageLayout, TagsAfterTheLastBreak) {
+  // End tags after the last break: a strong break gives them a page of their own, a weak
+  // one puts them on the last page at its foot.
+  Content open = box(1, 1);
+  content_set_location(open, Location{9});
+  StyleCascade base{};
+  struct Case {
+    bool weak;
+    std::size_t pages;
+    std::string_view last_page;
+  };
+  const Case cases[] = {
+      {false, 2,
+       "frame hard 595.28pt x 841.89pt\n  (70.87pt, 70.87pt) group\n    frame hard 453.54pt x 700.16pt\n"
+       "      (0pt, 0pt) tag end\n"},
+      {true, 1,
+       "frame hard 595.28pt x 841.89pt\n  (70.87pt, 70.87pt) group\n    frame hard 453.54pt x 700.16pt\n"
+       "      (0pt, 0pt) tag start text\n      (0pt, 0pt) shape Rect(10pt, 10pt)\n"
+       "  (0pt, 841.89pt) tag end\n"},
+  };
+  for (const Case& c : cases) {
+    Content brk = c.weak ? pagebreak({named_arg("weak", ScriptValue(true))}) : pagebreak({});
+    auto p = pages(children({tag_element(Tag::start(open, 1)), box(10, 10), brk, tag_element(Tag::end(Location{9}, 1))},
+                            base),
+                   base);
+    ASSERT_TRUE(p) << c.weak;
+    ASSERT_EQ(p->size(), c.pages) << c.weak;
+    EXPECT_EQ(frame_dump(p->back().frame), c.last_page) << c.weak;
+  }
+}
+
+TEST_F(PageLayout, BoundaryBreakKeepsTheInitialStyles) {
+  // The page after a break takes the break's page settings, unless it is a boundary break,
+  // whose settings are those of the stretch it closes.
+  StyleCascade base{};
+  StyleCascade narrow = page_styles({named_arg("width", pt(200))});
+  struct Case {
+    std::string_view name;
+    Content brk;
+    std::string_view second_width;
+  };
+  const Case cases[] = {
+      {"a weak break", pagebreak({named_arg("weak", ScriptValue(true))}), "200pt"},
+      {"a boundary break", shared_boundary_pagebreak(), "595.28pt"},
+  };
+  for (const Case& c : cases) {
+    std::vector<RealizedPair> kids = children({box(10, 10)}, base);
+    std::vector<RealizedPair> rest = children({c.brk, box(10, 10)}, narrow);
+    kids.insert(kids.end(), rest.begin(), rest.end());
+    auto p = pages(std::move(kids), base);
+    ASSERT_TRUE(p) << c.name;
+    ASSERT_EQ(p->size(), 2u) << c.name;
+    EXPECT_EQ(fmt_abs_pt(p->at(1).frame.size.x), c.second_width) << c.name;
+  }
+}
+
 TEST_F(PageLayout, FinalizeSwapsOnlyTwoSidedMargins) {
   struct Case {
     bool two_sided;
