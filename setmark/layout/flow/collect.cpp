@@ -663,11 +663,6 @@ bool same_regions(const RegionSequence& a, const RegionSequence& b) {
           std::memcmp(a.backlog.data(), b.backlog.data(), a.backlog.size() * sizeof(AbsLength)) == 0);
 }
 
-// Hidden content keeps only its tags.
-void styled_treatment(Frame& f, const StyleCascade& chain) {
-  if (style_hidden(chain)) frame_hide(f);
-}
-
 // The block's fragment for `regions`, held by its cache until the next call: a rest takes
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
@@ -1025,12 +1020,10 @@ Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Siz
     const Content* content = body.get_if<Content>();
     Frame frame = frame_soft({Scalar(0.0), Scalar(0.0)});
     if (content) {
-      if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
-      auto r = engine.routines->layout_frame(engine, *content, piece.locator, chain, LayoutRegion{base, {false, false}});
+      auto r = flow_single_styled(chain, engine, *content, piece.locator, base);
       if (!r) return r;
       frame = std::move(*r);
     }
-    styled_treatment(frame, piece.styles);
     if (piece.floating) {
       auto loc = content_location(piece.element);
       if (loc) frame_with_parent(frame, *loc);

@@ -541,6 +541,9 @@ Result<Frame> flow_block_single_styled(const Content& element, EngineContext& en
                                        const StyleCascade& styles, const LayoutRegion& region);
 Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineContext& engine, Locator locator,
                                                const StyleCascade& styles, const RegionSequence& regions);
+// Content laid out into one region of `base` that does not expand, with the same modifiers.
+Result<Frame> flow_single_styled(const StyleCascade& styles, EngineContext& engine, const Content& body,
+                                 Locator locator, Size base);
 // A link area over the whole frame when a destination is given, then, when hidden, only
 // the frame's tags kept.
 void frame_apply_modifiers(Frame& f, const std::optional<LinkDestination>& dest, bool hidden);

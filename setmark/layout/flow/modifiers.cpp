@@ -5,6 +5,7 @@
 #include "layout/inline/collect.hpp"
 #include "library/foundations/cascade.hpp"
 #include "library/layout/align_settings.hpp"
+#include "utils/fatal.hpp"
 
 namespace setmark::flow {
 
@@ -42,6 +43,16 @@ Result<LayoutFragment> flow_block_multi_styled(const Content& element, EngineCon
   auto r = layout_multi_block(element, engine, std::move(locator), m.body_styles(styles), regions);
   if (r)
     for (Frame& f : r->frames) m.apply(f);
+  return r;
+}
+
+Result<Frame> flow_single_styled(const StyleCascade& styles, EngineContext& engine, const Content& body,
+                                 Locator locator, Size base) {
+  if (!engine.routines || !engine.routines->layout_frame) fatal("layout needs the routines table");
+  Modifiers m(styles);
+  auto r = engine.routines->layout_frame(engine, body, std::move(locator), m.body_styles(styles),
+                                         LayoutRegion{base, {false, false}});
+  if (r) m.apply(*r);
   return r;
 }
 

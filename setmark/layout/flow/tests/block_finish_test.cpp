@@ -103,6 +103,37 @@ TEST(BlockModifiers, HiddenBlockKeepsItsSizeAndNoLink) {
   EXPECT_EQ(lay_out(fx, c), "page 1\nframe soft 30pt x 20pt\n  (0pt, 0pt) group\n    frame hard 30pt x 20pt\n");
 }
 
+// A placed element under a link is one link area of its size, its body laid out unlinked,
+// floating or not; hidden, it keeps no link.
+struct PlacedLinkCase {
+  const char* name;
+  const char* code;
+  bool hide;
+  const char* expected;
+};
+void PrintTo(const PlacedLinkCase& c, std::ostream* os) { *os << c.name; }
+class PlacedModifiers : public ::testing::TestWithParam<PlacedLinkCase> {};
+
+TEST_P(PlacedModifiers, LinkedPlacementIsOneAreaOfItsSize) {
+  Fixture fx;
+  Content c = content_linked(code(GetParam().code), ScriptValue(Str("https://example.org")));
+  if (GetParam().hide) c = hidden(std::move(c));
+  EXPECT_EQ(lay_out(fx, c), GetParam().expected);
+}
+
+const PlacedLinkCase kPlacedLinkCases[] = {
+    {"in flow", "place(top + left, block(width: 10pt, height: 5pt) + block(width: 10pt, height: 5pt))", false,
+     "page 1\nframe soft 0pt x 0pt\n"
+     "  (0pt, 0pt) group\n    frame hard 10pt x 5pt\n  (0pt, 18.2pt) group\n    frame hard 10pt x 5pt\n"
+     "  (0pt, 0pt) link Url(https://example.org) 10pt x 23.2pt\n"},
+    {"floating", "place(top, float: true, block(width: 10pt, height: 5pt) + block(width: 10pt, height: 5pt))", false,
+     "page 1\nframe soft 10pt x 39.7pt\n"
+     "  (0pt, 0pt) group\n    frame hard 10pt x 5pt\n  (0pt, 18.2pt) group\n    frame hard 10pt x 5pt\n"
+     "  (0pt, 0pt) link Url(https://example.org) 10pt x 23.2pt\n"},
+    {"hidden", "place(top + left, block(width: 10pt, height: 5pt))", true, "page 1\nframe soft 0pt x 0pt\n"},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, PlacedModifiers, ::testing::ValuesIn(kPlacedLinkCases));
+
 TEST(BlockModifiers, FailedBlockGivesItsError) {
   Fixture fx;
   Content c = content_linked(code("block(width: 30pt, block(height: 5pt) + pagebreak())"), ScriptValue(Str("https://example.org")));
