@@ -137,7 +137,8 @@ char* write_real(char* p, float v) {
     }
   }
   auto r = std::to_chars(p, p + kRealRoom - 2, v, std::chars_format::fixed);
-  if (std::memchr(p, '.', std::size_t(r.ptr - p))) return r.ptr;
+  // Integral reals past the integers keep a fraction up to 1e12 only.
+  if (std::fabs(d) >= 1e12 || std::memchr(p, '.', std::size_t(r.ptr - p))) return r.ptr;
   std::memcpy(r.ptr, ".0", 2);
   return r.ptr + 2;
 }

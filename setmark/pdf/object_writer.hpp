@@ -16,8 +16,9 @@ namespace setmark::pdf {
 using ObjectRef = std::int32_t;
 inline constexpr ObjectRef kTemporaryRefBase = 1000000000;
 
-// Real numbers as 32-bit values: integral ones without fraction, others in the shortest
-// positional form that reads back as the same float.
+// Real numbers as 32-bit values: integral ones within 32 bits without fraction, others in
+// the shortest positional form that reads back as the same float, with ".0" on integral
+// ones of magnitude from 2^31 up to 1e12.
 void put_real(std::string& out, float v);
 std::string real_text(float v);
 void put_int(std::string& out, std::int64_t v);

@@ -28,9 +28,12 @@ TEST(PdfNumbers, RealsAreIntegralOrShortestPositional) {
     const char* text;
   } cases[] = {{2.0f, "2"}, {-0.0f, "0"}, {0.5f, "0.5"}, {-12.25f, "-12.25"}, {3000000000.0f, "3000000000.0"},
                {1e-7f, "0.0000001"}, {0.2f, "0.2"}, {128.0f / 255.0f, "0.5019608"}, {95.4f, "95.4"},
+               {-2147483648.0f, "-2147483648"}, {1e12f, "999999995904.0"},
+               // From 1e12 on, integral reals have no fraction.
+               {1000000061440.0f, "1000000061440"}, {-1e13f, "-9999999827968"},
                // Past the range of a real: the largest one, never "inf".
-               {INFINITY, "340282346638528859811704183484516925440.0"},
-               {-INFINITY, "-340282346638528859811704183484516925440.0"}};
+               {INFINITY, "340282346638528859811704183484516925440"},
+               {-INFINITY, "-340282346638528859811704183484516925440"}};
   for (auto& c : cases) EXPECT_EQ(real_text(c.v), c.text) << c.text;
 }
 

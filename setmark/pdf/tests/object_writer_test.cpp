@@ -96,7 +96,7 @@ std::string real_by_to_chars(float v) {
   char buf[128];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
   std::string t(buf, r.ptr);
-  if (t.find('.') == std::string::npos) t += ".0";
+  if (t.find('.') == std::string::npos && std::fabs(d) < 1e12) t += ".0";
   return t;
 }
 

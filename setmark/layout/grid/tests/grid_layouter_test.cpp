@@ -412,5 +412,17 @@ TEST_F(GridTest, TableHeaderRepeatsOnThreePages) {
   EXPECT_EQ(link_names(frame_dump(f->frames[2])).back(), "r11@40pt, 30pt");
 }
 
+TEST_F(GridTest, RegionTooSmallForHeaderAndFooterIsLeftEmptyWithoutAFooter) {
+  ResolvedGrid g = make_grid({pt(40)}, {}, entries({cell("H:10"), cell("b:10"), cell("F:10")}));
+  g.header = ResolvedHeader{1, true};
+  g.footer = ResolvedFooter{2, true};
+  LayoutFragment f = run(g, regions(100, {15, 100}));
+  ASSERT_EQ(f.frames.size(), 2u);
+  EXPECT_EQ(frame_width(f.frames[0]).v, 0.0);
+  EXPECT_EQ(frame_height(f.frames[0]).v, 0.0);
+  EXPECT_TRUE(link_names(frame_dump(f.frames[0])).empty());
+  EXPECT_EQ(link_names(frame_dump(f.frames[1])), (std::vector<std::string>{"H@0pt, 0pt", "b@0pt, 10pt", "F@0pt, 20pt"}));
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
