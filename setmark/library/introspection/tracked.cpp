@@ -230,7 +230,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() < 2) return;
   for (IntrospectorCall& c : calls)
     if (!c.identity) c.identity = introspector_call_hash(c);
-  // Short lists: each call compared with those kept so far, no table built.
+  // Up to kCompared calls: a linear scan over the calls kept so far.
   constexpr std::size_t kCompared = 24;
   if (calls.size() <= kCompared) {
     auto kept = calls.begin();
@@ -243,7 +243,8 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
     calls.erase(kept, calls.end());
     return;
   }
-  // Longer lists: an open-addressed table of identities (linear probing, 0 kept apart).
+  // More calls: an open-addressed hash set of call hashes (linear probing; 0 marks an empty
+  // slot, so a hash of 0 is tracked by a flag).
   std::size_t slots = 64;
   while (slots < 2 * calls.size()) slots *= 2;
   std::vector<u128> table(slots, 0);
@@ -269,7 +270,8 @@ bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, con
 }
 
 namespace {
-// Answers computed on this thread for one queries identity, keyed by call.
+// Per-thread cache of results by call hash, valid for one `IntrospectorQueries` object
+// (its `identity()`).
 struct KnownAnswers {
   std::uint64_t queries = 0;
   std::unordered_map<u128, u128, U128Hash> answers;
@@ -289,8 +291,8 @@ bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, 
       continue;
     }
     u128 answer;
-    // Validating an answer may validate other queries on this thread: the cache serves only
-    // while it still belongs to these queries.
+    // Computing a result can recurse into another queries object on this thread and reset
+    // the cache, so it is read and filled only while it still belongs to `in`.
     bool ours = known.queries == in.identity();
     if (auto it = known.answers.find(*c.identity); ours && it != known.answers.end()) {
       answer = it->second;

@@ -1,4 +1,4 @@
-// Tracked introspection and the locator split that derives locations through it.
+// TrackedIntrospector's call records and SplitLocator's derived locations.
 #include "library/introspection/tracked.hpp"
 
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@ TEST(ContextChecks, TrackedAccessesAreRecorded) {
   EXPECT_NE(rec.calls()[0].answer_hash, rec.calls()[1].answer_hash);
   EXPECT_EQ(rec.calls()[2].kind, ContextAccess::Kind::Styles);
   EXPECT_EQ(rec.calls()[3].kind, ContextAccess::Kind::Known);
-  // A failure is hashed by its texts, not like an answer.
+  // The styles access and the known check are recorded with different hashes.
   EXPECT_NE(rec.calls()[2].answer_hash, rec.calls()[3].answer_hash);
 }
 
@@ -45,8 +45,8 @@ TEST(ContextChecks, ALocationKnownAnswersAlikeAtEveryLocation) {
   EXPECT_NE(rec.calls()[0].answer_hash, context_answer_hash(a, ContextAccess::Kind::Location));
 }
 
-// A styles access keeps the styles and hashes them only when its answer is needed; asked
-// again of the same styles, it is kept once.
+// A styles access stores the cascade pointer and hashes it lazily; a repeated access with the
+// same cascade is recorded once.
 TEST(ContextChecks, StylesAreHashedWhenTheAnswerIsNeeded) {
   const StyleCascade inner{nullptr, 0, nullptr};
   const StyleCascade outer{nullptr, 0, &inner};
@@ -141,9 +141,9 @@ TEST(TrackedIntrospection, RecordedCallsValidate) {
   EXPECT_FALSE(validate_introspector_calls(calls, fake));
 }
 
-// `dedupe_introspector_calls` keeps the first of equal calls, in order, also when lists deduped
-// before are joined and deduped again (an enclosing call taking in its children's lists).
-TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
+// `dedupe_introspector_calls` keeps the first of equal calls, in order, also when already
+// deduplicated lists are replayed into an outer list and deduplicated again.
+TEST(RecordedCalls, DeduplicationKeepsTheFirstOfEqualCalls) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> inner, outer;
   TrackedIntrospector a(fake, &inner), b(fake, &outer);
@@ -169,8 +169,8 @@ TEST(RecordedQuestions, DeduplicationKeepsTheFirstOfEqualQuestions) {
   for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
 }
 
-// Short lists (compared in place) and long ones (through the table) keep the same calls in order.
-TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
+// The linear scan (short lists) and the hash set (long lists) keep the same calls in order.
+TEST(RecordedCalls, DeduplicationOfLongListsKeepsTheSameCalls) {
   FakeIntrospector fake;
   for (std::size_t n : {std::size_t(12), std::size_t(24), std::size_t(25), std::size_t(80)}) {
     std::vector<IntrospectorCall> calls;
@@ -184,10 +184,10 @@ TEST(RecordedQuestions, DeduplicationOfLongListsKeepsTheSameQuestions) {
   }
 }
 
-// `validate_recorded_answers_once`: a call answered before by the same queries object is not
-// asked again, yet every list is checked against its own recorded answers, and another object
-// (a copy, the next pass) is asked afresh.
-TEST(RecordedQuestions, ValidationOnceAsksAQuestionOncePerIdentity) {
+// `validate_recorded_answers_once` caches results per queries object: a cached call is not
+// recomputed, each list is still compared with its own recorded results, and a different
+// object (a copy) is computed afresh.
+TEST(RecordedCalls, ValidationOnceComputesACallOncePerQueriesObject) {
   FakeIntrospector fake;
   std::vector<IntrospectorCall> calls;
   TrackedIntrospector tracked(fake, &calls);
@@ -198,16 +198,16 @@ TEST(RecordedQuestions, ValidationOnceAsksAQuestionOncePerIdentity) {
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   std::vector<IntrospectorCall> wrong = calls;
   wrong[0].answer ^= 1;
-  EXPECT_FALSE(validate_recorded_answers_once(wrong, fake));  // the same question, another answer
+  EXPECT_FALSE(validate_recorded_answers_once(wrong, fake));  // same call, different recorded result
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
-  // The fake changes its answers, which real queries never do: the kept answers still hold
-  // for its identity, while a copy (a fresh identity) is asked again.
+  // The fake's results change under the same identity, so the cache still serves them; a
+  // copy has a new identity and is computed again.
   fake.pages = 4;
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   FakeIntrospector changed = fake;
   EXPECT_FALSE(validate_recorded_answers_once(calls, changed));
   EXPECT_FALSE(validate_introspector_calls(calls, changed));
-  // Calls without an identity are always asked.
+  // Calls without a hash are always computed.
   std::vector<IntrospectorCall> plain = {calls[0]};
   plain[0].identity.reset();
   EXPECT_FALSE(validate_recorded_answers_once(plain, fake));
