@@ -89,6 +89,54 @@ const NativeFunctionRecord* library_constructor_of() {
   return f ? f() : nullptr;
 }
 
+constexpr std::string_view kStrokeDocs =
+    "Defines how to draw a line.\n\n"
+    "A stroke has a _paint_ (a solid color or gradient), a _thickness,_ a line\n"
+    "_cap,_ a line _join,_ a _miter limit,_ and a _dash_ pattern. All of these\n"
+    "values are optional and have sensible defaults: a black stroke of `{1pt}`\n"
+    "with butt caps, miter joins, a miter limit of `{4.0}` and no dashes.\n\n"
+    "# Example\n"
+    "```example\n"
+    "#set line(length: 100%)\n"
+    "#stack(\n"
+    "  spacing: 1em,\n"
+    "  line(stroke: 2pt + red),\n"
+    "  line(stroke: (paint: blue, thickness: 4pt, cap: \"round\")),\n"
+    "  line(stroke: (paint: blue, thickness: 1pt, dash: \"dashed\")),\n"
+    "  line(stroke: 2pt + gradient.linear(..color.map.rainbow)),\n"
+    ")\n"
+    "```\n\n"
+    "# Simple strokes\n"
+    "You can create a simple solid stroke from a color, a thickness, or a\n"
+    "combination of the two. Specifically, wherever a stroke is expected you\n"
+    "can pass any of the following values:\n\n"
+    "- A length specifying the stroke's thickness. The color is inherited,\n"
+    "  defaulting to black.\n"
+    "- A color to use for the stroke. The thickness is inherited, defaulting\n"
+    "  to `{1pt}`.\n"
+    "- A stroke combined from color and thickness using the `+` operator as\n"
+    "  in `{2pt + red}`.\n\n"
+    "For full control, you can also provide a [dictionary] or a `{stroke}`\n"
+    "object to any function that expects a stroke. The dictionary's keys may\n"
+    "include any of the parameters for the constructor function, shown below.\n\n"
+    "# Fields\n"
+    "On a stroke object, you can access any of the fields listed in the\n"
+    "constructor function. For example, `{(2pt + blue).thickness}` is\n"
+    "`{2pt}`. Meanwhile, `{stroke(red).cap}` is `{auto}` because it's\n"
+    "unspecified. Fields set to `{auto}` are inherited.";
+constexpr std::string_view kLocationDocs =
+    "Identifies an element in the document.\n\n"
+    "A location uniquely identifies an element in the document and lets you\n"
+    "access its absolute position on the pages. You can retrieve the current\n"
+    "location with the [`here`] function and the location of a queried or\n"
+    "shown element with the [`location()`]($content.location) method on\n"
+    "content.\n\n"
+    "# Locatable elements\n"
+    "Elements that are automatically assigned a location are called\n"
+    "_locatable._ For efficiency reasons, not all elements are locatable:\n"
+    "only headings, figures, equations, references, quotes and every element\n"
+    "with an explicit label have one.";
+
 using L = LibraryType;
 const TypeRecord kLibraryRecords[kLibraryTypeCount] = {
     {"selector", "selector", "Selector", "A filter for selecting elements within the document.", {},
@@ -97,9 +145,9 @@ const TypeRecord kLibraryRecords[kLibraryTypeCount] = {
      nullptr, library_scope_of<L::Direction>},
     {"alignment", "alignment", "Alignment", "Where to align something along an axis.", {}, nullptr,
      library_scope_of<L::Alignment>},
-    {"stroke", "stroke", "Stroke", "Defines how to draw a line.", {}, library_constructor_of<L::Stroke>,
+    {"stroke", "stroke", "Stroke", kStrokeDocs, {}, library_constructor_of<L::Stroke>,
      library_scope_of<L::Stroke>},
-    {"location", "location", "Location", "Identifies an element in the document.", {}, nullptr,
+    {"location", "location", "Location", kLocationDocs, {}, nullptr,
      library_scope_of<L::Location>},
     {"counter", "counter", "Counter", "Counts through pages, elements, and more.", {},
      library_constructor_of<L::Counter>, library_scope_of<L::Counter>},
