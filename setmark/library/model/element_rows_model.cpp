@@ -254,7 +254,24 @@ constexpr FieldRow kFootnoteEntry[] = {
 };
 
 constexpr FieldRow kQuote[] = {
-    field_named("block", in_bool, default_false, "Whether this is a block quote."),
+    field_named("block", in_bool, default_false,
+                "Whether this is a block quote.\n\n"
+                "A block quote stands on its own, set apart from the paragraphs around\n"
+                "it; an inline quote runs on within its paragraph.\n\n"
+                "```example\n"
+                "An inline citation would look like\n"
+                "this: #quote(\n"
+                "  attribution: [René Descartes]\n"
+                ")[\n"
+                "  cogito, ergo sum\n"
+                "], and a block equation like this:\n"
+                "#quote(\n"
+                "  block: true,\n"
+                "  attribution: [JFK]\n"
+                ")[\n"
+                "  Ich bin ein Berliner.\n"
+                "]\n"
+                "```"),
     field_named("quotes", in_bool_auto, default_auto,
                "Whether double quotes should be added around this quote.\n\nThe quote characters come from the "
                "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"

@@ -298,6 +298,19 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"math.accent", "", "Attaches an accent to a base.\n\n", "| Caron | `caron` | `ˇ` |"},
       {"math.stretch", "", "Stretches a glyph.\n\n", "math font"},
       {"math.primes", "", "Grouped primes.\n\n", "apostrophes"},
+      {"stack", "", "Arranges content and spacing horizontally or vertically.\n\n", "```example"},
+      {"box", "", "An inline-level container that sizes content.\n\n", "```example"},
+      {"block", "", "A block-level container.\n\n", "```example"},
+      {"quote", "block", "Whether this is a block quote.\n\n", "```example"},
+      {"direction.end", "", "The end point of this direction, as an alignment.\n\n", "#ltr.end()"},
+      {"figure", "", "A figure with an optional caption.\n\n", "# Caption customization"},
+      {"figure.caption", "", "The caption of a figure.", "`kind`, `supplement`, `counter`, and `numbering`"},
+      {"par", "", "A logical subdivision of textual content.\n\n", "```example"},
+      {"parbreak", "", "A paragraph break.\n\n", "blank line"},
+      {"linebreak", "", "Inserts a line break.\n\n", "backslash"},
+      {"smartquote", "", "A language-aware quote that reacts to its context.\n\n", "[text language]($text.lang)"},
+      {"emph", "", "Emphasizes content by toggling italics.\n\n", "underscores"},
+      {"terms.item", "", "A term list item.", "item"},
   };
   for (const Continued& c : continued) {
     std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
