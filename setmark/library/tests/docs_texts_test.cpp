@@ -311,6 +311,10 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"smartquote", "", "A language-aware quote that reacts to its context.\n\n", "[text language]($text.lang)"},
       {"emph", "", "Emphasizes content by toggling italics.\n\n", "underscores"},
       {"terms.item", "", "A term list item.", "item"},
+      {"location.page", "", "Returns the page number for this location.\n\n", "`{counter(page).at(loc)}`"},
+      {"color", "", "A color in a specific color space.\n\n", "| `eastern` | `{rgb(\"#239dad\")}` |"},
+      {"color", "", "A color in a specific color space.\n\n", "`color.map`"},
+      {"color", "", "A color in a specific color space.\n\n", "HSV through the [`color.hsv` function]"},
   };
   for (const Continued& c : continued) {
     std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
@@ -505,6 +509,7 @@ TEST(DocsTexts, TypeAndTextRecordsGoOn) {
   EXPECT_TRUE(text.starts_with("Customizes the look and layout of text in a variety of ways.\n\n")) << text;
   EXPECT_NE(text.find("```example"), std::string_view::npos);
   EXPECT_EQ(text.size(), 387u);
+  EXPECT_EQ(kind_type_record(ValueKind::Module).docs, "An module of definitions.");
 }
 
 // Every element, function and type the library binds, and every parameter of them but a
