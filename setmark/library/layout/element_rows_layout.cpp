@@ -196,7 +196,16 @@ constexpr FieldRow kPlace[] = {
 constexpr FieldRow kAlign[] = {
     field_found_by(with_form(field_positional("alignment", in_alignment, default_start_top,
                                             "The alignment along both axes.\n\nA horizontal and a vertical alignment combine with `+`:\n"
-                                            "`{align(center + horizon)[x]}` centres `x` both ways.", field_alignment, fold_alignment_value),
+                                            "`{align(center + horizon)[x]}` centres `x` both ways.\n\n"
+                                            "```example\n"
+                                            "#set page(height: 6cm)\n"
+                                            "#set text(lang: \"ar\")\n\n"
+                                            "مثال\n"
+                                            "#align(\n"
+                                            "  end + horizon,\n"
+                                            "  rect(inset: 12pt)[ركن]\n"
+                                            ")\n"
+                                            "```", field_alignment, fold_alignment_value),
                             kFormAlignment),
                   is_alignment_value),
     field_required("body", in_content, "The content to align."),
@@ -552,13 +561,27 @@ const ElementRow kLayoutRows[] = {
              "You may also apply a show rule on `grid.cell` to style all cells at once,\n"
              "which allows you, for example, to apply styles based on a cell's position."},
     {.owner = "elem:grid", .name = "hline", .fields = kHLineRows, .debug_name = "GridHLine",
-     .docs = "A horizontal line in the grid."},
+     .docs = "A horizontal line in the grid.\n\n"
+             "Overrides any per-cell stroke, including stroke specified through the\n"
+             "grid's `stroke` field. Can cross spacing between cells created through\n"
+             "the grid's `column-gutter` option.\n\n"
+             "An example for this function can be found at the\n"
+             "[`table.hline`] element."},
     {.owner = "elem:grid", .name = "vline", .fields = kVLineRows, .debug_name = "GridVLine",
-     .docs = "A vertical line in the grid."},
+     .docs = "A vertical line in the grid.\n\n"
+             "Overrides any per-cell stroke, including stroke specified through the\n"
+             "grid's `stroke` field. Can cross spacing between cells created through\n"
+             "the grid's `row-gutter` option."},
     {.owner = "elem:grid", .name = "header", .fields = kGridHeader, .debug_name = "GridHeader",
-     .docs = "A repeatable grid header."},
+     .docs = "A repeatable grid header.\n\n"
+             "If `repeat` is set to `true`, the header will be repeated across pages.\n"
+             "For an example, refer to the [`table.header`] element and the\n"
+             "[`grid.stroke`]($grid.stroke) parameter."},
     {.owner = "elem:grid", .name = "footer", .fields = kGridFooter, .debug_name = "GridFooter",
-     .docs = "A repeatable grid footer."},
+     .docs = "A repeatable grid footer.\n\n"
+             "Just like the [`grid.header`] element, the footer can repeat itself on\n"
+             "every page of the grid.\n\n"
+             "No other grid cells may be placed after the footer."},
     {.owner = "global", .name = "columns", .fields = kColumns,
      .docs = "Separates a region into multiple equally sized columns.\n\n"
              "The `column` function lets you separate the interior of any container into\n"

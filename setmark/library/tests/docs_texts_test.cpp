@@ -311,6 +311,11 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"smartquote", "", "A language-aware quote that reacts to its context.\n\n", "[text language]($text.lang)"},
       {"emph", "", "Emphasizes content by toggling italics.\n\n", "underscores"},
       {"terms.item", "", "A term list item.", "item"},
+      {"grid.hline", "", "A horizontal line in the grid.\n\n", "`column-gutter`"},
+      {"grid.vline", "", "A vertical line in the grid.\n\n", "`row-gutter`"},
+      {"grid.header", "", "A repeatable grid header.\n\n", "repeated across pages"},
+      {"grid.footer", "", "A repeatable grid footer.\n\n", "No other grid cells may be placed after the footer."},
+      {"align", "alignment", "The alignment along both axes.\n\n", "```example"},
       {"location.page", "", "Returns the page number for this location.\n\n", "`{counter(page).at(loc)}`"},
       {"color", "", "A color in a specific color space.\n\n", "| `eastern` | `{rgb(\"#239dad\")}` |"},
       {"color", "", "A color in a specific color space.\n\n", "`color.map`"},
@@ -510,6 +515,7 @@ TEST(DocsTexts, TypeAndTextRecordsGoOn) {
   EXPECT_NE(text.find("```example"), std::string_view::npos);
   EXPECT_EQ(text.size(), 387u);
   EXPECT_EQ(kind_type_record(ValueKind::Module).docs, "An module of definitions.");
+  EXPECT_TRUE(table_element_record("none", "target")->docs.starts_with("An element that only hosts the `target` style"));
 }
 
 // Every element, function and type the library binds, and every parameter of them but a
