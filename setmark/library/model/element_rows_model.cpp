@@ -374,15 +374,37 @@ constexpr FieldRow kPar[] = {
 };
 
 constexpr FieldRow kParLine[] = {
-    with_form(field_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
+    with_form(field_named("numbering", in_numbering_none, default_none, "How to number each line. Accepts a\n"
+                "[numbering pattern or function]($numbering) taking a single number.\n\n"
+                "Line numbering is off while this is `{none}`; setting it turns the\n"
+                "numbers on.\n\n"
+                "```example\n"
+                "#set par.line(numbering: \"I\")\n\n"
+                "Roses are red. \\\n"
+                "Violets are blue. \\\n"
+                "Setmark is there for you.\n"
+                "```",
+                field_numbering_or_none), kFormNumbering),
     field_named("number-align", in_alignment_auto, default_auto,
-               "The alignment of line numbers associated with each line.", field_auto_h_alignment),
-    with_form(field_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
+               "The alignment of line numbers associated with each line.\n\n"
+               "The default of `{auto}` indicates a smart default where numbers grow\n"
+               "horizontally away from the text, considering the margin they're in and\n"
+               "the current text direction.",
+               field_auto_h_alignment),
+    with_form(field_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.\n\n"
+                         "_Note:_ In a multi-column document, the line numbers for paragraphs\n"
+                         "inside the last column will always appear on the `{end}` margin (right\n"
+                         "margin for left-to-right text and left margin for right-to-left),\n"
+                         "regardless of this configuration.",
                          checked_field<&cast_outer_h_alignment>),
               kFormOuterHPosition),
-    field_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
+    field_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text.\n\n"
+               "The default value of `{auto}` results in a clearance that is adaptive to\n"
+               "the page width and yields reasonable results in most cases."),
     with_form(
-        field_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+        field_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering.\n\n"
+                    "With `{\"document\"}`, the count runs through the whole document; with\n"
+                    "`{\"page\"}`, it restarts at the start of every page."),
         kFormNumberingScope),
 };
 

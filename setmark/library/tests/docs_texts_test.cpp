@@ -316,6 +316,12 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"grid.header", "", "A repeatable grid header.\n\n", "repeated across pages"},
       {"grid.footer", "", "A repeatable grid footer.\n\n", "No other grid cells may be placed after the footer."},
       {"align", "alignment", "The alignment along both axes.\n\n", "```example"},
+      {"par.line", "numbering", "How to number each line.", "turns the\nnumbers on"},
+      {"par.line", "number-align", "The alignment of line numbers associated with each line.\n\n", "`{auto}`"},
+      {"par.line", "number-clearance", "The distance between line numbers and text.\n\n", "`{auto}`"},
+      {"par.line", "numbering-scope", "Controls when to reset line numbering.\n\n", "restarts"},
+      {"pagebreak", "weak", "If `{true}`, the page break is skipped if the current page is already\nempty.", ""},
+      {"pagebreak", "to", "If given, ensures that the next page will be an even/odd page", "```example"},
       {"location.page", "", "Returns the page number for this location.\n\n", "`{counter(page).at(loc)}`"},
       {"color", "", "A color in a specific color space.\n\n", "| `eastern` | `{rgb(\"#239dad\")}` |"},
       {"color", "", "A color in a specific color space.\n\n", "`color.map`"},
@@ -515,6 +521,8 @@ TEST(DocsTexts, TypeAndTextRecordsGoOn) {
   EXPECT_NE(text.find("```example"), std::string_view::npos);
   EXPECT_EQ(text.size(), 387u);
   EXPECT_EQ(kind_type_record(ValueKind::Module).docs, "An module of definitions.");
+  EXPECT_EQ(param_of("math.root", "index")->docs, "Which root of the radicand to take.");
+  EXPECT_EQ(param_of("math.root", "radicand")->docs, "The expression to take the root of.");
   EXPECT_TRUE(table_element_record("none", "target")->docs.starts_with("An element that only hosts the `target` style"));
 }
 
