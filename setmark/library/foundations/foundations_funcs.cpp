@@ -266,12 +266,22 @@ ParameterList eval_params() {
 const NativeFunctionRecord kAssertEq{.call = &call_assert_pair<&assert_eq_impl>,
                                      .name = "eq",
                                      .title = "Assert Equal",
-                                     .docs = "Ensures that two values are equal.",
+                                     .docs = "Ensures that two values are equal.\n\n"
+                                             "Fails with an error if the first value is not equal to the second. Does\n"
+                                             "not produce any output in the document.\n\n"
+                                             "```example\n"
+                                             "#assert.eq(10, 10)\n"
+                                             "```",
                                      .params = &assert_pair_params};
 const NativeFunctionRecord kAssertNe{.call = &call_assert_pair<&assert_ne_impl>,
                                      .name = "ne",
                                      .title = "Assert Not Equal",
-                                     .docs = "Ensures that two values are not equal.",
+                                     .docs = "Ensures that two values are not equal.\n\n"
+                                             "Fails with an error if the first value is equal to the second. Does not\n"
+                                             "produce any output in the document.\n\n"
+                                             "```example\n"
+                                             "#assert.ne(3, 4)\n"
+                                             "```",
                                      .params = &assert_pair_params};
 
 Scope assert_scope() {
@@ -290,13 +300,28 @@ constexpr std::string_view kPanicKeywords[] = {"error"};
 const NativeFunctionRecord kPanic{.call = &call_panic,
                                   .name = "panic",
                                   .title = "Panic",
-                                  .docs = "Fails with an error.",
+                                  .docs = "Fails with an error.\n\n"
+                                          "Arguments are displayed to the user (not rendered in the document) as\n"
+                                          "strings, converting with `repr` if necessary.\n\n"
+                                          "# Example\n"
+                                          "The code below produces the error `panicked with: \"this is wrong\"`.\n"
+                                          "```setmark\n"
+                                          "#panic(\"this is wrong\")\n"
+                                          "```",
                                   .keywords = kPanicKeywords,
                                   .params = &panic_params};
 const NativeFunctionRecord kAssert{.call = &call_assert,
                                    .name = "assert",
                                    .title = "Assert",
-                                   .docs = "Ensures that a condition is fulfilled.",
+                                   .docs = "Ensures that a condition is fulfilled.\n\n"
+                                           "Fails with an error if the condition is not fulfilled. Does not\n"
+                                           "produce any output in the document.\n\n"
+                                           "If you wish to test equality between two values, see `assert.eq` and\n"
+                                           "`assert.ne`.\n\n"
+                                           "# Example\n"
+                                           "```setmark\n"
+                                           "#assert(1 < 2, message: \"math broke\")\n"
+                                           "```",
                                    .scope = &assert_scope,
                                    .params = &assert_params};
 const NativeFunctionRecord kEval{.call = &call_eval,

@@ -11,6 +11,95 @@ namespace setmark {
 namespace {
 
 constexpr std::string_view kTilingKeywords[] = {"pattern"};
+constexpr std::string_view kColorDocs =
+    "A color in a specific color space.\n\n"
+    "Setmark supports:\n"
+    "- sRGB through the [`rgb` function]($color.rgb)\n"
+    "- Device CMYK through the [`cmyk` function]($color.cmyk)\n"
+    "- D65 Gray through the [`luma` function]($color.luma)\n"
+    "- Oklab through the [`oklab` function]($color.oklab)\n"
+    "- Oklch through the [`oklch` function]($color.oklch)\n"
+    "- Linear RGB through the [`color.linear-rgb` function]($color.linear-rgb)\n"
+    "- HSL through the [`color.hsl` function]($color.hsl)\n"
+    "- HSV through the [`color.hsv` function]($color.hsv)\n\n"
+    "# Example\n"
+    "```example\n"
+    "#rect(fill: aqua)\n"
+    "```\n\n"
+    "# Predefined colors\n"
+    "Setmark defines the following built-in colors:\n\n"
+    "| Color     | Definition |\n"
+    "|-----------|:-----------|\n"
+    "| `black` | `{luma(0)}` |\n"
+    "| `gray` | `{luma(170)}` |\n"
+    "| `silver` | `{luma(221)}` |\n"
+    "| `white` | `{luma(255)}` |\n"
+    "| `navy` | `{rgb(\"#001f3f\")}` |\n"
+    "| `blue` | `{rgb(\"#0074d9\")}` |\n"
+    "| `aqua` | `{rgb(\"#7fdbff\")}` |\n"
+    "| `teal` | `{rgb(\"#39cccc\")}` |\n"
+    "| `eastern` | `{rgb(\"#239dad\")}` |\n"
+    "| `purple` | `{rgb(\"#b10dc9\")}` |\n"
+    "| `fuchsia` | `{rgb(\"#f012be\")}` |\n"
+    "| `maroon` | `{rgb(\"#85144b\")}` |\n"
+    "| `red` | `{rgb(\"#ff4136\")}` |\n"
+    "| `orange` | `{rgb(\"#ff851b\")}` |\n"
+    "| `yellow` | `{rgb(\"#ffdc00\")}` |\n"
+    "| `olive` | `{rgb(\"#3d9970\")}` |\n"
+    "| `green` | `{rgb(\"#2ecc40\")}` |\n"
+    "| `lime` | `{rgb(\"#01ff70\")}` |\n"
+    "\n"
+    "The predefined colors and the most important color constructors are\n"
+    "available globally and also in the color type's scope, so you can write\n"
+    "either `color.red` or just `red`.\n\n"
+    "# Predefined color maps\n"
+    "Setmark also includes a number of preset color maps that can be used for\n"
+    "[gradients]($gradient.linear). These are simply arrays of colors defined\n"
+    "in the module `color.map`.\n\n"
+    "```example\n"
+    "#circle(fill: gradient.linear(..color.map.crest))\n"
+    "```\n\n"
+    "| Map        | Details |\n"
+    "|------------|:--------|\n"
+    "| `turbo` | `{gradient.linear(..color.map.turbo)}` |\n"
+    "| `cividis` | `{gradient.linear(..color.map.cividis)}` |\n"
+    "| `rainbow` | `{gradient.linear(..color.map.rainbow)}` |\n"
+    "| `spectral` | `{gradient.linear(..color.map.spectral)}` |\n"
+    "| `viridis` | `{gradient.linear(..color.map.viridis)}` |\n"
+    "| `inferno` | `{gradient.linear(..color.map.inferno)}` |\n"
+    "| `magma` | `{gradient.linear(..color.map.magma)}` |\n"
+    "| `plasma` | `{gradient.linear(..color.map.plasma)}` |\n"
+    "| `rocket` | `{gradient.linear(..color.map.rocket)}` |\n"
+    "| `mako` | `{gradient.linear(..color.map.mako)}` |\n"
+    "| `vlag` | `{gradient.linear(..color.map.vlag)}` |\n"
+    "| `icefire` | `{gradient.linear(..color.map.icefire)}` |\n"
+    "| `flare` | `{gradient.linear(..color.map.flare)}` |\n"
+    "| `crest` | `{gradient.linear(..color.map.crest)}` |\n"
+    "\n"
+    "Some popular presets are not included because they are not available\n"
+    "under a free licence. Others, like the Jet color map, are not included\n"
+    "because they are not color blind friendly. Feel free to use or create a\n"
+    "package with other presets that are useful to you!\n\n"
+    "```preview\n"
+    "#set page(width: auto, height: auto)\n"
+    "#set block(spacing: 2pt)\n"
+    "#let maps = (\n"
+    "  \"turbo\", \"cividis\", \"rainbow\", \"spectral\",\n"
+    "  \"viridis\", \"inferno\", \"magma\", \"plasma\",\n"
+    "  \"rocket\", \"mako\", \"vlag\", \"icefire\",\n"
+    "  \"flare\", \"crest\",\n"
+    ")\n"
+    "#for name in maps {\n"
+    "  let map = eval(\"color.map.\" + name)\n"
+    "  stack(dir: ltr, spacing: 3pt,\n"
+    "    block(width: 15pt, height: 100pt, fill: gradient.linear(..map, angle: 90deg)),\n"
+    "    block(width: 300pt, height: 100pt, fill: gradient.linear(..map)),\n"
+    "  )\n"
+    "}\n"
+    "```\n\n"
+    "```preview\n"
+    "#circle(radius: 30pt, fill: gradient.conic(..color.map.rainbow))\n"
+    "```";
 
 constexpr std::string_view kArgumentsDocs =
     "Captured arguments to a function.\n\n# Argument Sinks\nA closure parameter written with two "
@@ -30,7 +119,7 @@ const TypeRecord kRecords[29] = {
     {"ratio", "ratio", "Ratio", "A ratio of a whole.", {}},
     {"relative", "relative length", "Relative Length", "A length in relation to some known length.", {}},
     {"fraction", "fraction", "Fraction", "Defines how the remaining space in a layout is distributed.", {}},
-    {"color", "color", "Color", "A color in a specific color space.", {}},
+    {"color", "color", "Color", kColorDocs, {}},
     {"gradient", "gradient", "Gradient", "A color gradient.", {}},
     {"tiling", "tiling", "Tiling", "A repeating tiling fill.", kTilingKeywords},
     {"symbol", "symbol", "Symbol", "A Unicode symbol.", {}},
@@ -69,7 +158,7 @@ const TypeRecord kRecords[29] = {
     {"function", "function", "Function", "A mapping from argument values to a return value.", {}},
     {"arguments", "arguments", "Arguments", kArgumentsDocs, {}, arguments_type_constructor, arguments_type_scope},
     {"type", "type", "Type", "Describes a kind of value.", {}},
-    {"module", "module", "Module", "A module of definitions.", {}},
+    {"module", "module", "Module", "An module of definitions.", {}},
 };
 
 struct LibraryTypeParts {
@@ -89,6 +178,54 @@ const NativeFunctionRecord* library_constructor_of() {
   return f ? f() : nullptr;
 }
 
+constexpr std::string_view kStrokeDocs =
+    "Defines how to draw a line.\n\n"
+    "A stroke has a _paint_ (a solid color or gradient), a _thickness,_ a line\n"
+    "_cap,_ a line _join,_ a _miter limit,_ and a _dash_ pattern. All of these\n"
+    "values are optional and have sensible defaults: a black stroke of `{1pt}`\n"
+    "with butt caps, miter joins, a miter limit of `{4.0}` and no dashes.\n\n"
+    "# Example\n"
+    "```example\n"
+    "#set line(length: 100%)\n"
+    "#stack(\n"
+    "  spacing: 1em,\n"
+    "  line(stroke: 2pt + red),\n"
+    "  line(stroke: (paint: blue, thickness: 4pt, cap: \"round\")),\n"
+    "  line(stroke: (paint: blue, thickness: 1pt, dash: \"dashed\")),\n"
+    "  line(stroke: 2pt + gradient.linear(..color.map.rainbow)),\n"
+    ")\n"
+    "```\n\n"
+    "# Simple strokes\n"
+    "You can create a simple solid stroke from a color, a thickness, or a\n"
+    "combination of the two. Specifically, wherever a stroke is expected you\n"
+    "can pass any of the following values:\n\n"
+    "- A length specifying the stroke's thickness. The color is inherited,\n"
+    "  defaulting to black.\n"
+    "- A color to use for the stroke. The thickness is inherited, defaulting\n"
+    "  to `{1pt}`.\n"
+    "- A stroke combined from color and thickness using the `+` operator as\n"
+    "  in `{2pt + red}`.\n\n"
+    "For full control, you can also provide a [dictionary] or a `{stroke}`\n"
+    "object to any function that expects a stroke. The dictionary's keys may\n"
+    "include any of the parameters for the constructor function, shown below.\n\n"
+    "# Fields\n"
+    "On a stroke object, you can access any of the fields listed in the\n"
+    "constructor function. For example, `{(2pt + blue).thickness}` is\n"
+    "`{2pt}`. Meanwhile, `{stroke(red).cap}` is `{auto}` because it's\n"
+    "unspecified. Fields set to `{auto}` are inherited.";
+constexpr std::string_view kLocationDocs =
+    "Identifies an element in the document.\n\n"
+    "A location uniquely identifies an element in the document and lets you\n"
+    "access its absolute position on the pages. You can retrieve the current\n"
+    "location with the [`here`] function and the location of a queried or\n"
+    "shown element with the [`location()`]($content.location) method on\n"
+    "content.\n\n"
+    "# Locatable elements\n"
+    "Elements that are automatically assigned a location are called\n"
+    "_locatable._ For efficiency reasons, not all elements are locatable:\n"
+    "only headings, figures, equations, references, quotes and every element\n"
+    "with an explicit label have one.";
+
 using L = LibraryType;
 const TypeRecord kLibraryRecords[kLibraryTypeCount] = {
     {"selector", "selector", "Selector", "A filter for selecting elements within the document.", {},
@@ -97,9 +234,9 @@ const TypeRecord kLibraryRecords[kLibraryTypeCount] = {
      nullptr, library_scope_of<L::Direction>},
     {"alignment", "alignment", "Alignment", "Where to align something along an axis.", {}, nullptr,
      library_scope_of<L::Alignment>},
-    {"stroke", "stroke", "Stroke", "Defines how to draw a line.", {}, library_constructor_of<L::Stroke>,
+    {"stroke", "stroke", "Stroke", kStrokeDocs, {}, library_constructor_of<L::Stroke>,
      library_scope_of<L::Stroke>},
-    {"location", "location", "Location", "Identifies an element in the document.", {}, nullptr,
+    {"location", "location", "Location", kLocationDocs, {}, nullptr,
      library_scope_of<L::Location>},
     {"counter", "counter", "Counter", "Counts through pages, elements, and more.", {},
      library_constructor_of<L::Counter>, library_scope_of<L::Counter>},

@@ -50,7 +50,9 @@ constexpr std::string_view kNotManual = "cannot be constructed manually";
 
 const ElementRow kIntrospectionRows[] = {
     {.owner = "none", .name = "tag", .fields = kTagFields, .debug = debug_tag_element},
-    {.owner = "none", .name = "target", .fields = kTargetFields, .debug_name = "TargetElem"},
+    {.owner = "none", .name = "target", .fields = kTargetFields, .debug_name = "TargetElem",
+     .docs = "An element that only hosts the `target` style field, the compilation\n"
+             "target that `target()` reads back."},
     // Built by the counter and state methods and by show rules; calling them is an error.
     {.owner = "none", .name = "state-update", .fields = kStateUpdateFields, .construct_error = kNotManual},
     {.owner = "none", .name = "counter-update", .fields = kCounterUpdateFields, .construct_error = kNotManual,

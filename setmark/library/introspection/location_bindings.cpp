@@ -52,7 +52,11 @@ ParameterList self_params() {
 }
 
 const NativeFunctionRecord kPage{.call = &location_page, .name = "page", .title = "Page",
-                                 .docs = "Returns the page number for this location.", .params = &self_params};
+                                 .docs = "Returns the page number for this location.\n\n"
+                                         "Note that this does not return the value of the [page counter]($counter)\n"
+                                         "at this location, but the true page number (starting from one).\n\n"
+                                         "If you want to know the value of the page counter, use\n"
+                                         "`{counter(page).at(loc)}` instead.", .params = &self_params};
 const NativeFunctionRecord kPosition{.call = &location_position, .name = "position", .title = "Position",
                                      .docs = "Returns a dictionary with the page number and the x, y position for this "
                                              "location.",

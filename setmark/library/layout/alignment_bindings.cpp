@@ -75,7 +75,13 @@ const NativeFunctionRecord kDirStart{.call = dir_start, .name = "start", .title 
                                      .docs = "The start point of this direction, as an alignment.",
                                      .params = &direction_self_params};
 const NativeFunctionRecord kDirEnd{.call = dir_end, .name = "end", .title = "End",
-                                   .docs = "The end point of this direction, as an alignment.",
+                                   .docs = "The end point of this direction, as an alignment.\n\n"
+                                           "```example\n"
+                                           "#ltr.end() \\\n"
+                                           "#rtl.end() \\\n"
+                                           "#ttb.end() \\\n"
+                                           "#btt.end()\n"
+                                           "```",
                                    .params = &direction_self_params};
 const NativeFunctionRecord kDirInv{.call = dir_inv, .name = "inv", .title = "Inverse",
                                    .docs = "The inverse direction.", .params = &direction_self_params};

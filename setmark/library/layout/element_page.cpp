@@ -27,16 +27,36 @@ namespace setmark {
 
 namespace {
 
-// "even", "odd" or none.
+// "even", "odd" (each with its text) or none.
+AcceptedInput parity_or_none_input() {
+  return join_accepted_inputs(
+      join_accepted_inputs(AcceptedInput::of_value(ScriptValue("even"), "Next page will be an even page."),
+                           AcceptedInput::of_value(ScriptValue("odd"), "Next page will be an odd page.")),
+      AcceptedInput::of_kind(ValueKind::None));
+}
+
 CastResult<std::optional<Str>> cast_parity_or_none(ScriptValue v) {
   if (v.is<NoneValue>()) return std::optional<Str>();
   if (const Str* s = v.get_if<Str>())
     if (s->view() == "even" || s->view() == "odd") return std::optional<Str>(*s);
-  AcceptedInput accepted = join_accepted_inputs(
-      join_accepted_inputs(AcceptedInput::of_value(ScriptValue("even"), "Next page will be an even page."),
-                           AcceptedInput::of_value(ScriptValue("odd"), "Next page will be an odd page.")),
-      AcceptedInput::of_kind(ValueKind::None));
-  return std::unexpected(cast_mismatch_error(accepted, v));
+  return std::unexpected(cast_mismatch_error(parity_or_none_input(), v));
+}
+
+ParameterList pagebreak_params() {
+  return {param_settable(AcceptedInput::of_kind(ValueKind::Bool), "weak",
+                         "If `{true}`, the page break is skipped if the current page is already\n"
+                         "empty.",
+                         &default_false, false),
+          param_settable(parity_or_none_input(), "to",
+                         "If given, ensures that the next page will be an even/odd page, with an\n"
+                         "empty page in between if necessary.\n\n"
+                         "```example\n"
+                         "#set page(height: 30pt)\n\n"
+                         "First.\n"
+                         "#pagebreak(to: \"odd\")\n"
+                         "Third.\n"
+                         "```",
+                         &default_none, false)};
 }
 
 bool unset_is_false() { return false; }
@@ -68,7 +88,8 @@ Content make_shared_break(std::optional<bool> boundary) {
 const ElementRecord& PagebreakElem::record() {
   static const ElementRecord r =
       element_record_of<PagebreakElem>("pagebreak", "Page Break", "A manual page break.", &pagebreak_construct,
-                                       &pagebreak_set_rule, (u128(0x7061676562726b00ull) << 64) | 1);
+                                       &pagebreak_set_rule, (u128(0x7061676562726b00ull) << 64) | 1,
+                                       &pagebreak_params);
   return r;
 }
 

@@ -6,6 +6,7 @@
 #include "library/foundations/binding_support.hpp"
 #include "library/foundations/content_cast.hpp"
 #include "library/foundations/library_scope.hpp"
+#include "library/foundations/param_desc.hpp"
 
 namespace setmark {
 
@@ -36,6 +37,13 @@ Result<Styles> root_set(EngineContext&, Arguments& args) {
   return styles;
 }
 
+ParameterList root_params() {
+  return {param_settable(join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Content),
+                                              AcceptedInput::of_kind(ValueKind::None)),
+                         "index", "Which root of the radicand to take.", &default_none, true),
+          param_positional(AcceptedInput::of_kind(ValueKind::Content), "radicand", "The expression to take the root of.")};
+}
+
 }  // namespace
 
 const ElementRecord& RootElem::record() {
@@ -47,6 +55,7 @@ const ElementRecord& RootElem::record() {
                                .set = &root_set,
                                .field_id = &element_field_id<RootElem>,
                                .field_name = &element_field_name_of<RootElem>,
+                               .params = &root_params,
                                .type_identity = (u128(0x6d617468726f6f74ull) << 64) | 1,
                                .field_from_styles = &element_field_from_styles<RootElem>};
   return r;

@@ -298,11 +298,50 @@ const ElementRow kMathRows[] = {
     {.owner = "math", .name = "mid", .fields = kMid,
      .docs = "Scales delimiters vertically to the nearest surrounding `{lr()}` group."},
     {.owner = "math", .name = "attach", .fields = kAttach, .docs = "A base with optional attachments."},
-    {.owner = "math", .name = "stretch", .fields = kStretch, .docs = "Stretches a glyph."},
+    {.owner = "math", .name = "stretch", .fields = kStretch, .docs = "Stretches a glyph.\n\n"
+             "This function can also be used to automatically stretch the base of an\n"
+             "attachment, so that it fits the top and bottom attachments.\n\n"
+             "Note that only some glyphs can be stretched, and which ones can depend on\n"
+             "the math font being used. However, most math fonts are the same in this\n"
+             "regard.\n\n"
+             "```example\n"
+             "$ H stretch(=)^\"define\" U + p V $\n"
+             "$ f : X stretch(->>, size: #150%)_\"surjective\" Y $\n"
+             "```"},
     {.owner = "math", .name = "scripts", .fields = kScripts,
      .docs = "Forces a base to display attachments as scripts."},
     {.owner = "math", .name = "limits", .fields = kLimits, .docs = "Forces a base to display attachments as limits."},
-    {.owner = "math", .name = "accent", .fields = kAccent, .docs = "Attaches an accent to a base."},
+    {.owner = "math", .name = "accent", .fields = kAccent, .docs = "Attaches an accent to a base.\n\n"
+             "# Example\n"
+             "```example\n"
+             "$grave(a) = accent(a, `)$ \\\n"
+             "$arrow(a) = accent(a, arrow)$ \\\n"
+             "$tilde(a) = accent(a, \\u{0303})$\n"
+             "```\n\n"
+             "# Accents\n"
+             "The supported accents, each written with its function or with the\n"
+             "symbols named here:\n\n"
+             "| Accent | Name | Character |\n"
+             "| ------ | ---- | --------- |\n"
+             "| Grave | `grave` | `` ` `` |\n"
+             "| Acute | `acute` | `´` |\n"
+             "| Circumflex | `hat` | `^` |\n"
+             "| Tilde | `tilde` | `~` |\n"
+             "| Macron | `macron` | `¯` |\n"
+             "| Dash | `dash` | `‾` |\n"
+             "| Breve | `breve` | `˘` |\n"
+             "| Dot | `dot` | `.` |\n"
+             "| Double dot, Diaeresis | `dot.double`, `diaer` | `¨` |\n"
+             "| Triple dot | `dot.triple` |  |\n"
+             "| Quadruple dot | `dot.quad` |  |\n"
+             "| Circle | `circle` | `∘` |\n"
+             "| Double acute | `acute.double` | `˝` |\n"
+             "| Caron | `caron` | `ˇ` |\n"
+             "| Right arrow | `arrow`, `->` | `→` |\n"
+             "| Left arrow | `arrow.l`, `<-` | `←` |\n"
+             "| Left/Right arrow | `arrow.l.r` | `↔` |\n"
+             "| Right harpoon | `harpoon` | `⇀` |\n"
+             "| Left harpoon | `harpoon.lt` | `↼` |"},
     {.owner = "math", .name = "underline", .fields = kUnderline,
      .docs = "A horizontal line under content."
              "\n\n```example\n$ underline(1 + 2 + ... + 5) $\n```"},
@@ -348,9 +387,45 @@ const ElementRow kMathRows[] = {
     {.owner = "math", .name = "mat", .fields = kMat, .extra_params = kMatExtra, .finish_construct = finish_mat,
      .docs = "A matrix."},
     {.owner = "math", .name = "cases", .fields = kCases, .docs = "A case distinction."},
-    {.owner = "math", .name = "class", .fields = kClass, .docs = "Forced use of a certain math class."},
-    {.owner = "math", .name = "op", .fields = kOp, .docs = "A text operator in an equation."},
-    {.owner = "math", .name = "primes", .fields = kPrimes, .docs = "Grouped primes."},
+    {.owner = "math", .name = "class", .fields = kClass, .docs = "Forced use of a certain math class.\n\n"
+             "This is useful to treat certain symbols as if they were of a different\n"
+             "class, e.g. to make a symbol behave like a relation. The class of a symbol\n"
+             "defines the way it is laid out, including spacing around it, and how its\n"
+             "scripts are attached by default. Note that the latter can always be\n"
+             "overridden using [`{limits}`]($math.limits) and\n"
+             "[`{scripts}`]($math.scripts).\n\n"
+             "# Example\n"
+             "```example\n"
+             "#let loves = math.class(\n"
+             "  \"relation\",\n"
+             "  sym.suit.heart,\n"
+             ")\n\n"
+             "$x loves y and y loves 5$\n"
+             "```"},
+    {.owner = "math", .name = "op", .fields = kOp, .docs = "A text operator in an equation.\n\n"
+             "# Example\n"
+             "```example\n"
+             "$ tan x = (sin x)/(cos x) $\n"
+             "$ op(\"custom\",\n"
+             "     limits: #true)_(n->oo) n $\n"
+             "```\n\n"
+             "# Predefined Operators\n"
+             "Setmark predefines the operators\n"
+             "`arccos`, `arcsin`, `arctan`, `arg`, `cos`, `cosh`, `cot`, `coth`, `csc`,\n"
+             "`csch`, `ctg`, `deg`, `det`, `dim`, `exp`, `gcd`, `lcm`, `hom`, `id`,\n"
+             "`im`, `inf`, `ker`, `lg`, `lim`, `liminf`, `limsup`, `ln`, `log`, `max`,\n"
+             "`min`, `mod`, `Pr`, `sec`, `sech`, `sin`, `sinc`, `sinh`, `sup`, `tan`,\n"
+             "`tanh`, `tg`, `tr`."},
+    {.owner = "math", .name = "primes", .fields = kPrimes, .docs = "Grouped primes.\n\n"
+             "```example\n"
+             "$ a'''' $\n"
+             "$ a^'''' $\n"
+             "$ a^('''') $\n"
+             "```\n\n"
+             "# Syntax\n"
+             "This function has dedicated syntax: use apostrophes instead of primes.\n"
+             "They will automatically attach to the previous element, moving\n"
+             "superscripts to the next level."},
 };
 
 }  // namespace

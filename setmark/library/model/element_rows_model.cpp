@@ -254,7 +254,24 @@ constexpr FieldRow kFootnoteEntry[] = {
 };
 
 constexpr FieldRow kQuote[] = {
-    field_named("block", in_bool, default_false, "Whether this is a block quote."),
+    field_named("block", in_bool, default_false,
+                "Whether this is a block quote.\n\n"
+                "A block quote stands on its own, set apart from the paragraphs around\n"
+                "it; an inline quote runs on within its paragraph.\n\n"
+                "```example\n"
+                "An inline citation would look like\n"
+                "this: #quote(\n"
+                "  attribution: [René Descartes]\n"
+                ")[\n"
+                "  cogito, ergo sum\n"
+                "], and a block equation like this:\n"
+                "#quote(\n"
+                "  block: true,\n"
+                "  attribution: [JFK]\n"
+                ")[\n"
+                "  Ich bin ein Berliner.\n"
+                "]\n"
+                "```"),
     field_named("quotes", in_bool_auto, default_auto,
                "Whether double quotes should be added around this quote.\n\nThe quote characters come from the "
                "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"
@@ -357,15 +374,37 @@ constexpr FieldRow kPar[] = {
 };
 
 constexpr FieldRow kParLine[] = {
-    with_form(field_named("numbering", in_numbering_none, default_none, "How to number each line.", field_numbering_or_none), kFormNumbering),
+    with_form(field_named("numbering", in_numbering_none, default_none, "How to number each line. Accepts a\n"
+                "[numbering pattern or function]($numbering) taking a single number.\n\n"
+                "Line numbering is off while this is `{none}`; setting it turns the\n"
+                "numbers on.\n\n"
+                "```example\n"
+                "#set par.line(numbering: \"I\")\n\n"
+                "Roses are red. \\\n"
+                "Violets are blue. \\\n"
+                "Setmark is there for you.\n"
+                "```",
+                field_numbering_or_none), kFormNumbering),
     field_named("number-align", in_alignment_auto, default_auto,
-               "The alignment of line numbers associated with each line.", field_auto_h_alignment),
-    with_form(field_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.",
+               "The alignment of line numbers associated with each line.\n\n"
+               "The default of `{auto}` indicates a smart default where numbers grow\n"
+               "horizontally away from the text, considering the margin they're in and\n"
+               "the current text direction.",
+               field_auto_h_alignment),
+    with_form(field_named("number-margin", in_alignment, default_align_start, "The margin at which line numbers appear.\n\n"
+                         "_Note:_ In a multi-column document, the line numbers for paragraphs\n"
+                         "inside the last column will always appear on the `{end}` margin (right\n"
+                         "margin for left-to-right text and left margin for right-to-left),\n"
+                         "regardless of this configuration.",
                          checked_field<&cast_outer_h_alignment>),
               kFormOuterHPosition),
-    field_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text."),
+    field_named("number-clearance", in_length_auto, default_auto, "The distance between line numbers and text.\n\n"
+               "The default value of `{auto}` results in a clearance that is adaptive to\n"
+               "the page width and yields reasonable results in most cases."),
     with_form(
-        field_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering."),
+        field_named("numbering-scope", in_numbering_scope, default_document, "Controls when to reset line numbering.\n\n"
+                    "With `{\"document\"}`, the count runs through the whole document; with\n"
+                    "`{\"page\"}`, it restarts at the start of every page."),
         kFormNumberingScope),
 };
 
@@ -455,8 +494,61 @@ constexpr ElementRow kModelRows[] = {
      .docs = "Represents an entry line in an outline."},
     {.owner = "global", .name = "heading", .fields = kHeading, .debug_name = "HeadingElem",
      .docs = "A section heading."},
-    {.owner = "global", .name = "figure", .fields = kFigure, .debug_name = "FigureElem"},
-    {.owner = "elem:figure", .name = "caption", .fields = kCaption, .debug_name = "FigureCaption"},
+    {.owner = "global", .name = "figure", .fields = kFigure, .debug_name = "FigureElem",
+     .docs = "A figure with an optional caption.\n\n"
+             "Automatically detects its kind to select the correct counting track. For\n"
+             "example, figures containing images will be numbered separately from\n"
+             "figures containing tables.\n\n"
+             "# Examples\n"
+             "The example below shows a basic figure with an image:\n"
+             "```example\n"
+             "@glacier shows a glacier. Glaciers\n"
+             "are complex systems.\n\n"
+             "#figure(\n"
+             "  image(\"glacier.jpg\", width: 80%),\n"
+             "  caption: [A curious figure.],\n"
+             ") <glacier>\n"
+             "```\n\n"
+             "You can also insert [tables]($table) into figures to give them a caption.\n"
+             "The figure will detect this and automatically use a separate counter.\n\n"
+             "This behaviour can be overridden by explicitly specifying the figure's\n"
+             "`kind`. All figures of the same kind share a common counter.\n\n"
+             "# Figure behaviour\n"
+             "By default, figures are placed within the flow of content. To make them\n"
+             "float to the top or bottom of the page, you can use the\n"
+             "[`placement`]($figure.placement) argument.\n\n"
+             "If your figure is too large and its contents are breakable across pages\n"
+             "(e.g. if it contains a large table), then you can make the figure itself\n"
+             "breakable across pages as well with this show rule:\n"
+             "```setmark\n"
+             "#show figure: set block(breakable: true)\n"
+             "```\n\n"
+             "# Caption customization\n"
+             "You can modify the appearance of the figure's caption with its associated\n"
+             "[`caption`]($figure.caption) function. In the example below, we emphasize\n"
+             "all captions:\n\n"
+             "```example\n"
+             "#show figure.caption: emph\n\n"
+             "#figure(\n"
+             "  rect[Hello],\n"
+             "  caption: [I am emphasized!],\n"
+             ")\n"
+             "```"},
+    {.owner = "elem:figure", .name = "caption", .fields = kCaption, .debug_name = "FigureCaption",
+     .docs = "The caption of a figure. This element can be used in set and show rules to\n"
+             "customize the appearance of captions for all figures or figures of a\n"
+             "specific kind.\n\n"
+             "In addition to its `position` and `body`, the `caption` also provides the\n"
+             "figure's `kind`, `supplement`, `counter`, and `numbering` as fields. These\n"
+             "parts can be used in [`where`]($function.where) selectors and show rules\n"
+             "to build a completely custom caption.\n\n"
+             "```example\n"
+             "#show figure.caption: emph\n\n"
+             "#figure(\n"
+             "  rect[Hello],\n"
+             "  caption: [A rectangle],\n"
+             ")\n"
+             "```"},
     {.owner = "global", .name = "footnote", .fields = kFootnote, .debug_name = "FootnoteElem",
      .docs = "A footnote.\n\nA remark set at the bottom of the page. The text shows a superscript\nnumber that links to it; a footnote whose body is a label shows the number\nof the footnote with that label."},
     {.owner = "elem:footnote", .name = "entry", .fields = kFootnoteEntry, .debug_name = "FootnoteEntry",
@@ -474,26 +566,200 @@ constexpr ElementRow kModelRows[] = {
     {.owner = "global", .name = "list", .fields = kList, .debug_name = "ListElem", .docs = "A bullet list."},
     {.owner = "elem:list", .name = "item", .fields = kListItem, .debug_name = "ListItem",
      .docs = "A bullet list item."},
-    {.owner = "global", .name = "parbreak", .fields = {}, .debug_name = "ParbreakElem"},
-    {.owner = "global", .name = "par", .fields = kPar, .debug_name = "ParElem"},
+    {.owner = "global", .name = "parbreak", .fields = {}, .debug_name = "ParbreakElem",
+     .docs = "A paragraph break.\n\n"
+             "This starts a new paragraph. Especially useful when used within code like\n"
+             "[for loops]($scripting/#loops). Multiple consecutive paragraph breaks\n"
+             "collapse into a single one.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#for i in range(3) {\n"
+             "  [Blind text #i: ]\n"
+             "  lorem(5)\n"
+             "  parbreak()\n"
+             "}\n"
+             "```\n\n"
+             "# Syntax\n"
+             "Instead of calling this function, you can insert a blank line into your\n"
+             "markup to create a paragraph break."},
+    {.owner = "global", .name = "par", .fields = kPar, .debug_name = "ParElem",
+     .docs = "A logical subdivision of textual content.\n\n"
+             "Setmark automatically collects _inline-level_ elements into paragraphs.\n"
+             "Inline-level elements include [text], [horizontal spacing]($h),\n"
+             "[boxes]($box), and [inline equations]($math.equation).\n\n"
+             "To separate paragraphs, use a blank line (or an explicit [`parbreak`]).\n"
+             "Paragraphs are also automatically interrupted by any block-level element\n"
+             "(like [`block`], [`place`], or anything that shows itself as one of\n"
+             "these).\n\n"
+             "The `par` element is primarily used in set rules to affect paragraph\n"
+             "properties, but it can also be used to explicitly display its argument\n"
+             "as a paragraph of its own.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#set par(\n"
+             "  first-line-indent: 1em,\n"
+             "  spacing: 0.65em,\n"
+             "  justify: true,\n"
+             ")\n\n"
+             "We proceed by contradiction.\n"
+             "Suppose that there exists a set\n"
+             "of positive integers $a$, $b$, and\n"
+             "$c$ that satisfies the equation\n"
+             "$a^n + b^n = c^n$ for some\n"
+             "integer value of $n > 2$.\n"
+             "```"},
     {.owner = "elem:par", .name = "line", .fields = kParLine, .construct_error = "cannot be constructed manually",
+     .docs = "A paragraph line.\n\n"
+             "This element is exclusively used for line number configuration through\n"
+             "set rules and cannot be placed.\n\n"
+             "The [`numbering`]($par.line.numbering) option is used to enable line\n"
+             "numbers by specifying a numbering format.\n\n"
+             "```example\n"
+             "#set par.line(numbering: \"1\")\n\n"
+             "Roses are red. \\\n"
+             "Violets are blue. \\\n"
+             "Setmark is there for you.\n"
+             "```",
      .keywords = kParLineKeywords},
     {.owner = "global", .name = "table", .fields = kTable, .extra_params = kGutterParam, .debug_name = "TableElem",
-     .docs = "A table of items."},
+     .docs = "A table of items.\n\n"
+             "Tables are used to arrange content in cells. Cells can contain arbitrary\n"
+             "content, including multiple paragraphs and are specified in row-major\n"
+             "order.\n\n"
+             "Because tables are just grids with different defaults for some cell\n"
+             "properties (notably `stroke` and `inset`), refer to the [grid\n"
+             "documentation]($grid) for more information on how to size the table\n"
+             "tracks and specify the cell appearance properties.\n\n"
+             "If you are unsure whether you should be using a table or a grid, consider\n"
+             "whether the content you are arranging semantically belongs together as a\n"
+             "set of related data points or similar or whether you just want to\n"
+             "enhance your presentation by arranging unrelated content in a grid. In\n"
+             "the former case, a table is the right choice, while in the latter case, a\n"
+             "grid is more appropriate. Set and show rules on one of these elements do\n"
+             "not affect the other.\n\n"
+             "To give a table a caption and make it [referenceable]($ref), put it into\n"
+             "a [figure].\n\n"
+             "# Example\n"
+             "```example\n"
+             "#table(\n"
+             "  columns: (1fr, auto, auto),\n"
+             "  inset: 10pt,\n"
+             "  align: horizon,\n"
+             "  table.header(\n"
+             "    [], [*Volume*], [*Parameters*],\n"
+             "  ),\n"
+             "  [Cylinder],\n"
+             "  $ pi h (D^2 - d^2) / 4 $,\n"
+             "  [$h$: height \\ $D$: outer radius \\ $d$: inner radius],\n"
+             "  [Tetrahedron],\n"
+             "  $ sqrt(2) / 12 a^3 $,\n"
+             "  [$a$: edge length]\n"
+             ")\n"
+             "```"},
     {.owner = "elem:table", .name = "cell", .fields = kCellRows, .debug_name = "TableCell",
+     .docs = "A cell in the table. Use this to position a cell manually or to apply\n"
+             "styling. To do the latter, you can either use the function to override\n"
+             "the properties for a particular cell, or use it in show rules to apply\n"
+             "certain styles to multiple cells at once.\n\n"
+             "Its fields function as those of [`grid.cell`] do.\n\n"
+             "```example\n"
+             "#show table.cell.where(y: 0): strong\n"
+             "#table(\n"
+             "  columns: 2,\n"
+             "  [Name], [Value],\n"
+             "  table.cell(fill: luma(230))[Total], [12],\n"
+             ")\n"
+             "```",
      .param_docs = kTableCellParamDocs},
     {.owner = "elem:table", .name = "hline", .fields = kHLineRows, .debug_name = "TableHLine",
-     .docs = "A horizontal line in the table."},
+     .docs = "A horizontal line in the table.\n\n"
+             "Overrides any per-cell stroke, including stroke specified through the\n"
+             "table's `stroke` field. Can cross spacing between cells created through\n"
+             "the table's [`column-gutter`]($table.column-gutter) option.\n\n"
+             "Use this function instead of the table's `stroke` field if you want to\n"
+             "manually place a horizontal line at a specific position in a single\n"
+             "table. Consider using [table's `stroke`]($table.stroke) field or\n"
+             "[`table.cell`'s `stroke`]($table.cell.stroke) field instead if the line\n"
+             "you want to place is part of all your tables' designs."},
     {.owner = "elem:table", .name = "vline", .fields = kVLineRows, .debug_name = "TableVLine",
-     .docs = "A vertical line in the table."},
+     .docs = "A vertical line in the table. See the docs for [`grid.vline`] for more\n"
+             "information regarding how to use this element's fields.\n\n"
+             "Overrides any per-cell stroke, including stroke specified through the\n"
+             "table's `stroke` field. Can cross spacing between cells created through\n"
+             "the table's [`row-gutter`]($table.row-gutter) option.\n\n"
+             "Use this function instead of the table's `stroke` field if you want to\n"
+             "manually place a vertical line at a specific position in a single table.\n"
+             "Consider using [table's `stroke`]($table.stroke) field or\n"
+             "[`table.cell`'s `stroke`]($table.cell.stroke) field instead if the line\n"
+             "you want to place is part of all your tables' designs."},
     {.owner = "elem:table", .name = "header", .fields = kTableHeaderFooter, .debug_name = "TableHeader",
-     .docs = "A repeatable table header."},
+     .docs = "A repeatable table header.\n\n"
+             "You should wrap your tables' heading rows in this function even if you do\n"
+             "not plan to wrap your table across pages because Setmark uses this\n"
+             "function to attach accessibility metadata to tables.\n\n"
+             "```example\n"
+             "#set page(height: 11.5em)\n"
+             "#set table(\n"
+             "  fill: (x, y) =>\n"
+             "    if x == 0 or y == 0 {\n"
+             "      gray.lighten(40%)\n"
+             "    },\n"
+             "  align: right,\n"
+             ")\n\n"
+             "#show table.cell.where(x: 0): strong\n"
+             "#show table.cell.where(y: 0): strong\n\n"
+             "#table(\n"
+             "  columns: 4,\n"
+             "  table.header(\n"
+             "    [], [Blue chip],\n"
+             "    [Fresh IPO], [Penny st'k],\n"
+             "  ),\n"
+             "  table.cell(\n"
+             "    rowspan: 6,\n"
+             "    align: horizon,\n"
+             "    rotate(-90deg, reflow: true)[\n"
+             "      *USD / day*\n"
+             "    ],\n"
+             "  ),\n"
+             "  [0.20], [104], [5],\n"
+             "  [3.17], [108], [4],\n"
+             "  [1.59], [84],  [1],\n"
+             "  [0.26], [98],  [15],\n"
+             "  [0.01], [195], [4],\n"
+             "  [7.34], [57],  [2],\n"
+             ")\n"
+             "```"},
     {.owner = "elem:table", .name = "footer", .fields = kTableHeaderFooter, .debug_name = "TableFooter",
-     .docs = "A repeatable table footer."},
+     .docs = "A repeatable table footer.\n\n"
+             "Just like the [`table.header`] element, the footer can repeat itself on\n"
+             "every page of the table. This is useful for improving legibility by\n"
+             "adding the column labels in both the header and footer of a large table,\n"
+             "totals, or other information that should be visible on every page.\n\n"
+             "No other table cells may be placed after the footer."},
     {.owner = "global", .name = "terms", .fields = kTerms, .debug_name = "TermsElem",
      .docs = "A list of terms and their descriptions."},
-    {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem"},
-    {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem", .keywords = kEmphKeywords},
+    {.owner = "elem:terms", .name = "item", .fields = kTermItem, .debug_name = "TermItem",
+     .docs = "A term list item."},
+    {.owner = "global", .name = "emph", .fields = kEmph, .debug_name = "EmphElem",
+     .docs = "Emphasizes content by toggling italics.\n\n"
+             "- If the current [text style]($text.style) is `{\"normal\"}`, this turns it\n"
+             "  into `{\"italic\"}`.\n"
+             "- If it is already `{\"italic\"}` or `{\"oblique\"}`, it turns it back to\n"
+             "  `{\"normal\"}`.\n\n"
+             "# Example\n"
+             "```example\n"
+             "This is _emphasized._ \\\n"
+             "This is #emph[too.]\n\n"
+             "#show emph: it => {\n"
+             "  text(blue, it.body)\n"
+             "}\n\n"
+             "This is _emphasized_ differently.\n"
+             "```\n\n"
+             "# Syntax\n"
+             "This function also has dedicated syntax: To emphasize content, simply\n"
+             "enclose it in underscores (`_`). Note that this only works at word\n"
+             "boundaries. To emphasize part of a word, you have to use the function.",
+     .keywords = kEmphKeywords},
     {.owner = "global", .name = "strong", .fields = kStrong, .debug_name = "StrongElem",
      .docs = "Strongly emphasizes content by increasing the font weight.\n\nThe weight of the current font "
              "grows by the given `delta`.\n\n```example\nThis is *strong.* \\\nThis is #strong[too.]\n```\n\n"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -211,6 +212,120 @@ TEST(DocsTexts, ParametersWithTheirLineBreaks) {
       {"str.match", "", "Searches for the specified pattern in the string", "`captures`"},
       {"str.split", "", "Splits a string at matches of a specified pattern", "empty string as the pattern"},
       {"regex", "regex", "The regular expression as a string.\n\n", "must\nbe doubled"},
+      {"rect", "", "A rectangle with optional content.\n\n", "#rect(width: 35%, height: 30pt)"},
+      {"square", "", "A square with optional content.\n\n", "#square(size: 40pt)"},
+      {"circle", "", "A circle with optional content.\n\n", "#circle(radius: 25pt)"},
+      {"ellipse", "", "An ellipse with optional content.\n\n", "#ellipse(width: 35%, height: 30pt)"},
+      {"rect", "radius", "How much to round the rectangle's corners, relative to the minimum of\n", "`top-left`"},
+      {"rect", "inset", "How much to pad the rectangle's content.", "$box.inset"},
+      {"rect", "outset", "How much to expand the rectangle's size without affecting the layout.", "$box.outset"},
+      {"rect", "body", "The content to place into the rectangle.", "`{45pt}` by `{30pt}`"},
+      {"square", "width", "The square's width. This is mutually exclusive with `size` and\n", "relative to the parent"},
+      {"square", "height", "The square's height. This is mutually exclusive with `size` and\n", "relative to the parent"},
+      {"square", "fill", "How to fill the square.", "$rect.fill"},
+      {"square", "stroke", "How to stroke the square.", "$rect.stroke"},
+      {"square", "radius", "How much to round the square's corners.", "$rect.radius"},
+      {"square", "inset", "How much to pad the square's content.", "$box.inset"},
+      {"square", "outset", "How much to expand the square's size without affecting the layout.", "$box.outset"},
+      {"square", "body", "The content to place into the square.", "1-1 aspect ratio"},
+      {"circle", "width", "The circle's width. This is mutually exclusive with `radius` and\n", "relative to the parent"},
+      {"circle", "fill", "How to fill the circle.", "$rect.fill"},
+      {"ellipse", "fill", "How to fill the ellipse.", "$rect.fill"},
+      {"ellipse", "body", "The content to place into the ellipse.", "`{45pt}` by `{30pt}`"},
+      {"line", "stroke", "How to [stroke] the line.\n\n", "```example"},
+      {"place.flush", "",
+       "Asks the layout algorithm to place pending floating elements before\ncontinuing with the content.\n\nThis is "
+       "useful for preventing floating figures from spilling\ninto the next section.\n\n",
+       "#place.flush()"},
+      {"move", "", "Moves content without affecting layout.\n\n", "```example"},
+      {"scale", "", "Scales content without affecting layout.\n\n", "```example"},
+      {"rotate", "", "Rotates content without affecting layout.\n\n", "```example"},
+      {"skew", "", "Skews content.\n\n", "```example"},
+      {"skew", "ax", "The horizontal skewing angle.\n\n", "#skew(ax: 30deg)"},
+      {"skew", "ay", "The vertical skewing angle.\n\n", "#skew(ay: 30deg)"},
+      {"skew", "origin", "The origin of the skew transformation.\n\nThe origin will stay fixed during the operation.\n\n",
+       "origin: bottom + left"},
+      {"skew", "reflow", "Whether the skew transformation impacts the layout.\n\n", "bounding box"},
+      {"panic", "", "Fails with an error.\n\n", "converting with `repr`"},
+      {"panic", "", "Fails with an error.\n\n", "#panic(\"this is wrong\")"},
+      {"assert", "", "Ensures that a condition is fulfilled.\n\n", "```setmark"},
+      {"assert.eq", "", "Ensures that two values are equal.\n\n", "#assert.eq(10, 10)"},
+      {"assert.ne", "", "Ensures that two values are not equal.\n\n", "Does not\nproduce any output"},
+      {"assert.ne", "", "Ensures that two values are not equal.\n\n", "#assert.ne(3, 4)"},
+      {"stroke", "", "Converts a value to a stroke or constructs a stroke with the given\nparameters.\n\n",
+       "converted automatically"},
+      {"stroke", "dash", "The dash pattern to use.", "`phase`"},
+      {"stroke", "miter-limit", "Number at which protruding sharp bends are rendered with a bevel\n", "protrusion"},
+      {"polygon", "", "A closed polygon.\n\n", "closed automatically"},
+      {"polygon.regular", "", "A regular polygon, defined by its size and number of vertices.\n\n",
+       "#polygon.regular("},
+      {"path", "", "A path through a list of points, connected by Bézier curves.\n\n", "```example"},
+      {"path", "fill-rule", "The drawing rule used to fill the path.\n\n", "```example"},
+      {"path", "closed", "Whether to close this path with one last bezier curve.", "same as the\nstart point"},
+      {"curve", "", "A curve consisting of movements, lines, and Bézier segments.\n\n", "```example"},
+      {"curve", "fill-rule", "The drawing rule used to fill the curve.\n\n", "```example"},
+      {"curve.move", "", "Starts a new curve component.\n\n", "`{(0pt, 0pt)}`"},
+      {"curve.line", "relative", "Whether the coordinates are relative to the previous point.\n\n", "```example"},
+      {"curve.close", "", "Closes the curve by adding a segment from the last point to the start", "`curve.move`"},
+      {"text", "fallback", "Whether to allow last-resort font fallback when the primary font list\n",
+       "most similar one"},
+      {"text", "lang", "An [ISO 639-1/2/3 language code.]", "Hyphenation"},
+      {"text", "region", "An [ISO 3166-1 alpha-2 region code.]", "informed choices"},
+      {"text", "costs", "The costs of various choices when laying out text.", "- `orphan`"},
+      {"grid", "", "Arranges content in a grid.\n\n", "# Stroke styling precedence"},
+      {"grid", "columns", "The column sizes.\n\n", "single column"},
+      {"grid", "rows", "The row sizes.\n\n", "last row is\nrepeated"},
+      {"grid", "gutter", "The gaps between rows and columns.\n\n", "`column-gutter` and `row-gutter`"},
+      {"grid", "fill", "How to fill the cells.\n\n", "```example"},
+      {"grid", "align", "How to align the cells' content.\n\n", "$table.align"},
+      {"grid", "stroke", "How to [stroke]($stroke) the cells.\n\n", "[`grid.hline`]"},
+      {"grid", "inset", "How much to pad the cells' content.\n\n", "$table.inset"},
+      {"grid.cell", "", "A cell in the grid.", "show rules"},
+      {"grid.cell", "x", "The cell's column (zero-indexed).\n", "An error is raised"},
+      {"grid.cell", "y", "The cell's row (zero-indexed).\n", "an error is\nraised"},
+      {"table", "", "A table of items.\n\n", "[figure]"},
+      {"table.cell", "", "A cell in the table.", "[`grid.cell`]"},
+      {"table.hline", "", "A horizontal line in the table.\n\n", "a single\ntable"},
+      {"table.vline", "", "A vertical line in the table.", "[`grid.vline`]"},
+      {"table.header", "", "A repeatable table header.\n\n", "accessibility metadata"},
+      {"table.footer", "", "A repeatable table footer.\n\n", "No other table cells may be placed after the footer."},
+      {"h", "", "Inserts horizontal spacing into a paragraph.\n\n", "# Fractional spacing"},
+      {"v", "", "Inserts vertical spacing into a flow of blocks.\n\n", "```example"},
+      {"columns", "", "Separates a region into multiple equally sized columns.\n\n", "scope: \"parent\""},
+      {"colbreak", "", "Forces a column break.\n\n", "#colbreak()"},
+      {"math.class", "", "Forced use of a certain math class.\n\n", "[`{scripts}`]($math.scripts)"},
+      {"math.op", "", "A text operator in an equation.\n\n", "`limsup`"},
+      {"math.accent", "", "Attaches an accent to a base.\n\n", "| Caron | `caron` | `ˇ` |"},
+      {"math.stretch", "", "Stretches a glyph.\n\n", "math font"},
+      {"math.primes", "", "Grouped primes.\n\n", "apostrophes"},
+      {"stack", "", "Arranges content and spacing horizontally or vertically.\n\n", "```example"},
+      {"box", "", "An inline-level container that sizes content.\n\n", "```example"},
+      {"block", "", "A block-level container.\n\n", "```example"},
+      {"quote", "block", "Whether this is a block quote.\n\n", "```example"},
+      {"direction.end", "", "The end point of this direction, as an alignment.\n\n", "#ltr.end()"},
+      {"figure", "", "A figure with an optional caption.\n\n", "# Caption customization"},
+      {"figure.caption", "", "The caption of a figure.", "`kind`, `supplement`, `counter`, and `numbering`"},
+      {"par", "", "A logical subdivision of textual content.\n\n", "```example"},
+      {"parbreak", "", "A paragraph break.\n\n", "blank line"},
+      {"linebreak", "", "Inserts a line break.\n\n", "backslash"},
+      {"smartquote", "", "A language-aware quote that reacts to its context.\n\n", "[text language]($text.lang)"},
+      {"emph", "", "Emphasizes content by toggling italics.\n\n", "underscores"},
+      {"terms.item", "", "A term list item.", "item"},
+      {"grid.hline", "", "A horizontal line in the grid.\n\n", "`column-gutter`"},
+      {"grid.vline", "", "A vertical line in the grid.\n\n", "`row-gutter`"},
+      {"grid.header", "", "A repeatable grid header.\n\n", "repeated across pages"},
+      {"grid.footer", "", "A repeatable grid footer.\n\n", "No other grid cells may be placed after the footer."},
+      {"align", "alignment", "The alignment along both axes.\n\n", "```example"},
+      {"par.line", "numbering", "How to number each line.", "turns the\nnumbers on"},
+      {"par.line", "number-align", "The alignment of line numbers associated with each line.\n\n", "`{auto}`"},
+      {"par.line", "number-clearance", "The distance between line numbers and text.\n\n", "`{auto}`"},
+      {"par.line", "numbering-scope", "Controls when to reset line numbering.\n\n", "restarts"},
+      {"pagebreak", "weak", "If `{true}`, the page break is skipped if the current page is already\nempty.", ""},
+      {"pagebreak", "to", "If given, ensures that the next page will be an even/odd page", "```example"},
+      {"location.page", "", "Returns the page number for this location.\n\n", "`{counter(page).at(loc)}`"},
+      {"color", "", "A color in a specific color space.\n\n", "| `eastern` | `{rgb(\"#239dad\")}` |"},
+      {"color", "", "A color in a specific color space.\n\n", "`color.map`"},
+      {"color", "", "A color in a specific color space.\n\n", "HSV through the [`color.hsv` function]"},
   };
   for (const Continued& c : continued) {
     std::string_view docs = c.param.empty() ? documented(c.path).docs : param_of(c.path, c.param)->docs;
@@ -388,6 +503,77 @@ TEST(DocsTexts, OpeningsThatGoOn) {
   // Highlight borders and corners point to the rectangle's.
   EXPECT_NE(param_of("highlight", "stroke")->docs.find("$rect.stroke"), std::string_view::npos);
   EXPECT_NE(param_of("highlight", "radius")->docs.find("$rect.radius"), std::string_view::npos);
+}
+
+// The type records and the text element go on past their opening: the stroke its parts, its
+// simple forms and how its fields read; the location what is locatable; text a paragraph and
+// an example.
+TEST(DocsTexts, TypeAndTextRecordsGoOn) {
+  // The stroke type tells its parts, its simple forms and how its fields read.
+  std::string_view stroke = library_type_record(LibraryType::Stroke).docs;
+  EXPECT_TRUE(stroke.starts_with("Defines how to draw a line.\n\n")) << stroke;
+  for (std::string_view part : {"`{2pt + red}`", "# Simple strokes", "`{auto}` because it's\nunspecified"})
+    EXPECT_NE(stroke.find(part), std::string_view::npos) << part;
+  EXPECT_NE(library_type_record(LibraryType::Location).docs.find("explicit label"), std::string_view::npos);
+  // The text element's text: its opening, a paragraph on set rules and calls, and an example.
+  std::string_view text = documented("text").docs;
+  EXPECT_TRUE(text.starts_with("Customizes the look and layout of text in a variety of ways.\n\n")) << text;
+  EXPECT_NE(text.find("```example"), std::string_view::npos);
+  EXPECT_EQ(text.size(), 387u);
+  EXPECT_EQ(kind_type_record(ValueKind::Module).docs, "An module of definitions.");
+  EXPECT_EQ(param_of("math.root", "index")->docs, "Which root of the radicand to take.");
+  EXPECT_EQ(param_of("math.root", "radicand")->docs, "The expression to take the root of.");
+  EXPECT_TRUE(table_element_record("none", "target")->docs.starts_with("An element that only hosts the `target` style"));
+}
+
+// Every element, function and type the library binds, and every parameter of them but a
+// method's receiver, carries a text of its own.
+TEST(DocsTexts, NoRecordWithoutItsText) {
+  std::vector<std::string> empty;
+  std::vector<const void*> seen;
+  auto first_time = [&](const void* p) {
+    if (std::find(seen.begin(), seen.end(), p) != seen.end()) return false;
+    seen.push_back(p);
+    return true;
+  };
+  auto check_params = [&](const std::string& path, const ParameterList& params) {
+    for (const ParameterRecord& p : params)
+      if (p.name != "self" && p.docs.empty()) empty.push_back(path + "(" + std::string(p.name) + ")");
+  };
+  std::function<void(const Scope&, const std::string&)> walk;
+  auto visit = [&](const ScriptValue& v, const std::string& path) {
+    if (auto t = v.get_if<TypeRef>()) {
+      if (!first_time(t->record)) return;
+      if (t->record->docs.empty()) empty.push_back(path);
+      if (auto ctor = type_constructor(*t->record)) {
+        const NativeFunctionRecord* n = ctor->native();
+        if (n && first_time(n)) {
+          if (n->docs.empty()) empty.push_back(path + "()");
+          check_params(path + "()", n->params.get());
+        }
+      }
+      walk(type_scope(*t->record), path);
+    } else if (auto m = v.get_if<Module>()) {
+      if (first_time(&module_scope(*m))) walk(module_scope(*m), path);
+    } else if (auto f = v.get_if<Function>()) {
+      if (const ElementRecord* e = f->element(); e && first_time(e)) {
+        if (e->docs.empty()) empty.push_back(path);
+        check_params(path, e->params.get());
+        walk(e->scope.get(), path);
+      } else if (const NativeFunctionRecord* n = f->native(); n && first_time(n)) {
+        if (n->docs.empty()) empty.push_back(path);
+        check_params(path, n->params.get());
+        walk(n->scope.get(), path);
+      }
+    }
+  };
+  walk = [&](const Scope& scope, const std::string& prefix) {
+    for (const Scope::Slot& slot : scope.slots())
+      visit(slot.entry.value, prefix.empty() ? std::string(slot.name.view()) : prefix + "." + std::string(slot.name.view()));
+  };
+  walk(library().global_scope(), "");
+  EXPECT_GT(seen.size(), 400u);
+  EXPECT_EQ(empty, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -360,7 +360,18 @@ constexpr FieldRow kTextFields[] = {
      "  (every codepoint except those used both in Latin and CJK fonts) or a\n"
      "  regular expression.\n\n"
      "Setmark tries the families in order until one has the needed glyphs.", true, nullptr, nullptr, {}, font_list_stored_to_value}, kFormFontList),
-    {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list contains no match."},
+    {"fallback", Set, false, false, false, in_bool, default_true, nullptr, "Whether to allow last-resort font fallback when the primary font list\n"
+     "contains no match. This lets Setmark search through all available fonts\n"
+     "for the most similar one that has the necessary glyphs.\n\n"
+     "_Note:_ Currently, there are no warnings when fallback is disabled and\n"
+     "no glyphs are found. Instead, your text shows up in the form of \"tofus\":\n"
+     "Small boxes that indicate the lack of an appropriate glyph.\n\n"
+     "```example\n"
+     "#set text(font: \"Inria Serif\")\n"
+     "هذا عربي.\n\n"
+     "#set text(fallback: false)\n"
+     "هذا عربي\n"
+     "```"},
     with_form({"style", Set, false, false, false, in_style, d_normal, nullptr, "The desired font style."}, kFormFontStyle),
     with_form({"weight", Set, false, false, false, in_weight, d_regular, c_weight, "The desired thickness of the font's glyphs."}, kFormFontWeight),
     with_form({"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."}, kFormFontStretch),
@@ -374,12 +385,39 @@ constexpr FieldRow kTextFields[] = {
     {"overhang", Set, false, false, false, in_bool, default_true, nullptr, "Whether certain glyphs can hang over into the margin in justified text."},
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
-    {"lang", Set, false, false, false, in_str, d_en, c_lang, "An ISO 639-1/2/3 language code."},
-    {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."},
+    {"lang", Set, false, false, false, in_str, d_en, c_lang, "An [ISO 639-1/2/3 language code.](https://en.wikipedia.org/wiki/ISO_639)\n\n"
+     "Setting the correct language affects various parts of Setmark:\n\n"
+     "- The text processing pipeline can make more informed choices.\n"
+     "- Hyphenation will use the correct patterns for the language.\n"
+     "- Smart quotes turns into the correct quotes for the language.\n"
+     "- And all other things which are language-aware."},
+    {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An [ISO 3166-1 alpha-2 region code.](https://en.wikipedia.org/wiki/ISO_3166-1_alpha-2)\n\n"
+     "This lets the text processing pipeline make more informed choices."},
     {"script", Set, false, false, false, in_str_or_auto, default_auto, c_script, "The OpenType writing script."},
     with_form({"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."}, kFormTextDir),
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
-    {"costs", Set, false, false, false, in_dictionary, d_costs, c_costs, "The costs of various choices when laying out text, as ratios of the default cost.", true, nullptr, f_per_key},
+    {"costs", Set, false, false, false, in_dictionary, d_costs, c_costs, "The costs of various choices when laying out text. A higher cost will\n"
+     "result in the choice being made less often. The costs are specified as\n"
+     "ratios of the default cost, so `{50%}` will make text layout twice as\n"
+     "eager to make a given choice, while `{200%}` will make it half as eager.\n\n"
+     "Currently, the following costs can be customized:\n"
+     "- `hyphenation`: splitting a word across multiple lines\n"
+     "- `runt`: ending a paragraph with a line with a single word\n"
+     "- `widow`: leaving a single line of paragraph on the next page\n"
+     "- `orphan`: leaving a single line of paragraph on the previous page\n\n"
+     "Hyphenation is generally avoided by placing the whole word on the next\n"
+     "line, so a higher hyphenation cost can result in awkward justification\n"
+     "spacing. Note: Hyphenation costs will only be applied when the\n"
+     "`linebreaks` are set to \"optimized\". (For example by default implied\n"
+     "by `justify`.)\n\n"
+     "Runts are avoided by placing more or fewer words on previous lines, so\n"
+     "a higher runt cost can result in more awkward justification spacing.\n\n"
+     "Text layout prevents widows and orphans by default because they are\n"
+     "generally discouraged by style guides. However, in some contexts they\n"
+     "are allowed because the prevention method, which moves a line to the\n"
+     "next page, can result in an uneven number of lines between pages. The\n"
+     "`widow` and `orphan` costs allow disabling these modes of prevention.",
+     true, nullptr, f_per_key},
     {"kerning", Set, false, false, false, in_bool, default_true, nullptr, "Whether to apply kerning."},
     {"alternates", Set, false, false, false, in_bool, default_false, nullptr, "Whether to apply stylistic alternates."},
     {"stylistic-set", Set, false, false, false, in_stylistic_set, d_empty_array, c_stylistic_set, "Which stylistic sets to apply."},
@@ -537,10 +575,50 @@ constexpr std::string_view kSmallcapsDocs =
 
 const ElementRow kTextRows[] = {
     {.owner = "global", .name = "text", .fields = kTextFields, .extra_params = kTextExtra, .styling = true, .repr = repr_text, .plain_text = plain_text_text, .check_arguments = warn_unknown_font_families, .debug = debug_text_element,
-     .docs = "Customizes the look and layout of text in a variety of ways."},
-    {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak},
+     .docs = "Customizes the look and layout of text in a variety of ways.\n\n"
+             "This function is used frequently, both with set rules and directly. While\n"
+             "the set rule is often the simpler choice, calling the `text` function\n"
+             "directly can be useful when passing text as an argument to another\n"
+             "function.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#set text(18pt)\n"
+             "With a set rule.\n\n"
+             "#emph(text(blue)[\n"
+             "  With a function call.\n"
+             "])\n"
+             "```"},
+    {.owner = "global", .name = "linebreak", .fields = kLinebreakFields, .plain_text = plain_text_linebreak,
+     .docs = "Inserts a line break.\n\n"
+             "Advances the paragraph to the next line. A single trailing line break at\n"
+             "the end of a paragraph is ignored, but more than one creates additional\n"
+             "empty lines.\n\n"
+             "# Example\n"
+             "```example\n"
+             "*Date:* 26.12.2022 \\\n"
+             "*Topic:* Infrastructure Test \\\n"
+             "*Severity:* High \\\n"
+             "```\n\n"
+             "# Syntax\n"
+             "This function also has dedicated syntax: To insert a line break, simply\n"
+             "write a backslash followed by whitespace. This always creates an\n"
+             "unjustified break."},
     {.owner = "global", .name = "smartquote", .fields = kSmartquoteFields, .plain_text = plain_text_smartquote,
-     .debug_name = "SmartQuoteElem"},
+     .debug_name = "SmartQuoteElem",
+     .docs = "A language-aware quote that reacts to its context.\n\n"
+             "Automatically turns into an appropriate opening or closing quote based\n"
+             "on the active [text language]($text.lang).\n\n"
+             "# Example\n"
+             "```example\n"
+             "\"This is in quotes.\"\n\n"
+             "#set text(lang: \"de\")\n"
+             "\"Das ist in Anführungszeichen.\"\n\n"
+             "#set text(lang: \"fr\")\n"
+             "\"C'est entre guillemets.\"\n"
+             "```\n\n"
+             "# Syntax\n"
+             "This function also has dedicated syntax: The normal quote characters\n"
+             "(`'` and `\"`). Setmark automatically makes your quotes smart."},
     {.owner = "global", .name = "sub", .fields = kSubFields, .docs = "Renders text in subscript."},
     {.owner = "global", .name = "super", .fields = kSuperFields, .docs = "Renders text in superscript."},
     {.owner = "global", .name = "underline", .fields = kUnderOverFields, .docs = "Underlines text."},

@@ -122,7 +122,18 @@ constexpr FieldRow kLine[] = {
     field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
-    field_named("stroke", in_stroke, default_unset_stroke, "How to [stroke] the line.", field_stroke, fold_stroke_value),
+    field_named("stroke", in_stroke, default_unset_stroke, "How to [stroke] the line.\n\n"
+                "```example\n"
+                "#set line(length: 100%)\n"
+                "#stack(\n"
+                "  spacing: 1em,\n"
+                "  line(stroke: 2pt + red),\n"
+                "  line(stroke: (paint: blue, thickness: 4pt, cap: \"round\")),\n"
+                "  line(stroke: (paint: blue, thickness: 1pt, dash: \"dashed\")),\n"
+                "  line(stroke: (paint: blue, thickness: 1pt, dash: (\"dot\", 2pt, 4pt, 2pt))),\n"
+                ")\n"
+                "```",
+                field_stroke, fold_stroke_value),
 };
 
 // `rect` and `square` share one field table, as do `circle` and `ellipse`.
@@ -145,17 +156,45 @@ constexpr FieldRow kRect[] = {
                          field_auto_sides_stroke, fold_sides_stroke_value),
               kFormAutoSidesStroke),
     with_form(field_named("radius", in_relative_dictionary, default_empty_sides,
-                         "How much to round the rectangle's corners, relative to the minimum of\nthe width and height divided by two.", field_rel_corners, fold_rel_corners_value),
+                         "How much to round the rectangle's corners, relative to the minimum of\n"
+                         "the width and height divided by two. This can be:\n\n"
+                         "- A relative length for a uniform corner radius.\n"
+                         "- A dictionary: With a dictionary, the radius of each corner can be set\n"
+                         "  on its own. The dictionary can contain the keys `top-left`,\n"
+                         "  `top-right`, `bottom-right` and `bottom-left` for single corners,\n"
+                         "  `left`, `top`, `right` and `bottom` for the two corners of a side, and\n"
+                         "  `rest` for all corners not given otherwise.\n\n"
+                         "```example\n"
+                         "#set rect(stroke: 4pt)\n"
+                         "#rect(\n"
+                         "  radius: (\n"
+                         "    left: 5pt,\n"
+                         "    top-right: 20pt,\n"
+                         "    bottom-right: 10pt,\n"
+                         "  ),\n"
+                         "  stroke: (\n"
+                         "    left: red,\n"
+                         "    top: yellow,\n"
+                         "    right: green,\n"
+                         "    bottom: blue,\n"
+                         "  ),\n"
+                         ")\n"
+                         "```", field_rel_corners, fold_rel_corners_value),
               kFormCornersRel),
-    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the rectangle's content.\n\n"
+                         "See the [box's documentation]($box.inset) for more details.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
     with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
-                         "How much to expand the rectangle's size without affecting the layout.", field_rel_sides,
+                         "How much to expand the rectangle's size without affecting the layout.\n\n"
+                         "See the [box's documentation]($box.outset) for more details.",
+                         field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
     with_form(field_found_by(field_positional("body", in_content_none, default_none,
-                                              "The content to place into the rectangle."),
+                                              "The content to place into the rectangle.\n\n"
+                                              "When this is omitted, the rectangle takes on a default size of at most\n"
+                                              "`{45pt}` by `{30pt}`."),
                              is_body_or_none),
               kFormNoneOr),
 };
@@ -170,19 +209,23 @@ constexpr FieldRow kEllipse[] = {
     with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The ellipse's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOr),
-    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse. See the\n[rectangle's documentation]($rect.fill) for more details."), kFormNoneOr),
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse. See the\n[rectangle's documentation]($rect.stroke) for more details.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content.",
+    with_form(field_named("inset", in_relative_dictionary, default_inset_5pt, "How much to pad the ellipse's content. See the\n[box's documentation]($box.inset) for more details.",
                          field_rel_sides, fold_rel_sides_value),
               kFormSidesRel),
     with_form(field_named("outset", in_relative_dictionary, default_empty_sides,
-                         "How much to expand the ellipse's size without affecting the layout.", field_rel_sides,
+                         "How much to expand the ellipse's size without affecting the layout. See\n"
+                         "the [box's documentation]($box.outset) for more details.",
+                         field_rel_sides,
                          fold_rel_sides_value),
               kFormSidesRel),
     with_form(field_found_by(field_positional("body", in_content_none, default_none,
-                                              "The content to place into the ellipse."),
+                                              "The content to place into the ellipse.\n\n"
+                                              "When this is omitted, the ellipse takes on a default size of at most\n"
+                                              "`{45pt}` by `{30pt}`."),
                              is_body_or_none),
               kFormNoneOr),
 };
@@ -200,21 +243,57 @@ constexpr FieldRow kCircleExtra[] = {
 };
 
 constexpr FieldRow kPolygon[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon.\n\n"
+                         "When setting a fill, the default stroke disappears. To create a\n"
+                         "polygon with both fill and stroke, you have to configure both."), kFormNoneOr),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
         kFormFillRule),
-    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the polygon. This can be:\n\n"
+                         "- `{none}` to disable stroking\n"
+                         "- `{auto}` for a stroke of `{1pt}` black if and only if no fill is\n"
+                         "  given.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    field_variadic("vertices", in_array, "The vertices of the polygon.", point_field<in_array>),
+    field_variadic("vertices", in_array,
+                   "The vertices of the polygon. Each point is specified as an array of\ntwo [relative lengths]($relative).",
+                   point_field<in_array>),
 };
 constexpr FieldRow kCurve[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve.\n\n"
+                         "When setting a fill, the default stroke disappears. To create a\n"
+                         "curve with both fill and stroke, you have to configure both."), kFormNoneOr),
     with_form(
-        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
+        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve.\n\n"
+                    "```example\n"
+                    "// We use `.with` to get a new\n"
+                    "// function that has the common\n"
+                    "// arguments pre-applied.\n"
+                    "#let star = curve.with(\n"
+                    "  fill: red,\n"
+                    "  curve.move((25pt, 0pt)),\n"
+                    "  curve.line((10pt, 50pt)),\n"
+                    "  curve.line((50pt, 20pt)),\n"
+                    "  curve.line((0pt, 20pt)),\n"
+                    "  curve.line((40pt, 50pt)),\n"
+                    "  curve.close(),\n"
+                    ")\n\n"
+                    "#star(fill-rule: \"non-zero\")\n"
+                    "#star(fill-rule: \"even-odd\")\n"
+                    "```"),
         kFormFillRule),
-    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the curve.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to [stroke] the curve. This can be:\n\n"
+                         "- `{none}` to disable stroking\n"
+                         "- `{auto}` for a stroke of `{1pt}` black if and only if no fill is\n"
+                         "  given.\n\n"
+                         "```example\n"
+                         "#let down = curve.line((40pt, 40pt), relative: true)\n"
+                         "#let up = curve.line((40pt, -40pt), relative: true)\n\n"
+                         "#curve(\n"
+                         "  stroke: 4pt + gradient.linear(red, blue),\n"
+                         "  down, up, down, up, down,\n"
+                         ")\n"
+                         "```", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
     with_form(field_variadic("components", in_content,
@@ -223,15 +302,53 @@ constexpr FieldRow kCurve[] = {
               kFormCurveComponents),
 };
 constexpr FieldRow kPath[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the path.\n\n"
+                         "When setting a fill, the default stroke disappears. To create a\n"
+                         "path with both fill and stroke, you have to configure both."), kFormNoneOr),
     with_form(
-        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
+        field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path.\n\n"
+                    "```example\n"
+                    "// We use `.with` to get a new\n"
+                    "// function that has the common\n"
+                    "// arguments pre-applied.\n"
+                    "#let star = path.with(\n"
+                    "  fill: red,\n"
+                    "  closed: true,\n"
+                    "  (25pt, 0pt),\n"
+                    "  (10pt, 50pt),\n"
+                    "  (50pt, 20pt),\n"
+                    "  (0pt, 20pt),\n"
+                    "  (40pt, 50pt),\n"
+                    ")\n\n"
+                    "#star(fill-rule: \"non-zero\")\n"
+                    "#star(fill-rule: \"even-odd\")\n"
+                    "```"),
         kFormFillRule),
-    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the path.", field_smart_stroke,
+    with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to [stroke] the path. This can be:\n\n"
+                         "- `{none}` to disable stroking\n"
+                         "- `{auto}` for a stroke of `{1pt}` black if and only if no fill is\n"
+                         "  given.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
-    field_named("closed", in_bool, default_false, "Whether to close this path with one last bezier curve."),
-    field_variadic("vertices", in_array, "The vertices of the path.", cast_path_vertex),
+    field_named("closed", in_bool, default_false,
+                "Whether to close this path with one last bezier curve. This curve will\n"
+                "take into account the adjacent control points. If you want to close\n"
+                "with a straight line, simply add one last point that's the same as the\n"
+                "start point."),
+    field_variadic("vertices", in_array,
+                   "The vertices of the path.\n\n"
+                   "Each vertex can be defined in 3 ways:\n\n"
+                   "- A regular point, as given to the [`line`] or [`polygon`] function.\n"
+                   "- An array of two points, the first being the vertex and the second\n"
+                   "  being the control point. The control point is expressed relative to\n"
+                   "  the vertex and is mirrored to get the second control point. The given\n"
+                   "  control point is the one that affects the curve coming _into_ this\n"
+                   "  vertex (even for the first point). The mirrored control point affects\n"
+                   "  the curve going out of this vertex.\n"
+                   "- An array of three points, the first being the vertex and the next\n"
+                   "  being the control points (control point for curves coming in and out,\n"
+                   "  respectively).",
+                   cast_path_vertex),
 };
 
 constexpr FieldRow kCurveMove[] = {
@@ -240,7 +357,15 @@ constexpr FieldRow kCurveMove[] = {
 };
 constexpr FieldRow kCurveLine[] = {
     with_form(field_required("end", in_array, "The point at which the line shall end.", point_field<in_array>), kFormPoint),
-    field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point."),
+    field_named("relative", in_bool, default_false, "Whether the coordinates are relative to the previous point.\n\n"
+               "```example\n"
+               "#curve(\n"
+               "  stroke: 2pt,\n"
+               "  curve.line((20pt, 0pt)),\n"
+               "  curve.line((0pt, 20pt), relative: true),\n"
+               "  curve.line((20pt, 0pt), relative: true),\n"
+               ")\n"
+               "```"),
 };
 constexpr FieldRow kCurveQuad[] = {
     with_form(field_required("control", in_array_none_auto,
@@ -264,10 +389,27 @@ constexpr FieldRow kCurveQuad[] = {
 };
 constexpr FieldRow kCurveCubic[] = {
     with_form(field_required("control-start", in_array_auto_none,
-                            "The control point going out from the start of the curve segment.", point_field<in_array_auto_none>),
+                            "The control point going out from the start of the curve segment.\n\n"
+                            "- If `{auto}` and this element follows another `curve.cubic`\n"
+                            "  element, the last control point will be mirrored. In SVG terms, this\n"
+                            "  makes `curve.cubic` behave like the `S` operator instead of the `C`\n"
+                            "  operator.\n"
+                            "- If `{none}`, the curve has no first control point, or equivalently,\n"
+                            "  the control point defaults to the curve's starting point.\n\n"
+                            "```example\n"
+                            "#curve(\n"
+                            "  stroke: blue,\n"
+                            "  curve.move((0pt, 40pt)),\n"
+                            "  curve.cubic(none, (20pt, 0pt), (40pt, 40pt)),\n"
+                            "  curve.cubic(auto, (60pt, 0pt), (80pt, 40pt)),\n"
+                            ")\n"
+                            "```",
+                            point_field<in_array_auto_none>),
               kFormCubicStart),
     with_form(
-        field_required("control-end", in_array_none, "The control point going into the end point of the curve segment.",
+        field_required("control-end", in_array_none, "The control point going into the end point of the curve segment.\n\n"
+                       "If set to `{none}`, the curve has no end control point, or equivalently,\n"
+                       "the control point defaults to the curve's end point.",
                        point_field<in_array_none>),
         kFormNoneOrPoint),
     with_form(field_required("end", in_array, "The point at which the curve segment shall end.", point_field<in_array>), kFormPoint),
@@ -280,13 +422,34 @@ constexpr FieldRow kCurveClose[] = {
 
 // The circle's own parameter texts, where it shares the ellipse's fields.
 constexpr ParamDocs kCircleParamDocs[] = {
-    {"width", "The circle's width. This is mutually exclusive with `radius` and\n`height`."},
-    {"height", "The circle's height. This is mutually exclusive with `radius` and\n`width`."},
-    {"fill", "How to fill the circle."},
-    {"stroke", "How to stroke the circle."},
-    {"inset", "How much to pad the circle's content."},
-    {"outset", "How much to expand the circle's size without affecting the layout."},
-    {"body", "The content to place into the circle."},
+    {"width", "The circle's width. This is mutually exclusive with `radius` and\n`height`.\n\n"
+              "In contrast to `radius`, this can be relative to the parent container's\nwidth."},
+    {"height", "The circle's height. This is mutually exclusive with `radius` and\n`width`.\n\n"
+               "In contrast to `radius`, this can be relative to the parent container's\nheight."},
+    {"fill", "How to fill the circle. See the\n[rectangle's documentation]($rect.fill) for more details."},
+    {"stroke", "How to stroke the circle. See the\n[rectangle's documentation]($rect.stroke) for more details."},
+    {"inset", "How much to pad the circle's content. See the\n[box's documentation]($box.inset) for more details."},
+    {"outset", "How much to expand the circle's size without affecting the layout. See\n"
+               "the [box's documentation]($box.outset) for more details."},
+    {"body", "The content to place into the circle. The circle expands to fit this\n"
+             "content, keeping the 1-1 aspect ratio."},
+};
+
+// The square's own parameter texts, where it shares the rectangle's fields.
+constexpr ParamDocs kSquareParamDocs[] = {
+    {"width", "The square's width. This is mutually exclusive with `size` and\n`height`.\n\n"
+              "In contrast to `size`, this can be relative to the parent container's\nwidth."},
+    {"height", "The square's height. This is mutually exclusive with `size` and\n`width`.\n\n"
+               "In contrast to `size`, this can be relative to the parent container's\nheight."},
+    {"fill", "How to fill the square. See the\n[rectangle's documentation]($rect.fill) for more details."},
+    {"stroke", "How to stroke the square. See the\n[rectangle's documentation]($rect.stroke) for more details."},
+    {"radius", "How much to round the square's corners. See the\n[rectangle's documentation]($rect.radius) for more details."},
+    {"inset", "How much to pad the square's content. See the\n[box's documentation]($box.inset) for more details."},
+    {"outset", "How much to expand the square's size without affecting the layout. See\n"
+               "the [box's documentation]($box.outset) for more details."},
+    {"body", "The content to place into the square. The square expands to fit this\n"
+             "content, keeping the 1-1 aspect ratio.\n\n"
+             "When this is omitted, the square takes on a default size of at most\n`{30pt}`."},
 };
 
 const ElementRow kVisualizeRows[] = {
@@ -295,21 +458,126 @@ const ElementRow kVisualizeRows[] = {
              "unless it is put into a `box`.\n\n"
              "A `figure` around an image gives it a number and a caption."},
     {.owner = "global", .name = "line", .fields = kLine, .docs = "A line from one point to another."},
-    {.owner = "global", .name = "rect", .fields = kRect, .docs = "A rectangle with optional content."},
+    {.owner = "global", .name = "rect", .fields = kRect,
+     .docs = "A rectangle with optional content.\n\n"
+             "# Example\n"
+             "```example\n"
+             "// Without content.\n"
+             "#rect(width: 35%, height: 30pt)\n\n"
+             "// With content.\n"
+             "#rect[\n"
+             "  Automatically sized \\\n"
+             "  to fit the content.\n"
+             "]\n"
+             "```"},
     {.owner = "global", .name = "square", .fields = kRect, .extra_params = kSquareExtra,
-     .docs = "A square with optional content."},
-    {.owner = "global", .name = "ellipse", .fields = kEllipse, .docs = "An ellipse with optional content."},
+     .docs = "A square with optional content.\n\n"
+             "# Example\n"
+             "```example\n"
+             "// Without content.\n"
+             "#square(size: 40pt)\n\n"
+             "// With content.\n"
+             "#square[\n"
+             "  Automatically \\\n"
+             "  sized to fit.\n"
+             "]\n"
+             "```",
+     .param_docs = kSquareParamDocs},
+    {.owner = "global", .name = "ellipse", .fields = kEllipse,
+     .docs = "An ellipse with optional content.\n\n"
+             "# Example\n"
+             "```example\n"
+             "// Without content.\n"
+             "#ellipse(width: 35%, height: 30pt)\n\n"
+             "// With content.\n"
+             "#ellipse[\n"
+             "  #set align(center)\n"
+             "  Automatically sized \\\n"
+             "  to fit the content.\n"
+             "]\n"
+             "```"},
     {.owner = "global", .name = "circle", .fields = kEllipse, .extra_params = kCircleExtra,
-     .docs = "A circle with optional content.", .param_docs = kCircleParamDocs},
-    {.owner = "global", .name = "polygon", .fields = kPolygon, .docs = "A closed polygon."},
-    {"global", "curve", kCurve},
-    {.owner = "elem:curve", .name = "move", .fields = kCurveMove, .debug_name = "CurveMove"},
-    {.owner = "elem:curve", .name = "line", .fields = kCurveLine, .debug_name = "CurveLine"},
-    {.owner = "elem:curve", .name = "quad", .fields = kCurveQuad, .debug_name = "CurveQuad"},
-    {.owner = "elem:curve", .name = "cubic", .fields = kCurveCubic, .debug_name = "CurveCubic"},
-    {.owner = "elem:curve", .name = "close", .fields = kCurveClose, .debug_name = "CurveClose"},
+     .docs = "A circle with optional content.\n\n"
+             "# Example\n"
+             "```example\n"
+             "// Without content.\n"
+             "#circle(radius: 25pt)\n\n"
+             "// With content.\n"
+             "#circle[\n"
+             "  #set align(center + horizon)\n"
+             "  Automatically \\\n"
+             "  sized to fit.\n"
+             "]\n"
+             "```",
+     .param_docs = kCircleParamDocs},
+    {.owner = "global", .name = "polygon", .fields = kPolygon,
+     .docs = "A closed polygon.\n\n"
+             "The polygon is defined by its corner points and is closed automatically.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#polygon(\n"
+             "  fill: blue.lighten(80%),\n"
+             "  stroke: blue,\n"
+             "  (20%, 0pt),\n"
+             "  (60%, 0pt),\n"
+             "  (80%, 2cm),\n"
+             "  (0%,  2cm),\n"
+             ")\n"
+             "```"},
+    {.owner = "global", .name = "curve", .fields = kCurve,
+     .docs = "A curve consisting of movements, lines, and Bézier segments.\n\n"
+             "At any point in time, there is a conceptual pen or cursor.\n"
+             "- Move elements move the cursor without drawing.\n"
+             "- Line/Quadratic/Cubic elements draw a segment from the cursor to a new\n"
+             "  position, potentially with control point for a Bézier curve.\n"
+             "- Close elements draw a straight or smooth line back to the start of the\n"
+             "  curve or the latest preceding move segment.\n\n"
+             "For layout purposes, the bounding box of the curve is a tight rectangle\n"
+             "containing all segments as well as the point `{(0pt, 0pt)}`.\n\n"
+             "Positions may be specified absolutely (i.e. relatively to `{(0pt, 0pt)}`),\n"
+             "or relative to the current pen/cursor position, that is, the position where\n"
+             "the previous segment ended.\n\n"
+             "Bézier curve control points can be skipped by passing `{none}` or\n"
+             "automatically mirrored from the preceding segment by passing `{auto}`.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#curve(\n"
+             "  fill: blue.lighten(80%),\n"
+             "  stroke: blue,\n"
+             "  curve.move((0pt, 50pt)),\n"
+             "  curve.line((100pt, 50pt)),\n"
+             "  curve.cubic(none, (90pt, 0pt), (50pt, 0pt)),\n"
+             "  curve.close(),\n"
+             ")\n"
+             "```"},
+    {.owner = "elem:curve", .name = "move", .fields = kCurveMove, .debug_name = "CurveMove",
+     .docs = "Starts a new curve component.\n\n"
+             "If no `curve.move` element is passed, the curve will start at\n"
+             "`{(0pt, 0pt)}`."},
+    {.owner = "elem:curve", .name = "line", .fields = kCurveLine, .debug_name = "CurveLine",
+     .docs = "Adds a straight line from the current point to a following one."},
+    {.owner = "elem:curve", .name = "quad", .fields = kCurveQuad, .debug_name = "CurveQuad",
+     .docs = "Adds a quadratic Bézier curve segment from the last point to `end`, using\n"
+             "`control` as the control point."},
+    {.owner = "elem:curve", .name = "cubic", .fields = kCurveCubic, .debug_name = "CurveCubic",
+     .docs = "Adds a cubic Bézier curve segment from the last point to `end`, using\n"
+             "`control-start` and `control-end` as the control points."},
+    {.owner = "elem:curve", .name = "close", .fields = kCurveClose, .debug_name = "CurveClose",
+     .docs = "Closes the curve by adding a segment from the last point to the start of the\n"
+             "curve (or the last preceding `curve.move` point)."},
     {.owner = "global", .name = "path", .fields = kPath,
-     .docs = "A path through a list of points, connected by Bézier curves."},
+     .docs = "A path through a list of points, connected by Bézier curves.\n\n"
+             "# Example\n"
+             "```example\n"
+             "#path(\n"
+             "  fill: blue.lighten(80%),\n"
+             "  stroke: blue,\n"
+             "  closed: true,\n"
+             "  (0pt, 50pt),\n"
+             "  (100%, 50pt),\n"
+             "  ((50%, 0pt), (40pt, 0pt)),\n"
+             ")\n"
+             "```"},
 };
 
 }  // namespace

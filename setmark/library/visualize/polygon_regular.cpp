@@ -115,7 +115,15 @@ Result<ScriptValue> regular_call(EngineContext& engine, const CallContext&, Argu
 const NativeFunctionRecord kRegular{.call = &regular_call,
                                     .name = "regular",
                                     .title = "Regular Polygon",
-                                    .docs = "A regular polygon, defined by its size and number of vertices.",
+                                    .docs = "A regular polygon, defined by its size and number of vertices.\n\n"
+                                            "```example\n"
+                                            "#polygon.regular(\n"
+                                            "  fill: blue.lighten(80%),\n"
+                                            "  stroke: blue,\n"
+                                            "  size: 30pt,\n"
+                                            "  vertices: 3,\n"
+                                            ")\n"
+                                            "```",
                                     .params = &regular_params};
 
 }  // namespace

@@ -281,18 +281,62 @@ ParameterList stroke_params() {
             "How sharp turns are rendered. If set to `auto`, the value is inherited, defaulting to `{\"miter\"}`."),
       named("dash",
             accepted_union({describe_dash_input(), accepted_kind(ValueKind::None), accepted_kind(ValueKind::Auto)}),
-            "The dash pattern to use. If set to `auto`, the value is inherited, defaulting to `{none}`."),
+            "The dash pattern to use. This can be:\n\n"
+            "- One of the predefined patterns:\n"
+            "  - `{\"solid\"}` or `{none}`\n"
+            "  - `{\"dotted\"}`\n"
+            "  - `{\"densely-dotted\"}`\n"
+            "  - `{\"loosely-dotted\"}`\n"
+            "  - `{\"dashed\"}`\n"
+            "  - `{\"densely-dashed\"}`\n"
+            "  - `{\"loosely-dashed\"}`\n"
+            "  - `{\"dash-dotted\"}`\n"
+            "  - `{\"densely-dash-dotted\"}`\n"
+            "  - `{\"loosely-dash-dotted\"}`\n"
+            "- An [array] with alternating lengths for dashes and gaps. You can\n"
+            "  also use the string `{\"dot\"}` for a length equal to the line\n"
+            "  thickness.\n"
+            "- A [dictionary] with the keys `array` (same as the array above),\n"
+            "  and `phase` (of type [length]), which defines where in the pattern\n"
+            "  to start drawing.\n\n"
+            "If set to `{auto}`, the value is inherited, defaulting to `{none}`.\n\n"
+            "```example\n"
+            "#set line(length: 100%, stroke: 2pt)\n"
+            "#stack(\n"
+            "  spacing: 1em,\n"
+            "  line(stroke: (dash: \"dashed\")),\n"
+            "  line(stroke: (dash: (10pt, 5pt, \"dot\", 5pt))),\n"
+            "  line(stroke: (dash: (array: (10pt, 5pt, \"dot\", 5pt), phase: 10pt))),\n"
+            ")\n"
+            "```"),
       named("miter-limit", accepted_union({accepted_kind(ValueKind::Float), accepted_kind(ValueKind::Auto)}),
-            "Number at which protruding sharp bends are rendered with a bevel instead of a miter. If set to `auto`, "
-            "the value is inherited, defaulting to `{4.0}`."),
+            "Number at which protruding sharp bends are rendered with a bevel\n"
+            "instead of a miter. The higher the number, the sharper an angle can be\n"
+            "before it is bevelled. Only applicable if `join` is `{\"miter\"}`.\n\n"
+            "Specifically, the miter limit is the maximum ratio between the\n"
+            "corner's protrusion length and the stroke's thickness.\n\n"
+            "If set to `{auto}`, the value is inherited, defaulting to `{4.0}`."),
   };
 }
 
 const NativeFunctionRecord kStrokeConstructor{.call = &stroke_construct,
                                               .name = "stroke",
                                               .title = "Construct",
-                                              .docs = "Converts a value to a stroke or constructs a stroke with the "
-                                                      "given parameters.",
+                                              .docs = "Converts a value to a stroke or constructs a stroke with the given\n"
+                                                      "parameters.\n\n"
+                                                      "Note that in most cases you do not need to convert values to strokes\n"
+                                                      "in order to use them, as they will be converted automatically.\n"
+                                                      "However, this constructor can be useful to ensure a value has all the\n"
+                                                      "fields of a stroke.\n\n"
+                                                      "```example\n"
+                                                      "#let my-func(x) = {\n"
+                                                      "  x = stroke(x) // Convert to a stroke\n"
+                                                      "  [Stroke has thickness #x.thickness.]\n"
+                                                      "}\n"
+                                                      "#my-func(3pt) \\\n"
+                                                      "#my-func(red) \\\n"
+                                                      "#my-func(stroke(cap: \"round\", thickness: 1pt))\n"
+                                                      "```",
                                               .params = &stroke_params};
 
 ScriptValue stroke_of_paint_and_length(ScriptValue paint, Length thickness) {
