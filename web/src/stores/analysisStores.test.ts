@@ -152,7 +152,7 @@ describe("background analysis", () => {
     });
   }
 
-  it("analyses the active scene 3 s after the last edit and writes back only what it found", async () => {
+  it("analyses the active scene 3 s after the last edit and writes back all four fields and the time", async () => {
     vi.useFakeTimers();
     openScene();
     ai.sendRequest.mockResolvedValue({ ok: true, data: JSON.stringify(reply) });
@@ -164,7 +164,11 @@ describe("background analysis", () => {
     await vi.advanceTimersByTimeAsync(1);
     await vi.waitFor(() => expect(usePassiveModeStore.getState().sceneMetadata.s1?.tensionLevel).toBe(4));
     const scene = useEditorStore.getState().scenes[0]!;
-    expect([scene.inferredLocation, scene.inferredDate, scene.narrativeBeats, scene.continuityFlags, scene.lastAnalyzedAt]).toEqual(["Harbour", "Dawn", ["arrives"], ["lamp lit"], null]);
+    const { analyzedAt } = usePassiveModeStore.getState().sceneMetadata.s1!;
+    // The null date and the empty beats replace what an earlier analysis stored.
+    expect([scene.inferredLocation, scene.inferredDate, scene.narrativeBeats, scene.continuityFlags, scene.lastAnalyzedAt]).toEqual(["Harbour", null, [], ["lamp lit"], analyzedAt]);
+    expect(scene.modifiedAt! >= analyzedAt!).toBe(true);
+    expect(useEditorStore.getState().dirtySceneIds).toContain("s1");
     await vi.advanceTimersByTimeAsync(5000);
     expect(ai.sendRequest).toHaveBeenCalledTimes(1);
     hook.unmount();
