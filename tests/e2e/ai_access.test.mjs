@@ -1,8 +1,8 @@
 // A novelist without a Proselane account, in the real window: proofreading lists the local
 // spelling and grammar findings, shows its "Proofread Scene" button, and at its click says in
 // words what its AI part needs, with a way to sign in or set a key; the chat keeps its "needs an
-// account" answer across a switch of views and closes with the project; the blurbs' analysis
-// recommendation says what the analysis needs.
+// account" answer across a switch of views and closes with the project; the blurbs without
+// synopses show only their analysis recommendation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -147,20 +147,13 @@ test('the chat keeps its "needs an account" answer, with the way forward, across
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
 });
 
-test('the blurbs\' analysis recommendation says what the analysis needs, with the ways forward', async () => {
+test('without synopses the blurbs show only their header and the analysis recommendation, with no access notice', async () => {
   await click(app, 'Marketing', '.icon-rail');
   await app.waitForText('Marketing Blurbs', 'h2');
   const warning = await textOf(app, '.marketing-warning');
-  assert.match(warning ?? '', /Analysis recommended/);
-  assert.match(warning ?? '', /Manuscript analysis needs a Proselane account: sign in to use it/);
+  assert.match(warning ?? '', /^Analysis recommended/);
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('.marketing-panel .ai-access-notice, .marketing-warning button, .marketing-panel textarea, .marketing-panel input').length`, []), 0);
   await app.screenshot('ai-access-blurbs.png');
-  await click(app, 'Sign in', '.marketing-warning');
-  await app.waitForText('Welcome');
-  pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await click(app, 'AI Settings', '.marketing-warning');
-  await app.waitForText('AI Configuration', 'h3');
-  await closeSettings(app);
   await click(app, 'Manuscript', '.icon-rail');
   await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write'`);
 });
