@@ -1,7 +1,8 @@
 // A novelist without a Proselane account, in the real window: proofreading lists the local
-// spelling and grammar findings and says in words what its AI part needs, with a way to sign in
-// or set a key; the chat keeps its "needs an account" answer across a switch of views and closes
-// with the project; the blurbs' analysis recommendation says what the analysis needs.
+// spelling and grammar findings, shows its "Proofread Scene" button, and at its click says in
+// words what its AI part needs, with a way to sign in or set a key; the chat keeps its "needs an
+// account" answer across a switch of views and closes with the project; the blurbs without
+// synopses show only their analysis recommendation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -61,7 +62,7 @@ async function closeSettings(a) {
 
 const textOf = (a, selector) => a.client.executeScript(`return document.querySelector(${JSON.stringify(selector)})?.textContent ?? null`, []);
 
-test('proofreading without an account lists the local findings and says what the AI part needs', async () => {
+test('proofreading without an account lists the local findings, and its button says what the AI part needs', async () => {
   await app.waitFor(`return window.__proselane.spellCheck.getState().ready`, 30000);
   await app.waitFor(`return !!document.querySelector('.spelling-marker')`);
   await click(app, 'Proofread: Off');
@@ -92,7 +93,11 @@ test('proofreading without an account lists the local findings and says what the
   assert.equal(badge.alpha, 1, 'the badge has a solid background');
   assert.ok(badge.contrast >= 4.5, `badge contrast ${badge.contrast.toFixed(2)}`);
 
-  // Only the AI part needs an account, and it says so, with the ways forward.
+  // Only the AI part needs an account: its button stands, and a click says what it needs, with
+  // the ways forward.
+  assert.equal(await textOf(app, '.proofread-panel .ai-access-notice p'), null);
+  await click(app, 'Proofread Scene', '.proofread-panel');
+  await app.waitFor(`return !!document.querySelector('.proofread-panel .ai-access-notice p')`);
   const notice = await textOf(app, '.proofread-panel .ai-access-notice p');
   assert.match(notice ?? '', /^The AI style check needs a Proselane account: sign in to use it, or add your own AI provider key/);
   await app.screenshot('ai-access-proofread.png');
@@ -142,20 +147,13 @@ test('the chat keeps its "needs an account" answer, with the way forward, across
   await app.waitFor(`return !document.querySelector('.auth-screen')`);
 });
 
-test('the blurbs\' analysis recommendation says what the analysis needs, with the ways forward', async () => {
+test('without synopses the blurbs show only their header and the analysis recommendation, with no access notice', async () => {
   await click(app, 'Marketing', '.icon-rail');
   await app.waitForText('Marketing Blurbs', 'h2');
   const warning = await textOf(app, '.marketing-warning');
-  assert.match(warning ?? '', /Analysis recommended/);
-  assert.match(warning ?? '', /Manuscript analysis needs a Proselane account: sign in to use it/);
+  assert.match(warning ?? '', /^Analysis recommended/);
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('.marketing-panel .ai-access-notice, .marketing-warning button, .marketing-panel textarea, .marketing-panel input').length`, []), 0);
   await app.screenshot('ai-access-blurbs.png');
-  await click(app, 'Sign in', '.marketing-warning');
-  await app.waitForText('Welcome');
-  pressKeys(app, 'Escape');
-  await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await click(app, 'AI Settings', '.marketing-warning');
-  await app.waitForText('AI Configuration', 'h3');
-  await closeSettings(app);
   await click(app, 'Manuscript', '.icon-rail');
   await app.waitFor(`return window.__proselane.editor.getState().activeView === 'write'`);
 });

@@ -93,7 +93,7 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   assert.equal(file.content, '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Check the &lt;tide&gt; tables</p></li></ul>');
 });
 
-test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes a word in its text and, outside it, the note after asking', async () => {
+test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes a word in its text and, outside it, the note at once', async () => {
   await app?.close();
   ({ app } = await launchWithProject('notebook-keys', 'tides', (dir) => writeChapterProject(dir, { id: 'p-tides', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] })));
   await app.clickButton('Notebook');
@@ -111,13 +111,12 @@ test('real keys in the notebook: Ctrl+Alt+N makes a note, Ctrl+Backspace deletes
   assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-testid=notebook-item-row]').length`, []), 1);
   assert.equal(await app.client.executeScript(`return !!document.querySelector('[role=dialog], [role=alertdialog]')`, []), false);
 
-  // Outside the text the key deletes the note, once the author confirms.
+  // Outside the text the key deletes the note at once.
   await pointerClick(app, `document.querySelector('[data-testid=notebook-item-row]')`);
   await app.waitFor(`return !document.activeElement?.closest('.ProseMirror, input, textarea')`);
   pressKeys(app, 'ctrl+BackSpace');
-  await app.waitForText('Delete Item', '[role=dialog] *, [role=alertdialog] *', 10000);
-  await app.clickButton('Delete');
   await app.waitForText('No items yet', 'p');
+  assert.equal(await app.client.executeScript(`return !!document.querySelector('[role=dialog], [role=alertdialog]')`, []), false);
 });
 
 test('a research file with a capital MD extension is copied into assets/research and previewed as text', async () => {

@@ -66,9 +66,8 @@ const lineEdits = () => fake.requestsTo('/v1/chat/completions').filter((r) => r.
 
 test('an AI style issue is underlined, fixed through its card and undone with the key', async () => {
   await openProofreading('proofread-own-key');
-  await app.clickButton('Proofread Scene');
-  await app.waitForText('Continue', 'button');
-  await app.clickButton('Continue');
+  // With an own key the click starts the run: no cost question stands in the way.
+  await pointerClickButton(app, 'Proofread Scene');
   await app.waitFor(CARD_SHOWN, 30000);
   const sent = lineEdits();
   assert.equal(sent.length, 1);
@@ -97,8 +96,7 @@ test('an AI style issue is underlined, fixed through its card and undone with th
 });
 
 test('the words typed just before a style run are in the scene sent to the provider', async () => {
-  // No cost question: the click starts the run at once.
-  await openProofreading('proofread-held-typing', { ai: { skipCostConfirm: true } });
+  await openProofreading('proofread-held-typing');
   await caretAtEnd(app);
   typeKeys(app, ' Zanzibar');
   await pointerClickButton(app, 'Proofread Scene');

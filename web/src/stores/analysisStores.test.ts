@@ -74,12 +74,17 @@ describe("consistency check", () => {
     expect(consistency()).toMatchObject({ issues: [], analysisError: null, hasRun: true });
   });
 
-  it("says a cancelled check was cancelled, and a new check clears it", async () => {
+  it("leaves no error text after a cancel, also when the aborted request fails later", async () => {
     manuscript();
-    ai.sendRequest.mockImplementationOnce(() => new Promise(() => {}));
-    void consistency().runConsistencyAnalysis("manuscript");
+    let answer!: (r: AIRequestResult) => void;
+    ai.sendRequest.mockImplementationOnce(() => new Promise((r) => (answer = r)));
+    const first = consistency().runConsistencyAnalysis("manuscript");
+    await vi.waitFor(() => expect(ai.sendRequest).toHaveBeenCalledTimes(1));
     consistency().cancelAnalysis();
-    expect(consistency()).toMatchObject({ analysisRunning: false, analysisError: "Request was cancelled.", issues: [] });
+    expect(consistency()).toMatchObject({ analysisRunning: false, analysisError: null, issues: [] });
+    answer({ ok: false, error: { code: "cancelled", message: "Request was cancelled.", retryable: false } });
+    await first;
+    expect(consistency()).toMatchObject({ analysisRunning: false, analysisError: null, issues: [] });
     ai.sendRequest.mockResolvedValueOnce({ ok: true, data: "[]" });
     await consistency().runConsistencyAnalysis("manuscript");
     expect(consistency().analysisError).toBeNull();
@@ -152,7 +157,7 @@ describe("background analysis", () => {
     });
   }
 
-  it("analyses the active scene 3 s after the last edit and writes back only what it found", async () => {
+  it("analyses the active scene 3 s after the last edit and writes back all four fields and the time", async () => {
     vi.useFakeTimers();
     openScene();
     ai.sendRequest.mockResolvedValue({ ok: true, data: JSON.stringify(reply) });
@@ -164,7 +169,11 @@ describe("background analysis", () => {
     await vi.advanceTimersByTimeAsync(1);
     await vi.waitFor(() => expect(usePassiveModeStore.getState().sceneMetadata.s1?.tensionLevel).toBe(4));
     const scene = useEditorStore.getState().scenes[0]!;
-    expect([scene.inferredLocation, scene.inferredDate, scene.narrativeBeats, scene.continuityFlags, scene.lastAnalyzedAt]).toEqual(["Harbour", "Dawn", ["arrives"], ["lamp lit"], null]);
+    const { analyzedAt } = usePassiveModeStore.getState().sceneMetadata.s1!;
+    // The null date and the empty beats replace what an earlier analysis stored.
+    expect([scene.inferredLocation, scene.inferredDate, scene.narrativeBeats, scene.continuityFlags, scene.lastAnalyzedAt]).toEqual(["Harbour", null, [], ["lamp lit"], analyzedAt]);
+    expect(scene.modifiedAt! >= analyzedAt!).toBe(true);
+    expect(useEditorStore.getState().dirtySceneIds).toContain("s1");
     await vi.advanceTimersByTimeAsync(5000);
     expect(ai.sendRequest).toHaveBeenCalledTimes(1);
     hook.unmount();
@@ -189,12 +198,26 @@ describe("background analysis", () => {
 });
 
 describe("hosted consistency check", () => {
-  it("screens the hosted findings like an own-key answer", async () => {
+  it("registers the hosted findings as they come, without the own-key screen", async () => {
     ai.platform = true;
     manuscript();
     ai.sendPlatformRequest.mockResolvedValue({ ok: true, data: { issues: [finding("Eyes"), finding("Agree", { claimB: { value: "BLUE" } }), { checkType: "object_prop", description: "Key vanishes" }] } });
     await consistency().runConsistencyAnalysis("chapter", "c1");
     expect(ai.sendPlatformRequest.mock.calls[0]!.slice(0, 2)).toEqual(["consistency_check", { scope: "chapter", targetId: "c1", manuscriptText: "A1\n\n---\n\nA2", sceneCount: 2 }]);
-    expect(consistency().issues.map((i) => i.description)).toEqual(["Eyes", "Key vanishes"]);
+    expect(consistency().issues.map((i) => i.description)).toEqual(["Eyes", "Agree", "Key vanishes"]);
+  });
+
+  it.each([
+    // hosted data, error
+    [{}, null],
+    [{ issues: "none" }, "Failed to parse consistency response as JSON"],
+    [null, "Failed to parse consistency response as JSON"],
+    [[finding("Eyes")], "Failed to parse consistency response as JSON"],
+  ])("a hosted answer %j ends with the error %s", async (data, error) => {
+    ai.platform = true;
+    manuscript();
+    ai.sendPlatformRequest.mockResolvedValue({ ok: true, data });
+    await consistency().runConsistencyAnalysis("manuscript");
+    expect(consistency()).toMatchObject({ analysisRunning: false, analysisError: error, issues: [], hasRun: error === null });
   });
 });

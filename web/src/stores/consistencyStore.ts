@@ -2,7 +2,7 @@
 // registered, the author's decisions, batch application of accepted fixes and its rollback.
 import { buildConsistencyCheckUserPrompt, getConsistencyCheckSystemPrompt } from "../services/ai/prompts/consistencyCheck";
 import { isPlatformMode, sendPlatformRequest, sendRequest } from "../services/ai/router/AIRequestRouter";
-import { CONSISTENCY_PARSE_ERROR, screenFindings, validateConsistencyCheckResponse } from "../services/ai/validators/consistencyCheck";
+import { CONSISTENCY_PARSE_ERROR, validateConsistencyCheckResponse } from "../services/ai/validators/consistencyCheck";
 import { getAIApiKey } from "../services/aiSettings";
 import { errorText } from "../services/analysis/analysisRequest";
 import { manuscriptOrder } from "../services/cadence/cadenceRun";
@@ -80,7 +80,6 @@ const filtered = (filters: Record<string, unknown>) => (Object.keys(filters).len
 let controller: AbortController | null = null;
 
 /** What a cancelled check says in place of its findings. */
-export const CANCELLED = "Request was cancelled.";
 
 /** Whether applying the issue would change the text: it names a scene, a passage and its replacement. */
 export function carriesFix<T extends { replacement?: string | null; sceneId?: string | null; span?: string | null }>(
@@ -136,9 +135,11 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
           const result = await sendPlatformRequest("consistency_check", { scope, targetId, manuscriptText, sceneCount: chosen.length }, { signal: run.signal });
           if (!current()) return;
           if (!result.ok) return fail(errorText(result.error, "Consistency check failed"));
-          // The hosted answer goes through the same screen as an own-key reply.
-          const issues = (result.data as { issues?: unknown } | undefined)?.issues;
-          findings = screenFindings(Array.isArray(issues) ? issues : []).issues;
+          // The hosted answer is not screened; one without a readable findings list fails.
+          const data = result.data as { issues?: unknown } | null | undefined;
+          const issues = typeof data === "object" && data !== null ? data.issues : undefined;
+          if ((typeof data !== "object" || data === null || Array.isArray(data)) || (issues != null && !Array.isArray(issues))) return fail(CONSISTENCY_PARSE_ERROR);
+          findings = (issues as unknown[] | undefined) ?? [];
         } else {
           const label = scope === "chapter" ? "chapter" : "manuscript";
           const result = await sendRequest(getConsistencyCheckSystemPrompt(), buildConsistencyCheckUserPrompt(manuscriptText, label), {
@@ -153,7 +154,7 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
           findings = screened.data.issues;
         }
         for (const finding of findings) {
-          const f = finding as Record<string, unknown>;
+          const f = finding as Record<string, unknown> | null;
           const mapped = typeof f?.checkType === "string" ? CHECK_TYPE_OF_PROMPT_LABEL[f.checkType] : undefined;
           registerIssue(mapped ? { ...f, checkType: mapped } : finding);
         }
@@ -221,10 +222,10 @@ export const useConsistencyStore = create<ConsistencyState>()((set, get) => {
     },
 
     cancelAnalysis() {
-      const running = controller !== null;
+      // The abandoned run leaves no error text.
       controller?.abort();
       controller = null;
-      set(running ? { analysisRunning: false, analysisError: CANCELLED } : { analysisRunning: false });
+      set({ analysisRunning: false });
     },
 
     resetConsistency() {

@@ -1,5 +1,5 @@
 // The background analysis results per scene id, and its in-flight state. Storing a result writes
-// its non-empty inferred fields back into the scene.
+// its four inferred fields and the analysis time back into the scene.
 import { create } from "zustand";
 import type { PassiveSceneMetadata as PassiveRecord } from "../services/ai/validators/passiveMode";
 import type { SceneRecord } from "../services/project/manuscript";
@@ -22,18 +22,10 @@ export interface PassiveModeState {
   clearSceneMetadata(): void;
 }
 
-/**
- * The inferred fields a result fills in: only those it has a value for, so an empty answer of the
- * light pass never erases what a scene analysis found; and never a time stamp, so the light pass
- * never counts as a scene analysis for the freshness rules.
- */
+/** The scene fields a result writes back: all four, null and empty values included. */
 export function passiveWriteBack(metadata: PassiveRecord): Partial<SceneRecord> {
-  const patch: Partial<SceneRecord> = {};
-  if (metadata.inferredLocation) patch.inferredLocation = metadata.inferredLocation;
-  if (metadata.inferredDate) patch.inferredDate = metadata.inferredDate;
-  if (metadata.narrativeBeats.length) patch.narrativeBeats = metadata.narrativeBeats;
-  if (metadata.continuityFlags.length) patch.continuityFlags = metadata.continuityFlags;
-  return patch;
+  const { inferredLocation, inferredDate, narrativeBeats, continuityFlags } = metadata;
+  return { inferredLocation, inferredDate, narrativeBeats, continuityFlags };
 }
 
 export const usePassiveModeStore = create<PassiveModeState>()((set, get) => ({
@@ -52,11 +44,9 @@ export const usePassiveModeStore = create<PassiveModeState>()((set, get) => ({
       analyzeError: null,
       lastAnalyzedAt: analyzedAt,
     }));
-    const patch = passiveWriteBack(metadata);
     const editor = useEditorStore.getState();
-    const scene = editor.scenes.find((s) => s.id === sceneId);
-    // The scene's own modification time stays, so the write-back never makes it look edited.
-    if (scene && Object.keys(patch).length > 0) editor.updateScene(sceneId, { ...patch, modifiedAt: scene.modifiedAt });
+    // updateScene stamps the scene's modifiedAt with its own clock reading.
+    if (editor.scenes.some((s) => s.id === sceneId)) editor.updateScene(sceneId, { ...passiveWriteBack(metadata), lastAnalyzedAt: analyzedAt });
   },
   setAnalyzeError: (message) => set({ analyzingSceneId: null, isAnalyzing: false, analyzeError: message }),
   clearAnalyzing: () => set({ analyzingSceneId: null, isAnalyzing: false }),

@@ -49,13 +49,32 @@ describe("extraction into the review", () => {
     expect([bible().dirty, bible().reviewOpen, bible().isExtracting]).toEqual([true, true, false]);
   });
 
-  it("keeps the unreviewed candidates when a new extraction fails", async () => {
-    ai.replies = [ok({ characters: [{ name: "Ben" }], locations: [], relationships: [] })];
+  it("empties the candidate lists when a new extraction starts; a failed one leaves them empty", async () => {
+    ai.replies = [ok({ characters: [{ name: "Ben" }], locations: [{ name: "Quay" }], relationships: [{ characterA: "Ben", characterB: "Anna" }] })];
     await bible().startExtraction();
+    bible().markClean();
     ai.replies = [{ ok: false, error: { code: "network_error", message: "Could not reach the service.", retryable: true } }];
-    await bible().startExtraction();
+    const run = bible().startExtraction();
+    expect([bible().characters, bible().locations, bible().relationships]).toEqual([[], [], []]);
+    await run;
     expect(bible().extractionError).toBe("Could not reach the service.");
-    expect(bible().characters.map((c) => [c.name, c._status])).toEqual([["Ben", "pending"]]);
+    expect([bible().characters, bible().locations, bible().relationships, bible().dirty]).toEqual([[], [], [], false]);
+  });
+
+  it("cancelled during the second batch, leaves the lists empty and no error", async () => {
+    manuscript(4);
+    ai.replies = [ok({ characters: [{ name: "Ben" }], locations: [], relationships: [] })];
+    let second!: (r: unknown) => void;
+    const replies = ai.replies;
+    ai.replies = {
+      shift: () => (replies.length ? replies.shift() : new Promise((r) => (second = r))),
+    } as never;
+    const run = bible().startExtraction();
+    await vi.waitFor(() => expect(bible().extractionProgress?.batchIndex).toBe(1));
+    bible().cancelExtraction();
+    second({ ok: false, error: { code: "cancelled", message: "Request was cancelled.", retryable: false } });
+    await run;
+    expect([bible().characters, bible().isExtracting, bible().extractionError]).toEqual([[], false, null]);
   });
 
   it("says how many batches could not be read", async () => {

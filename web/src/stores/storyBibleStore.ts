@@ -107,8 +107,8 @@ export const useStoryBibleStore = create<StoryBibleState>()((set, get) => {
       if (get().isExtracting) return;
       const own = new AbortController();
       controller = own;
-      // Candidates not yet reviewed stay until a new extraction succeeds.
-      set({ isExtracting: true, extractionProgress: null, extractionError: null, extractionWarning: null });
+      // The previous candidates are gone from memory from here on; the file keeps them until the next write.
+      set({ isExtracting: true, extractionProgress: null, extractionError: null, extractionWarning: null, characters: [], locations: [], relationships: [] });
       // The typing the editor still holds goes into the scenes before they are read.
       const flushing = flushPendingEdits();
       if (flushing) await flushing;

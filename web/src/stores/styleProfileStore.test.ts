@@ -65,6 +65,19 @@ describe("the style profile's versions", () => {
     expect(s().driftLevel).toBe("moderate");
   });
 
+  it("takes the hosted profile and reports as they come", async () => {
+    ai.platform = true;
+    ai.reply = { ok: true, data: { voice: "plain", version: 9, extra: [1] } };
+    await s().generateESP("initial");
+    expect(s().currentESP).toMatchObject({ voice: "plain", extra: [1], version: 1, lifecycle: "creation" });
+    ai.reply = { ok: true, data: { drift_level: "major", deviations: "none" } };
+    await s().detectDrift("s0");
+    expect([s().driftReport, s().driftLevel]).toEqual([{ drift_level: "major", deviations: "none" }, null]);
+    ai.reply = { ok: true, data: "Reads like the profile." };
+    await s().detectDrift("s0");
+    expect([s().driftReport, s().driftLevel, s().driftError]).toEqual(["Reads like the profile.", null, null]);
+  });
+
   it("records a conflict when two presets set the same dimension; ignores invalid ones", () => {
     s().addPreset({ id: "a", name: "A", priority: 1, fields: { voice: { formality: "sparse" } } });
     s().addPreset({ id: "bad", name: "Bad", priority: 1, fields: { plot: {} } } as never);

@@ -42,7 +42,8 @@ interface StyleProfileData {
   espLifecycle: string | null;
   espGenerating: boolean;
   espError: string | null;
-  driftReport: DriftReport | null;
+  /** The drift report; a hosted one is kept as it came, possibly a plain text. */
+  driftReport: DriftReport | string | null;
   driftLevel: string | null;
   driftDetecting: boolean;
   driftError: string | null;
@@ -132,24 +133,27 @@ export const useStyleProfileStore = create<StyleProfileState>()((set, get) => {
           set({ espGenerating: false, espError: "No manuscript text available" });
           return;
         }
-        let reply: unknown;
+        let read: ReturnType<typeof validateESPGenerateResponse>;
         if (isPlatformMode()) {
           const result = await sendPlatformRequest("style_esp_generate", { manuscriptText: text, presets: get().activePresets, stackingMode: get().stackingMode, trigger });
           if (!result.ok) {
             set({ espGenerating: false, espError: errorText(result.error) || "ESP generation failed" });
             return;
           }
-          // The service's answer passes the same check as a model's.
-          reply = typeof result.data === "string" ? result.data : JSON.stringify(result.data ?? null);
+          // The service's profile is taken as it comes; only a non-object cannot be one.
+          if (typeof result.data !== "object" || result.data === null || Array.isArray(result.data)) {
+            set({ espGenerating: false, espError: "ESP response must be a JSON object" });
+            return;
+          }
+          read = { ok: true, data: result.data as Record<string, unknown> };
         } else {
           const result = await sendRequest(getESPGenerateSystemPrompt(), buildESPGenerateUserPrompt(text, trigger), { maxTokens: 4096, responseFormat: { type: "json_object" } });
           if (!result.ok) {
             set({ espGenerating: false, espError: errorText(result.error) || "ESP generation failed" });
             return;
           }
-          reply = result.data;
+          read = validateESPGenerateResponse(result.data);
         }
-        const read = validateESPGenerateResponse(reply);
         if (!read.ok) {
           set({ espGenerating: false, espError: read.error });
           return;
@@ -191,7 +195,11 @@ export const useStyleProfileStore = create<StyleProfileState>()((set, get) => {
             set({ driftDetecting: false, driftError: errorText(result.error) || "Drift detection failed" });
             return;
           }
-          reply = typeof result.data === "string" ? result.data : JSON.stringify(result.data ?? null);
+          // The service's report is stored as it comes (the drawer shows a plain-text one unchanged).
+          const report = (result.data ?? null) as DriftReport | string | null;
+          const level = typeof report === "object" && report !== null && typeof report.driftLevel === "string" ? report.driftLevel : null;
+          set({ driftReport: report, driftLevel: level, driftDetecting: false });
+          return;
         } else {
           const result = await sendRequest(getDriftDetectSystemPrompt(), buildDriftDetectUserPrompt(text, s.currentESP), { maxTokens: 4096, responseFormat: { type: "json_object" } });
           if (!result.ok) {

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { getAIProvider, saveAIApiKeyForProvider, saveBillingMode } from "../../services/aiSettings";
 import { useCharacterStore } from "../../stores/characterStore";
@@ -38,17 +38,17 @@ describe("duplicates and merging", () => {
     expect(useCharacterStore.getState().activeCharacterId).toBe("liz");
   });
 
-  it("asks before promoting an AI alias that names another character", async () => {
+  it("promotes an AI alias that names another character at once, merging that character without a question", async () => {
     useCharacterStore.getState().loadCharacters([
       { id: "a", name: "Anna", aiAliases: ["Annie"], lastAnalyzedAt: "2026-01-01T00:00:00.000Z" },
       { id: "b", name: "Annie" },
     ]);
     useCharacterStore.getState().setActiveCharacter("a");
     render(<CharactersView />);
-    fireEvent.click(screen.getByTitle("Add to aliases"));
-    expect(useCharacterStore.getState().characters).toHaveLength(2);
-    await act(async () => fireEvent.click(within(screen.getByRole("alertdialog", { name: "Merge Characters" })).getByRole("button", { name: "Merge" })));
-    expect(useCharacterStore.getState().characters.map((c) => [c.name, c.aliases, c.aiAliases])).toEqual([["Anna", ["Annie"], []]]);
+    await act(async () => fireEvent.click(screen.getByTitle("Add to aliases")));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    await waitFor(() => expect(useCharacterStore.getState().characters.map((c) => [c.name, c.aliases, c.aiAliases])).toEqual([["Anna", ["Annie"], []]]));
+    expect(toasts()).toEqual([]);
   });
 });
 

@@ -164,14 +164,9 @@ function Aliases({ character, onRename }: { character: CharacterRecord; onRename
 }
 
 function AIFindings({ character }: { character: CharacterRecord }) {
-  const [promoting, setPromoting] = useState<{ alias: string; mergeId: string; mergeName: string } | null>(null);
   if (!character.lastAnalyzedAt) return null;
-  const promote = (alias: string) => {
-    const target = promotionMergeTarget(character.id, alias);
-    // Promoting an alias that names another character merges it: ask first.
-    if (target) setPromoting({ alias, mergeId: target.id, mergeName: target.name });
-    else void promoteAlias(character.id, alias, null);
-  };
+  // An alias that names another character merges that character in, at once.
+  const promote = (alias: string) => void promoteAlias(character.id, alias, promotionMergeTarget(character.id, alias)?.id ?? null);
   return (
     <>
       <div className="sb-field">
@@ -199,18 +194,6 @@ function AIFindings({ character }: { character: CharacterRecord }) {
         <span className="sb-field-label">AI-Inferred Observations</span>
         <ObservationsPanel observations={character.aiObservations} />
       </div>
-      <ConfirmDialog
-        isOpen={promoting !== null}
-        title="Merge Characters"
-        message={promoting ? `"${promoting.alias}" is the name of the character "${promoting.mergeName}". Adding it as an alias merges that character into "${character.name}" and deletes its file; its description and notes are added to the notes.` : ""}
-        confirmLabel="Merge"
-        variant="warning"
-        onConfirm={() => {
-          if (promoting) void promoteAlias(character.id, promoting.alias, promoting.mergeId);
-          setPromoting(null);
-        }}
-        onCancel={() => setPromoting(null)}
-      />
     </>
   );
 }

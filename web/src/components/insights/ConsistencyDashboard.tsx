@@ -2,7 +2,7 @@
 import { AlertTriangle, ChevronRight, Loader2, Shield, ShieldCheck } from "lucide-react";
 import { useState } from "react";
 import type { ConsistencyIssue, Evidence } from "../../services/consistency/issueRegistry";
-import { carriesFix, useConsistencyStore } from "../../stores/consistencyStore";
+import { useConsistencyStore } from "../../stores/consistencyStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { COMMON_EMPTY_MESSAGE, DashboardHeader, InsightsEmptyState, plural } from "./frame";
@@ -112,7 +112,6 @@ export function ConsistencyDashboardView() {
   const checkTypes = [...new Set(issues.map((i) => i.checkType).filter(Boolean))];
   const toggle = (field: "severity" | "status" | "checkType", value: string) => c.setIssueFilters(f[field] === value ? {} : { [field]: value });
   const accepted = issues.filter((i) => i.status === "accepted").length;
-  const fixable = issues.filter((i) => i.status === "accepted" && carriesFix(i)).length;
   const counters = c.analysisRunning ? (
     <>
       <span>
@@ -188,19 +187,15 @@ export function ConsistencyDashboardView() {
                 Rollback
               </Button>
             )}
-            {accepted > 0 && fixable === 0 ? (
-              <span className="insights-muted">No automatic fix: make the accepted changes in the text yourself.</span>
-            ) : (
-              <Button variant="link" size="xs" disabled={c.batchApplying || accepted === 0} onClick={() => c.batchApplyAccepted()}>
-                {c.batchApplying ? (
-                  <>
-                    <Loader2 size={12} className="spin" /> Applying…
-                  </>
-                ) : (
-                  `Apply ${accepted} Accepted`
-                )}
-              </Button>
-            )}
+            <Button variant="link" size="xs" disabled={c.batchApplying || accepted === 0} onClick={() => c.batchApplyAccepted()}>
+              {c.batchApplying ? (
+                <>
+                  <Loader2 size={12} className="spin" /> Applying…
+                </>
+              ) : (
+                `Apply ${accepted} Accepted`
+              )}
+            </Button>
           </span>
         </footer>
       )}

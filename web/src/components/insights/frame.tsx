@@ -98,7 +98,9 @@ export const SUGGESTED_QUESTIONS: Record<InsightsDomain, string> = {
 function domainTexts(record: InsightsSummaries | null, domain: string): { description: string | null; guidance: string | null } {
   const value = record?.domains?.[domain];
   if (typeof value === "string") return { description: value || null, guidance: null };
-  return { description: value?.description || null, guidance: value?.guidance || null };
+  // A hosted summary is stored as it came: only texts are shown.
+  const text = (v: unknown) => (typeof v === "string" && v !== "" ? v : null);
+  return { description: text(value?.description), guidance: text(value?.guidance) };
 }
 
 const threadOf = (record: InsightsSummaries | null, domain: string): FollowUp[] => {
@@ -120,7 +122,8 @@ export function InsightsSummaryHeader({ domain }: { domain: InsightsDomain }) {
   const generatedAt = record?.generatedAt ? Date.parse(record.generatedAt) : NaN;
   const stale = !Number.isNaN(generatedAt) && chapters.some((c) => c.lastAnalyzedAt && Date.parse(c.lastAnalyzedAt) > generatedAt);
   const analysed = chapters.filter((c) => c.lastAnalyzedAt);
-  const cards: GuidanceRecord[] = record?.guidance?.[domain] ?? [];
+  const listed: unknown = record?.guidance?.[domain];
+  const cards = (Array.isArray(listed) ? listed : []).filter((c): c is GuidanceRecord => typeof c === "object" && c !== null);
   const thread = threadOf(record, domain);
 
   const ask = async () => {

@@ -350,17 +350,22 @@ describe("consistency", () => {
     expect(screen.getByText("Request was cancelled.")).toBeTruthy();
   });
 
-  it("offers to apply accepted issues only when one of them carries a fix, and says so otherwise", () => {
+  it("shows the Apply link with the accepted count, disabled while none is accepted or a batch applies", () => {
     loadManuscript([chapter("a", { lastAnalyzedAt: ANALYSED })]);
-    const plain = [issue("1", "major", "accepted"), issue("2", "minor")];
-    useConsistencyStore.setState({ hasRun: true, issues: plain, filteredIssues: plain });
+    const open = [issue("1", "major"), issue("2", "minor")];
+    useConsistencyStore.setState({ hasRun: true, issues: open, filteredIssues: open });
     render(<ConsistencyDashboardView />);
-    expect(screen.queryByText("Apply 1 Accepted")).toBeNull();
-    expect(screen.getByText(/No automatic fix/)).toBeTruthy();
-    const fixed = [{ ...plain[0]!, sceneId: "s1", span: "Tuesday", replacement: "Monday" }, plain[1]!];
-    act(() => useConsistencyStore.setState({ issues: fixed, filteredIssues: fixed }));
-    expect(screen.getByText("Apply 1 Accepted")).toBeTruthy();
-    expect(screen.queryByText(/No automatic fix/)).toBeNull();
+    const link = () => screen.getByText("Apply 0 Accepted").closest("button")!;
+    expect(link().disabled).toBe(true);
+    const accepted = [issue("1", "major", "accepted"), issue("2", "minor")];
+    act(() => useConsistencyStore.setState({ issues: accepted, filteredIssues: accepted }));
+    const apply = screen.getByText("Apply 1 Accepted").closest("button")!;
+    expect(apply.disabled).toBe(false);
+    const batch = vi.spyOn(useConsistencyStore.getState(), "batchApplyAccepted").mockImplementation(() => {});
+    fireEvent.click(apply);
+    expect(batch).toHaveBeenCalled();
+    act(() => useConsistencyStore.setState({ batchApplying: true }));
+    expect(screen.getByText(/Applying…/).closest("button")!.disabled).toBe(true);
   });
 });
 

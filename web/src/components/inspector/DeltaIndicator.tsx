@@ -1,5 +1,5 @@
 // Arrow and hover text for one analysis value that moved between two runs.
-import { pacingChanged, styleDirection, tensionDelta } from "../../services/analysis/deltas";
+import { compareTension, deltaBoolean, deltaPacing } from "../../services/analysis/deltas";
 
 export type DeltaKind = "count" | "pacing" | "boolean" | "tension";
 type Tone = "good" | "warning" | "neutral";
@@ -16,21 +16,21 @@ const missing = (v: unknown) => v === undefined;
 export function describeDelta(kind: DeltaKind, current: unknown, previous: unknown, moreIsBetter = false): DeltaView | null {
   if (kind === "boolean") {
     if (missing(current) || missing(previous)) return null;
-    const direction = styleDirection(current, previous);
+    const { direction } = deltaBoolean(current, previous);
     if (direction === "improved") return { text: "↑ improved", tone: "good" };
     if (direction === "regressed") return { text: "↓ regressed", tone: "warning" };
     return null;
   }
   if (current === null || previous === null || missing(current) || missing(previous)) return null;
   if (kind === "pacing") {
-    if (!pacingChanged(current, previous)) return null;
+    if (previous === "" || !deltaPacing(current, previous).changed) return null;
     return { text: `was ${String(previous)}`, title: `Previously "${String(previous)}"`, tone: "neutral" };
   }
   if (typeof current !== "number" || typeof previous !== "number") return null;
   if (kind === "tension") {
-    const d = tensionDelta(current, previous);
-    if (d.direction === "same" || d.diff === null) return null;
-    return { text: `${d.diff > 0 ? "↑" : "↓"}${Math.abs(d.diff).toFixed(1)}`, title: `Previously ${previous.toFixed(1)}`, tone: "neutral" };
+    const d = compareTension(current, previous);
+    if (d.direction === "same") return null;
+    return { text: `${d.direction === "up" ? "↑" : "↓"}${d.diff.toFixed(1)}`, title: `Previously ${previous.toFixed(1)}`, tone: "neutral" };
   }
   const diff = current - previous;
   if (diff === 0) return null;

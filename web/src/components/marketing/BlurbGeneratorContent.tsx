@@ -7,9 +7,7 @@ import type { BlurbFeedback, Blurbs } from "../../services/marketing/records";
 import { useAnalyzeAllRunning } from "../../stores/aiStore";
 import { ANALYZE_ALL_RUNNING_TOOLTIP } from "../../stores/costConfirmStore";
 import { useEditorStore } from "../../stores/editorStore";
-import { AIAccessNotice, useAIAccessMissing } from "../ai/AIAccessNotice";
 import { GuideLink } from "../guidance/GuidancePanel";
-import { AnalyzeAllButton } from "../insights/AnalyzeAllButton";
 import { Button } from "../ui/Button";
 import { Input, Textarea } from "../ui/Input";
 import { marketingPorts } from "./marketingPorts";
@@ -27,9 +25,6 @@ export const wordCount = (text: string | undefined): number => {
   const trimmed = (text ?? "").trim();
   return trimmed ? trimmed.split(/\s+/).length : 0;
 };
-
-/** The chapter analysis that writes the synopses, as the author is told it needs an account or a key. */
-const ANALYSIS_FEATURE = "Manuscript analysis";
 
 const scoreClass = (score: number) => (score >= 8 ? "good" : score >= 5 ? "fair" : "poor");
 
@@ -97,7 +92,6 @@ export function BlurbGeneratorContent() {
   const analysis = useEditorStore((s) => s.blurbAnalysis);
   const chapters = useEditorStore((s) => s.chapters);
   const batch = useAnalyzeAllRunning();
-  const analysisBlocked = useAIAccessMissing(ANALYSIS_FEATURE) !== null;
   const [tone, setTone] = useState("");
   const [generating, setGenerating] = useState(false);
   const [analyzing, setAnalyzing] = useState(false);
@@ -147,8 +141,6 @@ export function BlurbGeneratorContent() {
             <p>
               Analyze your manuscript first — the more chapters with synopses, the better the blurbs will match your story. The AI uses chapter synopses as its window into your plot, so a single analyzed chapter won’t produce compelling marketing copy.
             </p>
-            {/* The way forward: the analysis itself, or what it needs first. */}
-            {analysisBlocked ? <AIAccessNotice feature={ANALYSIS_FEATURE} /> : <AnalyzeAllButton hideReanalyze />}
           </div>
         </div>
       ) : (
@@ -159,7 +151,6 @@ export function BlurbGeneratorContent() {
             </span>
             <Input value={tone} disabled={busy} placeholder='e.g. "dark and suspenseful" or "lighthearted and witty"' onChange={(e) => setTone(e.target.value)} />
           </label>
-          <AIAccessNotice feature="Blurb writing" />
           {!hasBlurbs ? (
             <Button className="marketing-wide" disabled={generating || batch} title={batchTitle} onClick={() => void run("generate")}>
               {generating ? (

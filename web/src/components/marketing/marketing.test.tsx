@@ -8,7 +8,6 @@ import { BlurbGeneratorContent, wordCount } from "./BlurbGeneratorContent";
 import { MarketingDrawer } from "./MarketingDrawer";
 import { StackedWordsControls, TextElementControls } from "./CoverControls";
 import { ELEMENT_DEFAULTS, textStyle } from "../../services/marketing/canvas";
-import { useAIStore } from "../../stores/aiStore";
 
 const access = vi.hoisted(() => ({ missing: false }));
 vi.mock("../../services/ai/aiAccess", () => ({ aiAccessMissing: (feature: string) => (access.missing ? `${feature} needs a Proselane account.` : null) }));
@@ -43,23 +42,25 @@ describe("blurb panel", () => {
     expect(screen.queryByRole("textbox")).toBeNull();
   });
 
-  it("offers the analysis that the recommendation asks for, or says what it needs first", () => {
-    const analyzeAll = vi.fn(async () => {});
-    const original = useAIStore.getState().analyzeAll;
-    useAIStore.setState({ analyzeAll });
+  it.each([
+    ["with", false],
+    ["without", true],
+  ])("%s AI access, the recommendation stands alone: no button and no access notice", (_, missing) => {
+    access.missing = missing;
     useEditorStore.setState({ chapters: chapters([""]) });
-    const view = render(<BlurbGeneratorContent />);
-    fireEvent.click(screen.getByRole("button", { name: "Analyze Entire Manuscript" }));
-    expect(analyzeAll).toHaveBeenCalledTimes(1);
-    view.unmount();
+    const { container } = render(<BlurbGeneratorContent />);
+    expect(screen.getByText("Analysis recommended")).toBeTruthy();
+    expect(container.querySelectorAll(".marketing-warning button, .marketing-panel textarea, .marketing-panel input")).toHaveLength(0);
+    expect(container.querySelector(".ai-access-notice")).toBeNull();
+    expect(screen.queryByText(/needs a Proselane account/)).toBeNull();
+  });
 
+  it("with synopses and no AI access, shows no extra access notice", () => {
     access.missing = true;
-    render(<BlurbGeneratorContent />);
-    expect(screen.queryByRole("button", { name: "Analyze Entire Manuscript" })).toBeNull();
-    expect(screen.getByText("Manuscript analysis needs a Proselane account.").closest(".marketing-warning")?.textContent).toContain("Analysis recommended");
-    expect(screen.getByRole("button", { name: "Sign in" })).toBeTruthy();
-    expect(screen.getByRole("button", { name: "AI Settings" })).toBeTruthy();
-    useAIStore.setState({ analyzeAll: original });
+    useEditorStore.setState({ chapters: chapters(["s"]) });
+    const { container } = render(<BlurbGeneratorContent />);
+    expect(screen.getByRole("button", { name: "Generate Blurbs" })).toBeTruthy();
+    expect(container.querySelector(".ai-access-notice")).toBeNull();
   });
 
   it("marks only the edited card stale, and restoring the text clears it", () => {

@@ -12,7 +12,6 @@ import { Button } from "../ui/Button";
 import { DragHandle } from "../ui/shared";
 import { Input } from "../ui/Input";
 import { EditField } from "../organize/organizeParts";
-import { ConfirmDeleteItem } from "./ConfirmDeleteItem";
 import { ItemContextMenu } from "./ItemContextMenu";
 import { NotebookItemEditor } from "./NotebookItemEditor";
 import "./notebook.css";
@@ -199,7 +198,7 @@ const inTextField = (el: Element | null): boolean =>
   !!el && (el.tagName === "INPUT" || el.tagName === "TEXTAREA" || (el as HTMLElement).isContentEditable || !!el.closest?.(".ProseMirror"));
 
 /** The new-note key makes a note; Ctrl/Cmd+Backspace outside text fields deletes the active note. */
-export function notebookKey(event: KeyboardEvent, askDelete: (id: string) => void): boolean {
+export function notebookKey(event: KeyboardEvent): boolean {
   if (!(event.ctrlKey || event.metaKey)) return false;
   const nb = useNotebookStore.getState();
   if (pressed(event, "newNote")) {
@@ -207,22 +206,24 @@ export function notebookKey(event: KeyboardEvent, askDelete: (id: string) => voi
     return true;
   }
   if (event.key === "Backspace" && nb.activeItemId && !inTextField(document.activeElement)) {
-    askDelete(nb.activeItemId);
+    nb.deleteItem(nb.activeItemId);
     return true;
   }
   return false;
 }
 
+// The list's menu and the delete key delete an item at once; the item editor's button asks.
+const deleteAtOnce = (id: string) => useNotebookStore.getState().deleteItem(id);
+
 export default function NotebookView() {
   const [dragging, setDragging] = useState<string | null>(null);
-  const [confirmDelete, setConfirmDelete] = useState<string | null>(null);
   const sensors = useSensors(useSensor(PointerSensor, { activationConstraint: { distance: 8 } }), useSensor(KeyboardSensor));
   const draggedItem = useNotebookStore((s) => (dragging ? s.items.find((i) => `${ITEM_DRAG}${i.id}` === dragging) : undefined));
 
   useEffect(() => {
     // Before the page's own keys.
     const onKey = (event: KeyboardEvent) => {
-      if (!notebookKey(event, setConfirmDelete)) return;
+      if (!notebookKey(event)) return;
       event.preventDefault();
       event.stopPropagation();
     };
@@ -242,11 +243,10 @@ export default function NotebookView() {
     >
       <div className="notebook-view" data-testid="notebook-view">
         <FolderPane />
-        <ItemList onDelete={setConfirmDelete} />
+        <ItemList onDelete={deleteAtOnce} />
         <NotebookItemEditor />
       </div>
       <DragOverlay>{draggedItem ? <div className="notebook-drag-overlay">{draggedItem.title || "Untitled"}</div> : null}</DragOverlay>
-      <ConfirmDeleteItem id={confirmDelete} onDone={() => setConfirmDelete(null)} />
     </DndContext>
   );
 }

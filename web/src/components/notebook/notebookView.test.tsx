@@ -67,7 +67,7 @@ describe("the notebook view", () => {
     expect(rows()).toEqual(["one", "two"]);
   });
 
-  it("Ctrl+Alt+N adds a note (Ctrl+N stays New Project); Ctrl+Backspace outside text fields asks before deleting, inside a field it does not", () => {
+  it("Ctrl+Alt+N adds a note (Ctrl+N stays New Project); Ctrl+Backspace outside text fields deletes it at once, inside a field it does not", () => {
     render(<NotebookView />);
     act(() => void fireEvent.keyDown(window, { key: "n", ctrlKey: true }));
     expect(nb().items).toHaveLength(0);
@@ -77,12 +77,21 @@ describe("the notebook view", () => {
     field.focus();
     act(() => void fireEvent.keyDown(field, { key: "Backspace", ctrlKey: true }));
     expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(nb().items).toHaveLength(1);
     field.blur();
     act(() => void fireEvent.keyDown(window, { key: "Backspace", ctrlKey: true }));
-    const dialog = screen.getByRole("alertdialog", { name: "Delete Item" });
-    expect(dialog.textContent).toContain('Are you sure you want to delete "Untitled"?');
-    fireEvent.click(within(dialog).getByRole("button", { name: "Delete" }));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
     expect(nb().items).toHaveLength(0);
+  });
+
+  it("Delete in an item's context menu deletes it at once", () => {
+    note("one");
+    note("two");
+    render(<NotebookView />);
+    fireEvent.contextMenu(screen.getAllByTestId("notebook-item-row")[0]!);
+    fireEvent.click(screen.getByText("Delete"));
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect(rows()).toEqual(["two"]);
   });
 
   it("switching between two items marks neither changed; a tag added twice is kept once", () => {

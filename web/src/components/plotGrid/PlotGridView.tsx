@@ -8,7 +8,6 @@ import { getChapterLabel, getNumberedIndex } from "../../services/import/labels/
 import { PALETTE, type Plotline, STORY_TEMPLATES, beatKey, plotlineHealth } from "../../services/storyBible/plotGrid";
 import { openChapter } from "../organize/organizeModel";
 import { Button } from "../ui/Button";
-import { ConfirmDialog } from "../ui/Modal";
 import "./plotGrid.css";
 
 function TemplateMenu({ close }: { close: () => void }) {
@@ -170,18 +169,13 @@ function ThreadHealth({ plotlines, chapterIds }: { plotlines: Plotline[]; chapte
 
 export function PlotGridView() {
   const plotlines = usePlotGridStore((s) => s.plotlines);
-  const beats = usePlotGridStore((s) => s.beats);
   const chapters = useEditorStore((s) => s.chapters);
   const labels = useLabels();
   const [menu, setMenu] = useState(false);
-  const [deleting, setDeleting] = useState<Plotline | null>(null);
   const rows = [...plotlines].sort((a, b) => a.order - b.order);
   const chapterIds = chapters.map((c) => c.id);
-  const remove = (p: Plotline) => {
-    // A plotline with beats is deleted only when the author confirms.
-    if (Object.keys(beats).some((k) => k.startsWith(`${p.id}::`))) setDeleting(p);
-    else usePlotGridStore.getState().deletePlotline(p.id);
-  };
+  // Deleted at once, beats and all.
+  const remove = (p: Plotline) => usePlotGridStore.getState().deletePlotline(p.id);
   return (
     <div className="sb-view pg-view" data-view="plot-grid">
       <header className="pg-toolbar">
@@ -245,17 +239,6 @@ export function PlotGridView() {
         </div>
       )}
       <ThreadHealth plotlines={rows} chapterIds={chapterIds} />
-      <ConfirmDialog
-        isOpen={deleting !== null}
-        title="Delete Plotline"
-        message={deleting ? `Delete "${deleting.name}" and its beats? This cannot be undone.` : ""}
-        confirmLabel="Delete"
-        onConfirm={() => {
-          if (deleting) usePlotGridStore.getState().deletePlotline(deleting.id);
-          setDeleting(null);
-        }}
-        onCancel={() => setDeleting(null)}
-      />
     </div>
   );
 }

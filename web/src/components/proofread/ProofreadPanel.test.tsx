@@ -1,12 +1,14 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-const access = vi.hoisted(() => ({ missing: null as string | null }));
+const access = vi.hoisted(() => ({ missing: null as string | null, platform: false }));
 vi.mock("../../services/ai/aiAccess", () => ({ aiAccessMissing: (feature: string) => (access.missing ? `${feature} ${access.missing}` : null) }));
+vi.mock("../../services/ai/router/AIRequestRouter", async (original) => ({ ...(await original<object>()), isPlatformMode: () => access.platform, accountMissing: () => null }));
 
 import { useAuthScreenStore } from "../auth/AuthScreen";
 import { EditorProvider } from "../../contexts/EditorContext";
 import { normalizeIssue, type ProofreadIssue } from "../../services/proofread/taxonomy";
+import { useCostConfirmStore } from "../../stores/costConfirmStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useProofreadStore } from "../../stores/proofreadStore";
 import { ProofreadPanel } from "./ProofreadPanel";
@@ -25,6 +27,9 @@ beforeEach(() => {
   useProofreadStore.setState({ ...initial, dismissedIds: new Set(), ignoredRules: new Set(), appliedFixIds: new Set() }, true);
   useEditorStore.setState({ activeSceneId: "s1", proofreadDisabledCategories: [] });
   access.missing = null;
+  access.platform = false;
+  useCostConfirmStore.getState().cancelCostConfirm();
+  useEditorStore.setState({ skipAnalysisCostConfirm: false });
 });
 
 describe("the proofread panel", () => {
@@ -60,6 +65,23 @@ describe("the proofread panel", () => {
     expect(screen.queryByText("Proofreading...")).toBeNull();
   });
 
+  it.each([
+    // access mode, asks about the cost
+    ["own key", false, false],
+    ["hosted service", true, true],
+  ])("with the %s the button's click asks about the cost: %s", (_mode, platform, asks) => {
+    access.platform = platform;
+    show();
+    fireEvent.click(screen.getByText("Proofread Scene"));
+    expect(useCostConfirmStore.getState().costConfirmOpen).toBe(asks);
+    expect(useProofreadStore.getState().styleAnalysisRequested).toBe(!asks);
+    if (asks) {
+      expect(useCostConfirmStore.getState().costLabel).toBe("Proofread");
+      act(() => useCostConfirmStore.getState().confirmCostAndProceed(false));
+      return vi.waitFor(() => expect(useProofreadStore.getState().styleAnalysisRequested).toBe(true));
+    }
+  });
+
   it("lists the local findings without any AI access, and says what the AI part needs", () => {
     access.missing = "needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.";
     const opened: string[] = [];
@@ -67,8 +89,12 @@ describe("the proofread panel", () => {
     window.addEventListener("open-settings", onOpen);
     show();
     expect(screen.getByText("Proofreading...")).toBeTruthy();
-    expect(screen.queryByText("Proofread Scene")).toBeNull();
+    // The button stands as with access; its click says what is needed and requests nothing.
+    expect(screen.queryByText(/^The AI style check needs/)).toBeNull();
+    fireEvent.click(screen.getByText("Proofread Scene"));
     expect(screen.getByText(/^The AI style check needs a Proselane account/)).toBeTruthy();
+    expect(useProofreadStore.getState().styleAnalysisRequested).toBe(false);
+    expect(useCostConfirmStore.getState().costConfirmOpen).toBe(false);
     act(() => {
       useProofreadStore.getState().setSpellingIssues([{ layer: "spelling", category: "spelling", severity: "error", message: '"teh" may be misspelled', span: "teh", rule: "spelling:teh", confidence: 1, rangeStart: 3, rangeEnd: 6 }]);
       useProofreadStore.getState().setGrammarIssues([issue({ id: "g1", severity: "warning", replacement: "the" })]);

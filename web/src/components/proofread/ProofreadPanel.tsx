@@ -6,10 +6,12 @@ import { useEditorContext } from "../../contexts/EditorContext";
 import { applyProofreadFix, findSpanInDoc, issueRange } from "../../extensions/proofreadPositions";
 import { CATEGORY_LABELS, type ProofreadIssue } from "../../services/proofread/taxonomy";
 import { useAnalyzeAllRunning } from "../../stores/aiStore";
+import { isPlatformMode } from "../../services/ai/router/AIRequestRouter";
+import { aiAccessMissing } from "../../services/ai/aiAccess";
 import { ANALYZE_ALL_RUNNING_TOOLTIP, useCostConfirmStore } from "../../stores/costConfirmStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { useProofreadStore } from "../../stores/proofreadStore";
-import { AIAccessNotice, useAIAccessMissing } from "../ai/AIAccessNotice";
+import { AIAccessNotice } from "../ai/AIAccessNotice";
 import { GuideLink } from "../guidance/GuidancePanel";
 import { AddToNotebookButton } from "../notebook/AddToNotebookButton";
 import { Button } from "../ui/Button";
@@ -106,7 +108,8 @@ export function ProofreadPanel() {
   const { editor, activeSelection } = useEditorContext();
   const analyzing = useAnalyzeAllRunning();
   const p = useProofreadStore();
-  const noAccess = useAIAccessMissing(STYLE_CHECK_FEATURE) !== null;
+  // Set by a click that found no account or key; the notice then says what the style check needs.
+  const [accessAsked, setAccessAsked] = useState(false);
 
   if (!activeSceneId) return <div className="proofread-panel muted">Select a scene to view proofread suggestions.</div>;
 
@@ -119,8 +122,14 @@ export function ProofreadPanel() {
 
   function request() {
     const text = selection?.selectionText ?? null;
-    // Asked in both access modes: an own key's request costs the author too.
-    useCostConfirmStore.getState().requestCostConfirm(() => useProofreadStore.getState().requestStyleAnalysis(text), "Proofread");
+    if (aiAccessMissing(STYLE_CHECK_FEATURE) !== null) {
+      setAccessAsked(true);
+      return;
+    }
+    const run = () => useProofreadStore.getState().requestStyleAnalysis(text);
+    // The hosted service asks about the cost first; an own key starts at once.
+    if (isPlatformMode()) useCostConfirmStore.getState().requestCostConfirm(run, "Proofread");
+    else run();
   }
 
   function select(issue: ProofreadIssue) {
@@ -159,8 +168,7 @@ export function ProofreadPanel() {
       {hiddenCount > 0 && <div className="muted proofread-hidden">{`${hiddenCount} ${hiddenCount === 1 ? "category" : "categories"} hidden in Settings › AI`}</div>}
       {selection && <div className="muted proofread-hint">{`${words(selection.wordCount)} selected — showing issues within selection only.`}</div>}
 
-      {!styleDone && !p.styleAnalyzing && !p.styleError && noAccess && <AIAccessNotice feature={STYLE_CHECK_FEATURE} />}
-      {!styleDone && !p.styleAnalyzing && !p.styleError && !noAccess && (
+      {!styleDone && !p.styleAnalyzing && !p.styleError && (
         <div className="proofread-start">
           <Button variant="primary" size="sm" disabled={analyzing} title={analyzing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined} onClick={request}>
             {selection ? "Proofread Selection" : "Proofread Scene"}
@@ -168,6 +176,7 @@ export function ProofreadPanel() {
           <div className="muted proofread-hint">
             {selection ? `${words(selection.wordCount)} selected — will proofread selection only.` : "Select text in the editor to scope proofreading to a passage."}
           </div>
+          {accessAsked && <AIAccessNotice feature={STYLE_CHECK_FEATURE} />}
         </div>
       )}
 

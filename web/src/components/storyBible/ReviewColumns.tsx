@@ -78,22 +78,23 @@ function CandidateCard({ type, item }: { type: CandidateList; item: Candidate })
           <ArrowLeftRight size={12} />
           <span className="sb-card-name">{r.characterB}</span>
           <span className="sb-rel-type" style={{ color: RELATIONSHIP_COLORS[t] }}>
-            {r.type ?? "other"}
+            {typeof r.type === "string" ? r.type : "other"}
           </span>
           <StatusControls type={type} item={item} showExists={false} />
         </div>
-        {r.description ? <p className="sb-card-description">{r.description}</p> : null}
+        {r.description ? <p className="sb-card-description">{String(r.description)}</p> : null}
       </li>
     );
   }
   const c = item as CandidateCharacter;
-  const aliases = Array.isArray(c.aliases) ? c.aliases : [];
+  // Candidates hold the model's items whole: only text aliases are shown.
+  const aliases = Array.isArray(c.aliases) ? c.aliases.filter((a) => typeof a === "string") : [];
   return (
     <li className={cls} data-status={item._status} data-id={item._id} onClick={() => setOpen(!open)}>
       <div className="sb-card-line">
         {type === "locations" ? <MapPin size={12} /> : null}
         <span className="sb-card-name">{item.name as string}</span>
-        {type === "characters" && c.role ? <span className={`sb-role ${ROLE_CLASS[c.role] ?? ""}`}>{c.role}</span> : null}
+        {type === "characters" && typeof c.role === "string" && c.role ? <span className={`sb-role ${ROLE_CLASS[c.role] ?? ""}`}>{c.role}</span> : null}
         <StatusControls type={type} item={item} showExists />
       </div>
       {type === "characters" && aliases.length > 0 ? <div className="sb-aka">aka {aliases.join(", ")}</div> : null}

@@ -23,7 +23,7 @@ beforeEach(() => {
 });
 
 describe("the plot grid view", () => {
-  it("applies a template from the menu and asks before deleting a plotline with beats", () => {
+  it("applies a template from the menu and deletes a plotline with its beats at once", () => {
     useEditorStore.setState({ chapters: [chapter("c1", "Arrival"), chapter("c2")] as never });
     render(<PlotGridView />);
     expect(screen.getByText("Add a plotline or apply a story template to start mapping your story structure.")).toBeTruthy();
@@ -31,11 +31,11 @@ describe("the plot grid view", () => {
     fireEvent.click(screen.getByText("Three-Act Structure"));
     expect(screen.getByText("1 plotline × 2 chapters")).toBeTruthy();
     expect(screen.getByTitle("Go to Chapter 1: Arrival")).toBeTruthy();
+    const line = usePlotGridStore.getState().plotlines[0]!;
+    act(() => usePlotGridStore.getState().setBeat(line.id, "c1", "The letter"));
     fireEvent.click(screen.getByTitle("Delete plotline"));
-    expect(screen.getByText('Delete "Main Plot 1" and its beats? This cannot be undone.')).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
-    expect(usePlotGridStore.getState().plotlines).toEqual([]);
-    // A plotline without beats goes at once.
+    expect(screen.queryByRole("alertdialog")).toBeNull();
+    expect([usePlotGridStore.getState().plotlines, usePlotGridStore.getState().beats]).toEqual([[], {}]);
     act(() => void usePlotGridStore.getState().addPlotline());
     fireEvent.click(screen.getByTitle("Delete plotline"));
     expect(usePlotGridStore.getState().plotlines).toEqual([]);

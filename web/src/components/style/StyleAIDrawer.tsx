@@ -63,7 +63,8 @@ export function StyleAIDrawer() {
   const hasProfile = !!s.currentESP;
   const inactive = s.availablePresets.filter((p) => !s.activePresets.some((a) => a.id === p.id));
   const confirm = (label: string, action: () => unknown) => useCostConfirmStore.getState().requestCostConfirm(action, label);
-  const summary = typeof s.driftReport === "string" ? s.driftReport : s.driftReport ? s.driftReport.summary || "Drift analysis complete" : null;
+  const report = s.driftReport;
+  const summary = typeof report === "string" ? report : report ? (typeof report.summary === "string" && report.summary) || "Drift analysis complete" : null;
 
   return (
     <div className="style-drawer">

@@ -26,11 +26,11 @@ export function logAnalysisEvent(level: LogLevel, source: string, message: strin
         if (!isMissingError(error)) throw error;
         await fileSystem.ensureDirectory(handle, "reference");
       }
-      const lines = existing.split("\n").filter((l) => l !== "");
+      const lines = existing.split("\n").filter((l) => l.trim() !== "");
       lines.push(line);
       await fileSystem.writeFile(handle, ANALYSIS_LOG_PATH, `${lines.slice(-ANALYSIS_LOG_MAX_LINES).join("\n")}\n`);
     } catch (error) {
-      console.warn("Failed to write the analysis log:", error);
+      console.warn(`Failed to write the analysis log entry [${source}] ${message}:`, error);
     }
   });
   queue = write;

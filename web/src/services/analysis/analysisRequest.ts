@@ -1,5 +1,5 @@
 // One analysis request, hosted or with the author's own key, chosen at the moment it is made.
-// Hosted answers go through the same checks as own-key replies before anything is written.
+// Hosted answers come validated by the service; `checkHosted` refuses only what no view could show.
 import type { AIError, RequestOptions } from "../ai/router/AIRequestRouter";
 import { isPlatformMode, sendPlatformRequest, sendRequest } from "../ai/router/AIRequestRouter";
 import type { Validated } from "../ai/validators/extractReply";

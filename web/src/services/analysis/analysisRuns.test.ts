@@ -209,16 +209,36 @@ describe("single-chapter orchestration", () => {
     expect(forced.sceneErrors).toEqual([{ sceneId: "s1", error: "Scene has too little content to analyze." }]);
   });
 
-  it("reports a cancelled run and writes nothing after the cancellation", async () => {
-    const { state, ports } = memoryPorts({ chapters: [{ id: "c1" }], scenes: [{ id: "s1", chapterId: "c1", content: PROSE }] });
+  it("lets a scene request in flight at a cancel run to its end and be written, then stops before the next", async () => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1" }], scenes: [{ id: "s1", chapterId: "c1", order: 0, content: PROSE }, { id: "s2", chapterId: "c1", order: 1, content: PROSE }] });
     const controller = new AbortController();
-    router.sendRequest.mockImplementation(async () => {
+    router.sendRequest.mockImplementation(async (_system, _user, options) => {
       controller.abort();
+      // No signal goes with the orchestration's requests.
+      expect((options as { signal?: AbortSignal } | undefined)?.signal).toBeUndefined();
       return { ok: true, data: JSON.stringify(m2) };
     });
     const result = await orchestrateChapterAnalysis("c1", ports, { signal: controller.signal });
-    expect(result.cancelled).toBe(true);
-    expect(state.scenes[0]!.lastAnalyzedAt).toBeNull();
+    expect(result).toMatchObject({ cancelled: true, scenesAnalyzed: 1, sceneErrors: [] });
+    expect(router.sendRequest).toHaveBeenCalledTimes(1);
+    expect([state.scenes[0]!.lastAnalyzedAt !== null, state.scenes[1]!.lastAnalyzedAt]).toEqual([true, null]);
+  });
+
+  it("runs a chapter step in flight at a cancel to its end and writes it", async () => {
+    const { state, ports } = memoryPorts({ chapters: [{ id: "c1", title: "One" }], scenes: [{ id: "s1", chapterId: "c1", order: 0, content: PROSE, lastAnalyzedAt: "2026-01-01T00:00:00.000Z", modifiedAt: "2026-01-01T00:00:00.000Z" }] });
+    const controller = new AbortController();
+    router.sendRequest.mockImplementation(async () => {
+      controller.abort();
+      return { ok: false, error: { code: "x", message: "voice down", retryable: false } };
+    });
+    const chapterReply = router.sendRequest.getMockImplementation()!;
+    router.sendRequest.mockImplementationOnce(async (...args) => {
+      await chapterReply(...args);
+      return { ok: true, data: JSON.stringify(m3({})) };
+    });
+    const result = await orchestrateChapterAnalysis("c1", ports, { signal: controller.signal });
+    expect(result).toMatchObject({ cancelled: false, chapterAnalyzed: true });
+    expect(state.chapters[0]!.lastAnalyzedAt).not.toBeNull();
   });
 });
 

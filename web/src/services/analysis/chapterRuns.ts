@@ -85,24 +85,24 @@ export async function orchestrateChapterAnalysis(chapterId: string, ports: Analy
   const own = scenesOfChapter(ports, chapterId);
   const chosen = options.force ? own : own.filter(needsAnalysis);
   result.scenesSkipped = own.length - chosen.length;
+  // The signal is tested before each scene and before the chapter step only: a request in flight
+  // runs to its end and is written.
   const signal = options.signal;
   for (const scene of chosen) {
     if (signal?.aborted) return { ...result, cancelled: true };
     try {
-      // The signal goes with the request, so nothing is written after a cancellation.
-      const done = await analyzeSceneInline(scene, ports, { signal });
+      const done = await analyzeSceneInline(scene, ports);
       if (done.ok) result.scenesAnalyzed += 1;
-      else if (!signal?.aborted) result.sceneErrors.push({ sceneId: scene.id, error: done.error });
+      else result.sceneErrors.push({ sceneId: scene.id, error: done.error });
     } catch (error) {
       result.sceneErrors.push({ sceneId: scene.id, error: (error instanceof Error && error.message) || "Unexpected error during scene analysis." });
     }
   }
-  if (signal?.aborted) return { ...result, cancelled: true };
   const due = options.force || result.scenesAnalyzed > 0 || needsChapterAnalysis(chapter, scenesAtStart);
   if (!due) return { ...result, allSkipped: chosen.length === 0 };
+  if (signal?.aborted) return { ...result, cancelled: true };
   try {
-    const pipeline = await runChapterAnalysis(chapterId, ports, { signal });
-    if (signal?.aborted) return { ...result, cancelled: true };
+    const pipeline = await runChapterAnalysis(chapterId, ports);
     if (pipeline.ok) {
       result.chapterAnalyzed = true;
       result.voiceError = pipeline.voiceError;

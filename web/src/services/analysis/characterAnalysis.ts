@@ -1,7 +1,7 @@
 // The character analysis: every scene that lists the character, one request, and the write of
 // the summary, the observations and newly detected aliases.
 import { buildM4UserPrompt, getM4SystemPrompt, type SceneTextEntry } from "../ai/prompts/characterAnalysis";
-import { type M4Result, checkM4Value, validateM4Response } from "../ai/validators/characterAnalysis";
+import { type M4Result, checkHostedM4, validateM4Response } from "../ai/validators/characterAnalysis";
 import { requestAnalysis } from "./analysisRequest";
 import { needsCharacterAnalysis, scenePlainText } from "./freshness";
 import { type AnalysisPorts, nowIso, projectMetadata } from "./ports";
@@ -35,7 +35,7 @@ export async function analyzeCharacter(characterId: string, ports: AnalysisPorts
       options: { maxTokens: 8192 },
       signal: options.signal,
       validateText: validateM4Response,
-      checkHosted: checkM4Value,
+      checkHosted: checkHostedM4,
       usageLabel: "m4_character",
       requestFailed: "AI request failed.",
     });
@@ -55,7 +55,10 @@ export function writeM4Metadata(characterId: string, metadata: M4Result, ports: 
   if (!character) return;
   const now = nowIso();
   const known = new Set([...(character.aliases ?? []), ...(character.aiAliases ?? [])].map((a) => a.trim().toLowerCase()));
-  const learned = metadata.alias_evidence.map((a) => a.alias.trim()).filter((a) => a !== "" && !known.has(a.toLowerCase()));
+  // A hosted result comes unchecked: entries without a text alias teach nothing.
+  const evidence: unknown[] = Array.isArray(metadata.alias_evidence) ? metadata.alias_evidence : [];
+  const learned = evidence
+    .map((a) => (typeof (a as { alias?: unknown })?.alias === "string" ? (a as { alias: string }).alias.trim() : "")).filter((a) => a !== "" && !known.has(a.toLowerCase()));
   ports.updateCharacter(characterId, {
     aiSummary: metadata.ai_summary ?? null,
     aiObservations: metadata.observations ?? null,

@@ -1,7 +1,7 @@
 // Cross-chapter continuity verification over the facts the scene and chapter analyses extracted.
 import { buildContinuityVerificationUserPrompt, getContinuityVerificationSystemPrompt } from "../ai/prompts/continuityVerification";
 import { CONTINUITY_VERIFICATION_SCHEMA } from "../ai/schemas/analysisSchemas";
-import { checkContinuityValue, validateContinuityVerificationResponse } from "../ai/validators/continuityVerification";
+import { checkHostedContinuity, validateContinuityVerificationResponse } from "../ai/validators/continuityVerification";
 import { requestAnalysis } from "./analysisRequest";
 import { type AnalysisPorts, nowIso } from "./ports";
 import type { ContinuityConflict } from "./records";
@@ -26,7 +26,7 @@ export async function runContinuityVerification(ports: AnalysisPorts, options: {
     options: { maxTokens: 8192, schema: CONTINUITY_VERIFICATION_SCHEMA },
     signal: options.signal,
     validateText: validateContinuityVerificationResponse,
-    checkHosted: checkContinuityValue,
+    checkHosted: checkHostedContinuity,
     usageLabel: "continuity_verification",
     requestFailed: "AI request failed.",
   });

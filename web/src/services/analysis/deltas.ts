@@ -9,7 +9,7 @@ export interface CountDelta {
   direction: CountDirection;
   current: number;
   previous: number;
-  /** current − previous */
+  /** |current − previous| */
   diff: number;
 }
 
@@ -17,8 +17,8 @@ export interface TensionDelta {
   direction: CountDirection;
   current: number | null;
   previous: number | null;
-  /** current − previous, one decimal; null when either average is missing */
-  diff: number | null;
+  /** |current − previous| to one decimal; 0 when either average is missing */
+  diff: number;
 }
 
 export interface AnalysisDeltas {
@@ -46,7 +46,7 @@ export interface AnalysedChapter {
 
 const listLength = (value: unknown): number => (Array.isArray(value) ? value.length : 0);
 
-const text = (value: unknown): string | null => (typeof value === "string" && value !== "" ? value : null);
+const text = (value: unknown): string | null => (typeof value === "string" ? value : null);
 
 /** Continuity facts, or the older flags when there are no facts. */
 export function continuityCount(record: { continuityFacts?: unknown; continuityFlags?: unknown }): number {
@@ -58,61 +58,63 @@ export function characterCount(tracking: unknown): number {
   return tracking && typeof tracking === "object" && !Array.isArray(tracking) ? Object.keys(tracking).length : 0;
 }
 
-/** Mean of the numeric entries rounded to one decimal; null for a plot without any. */
+/** Mean of the numeric entries (NaN left out); null for a plot without any. */
 export function averageTension(plot: unknown): number | null {
   if (!Array.isArray(plot)) return null;
-  const values = plot.filter((v): v is number => typeof v === "number" && Number.isFinite(v));
+  const values = plot.filter((v): v is number => typeof v === "number" && !Number.isNaN(v));
   if (values.length === 0) return null;
-  return Math.round((values.reduce((a, b) => a + b, 0) / values.length) * 10) / 10;
+  return values.reduce((a, b) => a + b, 0) / values.length;
 }
 
-/** Pacing changed when there was an earlier value and it differs from the current one, ignoring case. */
-export function pacingChanged(current: unknown, previous: unknown): boolean {
+export function deltaCount(current: number, previous: number): CountDelta {
+  return { direction: current > previous ? "up" : current < previous ? "down" : "same", current, previous, diff: Math.abs(current - previous) };
+}
+
+/** Pacing changed when the two values differ ignoring case; an absent value counts as empty. */
+export function deltaPacing(current: unknown, previous: unknown): AnalysisDeltas["pacing"] {
+  const now = text(current);
   const before = text(previous);
-  if (before === null) return false;
-  return before.toLowerCase() !== (text(current) ?? "").toLowerCase();
+  return { changed: (now ?? "").toLowerCase() !== (before ?? "").toLowerCase(), current: now, previous: before };
 }
 
-/** The direction of a style-consistency result against the one before. */
-export function styleDirection(current: unknown, previous: unknown): "improved" | "regressed" | "same" {
-  if (current === true && previous !== true) return "improved";
-  if (current === false && previous !== false) return "regressed";
-  return "same";
+/** A style-consistency result against the one before; true is good, and a change to null is "same". */
+export function deltaBoolean(current: unknown, previous: unknown): AnalysisDeltas["styleConsistency"] {
+  if (current === previous) return { direction: "same" };
+  if (current === true && (previous === false || previous == null)) return { direction: "improved" };
+  if (current === false && (previous === true || previous == null)) return { direction: "regressed" };
+  return { direction: "same" };
 }
 
 /** Tension averages closer than this count as unchanged. */
 export const TENSION_THRESHOLD = 0.2;
 
-/**
- * The change of two averages already rounded to one decimal, computed in tenths so that
- * 5.2 − 5.0 is exactly 0.2.
- */
-export function tensionDelta(current: number | null, previous: number | null): TensionDelta {
-  if (current === null || previous === null) return { direction: "same", current, previous, diff: null };
-  const tenths = Math.round(current * 10) - Math.round(previous * 10);
-  const diff = tenths / 10;
-  const direction = Math.abs(tenths) < TENSION_THRESHOLD * 10 ? "same" : tenths > 0 ? "up" : "down";
-  return { direction, current, previous, diff };
+const oneDecimal = (value: number): number => Math.round(value * 10) / 10;
+
+/** Two tension averages compared: same below the threshold, the values and the distance to one decimal. */
+export function compareTension(current: number | null, previous: number | null): TensionDelta {
+  if (current === null || previous === null) return { direction: "same", current, previous, diff: 0 };
+  const d = current - previous;
+  const direction = Math.abs(d) < TENSION_THRESHOLD ? "same" : d > 0 ? "up" : "down";
+  return { direction, current: oneDecimal(current), previous: oneDecimal(previous), diff: oneDecimal(Math.abs(d)) };
 }
 
-function countDelta(current: number, previous: number): CountDelta {
-  const diff = current - previous;
-  return { direction: diff > 0 ? "up" : diff < 0 ? "down" : "same", current, previous, diff };
+export function deltaTension(currentPlot: unknown, previousPlot: unknown): TensionDelta {
+  return compareTension(averageTension(currentPlot), averageTension(previousPlot));
 }
 
 /** Null for a chapter analysed once (no previous analysis, or one without its time). */
 export function computeAnalysisDeltas(chapter: AnalysedChapter): AnalysisDeltas | null {
   const prev = chapter.previousAnalysis;
   if (!prev || typeof prev !== "object") return null;
-  const previousAnalyzedAt = text(prev.lastAnalyzedAt);
-  if (previousAnalyzedAt === null) return null;
+  const previousAnalyzedAt = prev.lastAnalyzedAt;
+  if (typeof previousAnalyzedAt !== "string" || previousAnalyzedAt === "") return null;
   return {
-    pacing: { changed: pacingChanged(chapter.pacing, prev.pacing), current: text(chapter.pacing), previous: text(prev.pacing) },
-    continuityFlags: countDelta(continuityCount(chapter), continuityCount(prev)),
-    characterCount: countDelta(characterCount(chapter.characterTracking), characterCount(prev.characterTracking)),
-    anomalyCount: countDelta(listLength(chapter.anomalies), listLength(prev.anomalies)),
-    styleConsistency: { direction: styleDirection(chapter.styleConsistency, prev.styleConsistency) },
-    averageTension: tensionDelta(averageTension(chapter.tensionPlot), averageTension(prev.tensionPlot)),
+    pacing: deltaPacing(chapter.pacing, prev.pacing),
+    continuityFlags: deltaCount(continuityCount(chapter), continuityCount(prev)),
+    characterCount: deltaCount(characterCount(chapter.characterTracking), characterCount(prev.characterTracking)),
+    anomalyCount: deltaCount(listLength(chapter.anomalies), listLength(prev.anomalies)),
+    styleConsistency: deltaBoolean(chapter.styleConsistency, prev.styleConsistency),
+    averageTension: deltaTension(chapter.tensionPlot, prev.tensionPlot),
     previousAnalyzedAt,
   };
 }

@@ -1,7 +1,8 @@
 // The insights summaries of the nine domains, and follow-up questions on one domain.
 import { DOMAIN_KEYS, INSIGHTS_SUMMARY_SCHEMA } from "../ai/schemas/analysisSchemas";
 import { buildFollowUpUserPrompt, buildInsightsSummaryUserPrompt, getFollowUpSystemPrompt, getInsightsSummarySystemPrompt } from "../ai/prompts/insightsSummary";
-import { checkInsightsValue, validateInsightsSummaryResponse } from "../ai/validators/insightsSummary";
+import { isObject } from "../ai/validators/extractReply";
+import { checkHostedInsights, validateInsightsSummaryResponse } from "../ai/validators/insightsSummary";
 import { isPlatformMode, sendPlatformRequest, sendRequest } from "../ai/router/AIRequestRouter";
 import { errorText, requestAnalysis } from "./analysisRequest";
 import { type AnalysisPorts, nowIso } from "./ports";
@@ -24,13 +25,13 @@ export async function generateInsightsSummaries(ports: AnalysisPorts, options: {
     options: { maxTokens: 8192, schema: INSIGHTS_SUMMARY_SCHEMA },
     signal: options.signal,
     validateText: validateInsightsSummaryResponse,
-    checkHosted: checkInsightsValue,
+    checkHosted: checkHostedInsights,
     usageLabel: "insights_summary",
     requestFailed: "AI request failed.",
   });
   if (!reply.ok) return { ok: false, error: reply.error || "Invalid response from AI." };
   // A new summary replaces the old one whole: its follow-up threads answered the old data.
-  const record: InsightsSummaries = { generatedAt: nowIso(), domains: reply.data.domains, guidance: reply.data.guidance ?? {} };
+  const record: InsightsSummaries = { generatedAt: nowIso(), domains: reply.data.domains, guidance: isObject(reply.data.guidance) ? reply.data.guidance : {} };
   ports.setProjectInsightsSummaries(record);
   return { ok: true };
 }

@@ -9,6 +9,7 @@ vi.mock("../ai/router/AIRequestRouter", () => import("../../test/fakeRouter"));
 import { CONTINUITY_VERIFICATION_SCHEMA } from "../ai/schemas/analysisSchemas";
 import { analyzeCharacter } from "./characterAnalysis";
 import { runContinuityVerification } from "./continuityVerification";
+import { generateInsightsSummaries } from "./insightsSummary";
 import { memoryPorts } from "./memoryPorts";
 
 beforeEach(() => {
@@ -123,5 +124,53 @@ describe("character analysis", () => {
     expect(await analyzeCharacter("mara", ports, { force: true })).toEqual({ ok: false, error: "AI request failed.", code: "rate_limit" });
     const [kind, payload] = router.sendPlatformRequest.mock.calls[0]! as [string, { aliases: string[]; sceneTexts: { text: string }[] }];
     expect([kind, payload.aliases, payload.sceneTexts[0]!.text.length]).toEqual(["m4_character", ["M"], 3100]);
+  });
+});
+
+describe("hosted replies", () => {
+  const T2 = "2026-01-01T00:00:00.000Z";
+  const book = () =>
+    memoryPorts({
+      chapters: [{ id: "c1", title: "One", lastAnalyzedAt: T2, continuityFacts: [fact("Eyes blue")] }],
+      scenes: [{ id: "s1", chapterId: "c1", content: "<p>Mara waits by the door.</p>", characters: ["mara"] }],
+      characters: [{ id: "mara", name: "Mara" }],
+    });
+  // What the service says is kept as it came, beyond what the own-key check would pass.
+  const loose = {
+    continuity: { conflicts: [{ description: "One chapter only.", chapterIndices: [1], confidence: "certain" }] },
+    character: { ai_summary: "", observations: { physical_traits: [{ trait: "tall", confidence: "High" }] }, alias_evidence: [{ alias: " Red " }, { occurrences: 1 }] },
+    insights: { domains: { dashboard: { description: "  Healthy.  ", extra: 1 } }, guidance: { dashboard: [{ title: "", description: "x" }] } },
+  };
+  const run = {
+    continuity: (ports: ReturnType<typeof book>["ports"]) => runContinuityVerification(ports),
+    character: (ports: ReturnType<typeof book>["ports"]) => analyzeCharacter("mara", ports, { force: true }),
+    insights: (ports: ReturnType<typeof book>["ports"]) => generateInsightsSummaries(ports),
+  };
+
+  it("keeps each analysis's hosted reply as it comes", async () => {
+    router.platform = true;
+    const { state, ports } = book();
+    for (const kind of ["continuity", "character", "insights"] as const) {
+      router.sendPlatformRequest.mockResolvedValueOnce({ ok: true, data: loose[kind] });
+      expect(await run[kind](ports)).toEqual({ ok: true });
+    }
+    expect(state.continuity!.conflicts).toEqual(loose.continuity.conflicts);
+    expect(state.characters[0]).toMatchObject({ aiSummary: "", aiObservations: loose.character.observations, aiAliases: ["Red"] });
+    expect(state.insights).toMatchObject({ domains: loose.insights.domains, guidance: loose.insights.guidance });
+  });
+
+  it.each([
+    ["continuity", [], "Response is not a JSON object."],
+    ["continuity", { conflicts: {} }, '"conflicts" must be an array.'],
+    ["character", "She leads.", "Response is not a JSON object."],
+    ["character", { ai_summary: "x", observations: [] }, '"observations" must be a JSON object when present.'],
+    ["insights", null, "Response is not an object."],
+    ["insights", { guidance: {} }, 'Response missing "domains" object.'],
+  ] as const)("refuses a hosted %s reply %j that its view could not show", async (kind, data, error) => {
+    router.platform = true;
+    const { state, ports } = book();
+    router.sendPlatformRequest.mockResolvedValueOnce({ ok: true, data });
+    expect(await run[kind](ports)).toMatchObject({ ok: false, error });
+    expect([state.continuity, state.insights, state.characters[0]!.aiSummary ?? null]).toEqual([null, null, null]);
   });
 });

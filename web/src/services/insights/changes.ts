@@ -1,6 +1,6 @@
 // What changed since the previous analysis, summed over the chapters that have one, and the
 // lines the key findings show for it.
-import { type AnalysedChapter, type CountDelta, computeAnalysisDeltas } from "../analysis/deltas";
+import { type AnalysedChapter, type CountDelta, computeAnalysisDeltas, deltaCount } from "../analysis/deltas";
 
 export interface ManuscriptDeltas {
   chaptersCompared: number;
@@ -12,13 +12,6 @@ export interface ManuscriptDeltas {
   pacingChanged: number;
 }
 
-const summed = (current: number, previous: number): CountDelta => ({
-  direction: current > previous ? "up" : current < previous ? "down" : "same",
-  current,
-  previous,
-  diff: Math.abs(current - previous),
-});
-
 /** Null when no chapter has a previous analysis. */
 export function computeManuscriptDeltas(chapters: readonly AnalysedChapter[]): ManuscriptDeltas | null {
   const deltas = chapters.map(computeAnalysisDeltas).filter((d) => d !== null);
@@ -26,8 +19,8 @@ export function computeManuscriptDeltas(chapters: readonly AnalysedChapter[]): M
   const sum = (pick: (d: (typeof deltas)[number]) => number) => deltas.reduce((n, d) => n + pick(d), 0);
   return {
     chaptersCompared: deltas.length,
-    continuityFlags: summed(sum((d) => d.continuityFlags.current), sum((d) => d.continuityFlags.previous)),
-    anomalyCount: summed(sum((d) => d.anomalyCount.current), sum((d) => d.anomalyCount.previous)),
+    continuityFlags: deltaCount(sum((d) => d.continuityFlags.current), sum((d) => d.continuityFlags.previous)),
+    anomalyCount: deltaCount(sum((d) => d.anomalyCount.current), sum((d) => d.anomalyCount.previous)),
     styleImproved: deltas.filter((d) => d.styleConsistency.direction === "improved").length,
     styleRegressed: deltas.filter((d) => d.styleConsistency.direction === "regressed").length,
     pacingChanged: deltas.filter((d) => d.pacing.changed).length,

@@ -73,10 +73,13 @@ describe("computeTimelineWarnings", () => {
     [["2024-03-10", "2024-03-08"], "backward", "Timeline moves backward by 2 days"],
     [["2024-03-10", "2024-03-09"], "backward", "Timeline moves backward by 1 day"],
     [["2021-01-01", "2022-01-02"], "jump", "Large time jump of 366 days from previous chapter"],
-    [["2024-03-10T08:00", "2024-03-10T06:00"], null, null],
     [["2021-01-01", "2022-01-01"], null, null],
     [["2021-01-01", "soon"], null, null],
     [["March 10, 2024", "March 8, 2024"], "backward", "Timeline moves backward by 2 days"],
+    // Halves go toward positive infinity; a move that rounds to 0 still warns.
+    [["2024-03-10T12:00Z", "2024-03-09T00:00Z"], "backward", "Timeline moves backward by 1 day"],
+    [["2024-03-10T12:00Z", "2024-03-08T00:00Z"], "backward", "Timeline moves backward by 2 days"],
+    [["2024-03-10T10:00", "2024-03-10T00:24"], "backward", "Timeline moves backward by 0 days"],
   ])("%j gives %s", (dates, type, message) => {
     const warnings = computeTimelineWarnings(dated(...dates));
     expect(warnings.map((w) => [w.chapterIndex, w.type, w.message])).toEqual(type ? [[1, type, message]] : []);

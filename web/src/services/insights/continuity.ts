@@ -153,7 +153,8 @@ export function computeTimelineWarnings(chapters: readonly ContinuityChapter[]):
     const days = (b - a) / DAY_MS;
     if (days < 0) {
       const n = Math.abs(Math.round(days));
-      if (n >= 1) warn("backward", `Timeline moves backward by ${n} ${n === 1 ? "day" : "days"}`);
+      // A move that rounds to 0 days still goes backward and is said.
+      warn("backward", `Timeline moves backward by ${n} ${n === 1 ? "day" : "days"}`);
     } else if (days > 365) {
       warn("jump", `Large time jump of ${Math.round(days)} days from previous chapter`);
     }

@@ -195,8 +195,37 @@ function findingsOf(text: string): Finding[] {
     if (contractionApostrophes.has(i)) continue;
     out.push({ check: "quotes", ruleId: "apostrophe", start: i, end: i + 1, message: "Use a typographic apostrophe or quotation mark (\u2019) instead of a straight one" });
   }
+  out.push(...wrongKindQuotes(text));
 
   return out.sort((a, b) => a.start - b.start || a.end - b.end);
+}
+
+const LETTER = /\p{L}|\p{N}/u;
+
+/**
+ * Typographic quotation marks of the wrong kind for their nesting level: double marks outside,
+ * single marks within them, double again within those. A right single mark closes a quote only
+ * when a left single mark is open; otherwise it is an apostrophe.
+ */
+function wrongKindQuotes(text: string): Finding[] {
+  const out: Finding[] = [];
+  const open: { level: number; mark: string }[] = [];
+  const flag = (i: number, level: number, opening: boolean) => {
+    const expected = level % 2 === 0 ? (opening ? "\u201c" : "\u201d") : opening ? "\u2018" : "\u2019";
+    out.push({ check: "quotes", ruleId: "quote", start: i, end: i + 1, message: `Expected \u201c${expected}\u201d for a quotation ${level % 2 === 0 ? "" : "inside a quotation "}but found \u201c${text[i]}\u201d` });
+  };
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i]!;
+    if (c === "\u201c" || c === "\u2018") {
+      const level = open.length;
+      if ((level % 2 === 0) !== (c === "\u201c")) flag(i, level, true);
+      open.push({ level, mark: c });
+    } else if (c === "\u201d" || (c === "\u2019" && open.at(-1)?.mark === "\u2018" && !(LETTER.test(text[i - 1] ?? "") && LETTER.test(text[i + 1] ?? "")))) {
+      const top = open.pop();
+      if (top && (top.level % 2 === 0) !== (c === "\u201d")) flag(i, top.level, false);
+    }
+  }
+  return out;
 }
 
 /** The grammar issues of a plain text; an empty list for short texts and on any failure. */

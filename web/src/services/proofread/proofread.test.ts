@@ -72,6 +72,20 @@ describe("local grammar checks", () => {
     ]);
   });
 
+  it.each([
+    // text, the flagged marks
+    ["\u201cShe said \u2018no\u2019 to me,\u201d he wrote.", ""],
+    ["\u201cShe said \u201cno\u201d to me,\u201d he wrote.", "\u201c\u201d"],
+    ["\u2018Hello,\u2019 she said.", "\u2018\u2019"],
+    ["\u201cA \u2018b \u201cc\u201d b\u2019 a.\u201d Then more.", ""],
+    ["\u201cA \u2018b \u2018c\u2019 b\u2019 a.\u201d Then more.", "\u2018\u2019"],
+    ["\u201cThe dogs\u2019 bowls aren\u2019t full,\u201d Mara said.", ""],
+  ])("%j flags the quotation marks of the wrong kind for their nesting level: %j", async (text, marks) => {
+    const issues = (await checkGrammar(text)).filter((i) => i.category === "quotes");
+    expect(issues.map((i) => i.span).join("")).toBe(marks);
+    for (const i of issues) expect([i.rule, text.slice(i.rangeStart!, i.rangeEnd!)]).toEqual(["quotes:quote", i.span]);
+  });
+
   it("flags a long, complex sentence in narration but not in dialogue", async () => {
     const sentence = "Notwithstanding considerable institutional reluctance, the administrative committee ultimately authorized comprehensive organizational restructuring initiatives immediately.";
     const narration = await checkGrammar(`Mara waited. ${sentence}`);

@@ -97,8 +97,8 @@ describe("extractStoryBible", () => {
 
 describe("replies and merging", () => {
   it.each([
-    ["drops blank names and keys outside the schema", { characters: [{ name: " " }, { name: "Ann", secret: 1, aliases: ["A", 3] }], locations: [{ name: "X", mood: "dark" }] }, { characters: [{ name: "Ann", aliases: ["A"] }], locations: [{ name: "X" }], relationships: [] }],
-    ["maps an unknown relationship type to other", { relationships: [{ characterA: "A", characterB: "B", type: "nemesis" }, { characterA: "A", characterB: "" }] }, { characters: [], locations: [], relationships: [{ characterA: "A", characterB: "B", type: "other" }] }],
+    ["drops blank names and keeps the other items whole", { characters: [{ name: " " }, { name: "Ann", secret: 1, aliases: ["A", 3] }, "Bo"], locations: [{ name: "X", mood: "dark" }, { name: 4 }] }, { characters: [{ name: "Ann", secret: 1, aliases: ["A", 3] }], locations: [{ name: "X", mood: "dark" }], relationships: [] }],
+    ["keeps a relationship's type as the model wrote it", { relationships: [{ characterA: "A", characterB: "B", type: "nemesis" }, { characterA: "A", characterB: "" }] }, { characters: [], locations: [], relationships: [{ characterA: "A", characterB: "B", type: "nemesis" }] }],
     ["reads a list that is not an array as empty", { characters: "Ann", locations: null, relationships: {} }, { characters: [], locations: [], relationships: [] }],
   ])("%s", (_, reply, expected) => {
     expect(parseReply(JSON.stringify(reply))).toEqual(expected);
@@ -108,6 +108,12 @@ describe("replies and merging", () => {
     const into = { characters: [], locations: [], relationships: [{ characterA: "Anna", characterB: "Ben", type: "family" }] };
     mergeBatch(into, { characters: [], locations: [], relationships: [{ characterA: "ben", characterB: "anna", type: "family" }, { characterA: "ANNA", characterB: "ben", type: "family" }] });
     expect(into.relationships).toHaveLength(2);
+  });
+
+  it("merges aliases of another kind as none", () => {
+    const into = { characters: [{ name: "Anna", aliases: "Annie" as never }], locations: [], relationships: [] };
+    mergeBatch(into, { characters: [{ name: "anna", aliases: ["Nan"], description: 5 as never }], locations: [], relationships: [] });
+    expect(into.characters).toEqual([{ name: "Anna", aliases: ["Nan"] }]);
   });
 
   it("grows a description only by text it does not contain", () => {

@@ -11,7 +11,6 @@ import {
   type ExtractedLocation,
   type ExtractedRelationship,
   RELATIONSHIP_TYPES,
-  isRelationshipType,
 } from "./records";
 
 export const CHAPTERS_PER_BATCH = 3;
@@ -168,14 +167,7 @@ export function buildUserPrompt(batchText: string, previous: ExtractionResult | 
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const filled = (v: unknown): v is string => typeof v === "string" && v.trim() !== "";
 
-/** The optional string fields of an item, only those the schema names. */
-function pick(item: Record<string, unknown>, keys: readonly string[]): Record<string, string> {
-  const out: Record<string, string> = {};
-  for (const k of keys) if (typeof item[k] === "string") out[k] = item[k] as string;
-  return out;
-}
-
-/** A reply as a result, or null when it is not JSON. Items keep only the fields of the schema. */
+/** A reply as a result, or null when it is not JSON. The kept items are taken whole, with all their keys. */
 export function parseReply(reply: unknown): ExtractionResult | null {
   let value: unknown = reply;
   if (typeof reply === "string") {
@@ -193,23 +185,9 @@ export function parseReply(reply: unknown): ExtractionResult | null {
   if (!isObject(value)) return null;
   const list = (key: string) => (Array.isArray(value[key]) ? (value[key] as unknown[]).filter(isObject) : []);
   return {
-    characters: list("characters")
-      .filter((c) => filled(c.name))
-      .map((c) => ({
-        name: c.name as string,
-        ...(Array.isArray(c.aliases) ? { aliases: c.aliases.filter((a): a is string => typeof a === "string") } : {}),
-        ...pick(c, ["description", "role", "evidence"]),
-      })),
-    locations: list("locations")
-      .filter((l) => filled(l.name))
-      .map((l) => ({ name: l.name as string, ...pick(l, ["description", "evidence"]) })),
-    relationships: list("relationships")
-      .filter((r) => filled(r.characterA) && filled(r.characterB))
-      .map((r) => {
-        const fields = pick(r, ["type", "description", "evidence"]);
-        if (fields.type !== undefined && !isRelationshipType(fields.type)) fields.type = "other";
-        return { characterA: r.characterA as string, characterB: r.characterB as string, ...fields };
-      }),
+    characters: list("characters").filter((c) => filled(c.name)) as unknown as ExtractedCharacter[],
+    locations: list("locations").filter((l) => filled(l.name)) as unknown as ExtractedLocation[],
+    relationships: list("relationships").filter((r) => filled(r.characterA) && filled(r.characterB)) as unknown as ExtractedRelationship[],
   };
 }
 
@@ -220,13 +198,15 @@ export function mergeBatch(into: ExtractionResult, batch: ExtractionResult): voi
   for (const c of batch.characters) {
     const found = into.characters.find((x) => lower(x.name) === lower(c.name));
     if (!found) {
-      into.characters.push({ ...c, ...(c.aliases ? { aliases: [...c.aliases] } : {}) });
+      into.characters.push({ ...c, ...(Array.isArray(c.aliases) ? { aliases: [...c.aliases] } : {}) });
       continue;
     }
-    const aliases = [...(found.aliases ?? [])];
-    for (const a of c.aliases ?? []) if (!aliases.includes(a)) aliases.push(a);
-    if (aliases.length > 0 || found.aliases) found.aliases = aliases;
-    const description = found.description ?? "";
+    // Items come as the model wrote them: a field of another kind counts as absent.
+    const listOf = (v: unknown): string[] => (Array.isArray(v) ? v : []);
+    const aliases = [...listOf(found.aliases)];
+    for (const a of listOf(c.aliases)) if (!aliases.includes(a)) aliases.push(a);
+    if (aliases.length > 0 || Array.isArray(found.aliases)) found.aliases = aliases;
+    const description = typeof found.description === "string" ? found.description : "";
     if (filled(c.description) && !description.includes(c.description)) found.description = `${description} ${c.description}`.trim();
   }
   for (const l of batch.locations) {

@@ -1,34 +1,35 @@
 // Plain text of scene HTML that keeps its paragraph structure, for comparing versions.
-import { decodeCharacterReference } from "@proselane/shared/utils/characterReferences";
 
-const BLOCK_TAG = /<\/?(?:p|div|h[1-6]|li|ul|ol|blockquote|pre|section|article|header|footer|figure|figcaption|table|thead|tbody|tr|td|th|hr)\b[^>]*>/gi;
-
-function decodeEntities(text: string): string {
-  return text.replace(/&(#x[0-9a-f]+|#\d+|[a-z]+);/gi, (whole, ref: string) => {
-    const decoded = decodeCharacterReference(ref[0] === "#" ? ref : ref.toLowerCase());
-    // In plain text a no-break space is a space and a soft hyphen nothing.
-    return decoded === null ? whole : decoded.replace(/\u00a0/g, " ").replace(/\u00ad/g, "");
-  });
-}
+// The references plain text decodes, each once; "&amp;" last, so "&amp;lt;" stays "&lt;".
+const REFERENCES: [RegExp, string][] = [
+  [/&lt;/g, "<"],
+  [/&gt;/g, ">"],
+  [/&quot;/g, '"'],
+  [/&#39;/g, "'"],
+  [/&rsquo;/g, "\u2019"],
+  [/&lsquo;/g, "\u2018"],
+  [/&rdquo;/g, "\u201d"],
+  [/&ldquo;/g, "\u201c"],
+  [/&mdash;/g, "\u2014"],
+  [/&ndash;/g, "\u2013"],
+  [/&hellip;/g, "\u2026"],
+  [/&nbsp;/g, " "],
+  [/&amp;/g, "&"],
+];
 
 /**
- * Plain text with a blank line between paragraphs and a line feed for each line break; tags
- * dropped, common character references decoded, runs of blanks collapsed, trimmed.
+ * Plain text with a blank line at each paragraph boundary and a line feed for each line break;
+ * other tags dropped, the common character references decoded, runs of spaces and tabs
+ * collapsed (newlines kept), trimmed.
  */
 export function htmlToPlainTextPreserveParas(html: string): string {
   if (!html) return "";
-  // Line ends in the source are blanks in HTML; only tags make lines.
-  const text = html
-    .replace(/[\r\n]+/g, " ")
+  let text = html
+    .replace(/<\/p>\s*<p(?:\s[^>]*)?>/gi, "\n\n")
     .replace(/<br\s*\/?>/gi, "\n")
-    .replace(BLOCK_TAG, "\n\n")
     .replace(/<[^>]*>/g, "");
-  return decodeEntities(text)
-    .replace(/\u00a0/g, " ")
-    .replace(/[ \t]+/g, " ")
-    .replace(/ *\n */g, "\n")
-    .replace(/\n{3,}/g, "\n\n")
-    .trim();
+  for (const [reference, character] of REFERENCES) text = text.replace(reference, character);
+  return text.replace(/[ \t]+/g, " ").replace(/\n{3,}/g, "\n\n").trim();
 }
 
 /** Editor HTML of plain text: one paragraph per blank-line block, single line feeds as line breaks. */

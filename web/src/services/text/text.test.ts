@@ -6,11 +6,18 @@ describe("htmlToPlainTextPreserveParas", () => {
   it.each([
     ["<p>One two.</p><p>Three.</p>", "One two.\n\nThree."],
     ["<p>Line<br>next<br/>last</p>", "Line\nnext\nlast"],
-    ["<p>Fish &amp; chips &lt;3 &quot;yes&quot; &#8212; &#x2019;t&nbsp;x</p>", 'Fish & chips <3 "yes" \u2014 \u2019t x'],
+    // Only the listed references are decoded, each once.
+    ["<p>Fish &amp; chips &lt;3 &quot;yes&quot; &#8212; &#x2019;t&nbsp;x</p>", 'Fish & chips <3 "yes" &#8212; &#x2019;t x'],
+    ["<p>&amp;lt; &#39;&rsquo;&lsquo;&rdquo;&ldquo;&mdash;&ndash;&hellip; &eacute;</p>", "&lt; '\u2019\u2018\u201d\u201c\u2014\u2013\u2026 &eacute;"],
     ["<p>  lots \t of   <em>space</em>  </p>", "lots of space"],
     ["<p>a</p><p></p><p></p><p>b</p>", "a\n\nb"],
-    ["<h2>Title</h2><blockquote><p>Quote</p></blockquote>", "Title\n\nQuote"],
-    ["<p>raw\nline end</p>", "raw line end"],
+    // Only a paragraph boundary makes a blank line; other block tags are dropped like any tag.
+    ["<h2>Title</h2><blockquote><p>Quote</p></blockquote>", "TitleQuote"],
+    ['<p>One</p>\n<P class="x">Two</p>', "One\n\nTwo"],
+    ["<p>A<br>B<BR />C</p>", "A\nB\nC"],
+    // Newlines of the source stay.
+    ["<p>raw\nline end</p>", "raw\nline end"],
+    ["<p>a \n b</p>", "a \n b"],
     ["", ""],
   ])("%j", (html, text) => {
     expect(htmlToPlainTextPreserveParas(html)).toBe(text);
@@ -50,6 +57,18 @@ describe("computeWordDiff", () => {
     ]);
   });
 
+  it("puts deletions before insertions and takes insertions first on the way back", () => {
+    expect(computeWordDiff("a b", "a c")).toEqual([
+      { type: "equal", value: "a" },
+      { type: "delete", value: "b" },
+      { type: "insert", value: "c" },
+    ]);
+    expect(computeWordDiff("a", "a a")).toEqual([
+      { type: "insert", value: "a" },
+      { type: "equal", value: "a" },
+    ]);
+  });
+
   it("handles empty sides", () => {
     expect(computeWordDiff("", "new words")).toEqual([{ type: "insert", value: "new words" }]);
     expect(computeWordDiff("old words", "")).toEqual([{ type: "delete", value: "old words" }]);
@@ -79,6 +98,15 @@ describe("computeWordDiff", () => {
       { type: "delete", value: paragraph(3) },
       { type: "insert", value: `${paragraph(3)} extra` },
     ]);
+    // Paragraphs are compared by index: one inserted paragraph shows every later one as changed.
+    const inserted = computeWordDiff(before, ["new", ...paragraphs].join("\n\n"));
+    expect(inserted.slice(0, 4)).toEqual([
+      { type: "delete", value: paragraph(0) },
+      { type: "insert", value: "new" },
+      { type: "equal", value: PARAGRAPH_BREAK },
+      { type: "delete", value: paragraph(1) },
+    ]);
+    expect(inserted.at(-1)).toEqual({ type: "insert", value: paragraph(paragraphs.length - 1) });
     // The same edit in a short text is found word by word.
     const short = computeWordDiff(paragraph(3), `${paragraph(3)} extra`);
     expect(short).toEqual([

@@ -7,95 +7,78 @@ export interface DiffSegment {
   value: string;
 }
 
-/** Above this many tokens in either text, whole paragraphs are compared instead of words. */
+/** Above this many tokens in either text, paragraphs are compared by index instead of words. */
 export const WORD_DIFF_TOKEN_LIMIT = 4000;
 
 export const PARAGRAPH_BREAK = "\n\n";
 
-// The largest table two texts within the token limit need; beyond it (only for paragraph
-// tokens of very long texts) the changed middle is one deletion and one insertion.
-const MAX_TABLE_CELLS = (WORD_DIFF_TOKEN_LIMIT + 1) ** 2;
+const PARAGRAPH_SPLIT = /\n{2,}/;
 
-const PARAGRAPH_SPLIT = /\n[ \t]*\n\s*/;
-
-function paragraphsOf(text: string): string[] {
-  return text
-    .split(PARAGRAPH_SPLIT)
-    .map((p) => p.trim())
-    .filter((p) => p !== "");
-}
-
-function withBreaks(paragraphs: string[], expand: (p: string) => string[]): string[] {
+/** Words and paragraph breaks, in order: a break before every paragraph but the first. */
+export function wordTokens(text: string): string[] {
   const tokens: string[] = [];
-  paragraphs.forEach((p, i) => {
+  text.split(PARAGRAPH_SPLIT).forEach((paragraph, i) => {
     if (i > 0) tokens.push(PARAGRAPH_BREAK);
-    tokens.push(...expand(p));
+    for (const word of paragraph.split(/\s+/)) if (word !== "") tokens.push(word);
   });
   return tokens;
 }
 
-/** Words and paragraph breaks, in order. */
-export function wordTokens(text: string): string[] {
-  return withBreaks(paragraphsOf(text), (p) => p.split(/\s+/).filter(Boolean));
-}
-
-/** Paragraphs and the breaks between them. */
-export function paragraphTokens(text: string): string[] {
-  return withBreaks(paragraphsOf(text), (p) => [p]);
+/** Paragraph i of one text against paragraph i of the other, breaks between them. */
+function paragraphDiff(oldText: string, newText: string): DiffSegment[] {
+  const paragraphs = (text: string) => text.split(PARAGRAPH_SPLIT).filter((p) => p !== "");
+  const a = paragraphs(oldText);
+  const b = paragraphs(newText);
+  const segments: DiffSegment[] = [];
+  for (let i = 0; i < Math.max(a.length, b.length); i++) {
+    if (i > 0) segments.push({ type: "equal", value: PARAGRAPH_BREAK });
+    const before = a[i]?.trim() ?? "";
+    const after = b[i]?.trim() ?? "";
+    if (before !== "" && before === after) {
+      segments.push({ type: "equal", value: before });
+      continue;
+    }
+    if (before !== "") segments.push({ type: "delete", value: before });
+    if (after !== "") segments.push({ type: "insert", value: after });
+  }
+  return segments;
 }
 
 type Op = { type: DiffSegmentType; token: string };
 
-/** Longest-common-subsequence alignment of two token lists. */
+/**
+ * Longest-common-subsequence alignment, walked back from the end with insertions taken first,
+ * so that at each changed spot the deletions stand before the insertions.
+ */
 function alignTokens(a: string[], b: string[]): Op[] {
-  let start = 0;
-  while (start < a.length && start < b.length && a[start] === b[start]) start++;
-  let endA = a.length;
-  let endB = b.length;
-  while (endA > start && endB > start && a[endA - 1] === b[endB - 1]) {
-    endA--;
-    endB--;
+  const n = a.length;
+  const m = b.length;
+  const width = m + 1;
+  // table[i * width + j]: common subsequence length of a[0..i) and b[0..j).
+  const table = new Uint16Array((n + 1) * width);
+  for (let i = 1; i <= n; i++) {
+    const ai = a[i - 1];
+    for (let j = 1; j <= m; j++) {
+      table[i * width + j] = ai === b[j - 1] ? table[(i - 1) * width + j - 1]! + 1 : Math.max(table[(i - 1) * width + j]!, table[i * width + j - 1]!);
+    }
   }
   const ops: Op[] = [];
-  for (let i = 0; i < start; i++) ops.push({ type: "equal", token: a[i]! });
-
-  const n = endA - start;
-  const m = endB - start;
-  if (n > 0 && m > 0 && (n + 1) * (m + 1) <= MAX_TABLE_CELLS) {
-    const width = m + 1;
-    // table[i][j]: length of the common subsequence of a[start+i..endA) and b[start+j..endB).
-    const table = n < 65535 && m < 65535 ? new Uint16Array((n + 1) * width) : new Uint32Array((n + 1) * width);
-    for (let i = n - 1; i >= 0; i--) {
-      const ai = a[start + i];
-      for (let j = m - 1; j >= 0; j--) {
-        table[i * width + j] =
-          ai === b[start + j] ? table[(i + 1) * width + j + 1]! + 1 : Math.max(table[(i + 1) * width + j]!, table[i * width + j + 1]!);
-      }
+  let i = n;
+  let j = m;
+  while (i > 0 || j > 0) {
+    if (i > 0 && j > 0 && a[i - 1] === b[j - 1]) {
+      ops.push({ type: "equal", token: a[i - 1]! });
+      i--;
+      j--;
+    } else if (j > 0 && (i === 0 || table[i * width + j - 1]! >= table[(i - 1) * width + j]!)) {
+      ops.push({ type: "insert", token: b[j - 1]! });
+      j--;
+    } else {
+      ops.push({ type: "delete", token: a[i - 1]! });
+      i--;
     }
-    let i = 0;
-    let j = 0;
-    while (i < n && j < m) {
-      if (a[start + i] === b[start + j]) {
-        ops.push({ type: "equal", token: a[start + i]! });
-        i++;
-        j++;
-      } else if (table[(i + 1) * width + j]! >= table[i * width + j + 1]!) {
-        ops.push({ type: "delete", token: a[start + i]! });
-        i++;
-      } else {
-        ops.push({ type: "insert", token: b[start + j]! });
-        j++;
-      }
-    }
-    for (; i < n; i++) ops.push({ type: "delete", token: a[start + i]! });
-    for (; j < m; j++) ops.push({ type: "insert", token: b[start + j]! });
-  } else {
-    for (let i = start; i < endA; i++) ops.push({ type: "delete", token: a[i]! });
-    for (let j = start; j < endB; j++) ops.push({ type: "insert", token: b[j]! });
   }
-
-  for (let i = endA; i < a.length; i++) ops.push({ type: "equal", token: a[i]! });
-  return ops;
+  return ops.reverse();
 }
 
 /** Consecutive tokens of one type become one segment joined by single blanks; breaks stay apart. */
@@ -114,16 +97,13 @@ function mergeOps(ops: Op[]): DiffSegment[] {
 
 /**
  * The differences from `oldText` to `newText`: one equal segment when they are identical;
- * else a word-by-word comparison, or paragraph by paragraph when either text is long (the
- * paragraphs are aligned too, so one inserted paragraph leaves the later ones equal).
+ * else a word-by-word comparison, or paragraph by paragraph (by index) when either text has
+ * more tokens than the limit.
  */
 export function computeWordDiff(oldText: string, newText: string): DiffSegment[] {
   if (oldText === newText) return [{ type: "equal", value: oldText }];
-  let a = wordTokens(oldText);
-  let b = wordTokens(newText);
-  if (a.length > WORD_DIFF_TOKEN_LIMIT || b.length > WORD_DIFF_TOKEN_LIMIT) {
-    a = paragraphTokens(oldText);
-    b = paragraphTokens(newText);
-  }
+  const a = wordTokens(oldText);
+  const b = wordTokens(newText);
+  if (a.length > WORD_DIFF_TOKEN_LIMIT || b.length > WORD_DIFF_TOKEN_LIMIT) return paragraphDiff(oldText, newText);
   return mergeOps(alignTokens(a, b));
 }

@@ -2,7 +2,7 @@
 // direction (mood, palette, imagery, composition), and folds the author's feedback into it.
 import type { CoverBrief } from "../../marketing/records";
 import { isPlatformMode, sendPlatformRequest, sendRequest } from "../router/AIRequestRouter";
-import { extractReply, isObject, q } from "../validators/extractReply";
+import { extractReply, hostedAsIs, isObject, q } from "../validators/extractReply";
 import { normalizeCoverError } from "./errors";
 import { type MarketingPorts, type MarketingResult, type MarketingSnapshot, chapterSynopses, failure, hasText, nowIso } from "./ports";
 
@@ -132,9 +132,6 @@ export function buildCoverRefinementUserPrompt(previous: CoverBrief, feedback: s
   ].join("\n");
 }
 
-/** A CSS hex colour of three or six digits: the only palette form the canvases are given. */
-export const isHexColor = (text: string): boolean => /^#(?:[0-9a-f]{3}|[0-9a-f]{6})$/i.test(text);
-
 type Checked<T> = { ok: true; data: T } | { ok: false; error: string };
 
 /** The checks of a brief once it is an object (own-key replies and hosted answers alike). */
@@ -150,11 +147,8 @@ export function checkCoverBriefValue(value: unknown): Checked<BriefReply> {
   }
   if ("avoidElements" in value && value.avoidElements !== undefined && typeof value.avoidElements !== "string")
     return { ok: false, error: `${q("avoidElements")} must be a string if provided.` };
-  // Palette entries become canvas fills: keep only real hex colours.
-  const colorPalette = (palette as { hex: string; role: string }[])
-    .map((p) => ({ hex: p.hex.trim(), role: p.role.trim() }))
-    .filter((p) => isHexColor(p.hex));
-  if (colorPalette.length === 0) return { ok: false, error: `${q("colorPalette")} holds no hex colour ("#rgb" or "#rrggbb").` };
+  // Every entry is kept; the form of a hex text is not tested.
+  const colorPalette = (palette as { hex: string; role: string }[]).map((p) => ({ hex: p.hex.trim(), role: p.role.trim() }));
   const text = (key: (typeof TEXT_FIELDS)[number]) => (value[key] as string).trim();
   return {
     ok: true,
@@ -184,7 +178,8 @@ async function requestBrief(
   if (isPlatformMode()) {
     const result = await sendPlatformRequest(hosted.kind, hosted.payload, { signal });
     if (!result.ok) return { ok: false, error: normalizeCoverError(result.error, "platform_request_failed") };
-    const checked = checkCoverBriefValue(result.data);
+    // The service's brief is taken as it comes; only a palette that is no list could not be shown.
+    const checked = hostedAsIs<BriefReply>(result.data, (v) => (Array.isArray(v.colorPalette) ? null : `${q("colorPalette")} must be a non-empty array.`));
     return checked.ok ? checked : failure("validation_failed", checked.error);
   }
   const result = await sendRequest(ownKey.system, ownKey.user, {

@@ -154,23 +154,26 @@ describe("cover brief", () => {
   it.each([
     [{ ...BRIEF, colorPalette: [{ hex: "#000", role: " " }] }, "colorPalette[0].role must be a non-empty string."],
     [{ ...BRIEF, mood: "", colorPalette: [] }, '"mood" must be a non-empty string.'],
-    [{ ...BRIEF, colorPalette: [{ hex: "red", role: "x" }, { hex: "#12345", role: "y" }] }, '"colorPalette" holds no hex colour ("#rgb" or "#rrggbb").'],
     [{ ...BRIEF, avoidElements: 3 }, '"avoidElements" must be a string if provided.'],
   ])("refuses %j", (value, error) => {
     expect(validateCoverBriefResponse(JSON.stringify(value))).toEqual({ ok: false, error });
   });
 
-  it("keeps only hex palette entries", () => {
-    const result = validateCoverBriefResponse(JSON.stringify({ ...BRIEF, colorPalette: [{ hex: "url(x)", role: "bad" }, { hex: " #AbC ", role: "ok" }] }));
-    expect(result.ok && result.data.colorPalette).toEqual([{ hex: "#AbC", role: "ok" }]);
+  it("keeps every palette entry, trimmed, whatever the form of its hex text", () => {
+    const result = validateCoverBriefResponse(JSON.stringify({ ...BRIEF, colorPalette: [{ hex: "red", role: "named" }, { hex: " #12345 ", role: " odd " }, { hex: "#AbC", role: "ok" }] }));
+    expect(result.ok && result.data.colorPalette).toEqual([{ hex: "red", role: "named" }, { hex: "#12345", role: "odd" }, { hex: "#AbC", role: "ok" }]);
   });
 
-  it("refuses a hosted brief with a bad palette", async () => {
+  it("takes a hosted brief as it comes, and refuses only one whose palette is no list", async () => {
     ai.platform = true;
-    ai.sendPlatformRequest.mockResolvedValueOnce({ ok: true, data: { ...BRIEF, colorPalette: [{ hex: "javascript:", role: "x" }] } });
+    ai.sendPlatformRequest.mockResolvedValueOnce({ ok: true, data: { ...BRIEF, mood: "", colorPalette: [{ hex: "teal", role: "x" }] } });
     const p = ports();
-    expect(await generateCoverBrief(p)).toMatchObject({ ok: false, error: { code: "validation_failed" } });
-    expect(p.state.coverBrief).toBeNull();
+    expect(await generateCoverBrief(p)).toMatchObject({ ok: true });
+    expect(p.state.coverBrief).toMatchObject({ mood: "", colorPalette: [{ hex: "teal", role: "x" }] });
+    ai.sendPlatformRequest.mockResolvedValueOnce({ ok: true, data: { ...BRIEF, colorPalette: "teal" } });
+    const q = ports();
+    expect(await generateCoverBrief(q)).toMatchObject({ ok: false, error: { code: "validation_failed", message: '"colorPalette" must be a non-empty array.' } });
+    expect(q.state.coverBrief).toBeNull();
   });
 
   it("refines only with feedback", async () => {

@@ -1,5 +1,5 @@
 // Validation of the character analysis reply: only the summary is strict, malformed items drop out.
-import { type Validated, extractReply, isObject, q } from "./extractReply";
+import { type Validated, extractReply, hostedAsIs, isObject, q } from "./extractReply";
 
 export const OBSERVATION_CATEGORIES = [
   "physical_traits",
@@ -65,6 +65,10 @@ export function checkM4Value(value: unknown): Validated<M4Result> {
     .map((a) => ({ alias: a.alias as string, occurrences: a.occurrences as number, context: a.context as string }));
   return { ok: true, data: { ai_summary: value.ai_summary, observations, alias_evidence } };
 }
+
+/** The service's result as it comes; only observations that are not a record are refused. */
+export const checkHostedM4 = (value: unknown): Validated<M4Result> =>
+  hostedAsIs(value, (v) => (v.observations == null || isObject(v.observations) ? null : `${q("observations")} must be a JSON object when present.`));
 
 export function validateM4Response(rawText: unknown): Validated<M4Result> {
   const extracted = extractReply(rawText, "M4Validator", "M4");

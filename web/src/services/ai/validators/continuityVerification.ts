@@ -1,7 +1,7 @@
 // Validation of the continuity verification reply: one malformed conflict rejects the whole reply.
 import type { ContinuityConflict } from "../../analysis/records";
 import { CONFIDENCE_VALUES, VALID_CATEGORIES } from "../schemas/analysisSchemas";
-import { type Validated, extractReply, isObject, q } from "./extractReply";
+import { type Validated, extractReply, hostedAsIs, isObject, q } from "./extractReply";
 
 export function checkContinuityValue(value: unknown): Validated<{ conflicts: ContinuityConflict[] }> {
   if (!isObject(value)) return { ok: false, error: "Response is not a JSON object." };
@@ -26,6 +26,10 @@ export function checkContinuityValue(value: unknown): Validated<{ conflicts: Con
   }
   return { ok: true, data: { conflicts } };
 }
+
+/** The service's conflicts as they come; only a `conflicts` that is not a list is refused. */
+export const checkHostedContinuity = (value: unknown): Validated<{ conflicts: ContinuityConflict[] }> =>
+  hostedAsIs(value, (v) => (Array.isArray(v.conflicts) ? null : `${q("conflicts")} must be an array.`));
 
 export function validateContinuityVerificationResponse(rawText: unknown): Validated<{ conflicts: ContinuityConflict[] }> {
   const extracted = extractReply(rawText, "ContinuityVerificationValidator", "continuity");

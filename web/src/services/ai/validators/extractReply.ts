@@ -14,6 +14,16 @@ export const isStringArray = (v: unknown): v is string[] => Array.isArray(v) && 
 export const isStringOrNull = (v: unknown): v is string | null => v === null || typeof v === "string";
 export const q = (name: string) => `"${name}"`;
 
+/**
+ * A hosted reply, validated by the service, taken as it comes: refused only when it is not an
+ * object (`notObject`) or `shape` names a field its view could not show.
+ */
+export function hostedAsIs<T>(value: unknown, shape: (v: Record<string, unknown>) => string | null = () => null, notObject = "Response is not a JSON object."): Validated<T> {
+  if (!isObject(value)) return { ok: false, error: notObject };
+  const error = shape(value);
+  return error === null ? { ok: true, data: value as T } : { ok: false, error };
+}
+
 /** The parsed reply, or the failure after logging it under `source` with the event's `validator`. */
 export function extractReply(raw: unknown, source: string, validator: string): { ok: true; value: unknown } | { ok: false; error: string } {
   const { result, diagnostics } = extractJSONWithDiagnostics(raw);

@@ -1,7 +1,7 @@
 // Validation of the insights summary reply: texts trimmed and cut, at most three cards per domain.
 import type { GuidanceCard } from "../../analysis/records";
 import { CARD_SEVERITIES, DOMAIN_KEYS } from "../schemas/analysisSchemas";
-import { type Validated, extractReply, isObject, q } from "./extractReply";
+import { type Validated, extractReply, hostedAsIs, isObject, q } from "./extractReply";
 
 export type DomainTexts = Record<string, { description: string | null; guidance: string | null }>;
 
@@ -37,6 +37,10 @@ export function checkInsightsValue(value: unknown): Validated<{ domains: DomainT
   }
   return { ok: true, data: { domains, guidance } };
 }
+
+/** The service's domains and guidance as they come; a missing `domains` object is refused. */
+export const checkHostedInsights = (value: unknown): Validated<{ domains: DomainTexts; guidance: Record<string, GuidanceCard[]> }> =>
+  hostedAsIs(value, (v) => (isObject(v.domains) ? null : `Response missing ${q("domains")} object.`), "Response is not an object.");
 
 export function validateInsightsSummaryResponse(rawText: unknown): Validated<{ domains: DomainTexts; guidance: Record<string, GuidanceCard[]> }> {
   const extracted = extractReply(rawText, "InsightsSummaryValidator", "insights_summary");
