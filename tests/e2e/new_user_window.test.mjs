@@ -42,11 +42,20 @@ test('a new project, and Ctrl+I in the editor is italic, not the import', async 
   await menu(app, 'new_project');
   await app.waitForText('New Project', 'h2');
   const field = await app.client.findElement('css selector', 'input[aria-label="Project title"]');
+  // The location box for each pair of name and folder: without a folder it asks for one, named
+  // or not; with a folder and no name it asks for the name; with both it shows the path.
+  await app.waitForText('Choose a folder to save the project', '.project-location');
   await app.client.elementSendKeys(elementId(field), 'First Light');
-  // The box says what is still missing: the folder.
+  await app.waitFor(`return document.querySelector('input[aria-label="Project title"]').value === 'First Light'`);
   await app.waitForText('Choose a folder to save the project', '.project-location');
   answer(books);
   await app.clickButton('Browse for folder');
+  await app.waitFor(`return document.querySelector('.project-location')?.textContent.endsWith('/first-light/')`);
+  // Ctrl+A, Backspace
+  await app.client.elementSendKeys(elementId(field), '\uE009a\uE000\uE003');
+  await app.waitForText('Set project name to see path', '.project-location');
+  await app.client.elementSendKeys(elementId(field), 'First Light');
+  await app.waitFor(`return document.querySelector('.project-location')?.textContent.endsWith('/first-light/')`);
   await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
   await app.clickButton('Create');
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
