@@ -431,6 +431,11 @@ export async function saveFromMenu(a, alsoClean = 'true') {
     return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty && (${alsoClean})`);
 }
 
+// The page expression of the export dialog's success line for `format` (its file extension): it
+// names the open project's title (or "Untitled"), whatever file the save dialog chose.
+export const exportedLine = (format) =>
+  `('Successfully exported "' + (window.__proselane.editor.getState().projectTitle || 'Untitled') + '.${format}"')`;
+
 // Exports the open book in the export dialog: opened from the menu, the format's button clicked
 // through the pointer, `target` given in the save dialog; closed with "Done" once it says so.
 export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
@@ -438,8 +443,7 @@ export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
   await a.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
   appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
   await pointerClick(a, `document.querySelector('.export-option[data-format="${format}"]')`);
-  const name = JSON.stringify(`Successfully exported "${path.basename(target)}"`);
-  await a.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith(${name}) || /export failed: /i.test(t); })`, timeoutMs);
+  await a.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith(${exportedLine(format)}) || /export failed: /i.test(t); })`, timeoutMs);
   const refusal = await a.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => /^(PDF |DOCX )?export failed: /i.test(t)) ?? null`, []);
   assert.equal(refusal, null, `${format} export`);
   await pointerClick(a, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
