@@ -1,7 +1,7 @@
 // What a new user meets in the real window: Ctrl+I is italic in the editor and the import has a
 // key of its own, the ribbon's Undo and Redo follow the editor's history, a create that fails
 // keeps the open project, a folder that is not a project is explained and not remembered, and
-// Escape in a new comment keeps what was typed.
+// a new comment left with Escape or Close stores nothing and stays, empty, on its text.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -109,22 +109,30 @@ const commentOf = (a, id) => a.client.executeScript(`const c = window.__proselan
   return { text: c.getCommentById(e.activeSceneId, arguments[0])?.text ?? null,
            marker: !!document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id="' + arguments[0] + '"]') };`, [id]);
 
-test('Escape after typing a comment keeps the text; Escape on an empty one removes its marker', async () => {
+test('Escape or Close on a new comment stores nothing and leaves the empty comment on its text', async () => {
   const typed = await commentOnNewWord(app, 'harbour');
   await bothThemes(app, 'comment');
   const popoverTop = await app.client.executeScript(`return document.querySelector('[data-testid="comment-popover"]')?.getBoundingClientRect().top ?? null`, []);
   typeKeys(app, 'Tighten this');
+  await app.waitFor(`return document.querySelector('.comment-popover textarea').value === 'Tighten this'`);
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
-  assert.deepEqual(await commentOf(app, typed), { text: 'Tighten this', marker: true });
+  assert.deepEqual(await commentOf(app, typed), { text: '', marker: true });
   // The popover that was open sat inside the window.
   assert.ok(popoverTop === null || popoverTop >= 0, `popover top ${popoverTop}`);
-
-  const empty = await commentOnNewWord(app, 'tide');
-  assert.notEqual(empty, typed);
+  // Opened again from its text, it is still a new comment.
+  await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id=${JSON.stringify(typed)}]')`);
+  await app.waitFor(`return document.querySelector('.comment-popover-title')?.textContent === 'New Comment' && document.querySelector('.comment-popover textarea').value === ''`);
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
-  assert.deepEqual(await commentOf(app, empty), { text: null, marker: false });
+
+  const closed = await commentOnNewWord(app, 'tide');
+  assert.notEqual(closed, typed);
+  typeKeys(app, 'Check');
+  await app.waitFor(`return document.querySelector('.comment-popover textarea').value === 'Check'`);
+  await pointerClick(app, `document.querySelector('.comment-popover button[title="Close"]')`);
+  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
+  assert.deepEqual(await commentOf(app, closed), { text: '', marker: true });
 });
 
 test('the ribbon\'s Undo and Redo follow the editor\'s history', async () => {
