@@ -107,16 +107,15 @@ describe("settings dialog", () => {
 });
 
 describe("auto-backup", () => {
-  it("names the folder the backups go to: the chosen one, else the default in Documents", async () => {
-    installFakeHostkit().respond("plugin:path|resolve_directory", ({ directory }) => (directory === "document" ? "/home/w/Documents" : null));
+  it("shows the chosen folder, or No directory selected while none is chosen", async () => {
     useEditorStore.setState({ projectId: "p", projectTitle: "Book", autoBackup: { enabled: true, directory: "", intervalMinutes: 30, maxBackups: 10 } });
     open({ initialTab: "project" });
     category("Auto-Backup");
     await flush();
-    expect(screen.getByText("/home/w/Documents/Proselane Backups (default)")).toBeTruthy();
-    expect(screen.queryByText("No directory selected")).toBeNull();
+    expect(screen.getByText("No directory selected")).toBeTruthy();
     act(() => useEditorStore.setState({ autoBackup: { enabled: true, directory: "/mnt/safe", intervalMinutes: 30, maxBackups: 10 } }));
     expect(screen.getByText("/mnt/safe")).toBeTruthy();
+    expect(screen.queryByText("No directory selected")).toBeNull();
   });
 });
 
