@@ -475,11 +475,14 @@ export async function inSettings(a, tab, body) {
 }
 
 // Opens the sign-in screen from the settings' account tab.
+// Shows the sign-in screen over the settings dialog, as a hosted AI request that needs a session
+// does (the signed-out Account section holds no button of its own).
+const showSignInScreen = (a) => a.client.executeScript('window.__proselane.authScreen.getState().show()', []);
+
 export async function openSignInScreen(a) {
   await menu(a, 'settings');
   await a.waitForText('Settings', 'h2');
-  await a.clickButton('Account');
-  await a.clickButton('Sign in');
+  await showSignInScreen(a);
   await a.waitForText('Welcome');
 }
 
@@ -494,7 +497,7 @@ export function setOwnAIKey(a, key = 'sk-e2e-key') {
 // Signs in through the settings' account tab (a fake service answers the login).
 export function signInThroughSettings(a, email = 'writer@example.test', password = 'correct horse') {
   return inSettings(a, 'Account', async () => {
-    await a.clickButton('Sign in');
+    await showSignInScreen(a);
     await a.waitForText('Welcome');
     await typeInto(a, '.auth-screen input[type=email]', email);
     await typeInto(a, '.auth-screen input[type=password]', password);

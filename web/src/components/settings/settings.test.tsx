@@ -9,6 +9,8 @@ import { fetchPreview, parseTopP } from "./AppSettingsPanel";
 import { labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { moveItem, parseMaxBackups } from "./ProjectSettingsPanel";
 import { SettingsModal } from "./SettingsModal";
+import { useAuthStore } from "../../stores/authStore";
+import { useAuthScreenStore } from "../auth/AuthScreen";
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 let files: Record<string, Record<string, unknown>>;
@@ -195,5 +197,17 @@ describe("voice previews with the author's key", () => {
     } finally {
       delete window.__PROSELANE_CONFIG__;
     }
+  });
+});
+
+describe("account", () => {
+  it("is empty while signed out; the AI section's hosted mode offers the sign-in", () => {
+    useAuthStore.setState({ isAuthenticated: false });
+    open({ initialTab: "app" });
+    const section = screen.getByRole("region", { name: "Account" });
+    expect(section.innerHTML).toBe("");
+    category("AI Writing");
+    fireEvent.click(screen.getByRole("button", { name: "Sign in" }));
+    expect(useAuthScreenStore.getState().open).toBe(true);
   });
 });
