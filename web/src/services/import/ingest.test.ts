@@ -85,6 +85,28 @@ describe("EPUB front matter", () => {
   });
 });
 
+describe("EPUB cover", () => {
+  it.each([
+    ["typed on its body", '<body epub:type="cover">', ""],
+    ["named by the navigation's landmarks", "<body>", '<a epub:type="cover" href="../text/cover.xhtml">Cover</a>'],
+  ])("an image-only cover page %s gives a Markdown image line", async (_, bodyTag, landmark) => {
+    const zip = new JSZip();
+    zip.file("mimetype", "application/epub+zip");
+    zip.file("META-INF/container.xml", '<container><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>');
+    zip.file(
+      "OPS/book.opf",
+      '<package xmlns="http://www.idpf.org/2007/opf"><manifest><item id="nav" href="nav/nav.xhtml" properties="nav"/><item id="k" href="text/cover.xhtml"/><item id="c" href="text/one.xhtml"/></manifest>' +
+        '<spine><itemref idref="k"/><itemref idref="c"/></spine></package>',
+    );
+    zip.file("OPS/nav/nav.xhtml", `<html><body><nav epub:type="landmarks"><ol><li>${landmark}</li></ol></nav></body></html>`);
+    zip.file("OPS/text/cover.xhtml", `<html>${bodyTag}<img src="../images/cover.jpg" alt="Cover"/></body></html>`);
+    zip.file("OPS/text/one.xhtml", "<html><body><h1>Chapter 1: The Quay</h1><p>Gulls.</p></body></html>");
+    const path = write("cover.epub", await zip.generateAsync({ type: "uint8array" }));
+    const [file] = await ingestFiles([path], nodeFs);
+    expect(file!.content.split("\n\n")).toEqual(["![Cover](../images/cover.jpg)", "# Chapter 1: The Quay", "Gulls."]);
+  });
+});
+
 describe("Word conversion rules", () => {
   it.each([
     ["<p><em>* * *</em></p>", "<hr>"],
