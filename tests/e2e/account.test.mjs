@@ -56,5 +56,7 @@ test('signing in from the AI settings sends the form and signs the author in', a
   const login = fake.requestsTo('/api/v1/auth/login');
   assert.equal(login.length, 1);
   assert.deepEqual(login[0].json, { email: 'writer@example.test', password: 'correct horse' });
+  // Signed in, the Account section holds the sign-out.
+  await app.clickButton('Account');
   await app.waitForText('Sign out', 'button');
 });

@@ -121,7 +121,12 @@ test('Escape or Close on a new comment stores nothing and leaves the empty comme
   // The popover that was open sat inside the window.
   assert.ok(popoverTop === null || popoverTop >= 0, `popover top ${popoverTop}`);
   // Opened again from its text, it is still a new comment.
-  await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id=${JSON.stringify(typed)}]')`);
+  // (A press at its middle: the editor draws its text again when a mark of the driver's is set on it.)
+  const at = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id=' + JSON.stringify(arguments[0]) + ']').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [typed]);
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  await app.client.releaseActions();
   await app.waitFor(`return document.querySelector('.comment-popover-title')?.textContent === 'New Comment' && document.querySelector('.comment-popover textarea').value === ''`);
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);

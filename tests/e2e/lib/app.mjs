@@ -339,6 +339,15 @@ async function clickFound(a, find) {
     `for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
      const el = (${find});
      if (!el || !el.isConnected || !el.getClientRects().length) return false;
+     // The Getting Started card stands over the window's bottom-right corner: a person closes it
+     // to reach what lies under it.
+     const r = el.getBoundingClientRect();
+     const card = document.querySelector('[aria-label="Getting Started"]');
+     const hit = card && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+     if (hit && card.contains(hit) && !card.contains(el)) {
+       card.querySelector('button[title="Dismiss"]').setAttribute('data-e2e-click', '');
+       return 'card';
+     }
      el.setAttribute('data-e2e-click', '');
      const seen = (window.__e2ePointer ??= (() => {
        const count = { events: 0 };
@@ -353,6 +362,8 @@ async function clickFound(a, find) {
   if (!marked) return false;
   const found = await a.client.findElement('css selector', '[data-e2e-click]');
   await a.client.elementClick(found[ELEMENT_KEY] ?? Object.values(found)[0]);
+  // The card is closed; the element itself is clicked at the next try.
+  if (marked === 'card') return false;
   if (marked === 'disabled' || (await pressArrived(a))) return true;
   throw new Error(`the click reached nothing in the page: ${find}`);
 }
