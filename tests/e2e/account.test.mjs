@@ -39,10 +39,13 @@ async function type(a, selector, text) {
   await a.client.elementSendKeys(Object.values(element)[0], text);
 }
 
-test('signing in from the account settings sends the form and signs the author in', async () => {
+test('signing in from the AI settings sends the form and signs the author in', async () => {
   app = await launch('account', env);
   await openAccountSettings(app);
-  await app.waitForText('Sign in', 'button');
+  // Signed out, the Account section is empty; the hosted AI mode offers the sign-in.
+  await app.waitFor(`const s = document.querySelector('.settings-modal section[aria-label="Account"]'); return !!s && s.innerHTML === ''`);
+  await app.clickButton('AI Writing');
+  await app.waitForText('AI Configuration', 'h3');
   await app.clickButton('Sign in');
   await app.waitForText('Welcome');
   await type(app, '.auth-screen input[type=email]', 'writer@example.test');
@@ -53,5 +56,7 @@ test('signing in from the account settings sends the form and signs the author i
   const login = fake.requestsTo('/api/v1/auth/login');
   assert.equal(login.length, 1);
   assert.deepEqual(login[0].json, { email: 'writer@example.test', password: 'correct horse' });
+  // Signed in, the Account section holds the sign-out.
+  await app.clickButton('Account');
   await app.waitForText('Sign out', 'button');
 });

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { importAsProject, launch, makeSandbox, pointerClick } from './lib/app.mjs';
+import { exportedLine, importAsProject, launch, makeSandbox, pointerClick } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -54,7 +54,7 @@ async function exportThrough(format, target) {
   await pointerClick(app, `document.querySelector('.export-option[data-format="${format}"]')`);
   const name = path.basename(target);
   await app.waitFor(`return [...document.querySelectorAll('.export-success, [role=alertdialog], [role=dialog] p')].some((el) => {
-    const t = el.textContent.trim(); return t.includes('Successfully exported "${name}"') || /export failed: /i.test(t); })`, 120000);
+    const t = el.textContent.trim(); return t.includes(${exportedLine(format)}) || /export failed: /i.test(t); })`, 120000);
   const refusal = await app.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => /^(PDF |DOCX )?export failed: /i.test(t)) ?? null`, []);
   assert.equal(refusal, null, `${format} export`);
   assert.ok(existsSync(target) && statSync(target).size > 0, `${name} is written`);

@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { importAsProject, launch, makeSandbox } from './lib/app.mjs';
+import { exportedLine, importAsProject, launch, makeSandbox } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 import { FACING_MARGINS, bodyRows, readPages } from '../../bench/book_print/pages.mjs';
 
@@ -123,7 +123,7 @@ async function exportPdf(target) {
   const name = path.basename(target);
   const outcome = await app.waitFor(`
     const line = document.querySelector('.export-success');
-    if (line && line.textContent.includes('Successfully exported "${name}"') && !document.querySelector('.export-option[data-format="pdf"]').disabled) return { written: true };
+    if (line && line.textContent.includes(${exportedLine('pdf')}) && !document.querySelector('.export-option[data-format="pdf"]').disabled) return { written: true };
     const alert = [...document.querySelectorAll('[role=alertdialog] .ui-dialog-message')].map((d) => d.textContent).find((t) => t.startsWith('PDF export failed: '));
     return alert ? { written: false, failure: alert } : null;`, 180000);
   if (!outcome.written) {

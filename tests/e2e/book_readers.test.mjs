@@ -11,7 +11,7 @@ import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { pathToFileURL } from 'node:url';
-import { importAsProject, launch, makeSandbox } from './lib/app.mjs';
+import { exportedLine, importAsProject, launch, makeSandbox } from './lib/app.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -65,7 +65,7 @@ async function exportThrough(format, target) {
   await click(`.export-option[data-format="${format}"]`);
   const name = path.basename(target);
   await app.waitFor(`return [...document.querySelectorAll('.export-success, [role=alertdialog], [role=dialog] p')].some((el) => {
-    const t = el.textContent.trim(); return t.includes('Successfully exported "${name}"') || /export failed: /i.test(t); })`, 180000);
+    const t = el.textContent.trim(); return t.includes(${exportedLine(format)}) || /export failed: /i.test(t); })`, 180000);
   const refusal = await app.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => /^(PDF |DOCX )?export failed: /i.test(t)) ?? null`, []);
   assert.equal(refusal, null, `${format} export`);
   assert.ok(existsSync(target) && statSync(target).size > 0, `${name} is written`);

@@ -115,19 +115,20 @@ test('EPUB, DOCX and the typeset PDF leave through the export dialog', async () 
     return [getComputedStyle(document.getElementById('root')).filter, d && getComputedStyle(d, '::backdrop').backgroundColor];`;
   assert.deepEqual(await app.client.executeScript(underDialog, []), ['blur(4px)', 'rgba(0, 0, 0, 0.5)']);
 
+  // Saved under another name than the title: the success line still names the book's title.
   const epub = path.join(out, 'harbour.epub');
   await exportThrough('epub', epub);
-  await app.waitForText('Successfully exported "harbour.epub"');
+  await app.waitForText('Successfully exported "Harbour Days.epub"');
   assert.ok(existsSync(epub));
 
   const word = path.join(out, 'harbour.docx');
   await exportThrough('docx', word);
-  await app.waitForText('Successfully exported "harbour.docx"');
+  await app.waitForText('Successfully exported "Harbour Days.docx"');
   assert.ok(existsSync(word));
 
   const pdf = path.join(out, 'harbour.pdf');
   await exportThrough('pdf', pdf);
-  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "harbour.pdf"') || t.startsWith('PDF export failed: '); })`, 60000);
+  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith('Successfully exported "Harbour Days.pdf"') || t.startsWith('PDF export failed: '); })`, 60000);
   const refusal = await app.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => t.startsWith('PDF export failed: ')) ?? null`, []);
   assert.equal(refusal, null);
   assert.ok(existsSync(pdf));

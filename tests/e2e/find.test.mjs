@@ -1,6 +1,6 @@
 // Find and replace in the real window: replace-all with preserve case across scenes of two
-// chapters, its notification counting sections as the results list does, and a single undo; an
-// invalid pattern.
+// chapters, its notification counting every scene it changed, and a single undo; an invalid
+// pattern.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
@@ -100,9 +100,9 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'Marcus met MARCUS at the gate.'`);
   assert.equal(await sceneContent(ids.b), '<p>Later Marcus left.</p>');
   assert.equal(await sceneContent(ids.c), '<p>Then Marcus ran.</p>');
-  // The same two sections the results list named: the first chapter's two scenes are one.
-  assert.ok((await toasts()).includes('Replaced 4 occurrences across 2 sections — Ctrl+Z to undo'));
-  await app.waitForText('Replaced 4 occurrences across 2 sections — Ctrl+Z to undo');
+  // Three scenes changed, two of them in one chapter (one section of the results list).
+  await app.waitForText('Replaced 4 occurrences across 3 sections — Ctrl+Z to undo');
+  assert.ok((await toasts()).includes('Replaced 4 occurrences across 3 sections — Ctrl+Z to undo'));
   // the editor's own flush brings the open scene into the store
   await app.waitFor(`return window.__proselane.editor.getState().scenes.find((s) => s.id === ${JSON.stringify(ids.a)}).content.includes('MARCUS')`);
 
@@ -111,7 +111,7 @@ test('replace-all with preserve case across chapters, one undo, and an invalid p
   await app.waitFor(`return document.querySelector('.ProseMirror')?.textContent === 'John met JOHN at the gate.'`);
   assert.equal(await sceneContent(ids.b), '<p>Later John left.</p>');
   assert.equal(await sceneContent(ids.c), '<p>Then John ran.</p>');
-  assert.ok((await toasts()).some((t) => t.startsWith('Undid: Replace "john" → "marcus" (4 in 2 sections)')));
+  assert.ok((await toasts()).some((t) => t.startsWith('Undid: Replace "john" → "marcus" (4 in 3 sections)')));
   assert.equal(await editorText(), 'John met JOHN at the gate.');
 
   // An invalid pattern.

@@ -28,6 +28,7 @@ test('the hosted voice preview is asked for with the signed-in account', async (
   const byXpath = async (xpath) => elementId(await app.client.findElement('xpath', xpath));
   await menu(app, 'settings');
   await app.waitForText('Settings', 'h2');
+  await app.client.elementClick(await byXpath('//dialog[@open]//nav//button[normalize-space()="AI Writing"]'));
   await app.client.elementClick(await byXpath('//dialog[@open]//button[normalize-space()="Sign in"]'));
   await app.waitForText('Welcome');
   await app.client.elementSendKeys(await byXpath('//*[contains(@class,"auth-screen")]//input[@type="email"]'), 'writer@example.test');

@@ -1,7 +1,7 @@
 // What a new user meets in the real window: Ctrl+I is italic in the editor and the import has a
 // key of its own, the ribbon's Undo and Redo follow the editor's history, a create that fails
 // keeps the open project, a folder that is not a project is explained and not remembered, and
-// Escape in a new comment keeps what was typed.
+// a new comment left with Escape or Close stores nothing and stays, empty, on its text.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -42,11 +42,20 @@ test('a new project, and Ctrl+I in the editor is italic, not the import', async 
   await menu(app, 'new_project');
   await app.waitForText('New Project', 'h2');
   const field = await app.client.findElement('css selector', 'input[aria-label="Project title"]');
+  // The location box for each pair of name and folder: without a folder it asks for one, named
+  // or not; with a folder and no name it asks for the name; with both it shows the path.
+  await app.waitForText('Choose a folder to save the project', '.project-location');
   await app.client.elementSendKeys(elementId(field), 'First Light');
-  // The box says what is still missing: the folder.
+  await app.waitFor(`return document.querySelector('input[aria-label="Project title"]').value === 'First Light'`);
   await app.waitForText('Choose a folder to save the project', '.project-location');
   answer(books);
   await app.clickButton('Browse for folder');
+  await app.waitFor(`return document.querySelector('.project-location')?.textContent.endsWith('/first-light/')`);
+  // Ctrl+A, Backspace
+  await app.client.elementSendKeys(elementId(field), '\uE009a\uE000\uE003');
+  await app.waitForText('Set project name to see path', '.project-location');
+  await app.client.elementSendKeys(elementId(field), 'First Light');
+  await app.waitFor(`return document.querySelector('.project-location')?.textContent.endsWith('/first-light/')`);
   await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
   await app.clickButton('Create');
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
@@ -100,22 +109,35 @@ const commentOf = (a, id) => a.client.executeScript(`const c = window.__proselan
   return { text: c.getCommentById(e.activeSceneId, arguments[0])?.text ?? null,
            marker: !!document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id="' + arguments[0] + '"]') };`, [id]);
 
-test('Escape after typing a comment keeps the text; Escape on an empty one removes its marker', async () => {
+test('Escape or Close on a new comment stores nothing and leaves the empty comment on its text', async () => {
   const typed = await commentOnNewWord(app, 'harbour');
   await bothThemes(app, 'comment');
   const popoverTop = await app.client.executeScript(`return document.querySelector('[data-testid="comment-popover"]')?.getBoundingClientRect().top ?? null`, []);
   typeKeys(app, 'Tighten this');
+  await app.waitFor(`return document.querySelector('.comment-popover textarea').value === 'Tighten this'`);
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
-  assert.deepEqual(await commentOf(app, typed), { text: 'Tighten this', marker: true });
+  assert.deepEqual(await commentOf(app, typed), { text: '', marker: true });
   // The popover that was open sat inside the window.
   assert.ok(popoverTop === null || popoverTop >= 0, `popover top ${popoverTop}`);
-
-  const empty = await commentOnNewWord(app, 'tide');
-  assert.notEqual(empty, typed);
+  // Opened again from its text, it is still a new comment.
+  // (A press at its middle: the editor draws its text again when a mark of the driver's is set on it.)
+  const at = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll] .ProseMirror [data-comment-id=' + JSON.stringify(arguments[0]) + ']').getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, [typed]);
+  await app.client.performActions([{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [{ type: 'pointerMove', x: at.x, y: at.y, duration: 0 }, { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }] }]);
+  await app.client.releaseActions();
+  await app.waitFor(`return document.querySelector('.comment-popover-title')?.textContent === 'New Comment' && document.querySelector('.comment-popover textarea').value === ''`);
   pressKeys(app, 'Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
-  assert.deepEqual(await commentOf(app, empty), { text: null, marker: false });
+
+  const closed = await commentOnNewWord(app, 'tide');
+  assert.notEqual(closed, typed);
+  typeKeys(app, 'Check');
+  await app.waitFor(`return document.querySelector('.comment-popover textarea').value === 'Check'`);
+  await pointerClick(app, `document.querySelector('.comment-popover button[title="Close"]')`);
+  await app.waitFor(`return !document.querySelector('[data-testid="comment-popover"]')`);
+  assert.deepEqual(await commentOf(app, closed), { text: '', marker: true });
 });
 
 test('the ribbon\'s Undo and Redo follow the editor\'s history', async () => {

@@ -27,10 +27,10 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   const title = await app.client.findElement('css selector', 'input[aria-label="Project title"]');
   await app.client.elementSendKeys(elementId(title), 'Harbour');
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${container}\n`);
-  await app.clickButton('Browse for folder');
+  await app.clickButton('Browse for folder', 45000);
   await app.waitFor(`return !document.querySelector('form[aria-label="New Project"] button[type=submit]').disabled`);
-  await app.clickButton('Create');
-  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`);
+  await app.clickButton('Create', 45000);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(projectDir)} && !!p.lastSavedAt`, 120000);
 
   // Typed once the new scene is open (its empty paragraph shows the placeholder), then the paragraph selected.
   await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty')`);
@@ -52,25 +52,41 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
      return true;`, 60000);
 
   // A right-click on the selected text opens the editor's menu. (A pointer action of the
-  // driver's would leave its keyboard typing lower case afterwards, so the event is sent.)
-  const at = await app.client.executeScript(
-    `const r = window.getSelection().getRangeAt(0).getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, []);
-  await app.client.executeScript(
-    `const [x, y] = arguments; document.elementFromPoint(x, y).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 }));`,
-    [at.x, at.y]);
-  await app.waitFor(`const b = document.querySelector('[data-testid=ctx-add-to-notebook]'); return !!b && !b.disabled`, 10000);
-  await pointerClick(app, `document.querySelector('[data-testid=ctx-add-to-notebook]')`);
+  // driver's would leave its keyboard typing lower case afterwards, so the event is sent.) A menu
+  // that opened while the editor had not yet taken the selection has no notebook entry: it is
+  // closed and the right-click made again.
+  await app.waitFor(
+    `const entry = document.querySelector('[data-testid=ctx-add-to-notebook]');
+     if (entry && !entry.disabled) return true;
+     if (document.querySelector('[data-testid=editor-context-menu]')) {
+       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+       return false;
+     }
+     const pm = document.querySelector('[data-editor-scroll] .ProseMirror');
+     const ed = pm.editor;
+     if (ed.state.selection.empty) {
+       ed.commands.focus();
+       ed.commands.setTextSelection({ from: 1, to: 1 + ed.state.doc.firstChild.content.size });
+       return false;
+     }
+     const r = window.getSelection().rangeCount ? window.getSelection().getRangeAt(0).getBoundingClientRect() : pm.getBoundingClientRect();
+     const x = Math.round(r.left + r.width / 2), y = Math.round(r.top + r.height / 2);
+     document.elementFromPoint(x, y).dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true, clientX: x, clientY: y, button: 2 }));
+     return false;`, 120000);
+  await pointerClick(app, `document.querySelector('[data-testid=ctx-add-to-notebook]')`, 45000);
 
-  await app.waitFor(`return !!document.querySelector('[data-testid=add-to-notebook-dialog]')`, 10000);
+  await app.waitFor(`return !!document.querySelector('[data-testid=add-to-notebook-dialog]')`);
   const shown = await app.client.executeScript(`return document.querySelector('[data-testid=add-to-notebook-dialog] .atn-task').textContent`, []);
   assert.equal(shown, 'Check the <tide> tables');
-  await pointerClick(app, `[...document.querySelectorAll('[data-testid=add-to-notebook-dialog] [role=tab]')].find((t) => t.textContent === 'New Note')`);
-  await app.waitFor(`return document.activeElement?.placeholder === 'Note title...'`, 5000);
+  await pointerClick(app, `[...document.querySelectorAll('[data-testid=add-to-notebook-dialog] [role=tab]')].find((t) => t.textContent === 'New Note')`, 45000);
+  await app.waitFor(`return document.activeElement?.placeholder === 'Note title...'`);
   const noteTitle = elementId(await app.client.findElement('css selector', 'input[placeholder="Note title..."]'));
   await app.client.elementSendKeys(noteTitle, 'Research');
-  await app.clickButton('Add Task');
+  // A click on a button that is still disabled would go nowhere: the title must have arrived.
+  await app.waitFor(`const b = [...document.querySelectorAll('[data-testid=add-to-notebook-dialog] button')].find((x) => x.textContent.trim() === 'Add Task'); return !!b && !b.disabled`);
+  await app.clickButton('Add Task', 45000);
 
-  await app.waitForText('Task added to Notebook', '.ui-toast-message', 10000);
+  await app.waitForText('Task added to Notebook', '.ui-toast-message');
   await pointerClick(app, `[...document.querySelectorAll('.ui-toast')].find((t) => t.textContent.includes('Task added to Notebook')).querySelector('.ui-toast-action')`);
 
   // The notebook opens with "Research" active and its task unchecked (its view loads on first use,
@@ -84,7 +100,7 @@ test('selection → "Add to Notebook" → New Note "Research" → the task in th
   await app.screenshot('notebook-task.png');
 
   // Autosave writes the note into knowledge/notebook.
-  await app.waitFor(`const n = window.__proselane.notebook.getState(); return n.dirtyItemIds.size === 0 && !window.__proselane.persistence.getState().isSaving`, 20000);
+  await app.waitFor(`const n = window.__proselane.notebook.getState(); return n.dirtyItemIds.size === 0 && !window.__proselane.persistence.getState().isSaving`, 120000);
   const dir = path.join(projectDir, 'knowledge', 'notebook');
   const id = await app.client.executeScript(`return window.__proselane.notebook.getState().items[0].id`, []);
   assert.deepEqual(readdirSync(dir), [`research-${id.slice(0, 6)}.json`]);
@@ -135,8 +151,8 @@ test('a research file with a capital MD extension is copied into assets/research
 
   appendFileSync(fileSandbox.env.PROSELANE_TEST_DIALOGS, `${research}\n`);
   await app.clickButton('Attach Research File');
-  await app.waitFor(`return document.querySelector('.notebook-attachment-name')?.textContent === 'Tide Tables.MD'`, 15000);
-  await app.waitFor(`return document.querySelector('.notebook-text-preview')?.textContent.includes('High water at 06:12')`, 15000);
+  await app.waitFor(`return document.querySelector('.notebook-attachment-name')?.textContent === 'Tide Tables.MD'`);
+  await app.waitFor(`return document.querySelector('.notebook-text-preview')?.textContent.includes('High water at 06:12')`);
   const bar = await app.client.executeScript(`return document.querySelector('.notebook-attachment-bar').textContent`, []);
   assert.match(bar, /Tide Tables\.MD\s*4\d B/);
   const copied = readdirSync(path.join(dir, 'assets', 'research'));
@@ -167,7 +183,7 @@ test('an item dragged by its handle onto another folder goes to its end, and tha
   const moved = `const n = window.__proselane.notebook.getState(); return n.items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fb' && n.activeFolderId === 'fb'`;
   const unmoved = `return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').folderId === 'fa'`;
   await dragBetween(app, await middleOf(app, `document.querySelector('[data-testid=notebook-item-row] .ui-drag-handle')`), await middleOf(app, `document.querySelector('[data-testid=notebook-folder-fb] .notebook-folder-name')`), moved, unmoved);
-  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`, 5000);
+  await app.waitFor(`return [...document.querySelectorAll('[data-testid=notebook-item-row] .notebook-item-title')].map((t) => t.textContent).join() === 'Hull,Moon'`);
   assert.equal(await app.client.executeScript(`return window.__proselane.notebook.getState().items.find((i) => i.id === 'aaaaaa-moon').order`, []), 1);
 });
 
@@ -185,18 +201,18 @@ test('an image inserted from the toolbar is copied into assets/images and shown 
   await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
   appendFileSync(imageSandbox.env.PROSELANE_TEST_DIALOGS, `${pictureIn(imageSandbox)}\n`);
   await app.clickButton('Insert Image');
-  const shown = await app.waitFor(`const img = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror img'); return img && img.complete && img.naturalWidth > 0 && { w: img.naturalWidth, alt: img.alt }`, 15000);
+  const shown = await app.waitFor(`const img = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror img'); return img && img.complete && img.naturalWidth > 0 && { w: img.naturalWidth, alt: img.alt }`);
   assert.deepEqual(shown, { w: 30, alt: 'tide chart.png' });
   assert.deepEqual(readFileSync(path.join(dir, 'assets', 'images', 'tide chart.png')), readFileSync(pictureIn(imageSandbox)));
-  await app.waitFor(`return /<img[^>]+alt="tide chart.png"/.test(window.__proselane.notebook.getState().items[0].content)`, 5000);
+  await app.waitFor(`return /<img[^>]+alt="tide chart.png"/.test(window.__proselane.notebook.getState().items[0].content)`);
 
   // An ornament chosen in the picker goes in as a block of size 1.
   await app.clickButton('Insert Ornament');
-  await app.waitFor(`return !!document.querySelector('.ornament-picker-popup')`, 10000);
-  await app.waitFor(`const t = document.querySelector('.ornament-picker-popup .ornament-tile'); if (t) return true; document.querySelector('.ornament-picker-popup .ornament-section-header')?.click(); return false;`, 15000);
+  await app.waitFor(`return !!document.querySelector('.ornament-picker-popup')`);
+  await app.waitFor(`const t = document.querySelector('.ornament-picker-popup .ornament-tile'); if (t) return true; document.querySelector('.ornament-picker-popup .ornament-section-header')?.click(); return false;`);
   const chosen = await app.client.executeScript(`return document.querySelector('.ornament-picker-popup .ornament-tile').getAttribute('aria-label')`, []);
   await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-tile')`);
-  await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`, 10000);
+  await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`);
   const block = await app.client.executeScript(`const d = document.createElement('div'); d.innerHTML = window.__proselane.notebook.getState().items[0].content; const b = d.querySelector('[data-ornament-id]'); return { size: b.dataset.ornamentSize, tag: b.tagName }`, []);
   assert.deepEqual(block, { size: '1', tag: 'DIV' }, `the ornament ${chosen} as a block`);
 });

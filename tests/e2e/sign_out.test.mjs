@@ -51,6 +51,8 @@ test('sign-out saves the project with its last words first, then revokes the ses
   assert.match(onDiskAtSignOut, /The quay was empty at dawn\. Gulls only\./, 'the words just typed were saved before the sign-out request');
 
   await inSettings(app, 'Account', async () => {
+    await app.waitFor(`const s = document.querySelector('.settings-modal section[aria-label="Account"]'); return !!s && s.innerHTML === ''`);
+    await app.clickButton('AI Writing');
     await app.waitForText('Sign in', 'button');
   });
   assert.equal(await app.client.executeScript(`return window.__proselane.persistence.getState().projectHandle`, []), dir, 'the project stays open');

@@ -420,8 +420,7 @@ export function App() {
         }}
       />
       <ReleaseNotesModal isOpen={releaseNotesOpen} onClose={() => setReleaseNotesOpen(false)} />
-      {/* With a project open the card stands in the sidebar, where it covers no panel. */}
-      {!projectOpen && <ActivationChecklist placement="corner" />}
+      <ActivationChecklist />
       <ProjectNotices />
       <ToastContainer />
     </div>

@@ -339,6 +339,15 @@ async function clickFound(a, find) {
     `for (const el of document.querySelectorAll('[data-e2e-click]')) el.removeAttribute('data-e2e-click');
      const el = (${find});
      if (!el || !el.isConnected || !el.getClientRects().length) return false;
+     // The Getting Started card stands over the window's bottom-right corner: a person closes it
+     // to reach what lies under it.
+     const r = el.getBoundingClientRect();
+     const card = document.querySelector('[aria-label="Getting Started"]');
+     const hit = card && document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+     if (hit && card.contains(hit) && !card.contains(el)) {
+       card.querySelector('button[title="Dismiss"]').setAttribute('data-e2e-click', '');
+       return 'card';
+     }
      el.setAttribute('data-e2e-click', '');
      const seen = (window.__e2ePointer ??= (() => {
        const count = { events: 0 };
@@ -353,6 +362,8 @@ async function clickFound(a, find) {
   if (!marked) return false;
   const found = await a.client.findElement('css selector', '[data-e2e-click]');
   await a.client.elementClick(found[ELEMENT_KEY] ?? Object.values(found)[0]);
+  // The card is closed; the element itself is clicked at the next try.
+  if (marked === 'card') return false;
   if (marked === 'disabled' || (await pressArrived(a))) return true;
   throw new Error(`the click reached nothing in the page: ${find}`);
 }
@@ -431,6 +442,11 @@ export async function saveFromMenu(a, alsoClean = 'true') {
     return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty && (${alsoClean})`);
 }
 
+// The page expression of the export dialog's success line for `format` (its file extension): it
+// names the open project's title (or "Untitled"), whatever file the save dialog chose.
+export const exportedLine = (format) =>
+  `('Successfully exported "' + (window.__proselane.editor.getState().projectTitle || 'Untitled') + '.${format}"')`;
+
 // Exports the open book in the export dialog: opened from the menu, the format's button clicked
 // through the pointer, `target` given in the save dialog; closed with "Done" once it says so.
 export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
@@ -438,8 +454,7 @@ export async function exportFromDialog(a, format, target, timeoutMs = 90000) {
   await a.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`);
   appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
   await pointerClick(a, `document.querySelector('.export-option[data-format="${format}"]')`);
-  const name = JSON.stringify(`Successfully exported "${path.basename(target)}"`);
-  await a.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith(${name}) || /export failed: /i.test(t); })`, timeoutMs);
+  await a.waitFor(`return [...document.querySelectorAll('*')].some((el) => { const t = el.textContent.trim(); return t.startsWith(${exportedLine(format)}) || /export failed: /i.test(t); })`, timeoutMs);
   const refusal = await a.client.executeScript(`return [...document.querySelectorAll('*')].map((el) => el.textContent.trim()).find((t) => /^(PDF |DOCX )?export failed: /i.test(t)) ?? null`, []);
   assert.equal(refusal, null, `${format} export`);
   await pointerClick(a, `[...document.querySelectorAll('[data-testid="export-modal"] button')].find((b) => b.textContent === 'Done')`);
@@ -471,11 +486,14 @@ export async function inSettings(a, tab, body) {
 }
 
 // Opens the sign-in screen from the settings' account tab.
+// Shows the sign-in screen over the settings dialog, as a hosted AI request that needs a session
+// does (the signed-out Account section holds no button of its own).
+const showSignInScreen = (a) => a.client.executeScript('window.__proselane.authScreen.getState().show()', []);
+
 export async function openSignInScreen(a) {
   await menu(a, 'settings');
   await a.waitForText('Settings', 'h2');
-  await a.clickButton('Account');
-  await a.clickButton('Sign in');
+  await showSignInScreen(a);
   await a.waitForText('Welcome');
 }
 
@@ -490,7 +508,7 @@ export function setOwnAIKey(a, key = 'sk-e2e-key') {
 // Signs in through the settings' account tab (a fake service answers the login).
 export function signInThroughSettings(a, email = 'writer@example.test', password = 'correct horse') {
   return inSettings(a, 'Account', async () => {
-    await a.clickButton('Sign in');
+    await showSignInScreen(a);
     await a.waitForText('Welcome');
     await typeInto(a, '.auth-screen input[type=email]', email);
     await typeInto(a, '.auth-screen input[type=password]', password);

@@ -66,7 +66,8 @@ describe("replace all", () => {
     s.setReplaceTerm("marcus");
     s.togglePreserveCase();
     expect(store().totalMatches).toBe(5);
-    // The results list and the replace-all toast count sections alike: a chapter's scenes are one.
+    // The results list groups a chapter's scenes as one section; the replace-all toast counts
+    // every scene and section it changed.
     const listed = buildResults(store().matchesPerContent, useEditorStore.getState(), "john");
     expect(resultsHeading(5, listed.groups.length + listed.singles.length)).toBe("5 results across 2 sections");
     store().replaceAllInScope();
@@ -77,7 +78,7 @@ describe("replace all", () => {
     // the open scene is changed through the editor only; its flush stores it
     expect(scene("s1").content).toBe(S1);
     expect(useEditorStore.getState().dirtySceneIds.has("s2")).toBe(true);
-    expect(lastToast()).toBe("Replaced 5 occurrences across 2 sections — Ctrl+Z to undo");
+    expect(lastToast()).toBe("Replaced 5 occurrences across 3 sections — Ctrl+Z to undo");
     expect(store().canUndoReplace).toBe(true);
     expect(store().totalMatches).toBe(0);
 
@@ -87,7 +88,7 @@ describe("replace all", () => {
     expect(scene("s2").wordCount).toBe(5);
     expect(scene("s3").content).toBe(S3);
     expect(store().canUndoReplace).toBe(false);
-    expect(lastToast()).toBe('Undid: Replace "john" → "marcus" (5 in 2 sections)');
+    expect(lastToast()).toBe('Undid: Replace "john" → "marcus" (5 in 3 sections)');
     expect(store().totalMatches).toBe(5);
   });
 

@@ -547,7 +547,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
     const undoId = nextUndoId++;
     const snapshot: ReplaceSnapshotEntry[] = [];
     let replaced = 0;
-    // Counted as the results list counts its sections: a chapter's scenes are one section.
+    // Units (scenes and sections) that took at least one replacement.
     const touched = new Set<string>();
     const historyDepth = editor ? undoDepth(editor.state) : 0;
     let editorRanges: TrackedRange[] = [];
@@ -579,7 +579,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
           edits,
         });
         replaced += matches.length;
-        touched.add(resultSectionKey(u));
+        touched.add(`${u.contentType}:${u.contentId}`);
         continue;
       }
       const content = scene?.content ?? section?.content ?? "";
@@ -592,7 +592,7 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
       if (kind === "scene") ed.updateSceneContent(u.contentId, r.html, words);
       else ed.updateSectionContent(u.contentId, r.html, words);
       replaced += r.count;
-      touched.add(resultSectionKey(u));
+      touched.add(`${u.contentType}:${u.contentId}`);
     }
     const affected = touched.size;
 
@@ -693,7 +693,6 @@ export const useFindReplaceStore = create<FindReplaceState>()((set, get) => ({
 }));
 
 /** The entry of the results list a unit falls in: its chapter's group, or an entry of its own. */
-const resultSectionKey = (u: MatchUnit): string => (u.contentType === "scene" && u.chapterId !== null ? `chapter:${u.chapterId}` : `${u.contentType}:${u.contentId}`);
 
 /** Makes match n current, records the term in the history and opens the unit that holds it. */
 function step(n: number): void {

@@ -101,24 +101,18 @@ describe("the comment popover", () => {
     ["Escape", () => fireEvent.keyDown(area(), { key: "Escape" })],
     ["Close", () => fireEvent.click(screen.getByTitle("Close"))],
     ["a press outside", () => fireEvent.mouseDown(document.body)],
-  ])("%s after typing a new comment keeps the text as its draft", async (_, leave) => {
+  ])("%s after typing a new comment stores nothing and leaves the empty comment", async (_, leave) => {
     const editor = await mount();
     await open("c2");
     fireEvent.change(area(), { target: { value: "Tighten this" } });
     leave();
+    expect(screen.queryByTestId("comment-popover")).toBeNull();
     expect(comments().activeCommentId).toBeNull();
-    expect(comments().getCommentById("s1", "c2")!.text).toBe("Tighten this");
+    expect(comments().getCommentById("s1", "c2")!.text).toBe("");
     expect(editor.getHTML()).toContain('data-comment-id="c2"');
-  });
-
-  it("Escape on a new comment left empty removes it and its marker", async () => {
-    const editor = await mount();
     await open("c2");
-    fireEvent.change(area(), { target: { value: "   " } });
-    fireEvent.keyDown(area(), { key: "Escape" });
-    expect(comments().getCommentById("s1", "c2")).toBeNull();
-    expect(editor.getHTML()).not.toContain('data-comment-id="c2"');
-    expect(editor.getHTML()).toContain('data-comment-id="c1"');
+    expect(screen.getByText("New Comment")).toBeTruthy();
+    expect(area().value).toBe("");
   });
 
   it("is not shown for a comment whose anchor is gone", async () => {

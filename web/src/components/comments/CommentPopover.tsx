@@ -98,6 +98,7 @@ export function CommentPopover() {
     area.setSelectionRange(area.value.length, area.value.length);
   }, [visible, openedId]);
 
+  // Escape, Close and a press outside store nothing; a new comment stays, empty, on its text.
   const close = useCallback(() => useCommentStore.getState().clearActiveComment(), []);
 
   const save = useCallback(() => {
@@ -113,22 +114,14 @@ export function CommentPopover() {
     close();
   }, [editor, sceneId, openedId, close]);
 
-  // Escape, Close and a press outside: an edit of a stored comment is dropped; a new comment keeps
-  // what was typed as its text, and one left empty goes with its marker.
-  const dismiss = useCallback(() => {
-    if (hadText) return close();
-    if (text.trim() !== "") return save();
-    remove();
-  }, [hadText, text, close, save, remove]);
-
   useEffect(() => {
     if (!visible) return;
     const onDown = (event: MouseEvent) => {
-      if (rootRef.current && !rootRef.current.contains(event.target as Node)) dismiss();
+      if (rootRef.current && !rootRef.current.contains(event.target as Node)) close();
     };
     document.addEventListener("mousedown", onDown);
     return () => document.removeEventListener("mousedown", onDown);
-  }, [visible, dismiss]);
+  }, [visible, close]);
 
   if (!visible || !comment || !sceneId) return null;
 
@@ -136,7 +129,7 @@ export function CommentPopover() {
     if (event.key === "Escape") {
       event.preventDefault();
       event.stopPropagation();
-      dismiss();
+      close();
     } else if (event.key === "Enter" && (IS_MAC ? event.metaKey : event.ctrlKey)) {
       event.preventDefault();
       save();
@@ -184,7 +177,7 @@ export function CommentPopover() {
             </button>
           </>
         )}
-        <button type="button" className="ui-btn ui-btn-icon ui-btn-xs" title="Close" aria-label="Close" onClick={dismiss}>
+        <button type="button" className="ui-btn ui-btn-icon ui-btn-xs" title="Close" aria-label="Close" onClick={close}>
           <X size={14} />
         </button>
       </div>

@@ -297,8 +297,9 @@ export function EditorContextMenu({ editor, containerRef }: EditorContextMenuPro
       }
       case "image": void insertImageFromDisk(current); return;
       case "add-to-notebook": {
-        const task = (menu?.selected || text).replace(/\s+/g, " ").trim();
-        if (task) useNotebookStore.getState().openAddToNotebook(task);
+        // Blocks stay on lines of their own.
+        const task = menu?.selected || text;
+        if (task.trim()) useNotebookStore.getState().openAddToNotebook(task);
         return;
       }
       case "find-all": {

@@ -106,14 +106,14 @@ describe("entries", () => {
     expect((screen.getByTestId("ctx-add-to-notebook") as HTMLButtonElement).disabled).toBe(false);
   });
 
-  it("Add to Notebook opens the notebook dialog with the selected text on one line", () => {
+  it("Add to Notebook opens the notebook dialog with the selected text, a line break between blocks", () => {
     useNotebookStore.getState().clearAddToNotebook();
     const ed = makeEditor(TWO_PARAS);
     ed.commands.setTextSelection({ from: 5, to: 25 });
     render(<Harness ed={ed} />);
     openMenu();
     fireEvent.click(screen.getByTestId("ctx-add-to-notebook"));
-    expect(useNotebookStore.getState().addToNotebookText).toBe("two three four five");
+    expect(useNotebookStore.getState().addToNotebookText).toBe("two three\nfour five");
   });
 
   it("Find All Occurrences opens find without replace and searches the selection", async () => {

@@ -27,8 +27,8 @@ const WRITERS: Record<Exclude<Format, "archive">, { write: (r: ExportRequest) =>
 };
 
 const messageOf = (error: unknown) => errorMessage(error, "Unknown error");
-/** The success line names the file that was written, as chosen in the save dialog. */
-const exported = (path: string) => `Successfully exported "${path.slice(path.replace(/\\/g, "/").lastIndexOf("/") + 1)}"`;
+/** The success line names the book by its title, whatever file the save dialog chose. */
+const exported = (title: string, extension: string) => `Successfully exported "${title}.${extension}"`;
 
 const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
 
@@ -124,7 +124,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
       };
       const written = await writer.write(request);
       if (written) {
-        setSuccess(exported(written.path));
+        setSuccess(exported(title, format));
         setWarnings(written.warnings);
       }
     } catch (e) {
@@ -149,7 +149,7 @@ export function ExportModal({ isOpen, onClose }: ExportModalProps) {
       await nextFrame();
       await usePersistenceStore.getState().saveProject();
       const written = await downloadProjectArchive({ projectPath, projectTitle: title });
-      if (written) setSuccess(exported(written));
+      if (written) setSuccess(exported(title, "zip"));
     } catch (e) {
       console.error("Archive export failed:", e);
       setError(`Archive export failed: ${messageOf(e)}`);

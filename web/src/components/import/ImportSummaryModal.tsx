@@ -139,7 +139,7 @@ export function ImportSummaryModal({ isOpen, onClose, onConfirm, result, directo
             placeholder="My Book Title"
             onChange={(event) => setName(event.target.value)}
           />
-          <ProjectLocationField location={location} name={name} />
+          <ProjectLocationField location={location} />
           {name.trim() !== "" && !isValidProjectName(name) && <p className="import-name-hint">{INVALID_NAME_MESSAGE}</p>}
           {failure && (
             <p className="settings-warning" role="alert">

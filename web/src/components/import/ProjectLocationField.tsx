@@ -1,6 +1,5 @@
 import { FolderOpen } from "lucide-react";
 
-import { slugify } from "../../services/project/format";
 import { type ProjectLocation, shortenPath } from "../project/projectLocation";
 import { Button } from "../ui/Button";
 import { useCloudSyncPathCheck } from "./useCloudSyncPathCheck";
@@ -9,18 +8,16 @@ import "./import.css";
 export const FOLDER_EXISTS_MESSAGE = "A folder with this name already exists at the selected location.";
 
 /** What the location box shows: the project's path, else what is still missing for one. */
-export function locationText(name: string, container: string, projectPath: string): string {
+export function locationText(container: string, projectPath: string): string {
   if (projectPath) return `${shortenPath(projectPath)}/`;
-  const named = slugify(name) !== "";
-  if (container) return "Set project name to see path";
-  return named ? "Choose a folder to save the project" : "Set a project name and choose a folder";
+  return container ? "Set project name to see path" : "Choose a folder to save the project";
 }
 
 /** The location box with its browse button, and the folder-exists and cloud-sync warnings. */
-export function ProjectLocationField({ location, name }: { location: ProjectLocation; name: string }) {
+export function ProjectLocationField({ location }: { location: ProjectLocation }) {
   const { container, projectPath, folderExists, checking } = location;
   const cloud = useCloudSyncPathCheck(container || null);
-  const shown = locationText(name, container, projectPath);
+  const shown = locationText(container, projectPath);
   return (
     <div className="settings-field">
       <span className="settings-label">Project Location</span>

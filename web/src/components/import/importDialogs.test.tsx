@@ -85,8 +85,8 @@ describe("ImportSummaryModal", () => {
   it("asks for a folder when none is remembered, and takes the browsed one", async () => {
     folders.last = null;
     render(<ImportSummaryModal isOpen onClose={() => {}} onConfirm={async () => {}} result={summary()} directoryExists={none} />);
-    // The box says what is still missing: both, then the folder.
-    await waitFor(() => expect(screen.getByText("Set a project name and choose a folder")).toBeTruthy());
+    // Without a folder the box asks for one, named or not.
+    await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
     folders.last = "C:/Users/x/Documents/Books";
     typeName("Novel");
     await waitFor(() => expect(screen.getByText("Choose a folder to save the project")).toBeTruthy());
@@ -169,6 +169,22 @@ describe("NewProjectModal opened by the menu", () => {
       host.remove();
       actEnvironment.IS_REACT_ACT_ENVIRONMENT = before;
     }
+  });
+});
+
+describe("NewProjectModal location box", () => {
+  it.each([
+    ["", null, "Choose a folder to save the project"],
+    ["Novel", null, "Choose a folder to save the project"],
+    ["", "C:/Users/x/Documents/Books", "Set project name to see path"],
+    ["!!!", "C:/Users/x/Documents/Books", "Set project name to see path"],
+    ["Novel", "C:/Users/x/Documents/Books", "…/Documents/Books/novel/"],
+  ])("name %j in folder %j reads %j", async (name, folder, shown) => {
+    folders.last = folder;
+    render(<NewProjectModal isOpen onClose={() => {}} onCreate={() => {}} />);
+    if (folder) await waitFor(() => expect(screen.getByText("Set project name to see path")).toBeTruthy());
+    fireEvent.change(screen.getByLabelText("Project title"), { target: { value: name } });
+    await waitFor(() => expect(document.querySelector(".project-location")!.textContent).toBe(shown));
   });
 });
 

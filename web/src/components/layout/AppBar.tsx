@@ -8,7 +8,6 @@ import { useLocationStore } from "../../stores/locationStore";
 import { useNavigationStore } from "../../stores/navigationStore";
 import { usePersistenceStore } from "../../stores/persistenceStore";
 import { requestCloseProject } from "../../stores/closeConfirmStore";
-import { useLabels } from "../../hooks/useLabels";
 import { Badge } from "../ui/Badge";
 import { Button } from "../ui/Button";
 import { type QuickOpenItem, type QuickOpenType, buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
@@ -62,15 +61,14 @@ export function QuickOpenSearchBox() {
   const editor = useEditorStore(useShallow((s) => (open ? manuscriptLists(s) : CLOSED)));
   const characters = useCharacterStore((s) => s.characters);
   const locations = useLocationStore((s) => s.locations);
-  const labels = useLabels();
   const [query, setQuery] = useState("");
   const [selected, setSelected] = useState(0);
   const box = useRef<HTMLDivElement>(null);
   const field = useRef<HTMLInputElement>(null);
   const list = useRef<HTMLDivElement>(null);
   const items = useMemo(
-    () => buildQuickOpenItems({ ...editor, characters, locations, labels }),
-    [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations, labels.part, labels.chapter, labels.scene], // eslint-disable-line react-hooks/exhaustive-deps
+    () => buildQuickOpenItems({ ...editor, characters, locations }),
+    [editor.parts, editor.chapters, editor.scenes, editor.frontMatter, editor.backMatter, characters, locations], // eslint-disable-line react-hooks/exhaustive-deps
   );
   const shown = filterQuickOpen(items, query);
   // Back to the first row when the rows change; a manuscript record replaced by an equal one

@@ -7,7 +7,6 @@ import { useEditorStore } from "../../stores/editorStore";
 import { useAIStore } from "../../stores/aiStore";
 import type { RailItemId } from "../../data/viewIds";
 import { SettingsModal } from "../settings/SettingsModal";
-import { ActivationChecklist } from "../onboarding/ActivationChecklist";
 import { WriteDrawer } from "../sidebar/WriteDrawer";
 import { InsightsDrawer } from "../insights/InsightsDrawer";
 import { MarketingDrawer } from "../marketing/MarketingDrawer";
@@ -124,12 +123,7 @@ export function SidebarContainer({ focusMode, sidebarWidth, onFeedback, empty = 
       {!empty && chapters.length > 0 && (
         <>
           <IconRail onFeedback={onFeedback} />
-          {drawerOpen && (
-            <div className="drawer-column">
-              <DrawerPanel railItem={activeRailItem} />
-              <ActivationChecklist placement="sidebar" />
-            </div>
-          )}
+          {drawerOpen && <DrawerPanel railItem={activeRailItem} />}
         </>
       )}
     </div>

@@ -11,7 +11,7 @@ import { GuidanceCard } from "../guidance/GuidancePanel";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 import { StatusBar, getManuscriptType, truncateForTooltip } from "./StatusBar";
 import { useAIStore } from "../../stores/aiStore";
-import { IconRail, buildAnalyzingTitle } from "./Sidebar";
+import { DrawerPanel, IconRail, buildAnalyzingTitle } from "./Sidebar";
 import { QuickOpenSearchBox } from "./AppBar";
 import { useWritingGoalsStore } from "../../stores/writingGoalsStore";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
@@ -29,7 +29,6 @@ describe("go-to box", () => {
     backMatter: [],
     characters: [{ id: "x", name: "", role: "" }],
     locations: [],
-    labels: { part: "Part", chapter: "Chapter", scene: "Scene" },
   });
 
   it("lists at most 50 matches, and a blank query matches everything", () => {
@@ -37,16 +36,15 @@ describe("go-to box", () => {
   });
 
   it("needs every term, across label, detail and type", () => {
-    expect(filterQuickOpen(items, "storm chapter").map((i) => i.id)).toEqual(["c7", "s"]);
+    expect(filterQuickOpen(items, "storm book").map((i) => i.id)).toEqual(["c7"]);
     expect(filterQuickOpen(items, "STORM scene").map((i) => i.id)).toEqual(["s"]);
     expect(filterQuickOpen(items, "storm nowhere")).toEqual([]);
   });
 
   it("fills in labels and details", () => {
     const byId = Object.fromEntries(items.map((i) => [i.id, i]));
-    // One part: the tree shows none, so neither does the detail.
-    expect(byId.c7!.detail).toBe("Chapter");
-    expect([byId.s!.label, byId.s!.detail]).toEqual(["Scene 1", "Chapter 8:\u00a0Storm Rising"]);
+    expect(byId.c7!.detail).toBe("Book One → Chapter");
+    expect([byId.s!.label, byId.s!.detail]).toEqual(["Untitled Scene", "Storm Rising"]);
     expect([byId.f!.label, byId.f!.detail]).toEqual(["Dedication", "Front Matter"]);
     expect([byId.x!.label, byId.x!.detail]).toEqual(["Unnamed Character", "Character"]);
   });
@@ -69,7 +67,7 @@ describe("go-to box selection", () => {
     act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.map((x) => ({ ...x })), chapters: [...s.chapters] })));
     expect(selected()).toBe("Scene 2");
     act(() => useEditorStore.setState((s) => ({ scenes: s.scenes.slice(0, 3) })));
-    expect(selected()).toBe("Chapter 1:\u00a0One");
+    expect(selected()).toBe("One");
   });
 });
 
@@ -154,6 +152,13 @@ describe("icon rail", () => {
     const insights = [...container.querySelectorAll(".rail-item")].find((b) => b.textContent === "Insights")!;
     expect(insights.querySelector("svg")!.getAttribute("width")).toBe("20");
     expect(insights.querySelector("svg")!.classList.contains("lucide")).toBe(false);
+  });
+});
+
+describe("drawers", () => {
+  it("the notebook's drawer is its caption alone", () => {
+    const { container } = render(<DrawerPanel railItem="notebook" />);
+    expect(container.querySelector(".drawer")!.innerHTML).toBe('<div class="drawer-caption">Notebook</div>');
   });
 });
 

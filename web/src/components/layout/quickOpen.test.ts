@@ -1,55 +1,62 @@
 import { describe, expect, it } from "vitest";
 import { createChapterRecord, createPartRecord, createSceneRecord } from "../../services/project/manuscript";
+import { createSection } from "../../services/project/sceneFiles";
 import { buildQuickOpenItems, filterQuickOpen } from "./quickOpen";
 
-const labels = { part: "Part", chapter: "Chapter", scene: "Scene" };
 const scene = (id: string, chapterId: string, order: number, title = "") => createSceneRecord({ id, chapterId, order, title, wordCount: 0 });
 
-// An imported novel: chapters and scenes without titles, as the tree numbers them.
+// An imported novel: chapters and scenes mostly without titles.
 const untitled = buildQuickOpenItems({
   parts: [],
-  chapters: [1, 2, 3].map((n) => createChapterRecord({ id: `c${n}`, title: "" })),
-  scenes: [scene("a", "c3", 1), scene("b", "c3", 0), scene("c", "c1", 0, "The Letter")],
+  chapters: [1, 2, 3].map((n) => createChapterRecord({ id: `c${n}`, title: n === 2 ? "The Crossing" : "" })),
+  scenes: [scene("a", "c3", 1), scene("b", "c2", 0), scene("c", "c1", 0, "The Letter")],
   frontMatter: [],
   backMatter: [],
   characters: [{ id: "m", name: "Mara Quill", role: "Protagonist" }],
   locations: [],
-  labels,
 });
 
-describe("go-to items follow the tree", () => {
+describe("go-to items", () => {
   it.each([
-    ["chapter 3", ["c3", "b", "a"]],
-    ["Scene 2", ["a"]],
-    ["scene 1 chapter 3", ["b"]],
+    ["crossing", ["c2", "b"]],
+    ["untitled scene", ["c", "b", "a"]],
     ["letter", ["c"]],
     ["mara", ["m"]],
   ])("%s finds %j", (query, ids) => {
     expect(filterQuickOpen(untitled, query).map((i) => i.id)).toEqual(ids);
   });
 
-  it("labels chapters and scenes as the tree does, and never invents a part", () => {
-    const byId = Object.fromEntries(untitled.map((i) => [i.id, i]));
-    expect([byId.c3!.label, byId.c3!.detail]).toEqual(["Chapter 3", "Chapter"]);
-    expect([byId.b!.label, byId.b!.detail]).toEqual(["Scene 1", "Chapter 3"]);
-    expect(byId.c!.label).toBe("Scene 1: The Letter");
-    expect(untitled.some((i) => i.label.includes("Untitled"))).toBe(false);
+  it("gives each row its own title or the untitled word, with the detail line of its kind", () => {
+    const rows = Object.fromEntries(untitled.map((i) => [i.id, [i.label, i.detail]]));
+    expect(rows).toEqual({
+      c1: ["Untitled Chapter", "Chapter"],
+      c2: ["The Crossing", "Chapter"],
+      c3: ["Untitled Chapter", "Chapter"],
+      c: ["The Letter", "Untitled Chapter"],
+      b: ["Untitled Scene", "The Crossing"],
+      a: ["Untitled Scene", "Untitled Chapter"],
+      m: ["Mara Quill", "Protagonist"],
+    });
   });
 
-  it("names the part with the tree's number and the project's words when there are parts", () => {
+  it("puts the part's title before a chapter's detail; a section row reads its own title, else its type", () => {
+    const titled = { ...createSection("epigraph", "front"), id: "e", title: "Words Before" };
     const items = buildQuickOpenItems({
-      parts: [createPartRecord({ id: "p1", title: "" }), createPartRecord({ id: "p2", title: "The Storm" })],
-      chapters: [createChapterRecord({ id: "x", title: "", partId: "p1" }), createChapterRecord({ id: "y", title: "", partId: "p2" })],
+      parts: [createPartRecord({ id: "p1", title: "The Storm" })],
+      chapters: [createChapterRecord({ id: "x", title: "Landfall", partId: "p1" }), createChapterRecord({ id: "y", title: "", partId: null })],
       scenes: [],
-      frontMatter: [],
-      backMatter: [],
+      frontMatter: [titled, { ...createSection("dedication", "front"), id: "d" }],
+      backMatter: [{ ...createSection("", "back"), id: "z" }],
       characters: [],
-      locations: [],
-      labels: { part: "Book", chapter: "Canto", scene: "Beat" },
+      locations: [{ id: "l", name: "", type: "" }],
     });
     expect(items.map((i) => [i.label, i.detail])).toEqual([
-      ["Canto 1", "Book 1 → Canto"],
-      ["Canto 2", "Book 2:\u00a0The Storm → Canto"],
+      ["Landfall", "The Storm → Chapter"],
+      ["Untitled Chapter", "Chapter"],
+      ["Words Before", "Front Matter"],
+      ["Dedication", "Front Matter"],
+      ["Back Matter", "Back Matter"],
+      ["Unnamed Location", "Location"],
     ]);
   });
 });

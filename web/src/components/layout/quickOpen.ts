@@ -1,8 +1,6 @@
 import type { Chapter, Part, Scene, Section } from "../../stores/editorStore";
-import type { StructuralLabels } from "../../services/import/labels/structuralLabels";
 import { scenesOf } from "../../services/project/manuscript";
 import { getSectionLabel } from "../../services/project/sceneFiles";
-import { chapterRowLabel, partHeaderLabel, sceneRowLabel } from "../sidebar/treeModel";
 
 export type QuickOpenType = "chapter" | "scene" | "section" | "character" | "location";
 
@@ -15,15 +13,7 @@ export interface QuickOpenItem {
   chapterId?: string;
 }
 
-/** The number the tree gives each part: parts count in the order their chapters come, empty parts last. */
-function partNumbers(parts: Part[], chapters: Chapter[]): Map<string, number> {
-  const numbers = new Map<string, number>();
-  const ordered = [...chapters.map((c) => c.partId), ...parts.map((p) => p.id)];
-  for (const id of ordered) if (id && parts.some((p) => p.id === id) && !numbers.has(id)) numbers.set(id, numbers.size + 1);
-  return numbers;
-}
-
-/** The items of the go-to box, with the labels and numbers the manuscript tree shows. */
+/** The items of the go-to box: each record by its own title, with where it sits as the detail. */
 export function buildQuickOpenItems(input: {
   parts: Part[];
   chapters: Chapter[];
@@ -32,43 +22,33 @@ export function buildQuickOpenItems(input: {
   backMatter: Section[];
   characters: { id: string; name: string; role?: string }[];
   locations: { id: string; name: string; type?: string }[];
-  labels: StructuralLabels;
 }): QuickOpenItem[] {
-  const { labels } = input;
   const parts = input.parts ?? [];
-  // As in the tree, parts show only when there is more than one.
-  const numbers = parts.length > 1 ? partNumbers(parts, input.chapters) : new Map<string, number>();
-  const chapterLabels = new Map(input.chapters.map((c) => [c.id, chapterRowLabel(c, input.chapters, labels)]));
-  const sceneItems = input.chapters.flatMap((c) =>
-    scenesOf(input.scenes, c.id).map((s, i): QuickOpenItem => ({
-      id: s.id,
-      type: "scene",
-      label: sceneRowLabel(s, i + 1, labels),
-      detail: chapterLabels.get(c.id)!,
-      chapterId: c.id,
-    })),
-  );
-  // Scenes outside every chapter keep their own title.
+  // Chapter by chapter, then the scenes outside every chapter.
   const chapterIds = new Set(input.chapters.map((c) => c.id));
-  const loose = input.scenes
-    .filter((s) => !s.chapterId || !chapterIds.has(s.chapterId))
-    .map((s): QuickOpenItem => ({ id: s.id, type: "scene", label: s.title || "Untitled Scene", detail: "Untitled Chapter", chapterId: s.chapterId ?? undefined }));
-  const section = (category: "front" | "back") => (s: Section): QuickOpenItem => ({
-    id: s.id,
-    type: "section",
-    label: getSectionLabel(s.type) || s.type || (category === "front" ? "Front Matter" : "Back Matter"),
-    detail: category === "front" ? "Front Matter" : "Back Matter",
-    category,
-  });
+  const scenesInOrder = [
+    ...input.chapters.flatMap((c) => scenesOf(input.scenes, c.id)),
+    ...input.scenes.filter((s) => !s.chapterId || !chapterIds.has(s.chapterId)),
+  ];
+  const chapterTitle = (id: string | null | undefined) => input.chapters.find((c) => c.id === id)?.title || "Untitled Chapter";
+  const section = (category: "front" | "back") => (s: Section): QuickOpenItem => {
+    const matter = category === "front" ? "Front Matter" : "Back Matter";
+    const title = (s as Section & { title?: string }).title;
+    return { id: s.id, type: "section", label: title || (s.type ? getSectionLabel(s.type) : "") || matter, detail: matter, category };
+  };
   return [
     ...input.chapters.map((c): QuickOpenItem => {
       const part = c.partId ? parts.find((p) => p.id === c.partId) : undefined;
-      const n = part ? numbers.get(part.id) : undefined;
-      const where = part && n ? `${partHeaderLabel(part, n, labels)} → ` : "";
-      return { id: c.id, type: "chapter", label: chapterLabels.get(c.id)!, detail: `${where}${labels.chapter}` };
+      const where = part?.title ? `${part.title} → ` : "";
+      return { id: c.id, type: "chapter", label: c.title || "Untitled Chapter", detail: `${where}Chapter` };
     }),
-    ...sceneItems,
-    ...loose,
+    ...scenesInOrder.map((s): QuickOpenItem => ({
+      id: s.id,
+      type: "scene",
+      label: s.title || "Untitled Scene",
+      detail: chapterTitle(s.chapterId),
+      chapterId: s.chapterId ?? undefined,
+    })),
     ...input.frontMatter.map(section("front")),
     ...input.backMatter.map(section("back")),
     ...input.characters.map((c): QuickOpenItem => ({ id: c.id, type: "character", label: c.name || "Unnamed Character", detail: c.role || "Character" })),

@@ -87,6 +87,18 @@ describe("Add to Notebook", () => {
     act(() => lastToast().action!.onClick());
     expect([nb().activeItemId, nb().activeFolderId, useEditorStore.getState().activeView]).toEqual([note.id, null, "notebook"]);
   });
+
+  it("a task of two lines keeps its line break: shown on two lines, stored as a hard break", () => {
+    nb().openAddToNotebook("Check the <tide>\nand the moon");
+    render(<AddToNotebookDialog />);
+    expect(screen.getByTestId("add-to-notebook-dialog").querySelector(".atn-task span")!.textContent).toBe("Check the <tide>\nand the moon");
+    fireEvent.click(screen.getByRole("tab", { name: "New Note" }));
+    fireEvent.change(screen.getByPlaceholderText("Note title..."), { target: { value: "Tides" } });
+    fireEvent.click(button("Add Task"));
+    expect(nb().items[0]!.content).toBe(
+      '<ul data-type="taskList"><li data-type="taskItem" data-checked="false"><p>Check the &lt;tide&gt;<br>and the moon</p></li></ul>',
+    );
+  });
 });
 
 describe("the insights' Add to Notebook buttons", () => {

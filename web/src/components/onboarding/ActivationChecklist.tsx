@@ -4,14 +4,8 @@ import { Button } from "../ui/Button";
 
 const ITEMS = [{ key: "manuscriptImported" as const, label: "Import or create a project", icon: BookOpen }];
 
-/**
- * Where the card stands: "corner", fixed in the window's bottom-right corner, where the start
- * screen has nothing; "sidebar", in the flow at the foot of the sidebar's drawer, so that it
- * covers none of the workspace's panels and fields.
- */
-export type ChecklistPlacement = "corner" | "sidebar";
-
-export function ActivationChecklist({ placement = "corner" }: { placement?: ChecklistPlacement }) {
+/** The Getting Started card, fixed in the window's bottom-right corner over the page. */
+export function ActivationChecklist() {
   const state = useOnboardingStore();
   const celebrating = state.isActivated && !state.celebrationDismissed;
   if (!state.isInitialized) return null;
@@ -21,7 +15,7 @@ export function ActivationChecklist({ placement = "corner" }: { placement?: Chec
   const done = ITEMS.filter((item) => state.checkpoints[item.key]).length;
   const firstOpen = ITEMS.findIndex((item) => !state.checkpoints[item.key]);
   return (
-    <div className={`checklist checklist-${placement}`} role="complementary" aria-label="Getting Started">
+    <div className="checklist" role="complementary" aria-label="Getting Started">
       <div className="checklist-header">
         <span>Getting Started</span>
         <Button variant="icon" size="xs" title="Dismiss" onClick={state.closeChecklist}>

@@ -1,3 +1,4 @@
+import { readFileSync } from "node:fs";
 import { act, cleanup, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
@@ -6,6 +7,7 @@ import { useToastStore } from "../../stores/toastStore";
 import { createChapterRecord } from "../../services/project/manuscript";
 import { SidebarContainer } from "../layout/Sidebar";
 import { ActivationChecklist } from "./ActivationChecklist";
+import { STEPS } from "./steps";
 
 afterEach(cleanup);
 beforeEach(() => {
@@ -43,34 +45,41 @@ describe("the Getting Started card", () => {
     expect(useOnboardingStore.getState().celebrationDismissed).toBe(true);
   });
 
-  it("stands in the flow at the foot of the sidebar's drawer while a project is open", () => {
+  it("is not part of the sidebar: the page mounts the one card, fixed in the corner", () => {
     useEditorStore.setState({ chapters: [createChapterRecord({ id: "c", title: "One" })], activeChapterId: "c", drawerOpen: true, sidebarCollapsed: false, activeRailItem: "write" });
     const { container } = render(<SidebarContainer focusMode={false} sidebarWidth={400} onFeedback={() => {}} />);
-    const card = screen.getByRole("complementary", { name: "Getting Started" });
-    expect(card.parentElement?.className).toBe("drawer-column");
-    expect(card.previousElementSibling?.className).toBe("drawer");
-    expect(card.classList.contains("checklist-sidebar")).toBe(true);
-    expect(card.classList.contains("checklist-corner")).toBe(false);
-    // No drawer, no card: it never stands over the editor or a panel instead.
-    act(() => useEditorStore.setState({ drawerOpen: false }));
     expect(container.querySelector(".checklist")).toBeNull();
+    cleanup();
+    render(<ActivationChecklist />);
+    const card = screen.getByRole("complementary", { name: "Getting Started" });
+    expect(card.className).toBe("checklist");
+    const rule = readFileSync("src/styles.css", "utf8").match(/^\.checklist \{([^}]*)\}/m)![1]!;
+    for (const part of ["position: fixed", "right: 16px", "bottom: 16px", "width: 288px"]) expect(rule).toContain(part);
   });
 
   it.each([
     ["before activation", false, { onboardingDismissed: true, celebrationDismissed: false }],
     ["during the celebration", true, { onboardingDismissed: true, celebrationDismissed: true }],
-  ])("closed %s in one place, it is gone from every place for this run", (_, activated, stored) => {
+  ])("closed %s, it is gone for this run", (_, activated, stored) => {
     useOnboardingStore.setState({ isActivated: activated, checkpoints: { manuscriptImported: activated, analysisRun: false } });
-    render(
-      <>
-        <ActivationChecklist placement="corner" />
-        <ActivationChecklist placement="sidebar" />
-      </>,
-    );
-    expect(screen.getAllByRole("complementary", { name: "Getting Started" })).toHaveLength(2);
-    act(() => screen.getAllByTitle("Dismiss")[1]!.click());
+    render(<ActivationChecklist />);
+    act(() => screen.getByTitle("Dismiss").click());
     expect(screen.queryByRole("complementary", { name: "Getting Started" })).toBeNull();
     const state = useOnboardingStore.getState();
     expect({ onboardingDismissed: state.onboardingDismissed, celebrationDismissed: state.celebrationDismissed }).toEqual(stored);
+  });
+});
+
+describe("the introduction's pages", () => {
+  it("tell what the AI page says", () => {
+    const about = STEPS.find((step) => step.id === "ai-disclosure")!;
+    expect([about.title, about.description, ...about.details]).toEqual([
+      "About the AI",
+      "Proselane uses AI for analysis, not content generation.",
+      "AI does not store or train on your manuscripts",
+      "All analysis is deterministic and audit-friendly",
+      "You retain full creative control and all rights to your work",
+      "Every insight is explainable and traceable",
+    ]);
   });
 });

@@ -25,10 +25,10 @@ export const STEPS = [
     title: "About the AI",
     description: "Proselane uses AI for analysis, not content generation.",
     details: [
-      "Analysis runs only when you ask for it, with the provider you choose",
-      "AI findings are suggestions from a language model: review them before acting on them",
+      "AI does not store or train on your manuscripts",
+      "All analysis is deterministic and audit-friendly",
       "You retain full creative control and all rights to your work",
-      "Each insight points to the scenes and chapters it is about",
+      "Every insight is explainable and traceable",
     ],
   },
 ] as const;

@@ -82,7 +82,7 @@ export function NewProjectModal({ isOpen, onClose, onCreate }: NewProjectModalPr
           {chosen && <p className="settings-help">{`${chosen.part} / ${chosen.chapter} / ${chosen.scene}`}</p>}
         </div>
         {name.trim() !== "" && !valid && <p className="settings-warning">Project name must contain at least one letter or number.</p>}
-        <ProjectLocationField location={location} name={name} />
+        <ProjectLocationField location={location} />
         {failure && (
           <p className="settings-warning" role="alert">
             {failure}

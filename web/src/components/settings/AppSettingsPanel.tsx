@@ -76,15 +76,8 @@ function Check({ label, description, checked, onChange, disabled }: {
 function AccountSection() {
   const isAuthenticated = useAuthStore((s) => s.isAuthenticated);
   const [busy, setBusy] = useState(false);
-  if (!isAuthenticated) {
-    return (
-      <section className="settings-section" aria-label="Account">
-        <h3>Account</h3>
-        <p className="settings-help">An account gives you the hosted AI service and encrypted cloud sync of your projects.</p>
-        <Button variant="secondary" onClick={() => useAuthScreenStore.getState().show()}>Sign in</Button>
-      </section>
-    );
-  }
+  // Signed out, the section holds nothing.
+  if (!isAuthenticated) return <section className="settings-section" aria-label="Account" />;
   return (
     <section className="settings-section">
       <h3>Account</h3>
@@ -139,7 +132,15 @@ function AISection() {
     <section className="settings-section">
       <h3>AI Configuration</h3>
       <p className="settings-help">Configure how AI-powered analysis connects to language models.</p>
-      <Field label="AI Mode" help={mode !== "platform" ? "Providers are called directly with your own API key." : signedIn ? "No API key needed: requests go through your Proselane account." : "Sign in to your Proselane account to use it, or choose Bring Your Own Key and add your provider's key."}>
+      <Field
+        label="AI Mode"
+        help={mode !== "platform" ? "Providers are called directly with your own API key." : signedIn ? "No API key needed: requests go through your Proselane account." : (
+          <>
+            Sign in to your Proselane account to use it, or choose Bring Your Own Key and add your provider's key.{" "}
+            <Button variant="link" size="xs" onClick={() => useAuthScreenStore.getState().show()}>Sign in</Button>
+          </>
+        )}
+      >
         <SettingsSelect
           aria-label="AI Mode"
           value={mode}
@@ -185,7 +186,7 @@ function AISection() {
               else if (parsed.kind === "save") ai.saveAITopPForProvider(provider, parsed.value);
             }} />
           </Field>
-          <Field label="API Key" help={<>Your key is kept in this computer's credential store and sent only to {meta?.label}.{meta?.keyUrl && <> <a onClick={() => void openUrl(meta.keyUrl).catch(() => {})}>Get a key →</a></>}</>}>
+          <Field label="API Key" help={<>Your key is stored locally and never sent to our servers.{meta?.keyUrl && <> <a onClick={() => void openUrl(meta.keyUrl).catch(() => {})}>Get a key →</a></>}</>}>
             <div className="settings-key">
               <Input type="password" className="mono" placeholder={meta?.keyPlaceholder ?? "API key..."} value={key} onChange={(e) => { setKey(e.target.value); ai.saveAIApiKeyForProvider(provider, e.target.value); }} />
               {key && <Button variant="icon" size="sm" title="Clear API key" onClick={() => { setKey(""); ai.saveAIApiKeyForProvider(provider, ""); }}><X size={14} /></Button>}
@@ -218,8 +219,8 @@ function AISection() {
       </Field>
       <p className="settings-note">
         {mode === "platform"
-          ? "In Platform mode, analysis requests are routed through the Proselane API to the AI provider that answers them."
-          : "AI analysis runs only when you ask for it. API calls go directly to your chosen provider, whose own data policy applies to what it receives; Proselane does not see them."}
+          ? "In Platform mode, analysis requests are routed through the Proselane API. Your manuscript content is processed but never stored or used for model training."
+          : "AI analysis runs on-demand. API calls go directly to your chosen provider—Proselane does not store or audit your content."}
       </p>
       <p className="settings-help">
         <a onClick={() => void openUrl(webSiteUrl("/docs")).catch(() => {})}>Documentation</a> ·{" "}
@@ -307,7 +308,7 @@ function NarrationSection() {
             </div>
           </Field>
           {provider === "elevenlabs" ? (
-            <Field label="ElevenLabs API Key" help={<>Kept in this computer's credential store and sent only to ElevenLabs. <a onClick={() => void openUrl("https://elevenlabs.io/app/speech-synthesis").catch(() => {})}>Get a key</a></>}>
+            <Field label="ElevenLabs API Key" help={<>Stored locally and never sent to Proselane servers. <a onClick={() => void openUrl("https://elevenlabs.io/app/speech-synthesis").catch(() => {})}>Get a key</a></>}>
               <div className="settings-key">
                 <Input type="password" className="mono" placeholder="sk_..." value={elevenKey} onChange={(e) => { setElevenKey(e.target.value); narration.saveElevenLabsApiKey(e.target.value); }} />
                 {elevenKey && <Button variant="icon" size="sm" title="Clear key" onClick={() => { setElevenKey(""); narration.saveElevenLabsApiKey(""); }}><X size={14} /></Button>}

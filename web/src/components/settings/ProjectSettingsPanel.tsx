@@ -12,7 +12,6 @@ import {
 import { getSyncPassphrase, setSyncPassphrase } from "../../services/sync/encryption";
 import { useAuthStore } from "../../stores/authStore";
 import { withDialogCursor } from "../../utils/dialogCursor";
-import { DEFAULT_BACKUP_FOLDER_NAME, defaultBackupDirectory } from "../../hooks/useAutoBackup";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
 import { Select } from "../ui/Select";
@@ -223,14 +222,8 @@ function Backup() {
   const backup = stored ?? FALLBACK_BACKUP;
   const [maxText, setMaxText] = useState(String(backup.maxBackups));
   useEffect(() => setMaxText(String(backup.maxBackups)), [backup.maxBackups]);
-  // Without a chosen folder the backups go to the default one; the setting names it.
-  const [defaultFolder, setDefaultFolder] = useState<string | null>(null);
-  useEffect(() => {
-    let live = true;
-    defaultBackupDirectory().then((folder) => live && setDefaultFolder(folder), () => {});
-    return () => { live = false; };
-  }, []);
-  const shownFolder = backup.directory || `${defaultFolder ?? `Documents/${DEFAULT_BACKUP_FOLDER_NAME}`} (default)`;
+  // Without a chosen folder the backups go to the default one.
+  const shownFolder = backup.directory || "No directory selected";
   const commit = (patch: Partial<AutoBackupSettings>) => useEditorStore.getState().updateAutoBackup({ ...backup, ...patch });
   const browse = async () => {
     try {

@@ -9,6 +9,8 @@ import { fetchPreview, parseTopP } from "./AppSettingsPanel";
 import { labelsFromFields } from "../../services/import/labels/structuralLabels";
 import { moveItem, parseMaxBackups } from "./ProjectSettingsPanel";
 import { SettingsModal } from "./SettingsModal";
+import { useAuthStore } from "../../stores/authStore";
+import { useAuthScreenStore } from "../auth/AuthScreen";
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 let files: Record<string, Record<string, unknown>>;
@@ -107,16 +109,15 @@ describe("settings dialog", () => {
 });
 
 describe("auto-backup", () => {
-  it("names the folder the backups go to: the chosen one, else the default in Documents", async () => {
-    installFakeHostkit().respond("plugin:path|resolve_directory", ({ directory }) => (directory === "document" ? "/home/w/Documents" : null));
+  it("shows the chosen folder, or No directory selected while none is chosen", async () => {
     useEditorStore.setState({ projectId: "p", projectTitle: "Book", autoBackup: { enabled: true, directory: "", intervalMinutes: 30, maxBackups: 10 } });
     open({ initialTab: "project" });
     category("Auto-Backup");
     await flush();
-    expect(screen.getByText("/home/w/Documents/Proselane Backups (default)")).toBeTruthy();
-    expect(screen.queryByText("No directory selected")).toBeNull();
+    expect(screen.getByText("No directory selected")).toBeTruthy();
     act(() => useEditorStore.setState({ autoBackup: { enabled: true, directory: "/mnt/safe", intervalMinutes: 30, maxBackups: 10 } }));
     expect(screen.getByText("/mnt/safe")).toBeTruthy();
+    expect(screen.queryByText("No directory selected")).toBeNull();
   });
 });
 
@@ -196,5 +197,17 @@ describe("voice previews with the author's key", () => {
     } finally {
       delete window.__PROSELANE_CONFIG__;
     }
+  });
+});
+
+describe("account", () => {
+  it("is empty while signed out; the AI section's hosted mode offers the sign-in", () => {
+    useAuthStore.setState({ isAuthenticated: false });
+    open({ initialTab: "app" });
+    const section = screen.getByRole("region", { name: "Account" });
+    expect(section.innerHTML).toBe("");
+    category("AI Writing");
+    fireEvent.click(screen.getByRole("button", { name: "Sign in" }));
+    expect(useAuthScreenStore.getState().open).toBe(true);
   });
 });

@@ -60,21 +60,30 @@ describe("plain files", () => {
   });
 });
 
+/** A small EPUB: the given package metadata, a navigation page of landmarks, and two pages before it in reading order. */
+async function twoPageEpub(name: string, opts: { metadata?: string; first: [string, string]; landmark: string }): Promise<string> {
+  const zip = new JSZip();
+  zip.file("mimetype", "application/epub+zip");
+  zip.file("META-INF/container.xml", '<container><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>');
+  zip.file(
+    "OPS/book.opf",
+    `<package xmlns="http://www.idpf.org/2007/opf" xmlns:dc="http://purl.org/dc/elements/1.1/">${opts.metadata ?? ""}` +
+      `<manifest><item id="nav" href="nav/nav.xhtml" properties="nav"/><item id="t" href="text/${opts.first[0]}"/><item id="c" href="text/one.xhtml"/></manifest>` +
+      '<spine><itemref idref="t"/><itemref idref="c"/></spine></package>',
+  );
+  zip.file("OPS/nav/nav.xhtml", `<html><body><nav epub:type="landmarks"><ol><li>${opts.landmark}</li></ol></nav></body></html>`);
+  zip.file(`OPS/text/${opts.first[0]}`, opts.first[1]);
+  zip.file("OPS/text/one.xhtml", "<html><body><h1>Chapter 1: The Quay</h1><p>Gulls.</p></body></html>");
+  return write(name, await zip.generateAsync({ type: "uint8array" }));
+}
+
 describe("EPUB front matter", () => {
   it("keeps a title page that only the navigation's landmarks name out of the chapters", async () => {
-    const zip = new JSZip();
-    zip.file("mimetype", "application/epub+zip");
-    zip.file("META-INF/container.xml", '<container><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>');
-    zip.file(
-      "OPS/book.opf",
-      '<package xmlns="http://www.idpf.org/2007/opf" xmlns:dc="http://purl.org/dc/elements/1.1/"><metadata><dc:title> Salt  Roads </dc:title></metadata>' +
-        '<manifest><item id="nav" href="nav/nav.xhtml" properties="nav"/><item id="t" href="text/title.xhtml"/><item id="c" href="text/one.xhtml"/></manifest>' +
-        '<spine><itemref idref="t"/><itemref idref="c"/></spine></package>',
-    );
-    zip.file("OPS/nav/nav.xhtml", '<html><body><nav epub:type="landmarks"><ol><li><a epub:type="titlepage" href="../text/title.xhtml">Title</a></li></ol></nav></body></html>');
-    zip.file("OPS/text/title.xhtml", "<html><body><h1>Salt Roads</h1><p>by Ann Writer</p></body></html>");
-    zip.file("OPS/text/one.xhtml", "<html><body><h1>Chapter 1: The Quay</h1><p>Gulls.</p></body></html>");
-    const path = write("landmarks.epub", await zip.generateAsync({ type: "uint8array" }));
+    const path = await twoPageEpub("landmarks.epub", {
+      metadata: "<metadata><dc:title> Salt  Roads </dc:title></metadata>",
+      first: ["title.xhtml", "<html><body><h1>Salt Roads</h1><p>by Ann Writer</p></body></html>"],
+      landmark: '<a epub:type="titlepage" href="../text/title.xhtml">Title</a>',
+    });
     const [file] = await ingestFiles([path], nodeFs);
     expect(file!.title).toBe("Salt Roads");
     const r = await importManuscriptFiles([path], nodeFs);
@@ -82,6 +91,17 @@ describe("EPUB front matter", () => {
     expect(r.frontMatter.map((s) => s.type)).toEqual(["title-page"]);
     expect(r.author).toBe("Ann Writer");
     expect(r.suggestedTitle).toBe("Salt Roads");
+  });
+});
+
+describe("EPUB cover", () => {
+  it.each([
+    ["typed on its body", '<body epub:type="cover">', ""],
+    ["named by the navigation's landmarks", "<body>", '<a epub:type="cover" href="../text/cover.xhtml">Cover</a>'],
+  ])("an image-only cover page %s gives a Markdown image line", async (_, bodyTag, landmark) => {
+    const path = await twoPageEpub("cover.epub", { first: ["cover.xhtml", `<html>${bodyTag}<img src="../images/cover.jpg" alt="Cover"/></body></html>`], landmark });
+    const [file] = await ingestFiles([path], nodeFs);
+    expect(file!.content.split("\n\n")).toEqual(["![Cover](../images/cover.jpg)", "# Chapter 1: The Quay", "Gulls."]);
   });
 });
 

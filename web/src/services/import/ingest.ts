@@ -227,7 +227,8 @@ const FRONT_MATTER_HEADINGS: Record<string, string> = {
   acknowledgements: "Acknowledgments",
 };
 // Pages that hold no text of the book: the cover, the table of contents.
-const SKIPPED_PAGES = new Set(["cover", "toc"]);
+// A contents page is left out; a cover page is read like any other (its picture as an image line).
+const SKIPPED_PAGES = new Set(["toc"]);
 
 const typesIn = (value: string | null): string[] => (value ?? "").toLowerCase().split(/\s+/).filter((t) => t !== "");
 

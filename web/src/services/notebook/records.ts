@@ -145,8 +145,9 @@ export const itemPreview = (item: NotebookItem): string => item.content.replace(
 export const escapeTaskText = (text: string): string =>
   text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(/"/g, "&quot;");
 
+/** One unchecked task; each line break of the text is a hard break in its paragraph. */
 export const taskItemHtml = (text: string): string =>
-  `<li data-type="taskItem" data-checked="false"><p>${escapeTaskText(text)}</p></li>`;
+  `<li data-type="taskItem" data-checked="false"><p>${escapeTaskText(text).split("\n").join("<br>")}</p></li>`;
 
 export const taskListHtml = (items: string): string => `<ul data-type="taskList">${items}</ul>`;
 
