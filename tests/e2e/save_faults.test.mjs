@@ -1,13 +1,13 @@
 // A saved word is never lost or written over unseen, whatever the disk or another program does:
 // a disk that fills and frees again (a small tmpfs mounted for the test), a folder made
 // read-only and writable again (a read-only bind mount), a scene file and project.json changed
-// by another process while open, a chapter folder deleted from outside, and a second program
-// asking for a project that the first has open. Both mounts need root; without it the test fails
+// by another process while open, a chapter folder deleted from outside, a second program
+// asking for a project that the first has open, and a copy of an open project opened beside it. Both mounts need root; without it the test fails
 // and says so.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox, sandboxPrograms, typeAtEnd, until } from './lib/app.mjs';
@@ -310,4 +310,49 @@ test('a second program asking for an open project is refused with who has it, an
   );
   assert.equal(again, true);
   assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
+});
+
+test('a copy of an open project, its lock copied with it, opens in a second program and keeps its own words', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('open-copy');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const first = await start('open-copy-first', sandbox);
+  const projectDir = await newProject(first, container, 'Written before the copy.');
+  const lock = JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8'));
+  assert.equal(lock.folder, projectDir);
+  assert.match(lock.folderId, /^\d+:\d+$/);
+
+  // Another program copies the whole folder, the lock too, while the project is open.
+  const copyDir = path.join(container, 'orchard-copy');
+  cpSync(projectDir, copyDir, { recursive: true });
+  assert.equal(JSON.parse(readFileSync(path.join(copyDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
+
+  const second = await start('open-copy-second');
+  await chooseFolder(second, container);
+  const opened = await second.run(
+    `const done = arguments[arguments.length - 1];
+     window.__proselane.persistence.getState().reopenProject(${JSON.stringify(copyDir)}).then(done, (e) => done(String(e)));`,
+  );
+  assert.equal(opened, true);
+  await second.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  const copied = JSON.parse(readFileSync(path.join(copyDir, 'proselane-lock.json'), 'utf8'));
+  assert.ok(sandboxPrograms(second.sandbox).includes(copied.pid), 'the second program holds the copy\'s lock');
+  assert.equal(copied.folder, copyDir);
+  assert.notEqual(copied.folderId, lock.folderId);
+  assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid, 'the original keeps its lock');
+
+  // Each program writes into its own folder.
+  await typeAtEnd(second, ' Written in the copy.');
+  await until(whileFilesMove(() => /Written in the copy\./.test(allScenes(copyDir))), 'the copy\'s words on disk');
+  await savedClean(second);
+  assert.doesNotMatch(allScenes(projectDir), /Written in the copy/);
+  await first.client.executeScript(
+    `const e = window.__proselane.editor.getState();
+     e.updateSceneContent(e.scenes[0].id, e.scenes[0].content.replace('</p>', ' Still the original.</p>'), 7); return true;`,
+    [],
+  );
+  await savedClean(first);
+  assert.match(allScenes(projectDir), /Written before the copy\. Still the original\./);
+  assert.doesNotMatch(allScenes(copyDir), /Still the original/);
+  assert.match(allScenes(copyDir), /Written before the copy\./);
 });

@@ -576,6 +576,7 @@ Result<Json> cmd_lock_project(const PluginCall& call) {
   auto folder = open_folder(*place, "lock project");
   if (!folder) return std::unexpected(folder.error());
   auto me = proselane::files::this_process_owner();
+  me.folder = place->path;
   auto taken = proselane::files::take_project_lock(folder->get(), me);
   if (taken) {
     std::lock_guard guard(held_locks().mutex);

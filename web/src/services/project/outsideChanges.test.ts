@@ -214,13 +214,14 @@ describe("one project open in one program at a time", () => {
     expect(editor().scenes[0]!.content).toContain("Still mine.");
   });
 
-  it("a lock of another computer names it and says what to do when that program is gone", async () => {
+  it("a lock of another computer does not refuse the open: this program takes it over", async () => {
     const h = projectStoreHarness({ root: "/books" });
     await h.store.getState().createProject("Winter", P);
     await h.store.getState().closeProject();
     h.fake.files.set(`${P}/proselane-lock.json`, new TextEncoder().encode(JSON.stringify({ host: "attic-laptop", pid: 4242, since: "2026-12-28T09:00:00.000Z" })));
-    expect(await h.store.getState().reopenProject(P)).toBe(false);
-    expect(h.store.getState().openFailure).toMatch(/open in Proselane on the computer “attic-laptop”[\s\S]*delete the file proselane-lock\.json/);
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    expect(h.store.getState().openFailure).toBeNull();
+    expect(JSON.parse(text(h.fake.files.get(`${P}/proselane-lock.json`))).host).toBe("this-host");
   });
 
   it("a copy of the project does not carry the lock", async () => {
