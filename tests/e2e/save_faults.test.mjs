@@ -356,3 +356,57 @@ test('a copy of an open project, its lock copied with it, opens in a second prog
   assert.doesNotMatch(allScenes(copyDir), /Still the original/);
   assert.match(allScenes(copyDir), /Written before the copy\./);
 });
+
+test('fields another tool wrote into project.json, its settings, chapter details and a scene header survive typing and saving', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('kept-fields');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const a = await start('kept-fields', sandbox);
+  const projectDir = await newProject(a, container, 'Before the other tool.');
+  await a.run(`const done = arguments[arguments.length - 1]; window.__proselane.persistence.getState().closeProject().then(() => done(true), (e) => done(String(e)));`);
+
+  // Another tool (or a newer version) adds its own fields: 5 MB at the top level among others.
+  const manifestPath = path.join(projectDir, 'project.json');
+  const { structure, ...head } = JSON.parse(readFileSync(manifestPath, 'utf8'));
+  const big = Array.from({ length: 50000 }, (_, i) => ({ i, note: 'another tool\u2019s record '.repeat(4) }));
+  const edited = {
+    otherToolFirst: { n: 1 },
+    ...head,
+    settings: { ...head.settings, otherSetting: { deep: [true, null, 1.5] }, ai: { ...head.settings.ai, otherAi: 'kept' } },
+    otherTool: big,
+    structure,
+    afterStructure: 'last',
+  };
+  writeFileSync(manifestPath, JSON.stringify(edited, null, 2));
+  assert.ok(readFileSync(manifestPath).length > 5e6);
+  const folder = chapterFolder(projectDir);
+  const scene = Object.keys(sceneFiles(projectDir))[0];
+  const scenePath = path.join(folder, scene);
+  writeFileSync(scenePath, readFileSync(scenePath, 'utf8').replace('\nstatus:', '\nmood: grey\nstatus:'));
+  writeFileSync(path.join(folder, '_meta.yaml'), `${readFileSync(path.join(folder, '_meta.yaml'), 'utf8').trimEnd()}\nreviewer: Ann\n`);
+
+  const opened = await a.run(
+    `const done = arguments[arguments.length - 1];
+     window.__proselane.persistence.getState().reopenProject(${JSON.stringify(projectDir)}).then(done, (e) => done(String(e)));`,
+  );
+  assert.equal(opened, true);
+  await a.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await typeAtEnd(a, ' After the other tool.');
+  await until(whileFilesMove(() => /After the other tool\./.test(allScenes(projectDir))), 'the typed words on disk');
+  await savedClean(a);
+  await a.run(`const done = arguments[arguments.length - 1]; window.__proselane.persistence.getState().save('all').then(done, (e) => done(String(e)));`);
+  await savedClean(a);
+
+  const saved = JSON.parse(readFileSync(manifestPath, 'utf8'));
+  const keys = Object.keys(saved);
+  assert.equal(keys[0], 'otherToolFirst');
+  assert.equal(keys[keys.indexOf('settings') + 1], 'otherTool');
+  assert.equal(keys.at(-1), 'afterStructure');
+  assert.deepEqual(saved.otherTool, big);
+  assert.deepEqual(saved.settings.otherSetting, { deep: [true, null, 1.5] });
+  assert.equal(saved.settings.ai.otherAi, 'kept');
+  const sceneText = readFileSync(scenePath, 'utf8');
+  assert.match(sceneText, /After the other tool\./);
+  assert.match(sceneText, /\nmood: grey\nstatus:/);
+  assert.match(readFileSync(path.join(folder, '_meta.yaml'), 'utf8'), /^reviewer: Ann$/m);
+});

@@ -4,7 +4,7 @@
 // timings are kept in memory (`loadTimings`) and in "reference/load-timings.json".
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
-import { projectJsonToLoadData } from "./manifest";
+import { keptManifestFields, projectJsonToLoadData } from "./manifest";
 import { manifestProblem, manifestProblemText } from "./manifestCheck";
 import { mergeLoadedChapters } from "./chapterMerge";
 import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
@@ -549,6 +549,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         foldersById = null;
         const json = await timed("readProjectJson", () => readManifest(fs, project));
         disk.remember(json);
+        disk.kept = keptManifestFields(json);
         const skipped: string[] = [];
         const chaptersStart = now();
         const manuscript = await timed("loadFirstChapter", () => loadNewFormat(project, json, skipped, current));

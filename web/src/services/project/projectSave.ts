@@ -255,18 +255,21 @@ export function createProjectSaver(ctx: ProjectContext) {
       const dirs = [...merge.body.flatMap((k) => [k.entry, ...("children" in k.entry ? k.entry.children : [])]), ...[...merge.partChildren.values()].flat().map((k) => k.entry)];
       for (const entry of dirs) if (entry.type === "chapter" && typeof entry.dir === "string") disk.skippedDirs.add(entry.dir);
     }
-    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
+    const manifest = buildProjectJson(state(), manifestExtras(), disk.unread);
     disk.remember(manifest);
     mergedManifest = true;
     return { text: serializeProjectJson(manifest), complete: merge.complete, merged: merge.merged };
   }
+
+  /** The other stores' settings, and the fields of project.json read that this program does not write. */
+  const manifestExtras = () => ({ ...(hooks.manifestExtras?.() ?? {}), kept: disk.kept });
 
   // Set when the last manifest written was merged with another program's (and remembered then).
   let mergedManifest = false;
 
   async function writeManifest(project: string): Promise<void> {
     const from = state();
-    const manifest = timed("manifestBuild", () => buildProjectJson(from, hooks.manifestExtras?.() ?? {}, disk.unread));
+    const manifest = timed("manifestBuild", () => buildProjectJson(from, manifestExtras(), disk.unread));
     mergedManifest = false;
     await timed("manifestWrite", () => fs.writeProjectJson(project, manifest, mergeManifest));
     // The index of the files on disk changes only with the structure.
@@ -412,7 +415,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const s = state();
     const editor = () => ctx.editor.getState();
     const touched = new Set<string>();
-    const extras = () => hooks.manifestExtras?.() ?? {};
+    const extras = manifestExtras;
     // The structure is the one on disk (savesInPlace): its text is reused.
     const manifest = timed("manifestBuild", () => manifestTextWithStructure(s, extras(), disk.structure, indentStructure));
     const head = JSON.stringify(manifestHead(s, extras()));
