@@ -7,7 +7,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox, sandboxPrograms, typeAtEnd, until } from './lib/app.mjs';
@@ -409,4 +409,33 @@ test('fields another tool wrote into project.json, its settings, chapter details
   assert.match(sceneText, /After the other tool\./);
   assert.match(sceneText, /\nmood: grey\nstatus:/);
   assert.match(readFileSync(path.join(folder, '_meta.yaml'), 'utf8'), /^reviewer: Ann$/m);
+});
+
+test('a project folder moved while open is never made again by a save: the author is told, and the words reach the folder once it is back', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('moved-folder');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const a = await start('moved-folder', sandbox);
+  const projectDir = await newProject(a, container, 'Before the move.');
+  const movedDir = path.join(container, 'orchard-elsewhere');
+  renameSync(projectDir, movedDir);
+
+  await typeAtEnd(a, ' Typed after the move.');
+  await a.waitForText("This project's folder was moved or deleted", 'h2');
+  assert.match(await dialogText(a), /was moved, renamed or deleted by another program while the project was open, so nothing is being saved, and nothing is written at its old place/);
+  assert.equal(existsSync(projectDir), false, 'nothing made at the old place');
+  await dismissDialog(a);
+  assert.match(await a.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []), /Typed after the move\./);
+  assert.doesNotMatch(allScenes(movedDir), /Typed after the move/);
+  await a.client.executeScript(
+    `const e = window.__proselane.editor.getState();
+     e.updateSceneContent(e.scenes[0].id, e.scenes[0].content.replace('</p>', ' And more.</p>'), 9); return true;`,
+    [],
+  );
+  assert.equal(existsSync(projectDir), false, 'still nothing at the old place');
+
+  // Put back, the folder takes the words by itself (autosave tries again).
+  renameSync(movedDir, projectDir);
+  await until(whileFilesMove(() => /Typed after the move\..*And more\./s.test(allScenes(projectDir))), 'the words in the folder put back', 120000);
+  await savedClean(a, 120000);
 });
