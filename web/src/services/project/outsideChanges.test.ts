@@ -194,6 +194,36 @@ describe("project.json changed by another program while open", () => {
   });
 });
 
+describe("a chapter folder deleted from outside while another chapter is edited", () => {
+  it.each([["an autosave of the other chapter", true], ["the close, with nothing else to save", false]] as const)(
+    "is written again whole by %s and the author is told",
+    async (_name, edit) => {
+      const h = projectStoreHarness({ root: "/books" });
+      await h.store.getState().createProject("Winter", P);
+      const first = editor().chapters[0]!.id;
+      editor().updateSceneContent(editor().scenes[0]!.id, "<p>First chapter.</p>", 2);
+      const second = editor().addChapter();
+      editor().updateChapter(second, { title: "Harbour" });
+      editor().updateSceneContent(editor().scenes.find((x) => x.chapterId === second)!.id, "<p>Harbour text.</p>", 2);
+      await h.store.getState().save("all");
+      const folder = `${P}/content/body/${editor().chapters.find((c) => c.id === second)!._dirname}`;
+      const before = [...h.fake.files.keys()].filter((f) => f.startsWith(`${folder}/`)).sort();
+      expect(before).toHaveLength(2);
+      removeFolder(h, folder);
+
+      if (edit) {
+        editor().updateSceneContent(editor().scenes.find((x) => x.chapterId === first)!.id, "<p>First chapter, edited.</p>", 3);
+        expect(await h.store.getState().save("changes")).toBe("done");
+        expect(h.store.getState().outsideChanges).toEqual(["The folder of the chapter “Harbour” was deleted by another program; Proselane wrote it again."]);
+      } else {
+        await h.store.getState().closeProject();
+      }
+      expect([...h.fake.files.keys()].filter((f) => f.startsWith(`${folder}/`)).sort()).toEqual(before);
+      expect(before.map((f) => text(h.fake.files.get(f))).join("\n")).toContain("Harbour text.");
+    },
+  );
+});
+
 describe("one project open in one program at a time", () => {
   it("a second program is refused with who has it, writes nothing, and opens it once the first has closed it", async () => {
     const { h, ids } = await threeScenes();
