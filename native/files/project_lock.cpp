@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -152,6 +153,8 @@ int link_new_lock(int dir, const LockOwner& me) {
 
 std::string lock_text(const LockOwner& owner) {
   nlohmann::ordered_json j = {{"host", owner.host}, {"pid", owner.pid}, {"processStart", owner.process_start}, {"since", owner.since}};
+  if (!owner.folder.empty()) j["folder"] = owner.folder;
+  if (!owner.folder_id.empty()) j["folderId"] = owner.folder_id;
   return j.dump(2);
 }
 
@@ -164,6 +167,8 @@ std::expected<LockOwner, int> parse_lock_text(const std::string& text) {
   owner.pid = j["pid"].get<long>();
   if (j.contains("processStart") && j["processStart"].is_string()) owner.process_start = j["processStart"].get<std::string>();
   if (j.contains("since") && j["since"].is_string()) owner.since = j["since"].get<std::string>();
+  if (j.contains("folder") && j["folder"].is_string()) owner.folder = j["folder"].get<std::string>();
+  if (j.contains("folderId") && j["folderId"].is_string()) owner.folder_id = j["folderId"].get<std::string>();
   return owner;
 }
 
@@ -186,7 +191,17 @@ bool owner_alive_here(const LockOwner& owner, const std::string& this_host) {
   return owner.process_start.empty() || owner.process_start == start;
 }
 
-std::expected<LockTaken, std::expected<LockHeld, LockError>> take_project_lock(int dir, const LockOwner& me) {
+std::string folder_identity(int dir) {
+  struct stat st {};
+  if (::fstat(dir, &st) != 0) return {};
+  return fmt::format("{}:{}", static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino));
+}
+
+std::expected<LockTaken, std::expected<LockHeld, LockError>> take_project_lock(int dir, const LockOwner& taker) {
+  LockOwner me = taker;
+  me.folder_id = folder_identity(dir);
+  // A lock that names another folder came along with a copy of this one.
+  auto this_folder = [&](const LockOwner& o) { return o.folder_id.empty() || me.folder_id.empty() || o.folder_id == me.folder_id; };
   auto held = [](LockOwner o) { return std::unexpected(std::expected<LockHeld, LockError>(LockHeld{std::move(o)})); };
   auto failed = [](int code) { return std::unexpected(std::expected<LockHeld, LockError>(std::unexpected(LockError{code}))); };
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -203,10 +218,10 @@ std::expected<LockTaken, std::expected<LockHeld, LockError>> take_project_lock(i
     }
     auto owner = parse_lock_text(text);
     LockTaken outcome = LockTaken::TakenOver;
-    if (owner && same_owner(*owner, me)) {
+    if (owner && same_owner(*owner, me) && this_folder(*owner)) {
       outcome = LockTaken::AlreadyOurs;
-    } else if (!owner || owner->host != me.host || owner_alive_here(*owner, me.host)) {
-      // Held by a live process here or by another host; a lock that cannot be read is not guessed at.
+    } else if (!owner || (this_folder(*owner) && owner_alive_here(*owner, me.host))) {
+      // Held by a live process here; a lock that cannot be read is not guessed at.
       if (flocked) ::flock(dir, LOCK_UN);
       return held(owner ? *owner : LockOwner{});
     }

@@ -1,10 +1,11 @@
-// The lock that keeps a project open in one program at a time, on this computer or on another
-// one that shares the folder: the file "proselane-lock.json" in the project folder, naming the
-// host, the process id, the process's start (so a reused id is not taken for the holder) and
-// the time the lock was taken. It is made whole under a temporary name and linked into place,
-// so two programs cannot both create it. A lock of a process of this host that no longer runs
-// is stale and taken over; a lock of another host is never taken over (its process cannot be
-// seen from here): the author removes it when that program is gone.
+// The lock that keeps a project open in one program at a time: the file "proselane-lock.json" in
+// the project folder, naming the host, the process id, the process's start (so a reused id is
+// not taken for the holder), the folder it locks (its path, and its device and inode, which a
+// move keeps and a copy does not) and the time the lock was taken. It is made whole under a
+// temporary name and linked into place, so two programs cannot both create it. Only a live
+// process of this host holding this very folder refuses an open; a lock copied along with the
+// folder, one of another host (a folder carried or synced from another computer) or one of a
+// process that no longer runs is stale and taken over.
 #pragma once
 
 #include <expected>
@@ -19,6 +20,8 @@ struct LockOwner {
   long pid = 0;
   std::string process_start;  // the process's start time in clock ticks since boot, and the boot id
   std::string since;          // ISO time the lock was taken
+  std::string folder;         // the locked folder's path, as the program named it
+  std::string folder_id;      // the locked folder's device and inode, "dev:ino"; empty in old locks
 };
 
 // The running process as a lock owner.
@@ -38,8 +41,12 @@ struct LockError {
   int code = 0;
 };
 
-// Takes the lock of the project folder `dir` (an open folder) for `me`. Fails with the holder
-// when another live process, or another host, holds it; with an errno when the folder refuses.
+// The "dev:ino" identity of an open folder; empty when it cannot be read.
+std::string folder_identity(int dir);
+
+// Takes the lock of the project folder `dir` (an open folder, whose path is `me.folder`) for
+// `me`. Fails with the holder when another live process of this host holds this folder, or when
+// the lock there cannot be read; with an errno when the folder refuses.
 std::expected<LockTaken, std::expected<LockHeld, LockError>> take_project_lock(int dir, const LockOwner& me);
 
 // Removes the lock when `me` holds it; leaves another owner's lock alone.

@@ -119,23 +119,79 @@ TEST_F(ProjectLock, TakenOnceHeldByTheTakerAndReleased) {
   EXPECT_EQ(lock_file(), "");
 }
 
-TEST_F(ProjectLock, ALiveProcessOrAnotherHostKeepsIt) {
-  // The parent, a process elsewhere, and one whose main thread exited while another runs on.
+TEST_F(ProjectLock, ALiveProcessOfThisHostHoldingThisFolderKeepsIt) {
+  // The parent, and one whose main thread exited while another runs on; each in a lock that names
+  // this folder, and in an older lock that names no folder.
   Child running(true);
   LockOwner parent{me.host, static_cast<long>(::getppid()), "", "2026-12-28T10:00:00.000Z"};
-  LockOwner elsewhere{me.host + "-other", dead_pid(), "1@x", "2026-12-28T10:00:00.000Z"};
-  for (const LockOwner& holder : {parent, elsewhere, running.owner(me.host)}) {
+  for (LockOwner holder : {parent, running.owner(me.host)}) {
+    for (const std::string& id : {proselane::files::folder_identity(dir), std::string()}) {
+      holder.folder = path;
+      holder.folder_id = id;
+      place(holder);
+      auto taken = proselane::files::take_project_lock(dir, me);
+      ASSERT_FALSE(taken);
+      ASSERT_TRUE(taken.error());
+      EXPECT_EQ(taken.error()->owner.host, holder.host);
+      EXPECT_EQ(taken.error()->owner.pid, holder.pid);
+      EXPECT_EQ(taken.error()->owner.since, holder.since);
+      // Released only by its holder.
+      proselane::files::release_project_lock(dir, me);
+      EXPECT_EQ(lock_file(), proselane::files::lock_text(holder));
+    }
+  }
+}
+
+TEST_F(ProjectLock, ALockCopiedWithTheFolderOrOfAnotherHostIsTakenOver) {
+  // A live process's lock copied along with its folder (it names another folder's inode), and
+  // locks of another computer: a process there that may or may not run, in old and new locks.
+  char other[] = "/tmp/project-lock-other-XXXXXX";
+  ASSERT_NE(::mkdtemp(other), nullptr);
+  int other_dir = ::open(other, O_RDONLY | O_DIRECTORY);
+  const std::string other_id = proselane::files::folder_identity(other_dir);
+  ::close(other_dir);
+  ::rmdir(other);
+  ASSERT_FALSE(other_id.empty());
+  ASSERT_NE(other_id, proselane::files::folder_identity(dir));
+  Child running(true);
+  LockOwner copied = running.owner(me.host);
+  copied.folder = other;
+  copied.folder_id = other_id;
+  LockOwner elsewhere{me.host + "-other", dead_pid(), "1@x", "2026-12-28T10:00:00.000Z", path, ""};
+  LockOwner elsewhere_live{me.host + "-other", static_cast<long>(::getppid()), "", "2026-12-28T10:00:00.000Z"};
+  for (const LockOwner& holder : {copied, elsewhere, elsewhere_live}) {
     place(holder);
     auto taken = proselane::files::take_project_lock(dir, me);
-    ASSERT_FALSE(taken);
-    ASSERT_TRUE(taken.error());
-    EXPECT_EQ(taken.error()->owner.host, holder.host);
-    EXPECT_EQ(taken.error()->owner.pid, holder.pid);
-    EXPECT_EQ(taken.error()->owner.since, holder.since);
-    // Released only by its holder.
-    proselane::files::release_project_lock(dir, me);
-    EXPECT_EQ(lock_file(), proselane::files::lock_text(holder));
+    ASSERT_TRUE(taken) << holder.host << " " << holder.folder_id;
+    EXPECT_EQ(*taken, LockTaken::TakenOver);
+    auto now = proselane::files::parse_lock_text(lock_file());
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->host, me.host);
+    EXPECT_EQ(now->process_start, me.process_start);
+    EXPECT_EQ(now->folder_id, proselane::files::folder_identity(dir));
   }
+}
+
+TEST_F(ProjectLock, TheLockNamesItsFolderWhichAMoveKeeps) {
+  LockOwner taker = me;
+  taker.folder = path;
+  ASSERT_TRUE(proselane::files::take_project_lock(dir, taker));
+  auto owner = proselane::files::parse_lock_text(lock_file());
+  ASSERT_TRUE(owner);
+  EXPECT_EQ(owner->folder, path);
+  EXPECT_EQ(owner->folder_id, proselane::files::folder_identity(dir));
+  // Moved while open, the folder is still the one the lock names: ours, and another process's.
+  const std::string moved = path + "-moved";
+  ASSERT_EQ(::rename(path.c_str(), moved.c_str()), 0);
+  path = moved;
+  taker.folder = moved;
+  EXPECT_EQ(*proselane::files::take_project_lock(dir, taker), LockTaken::AlreadyOurs);
+  Child running(true);
+  LockOwner holder = running.owner(me.host);
+  holder.folder = moved + "-before";
+  holder.folder_id = proselane::files::folder_identity(dir);
+  place(holder);
+  EXPECT_FALSE(proselane::files::take_project_lock(dir, taker));
 }
 
 TEST_F(ProjectLock, AStaleLockOfThisHostIsTakenOver) {

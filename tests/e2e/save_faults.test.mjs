@@ -1,13 +1,13 @@
 // A saved word is never lost or written over unseen, whatever the disk or another program does:
 // a disk that fills and frees again (a small tmpfs mounted for the test), a folder made
 // read-only and writable again (a read-only bind mount), a scene file and project.json changed
-// by another process while open, a chapter folder deleted from outside, and a second program
-// asking for a project that the first has open. Both mounts need root; without it the test fails
+// by another process while open, a chapter folder deleted from outside, a second program
+// asking for a project that the first has open, and a copy of an open project opened beside it. Both mounts need root; without it the test fails
 // and says so.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, rmSync, writeFileSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox, sandboxPrograms, typeAtEnd, until } from './lib/app.mjs';
@@ -310,4 +310,132 @@ test('a second program asking for an open project is refused with who has it, an
   );
   assert.equal(again, true);
   assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
+});
+
+test('a copy of an open project, its lock copied with it, opens in a second program and keeps its own words', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('open-copy');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const first = await start('open-copy-first', sandbox);
+  const projectDir = await newProject(first, container, 'Written before the copy.');
+  const lock = JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8'));
+  assert.equal(lock.folder, projectDir);
+  assert.match(lock.folderId, /^\d+:\d+$/);
+
+  // Another program copies the whole folder, the lock too, while the project is open.
+  const copyDir = path.join(container, 'orchard-copy');
+  cpSync(projectDir, copyDir, { recursive: true });
+  assert.equal(JSON.parse(readFileSync(path.join(copyDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid);
+
+  const second = await start('open-copy-second');
+  await chooseFolder(second, container);
+  const opened = await second.run(
+    `const done = arguments[arguments.length - 1];
+     window.__proselane.persistence.getState().reopenProject(${JSON.stringify(copyDir)}).then(done, (e) => done(String(e)));`,
+  );
+  assert.equal(opened, true);
+  await second.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  const copied = JSON.parse(readFileSync(path.join(copyDir, 'proselane-lock.json'), 'utf8'));
+  assert.ok(sandboxPrograms(second.sandbox).includes(copied.pid), 'the second program holds the copy\'s lock');
+  assert.equal(copied.folder, copyDir);
+  assert.notEqual(copied.folderId, lock.folderId);
+  assert.equal(JSON.parse(readFileSync(path.join(projectDir, 'proselane-lock.json'), 'utf8')).pid, lock.pid, 'the original keeps its lock');
+
+  // Each program writes into its own folder.
+  await typeAtEnd(second, ' Written in the copy.');
+  await until(whileFilesMove(() => /Written in the copy\./.test(allScenes(copyDir))), 'the copy\'s words on disk');
+  await savedClean(second);
+  assert.doesNotMatch(allScenes(projectDir), /Written in the copy/);
+  await first.client.executeScript(
+    `const e = window.__proselane.editor.getState();
+     e.updateSceneContent(e.scenes[0].id, e.scenes[0].content.replace('</p>', ' Still the original.</p>'), 7); return true;`,
+    [],
+  );
+  await savedClean(first);
+  assert.match(allScenes(projectDir), /Written before the copy\. Still the original\./);
+  assert.doesNotMatch(allScenes(copyDir), /Still the original/);
+  assert.match(allScenes(copyDir), /Written before the copy\./);
+});
+
+test('fields another tool wrote into project.json, its settings, chapter details and a scene header survive typing and saving', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('kept-fields');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const a = await start('kept-fields', sandbox);
+  const projectDir = await newProject(a, container, 'Before the other tool.');
+  await a.run(`const done = arguments[arguments.length - 1]; window.__proselane.persistence.getState().closeProject().then(() => done(true), (e) => done(String(e)));`);
+
+  // Another tool (or a newer version) adds its own fields: 5 MB at the top level among others.
+  const manifestPath = path.join(projectDir, 'project.json');
+  const { structure, ...head } = JSON.parse(readFileSync(manifestPath, 'utf8'));
+  const big = Array.from({ length: 50000 }, (_, i) => ({ i, note: 'another tool\u2019s record '.repeat(4) }));
+  const edited = {
+    otherToolFirst: { n: 1 },
+    ...head,
+    settings: { ...head.settings, otherSetting: { deep: [true, null, 1.5] }, ai: { ...head.settings.ai, otherAi: 'kept' } },
+    otherTool: big,
+    structure,
+    afterStructure: 'last',
+  };
+  writeFileSync(manifestPath, JSON.stringify(edited, null, 2));
+  assert.ok(readFileSync(manifestPath).length > 5e6);
+  const folder = chapterFolder(projectDir);
+  const scene = Object.keys(sceneFiles(projectDir))[0];
+  const scenePath = path.join(folder, scene);
+  writeFileSync(scenePath, readFileSync(scenePath, 'utf8').replace('\nstatus:', '\nmood: grey\nstatus:'));
+  writeFileSync(path.join(folder, '_meta.yaml'), `${readFileSync(path.join(folder, '_meta.yaml'), 'utf8').trimEnd()}\nreviewer: Ann\n`);
+
+  const opened = await a.run(
+    `const done = arguments[arguments.length - 1];
+     window.__proselane.persistence.getState().reopenProject(${JSON.stringify(projectDir)}).then(done, (e) => done(String(e)));`,
+  );
+  assert.equal(opened, true);
+  await a.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await typeAtEnd(a, ' After the other tool.');
+  await until(whileFilesMove(() => /After the other tool\./.test(allScenes(projectDir))), 'the typed words on disk');
+  await savedClean(a);
+  await a.run(`const done = arguments[arguments.length - 1]; window.__proselane.persistence.getState().save('all').then(done, (e) => done(String(e)));`);
+  await savedClean(a);
+
+  const saved = JSON.parse(readFileSync(manifestPath, 'utf8'));
+  const keys = Object.keys(saved);
+  assert.equal(keys[0], 'otherToolFirst');
+  assert.equal(keys[keys.indexOf('settings') + 1], 'otherTool');
+  assert.equal(keys.at(-1), 'afterStructure');
+  assert.deepEqual(saved.otherTool, big);
+  assert.deepEqual(saved.settings.otherSetting, { deep: [true, null, 1.5] });
+  assert.equal(saved.settings.ai.otherAi, 'kept');
+  const sceneText = readFileSync(scenePath, 'utf8');
+  assert.match(sceneText, /After the other tool\./);
+  assert.match(sceneText, /\nmood: grey\nstatus:/);
+  assert.match(readFileSync(path.join(folder, '_meta.yaml'), 'utf8'), /^reviewer: Ann$/m);
+});
+
+test('a project folder moved while open is never made again by a save: the author is told, and the words reach the folder once it is back', { timeout: 240000 }, async () => {
+  const sandbox = makeSandbox('moved-folder');
+  const container = path.join(sandbox.dir, 'books');
+  mkdirSync(container);
+  const a = await start('moved-folder', sandbox);
+  const projectDir = await newProject(a, container, 'Before the move.');
+  const movedDir = path.join(container, 'orchard-elsewhere');
+  renameSync(projectDir, movedDir);
+
+  await typeAtEnd(a, ' Typed after the move.');
+  await a.waitForText("This project's folder was moved or deleted", 'h2');
+  assert.match(await dialogText(a), /was moved, renamed or deleted by another program while the project was open, so nothing is being saved, and nothing is written at its old place/);
+  assert.equal(existsSync(projectDir), false, 'nothing made at the old place');
+  await dismissDialog(a);
+  assert.match(await a.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []), /Typed after the move\./);
+  assert.doesNotMatch(allScenes(movedDir), /Typed after the move/);
+  await a.client.executeScript(
+    `const e = window.__proselane.editor.getState();
+     e.updateSceneContent(e.scenes[0].id, e.scenes[0].content.replace('</p>', ' And more.</p>'), 9); return true;`,
+    [],
+  );
+  assert.equal(existsSync(projectDir), false, 'still nothing at the old place');
+
+  // Put back, the folder takes the words by itself (autosave tries again).
+  renameSync(movedDir, projectDir);
+  await until(whileFilesMove(() => /Typed after the move\..*And more\./s.test(allScenes(projectDir))), 'the words in the folder put back', 120000);
+  await savedClean(a, 120000);
 });

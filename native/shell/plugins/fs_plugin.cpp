@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -199,10 +201,50 @@ Result<Json> write_replacing(const Place& place, std::string_view bytes, bool ma
   return std::move(*written);
 }
 
+// The project folders whose lock this process holds, with each folder's identity when it was
+// locked; released when the process ends normally. A process that is killed leaves its lock
+// behind, stale, for the next program of this host.
+struct HeldLocks {
+  std::mutex mutex;
+  std::map<std::string, std::string> folders;
+  ~HeldLocks() {
+    auto me = proselane::files::this_process_owner();
+    for (const auto& [folder, identity] : folders) {
+      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      proselane::files::release_project_lock(fd, me);
+      ::close(fd);
+    }
+  }
+};
+HeldLocks& held_locks() {
+  static HeldLocks locks;
+  return locks;
+}
+
+// Why a write under an open project's folder must not happen: the folder is no longer where it
+// was opened (moved, renamed or deleted while open), or another folder stands in its place. A
+// write there would make a half project at the old place.
+std::optional<std::string> project_folder_gone(const std::string& path) {
+  std::lock_guard guard(held_locks().mutex);
+  for (const auto& [folder, identity] : held_locks().folders) {
+    if (path != folder && !path.starts_with(folder + "/")) continue;
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return fmt::format("the project folder {} is no longer there: it was moved, renamed or deleted while the project was open", folder);
+    std::string now = proselane::files::folder_identity(fd);
+    ::close(fd);
+    if (!identity.empty() && now != identity)
+      return fmt::format("the project folder {} is not the folder that was opened: it was moved, renamed or deleted while the project was open, and another folder stands in its place", folder);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_view bytes, bool make_folders_first,
                                                 const std::optional<std::string>& expect) {
   auto refuse = [](std::string error) { return std::unexpected(WriteRefusal{std::move(error), false}); };
   if (place.root.relative.empty()) return refuse(failure("write file", place.path, EISDIR));
+  if (auto gone = project_folder_gone(place.path)) return refuse(failure("write file", place.path, *gone));
   // The granted folder itself may not exist yet (the program's own, on a first start).
   auto root = open_root(place, true);
   if (!root) return refuse(failure("write file", place.path, cause(place, root.error())));
@@ -241,6 +283,7 @@ std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_
 }
 
 Result<Json> write_appending(const Place& place, std::string_view bytes) {
+  if (auto gone = project_folder_gone(place.path)) return std::unexpected(failure("open file", place.path, *gone));
   auto root = open_root(place, false);
   if (!root) return std::unexpected(failure("open file", place.path, cause(place, root.error())));
   if (place.root.relative.empty()) return std::unexpected(failure("open file", place.path, EISDIR));
@@ -316,6 +359,7 @@ Result<Json> cmd_mkdir(const PluginCall& call) {
   auto recursive = bool_arg(call, "recursive", false);
   if (!recursive) return std::unexpected(recursive.error());
   if (place->root.single_file) return std::unexpected(failure("create directory", place->path, EPERM));
+  if (auto gone = project_folder_gone(place->path)) return std::unexpected(failure("create directory", place->path, *gone));
   if (place->root.relative.empty()) {
     if (*recursive) {
       auto root = open_root(*place, true);
@@ -516,6 +560,7 @@ Result<Json> cmd_rename(const PluginCall& call) {
     return std::unexpected(
         fmt::format("failed to rename old path: {} to new path: {} with error: {}", from->path, to->path, why));
   };
+  if (auto gone = project_folder_gone(to->path)) return fail(*gone);
   auto source = open_container(*from);
   if (!source) return fail(cause(*from, source.error()));
   auto target = open_container(*to);
@@ -547,26 +592,6 @@ Result<Json> cmd_remove(const PluginCall& call) {
   return Json(nullptr);
 }
 
-// The project folders whose lock this process holds; released when the process ends normally.
-// A process that is killed leaves its lock behind, stale, for the next program of this host.
-struct HeldLocks {
-  std::mutex mutex;
-  std::set<std::string> folders;
-  ~HeldLocks() {
-    auto me = proselane::files::this_process_owner();
-    for (const auto& folder : folders) {
-      int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) continue;
-      proselane::files::release_project_lock(fd, me);
-      ::close(fd);
-    }
-  }
-};
-HeldLocks& held_locks() {
-  static HeldLocks locks;
-  return locks;
-}
-
 // "lock_project" {path: the project folder}: {} when this program holds its lock now, or
 // {heldBy: {host, pid, since, thisHost}} when another one does. A folder where no lock can be
 // made (read-only) answers {unlocked: error}: the project opens without one.
@@ -576,10 +601,11 @@ Result<Json> cmd_lock_project(const PluginCall& call) {
   auto folder = open_folder(*place, "lock project");
   if (!folder) return std::unexpected(folder.error());
   auto me = proselane::files::this_process_owner();
+  me.folder = place->path;
   auto taken = proselane::files::take_project_lock(folder->get(), me);
   if (taken) {
     std::lock_guard guard(held_locks().mutex);
-    held_locks().folders.insert(place->path);
+    held_locks().folders[place->path] = proselane::files::folder_identity(folder->get());
     return Json::object();
   }
   if (!taken.error()) return Json{{"unlocked", failure("lock project", place->path, taken.error().error().code)}};

@@ -228,6 +228,47 @@ TEST_F(Fs, AProjectIsLockedForOneProgramAtATime) {
   EXPECT_EQ(run("lock_project", {{"path", "/etc"}}).value, "forbidden path: /etc");
 }
 
+TEST_F(Fs, NoWriteRemakesAnOpenProjectsFolderThatMovedOrWasReplaced) {
+  std::string project = dir / "winter";
+  std::filesystem::create_directories(project + "/content/body/one");
+  ASSERT_EQ(run("lock_project", {{"path", project}}).value, Json::object());
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", project + "/content/body/one/a.md"}, {"contents", "a"}}).ok);
+  // A chapter folder gone inside the project is made again.
+  std::filesystem::remove_all(project + "/content/body/one");
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", project + "/content/body/one/a.md"}, {"contents", "a"}}).ok);
+
+  // Moved while open: no write, folder, append or rename makes anything at the old place.
+  std::filesystem::rename(project, std::string(dir / "winter-moved"));
+  struct Case {
+    const char* command;
+    Json args;
+  };
+  const std::vector<Case> cases = {
+      {"write_text_file_atomic", {{"path", project + "/content/body/one/a.md"}, {"contents", "b"}}},
+      {"write_text_file_atomic", {{"path", project + "/project.json"}, {"contents", "{}"}}},
+      {"write_text_file", {{"path", project + "/project.json"}, {"contents", "{}"}}},
+      {"write_text_file", {{"path", project + "/reference/log.txt"}, {"contents", "x"}, {"append", true}}},
+      {"mkdir", {{"path", project + "/assets/ornaments"}, {"recursive", true}}},
+      {"rename", {{"oldPath", std::string(dir / "winter-moved/content")}, {"newPath", project + "/content"}}},
+  };
+  for (const auto& c : cases) {
+    auto answer = run(c.command, c.args);
+    EXPECT_FALSE(answer.ok) << c.command << " " << c.args.dump();
+    EXPECT_NE(answer.value.get<std::string>().find("the project folder " + project + " is no longer there: it was moved, renamed or deleted while the project was open"), std::string::npos)
+        << answer.value;
+  }
+  EXPECT_FALSE(std::filesystem::exists(project));
+  // Another folder made at the old place is not the project that was opened.
+  std::filesystem::create_directories(project);
+  auto answer = run("write_text_file_atomic", {{"path", project + "/project.json"}, {"contents", "{}"}});
+  ASSERT_FALSE(answer.ok);
+  EXPECT_NE(answer.value.get<std::string>().find("is not the folder that was opened"), std::string::npos) << answer.value;
+  EXPECT_FALSE(std::filesystem::exists(project + "/project.json"));
+  // Closed, the place is an ordinary folder again.
+  ASSERT_TRUE(run("unlock_project", {{"path", project}}).ok);
+  EXPECT_TRUE(run("write_text_file_atomic", {{"path", project + "/project.json"}, {"contents", "{}"}}).ok);
+}
+
 TEST_F(Fs, ReadDirReportsKinds) {
   ASSERT_TRUE(run("mkdir", {{"path", dir / "a/b/c"}, {"recursive", true}}).ok);
   write_file(dir / "file.txt", "x");

@@ -50,7 +50,7 @@ export function createFakeFs(): FakeFs {
         const held = files.get(path);
         if (held) {
           const owner = JSON.parse(dec.decode(held)) as ProjectLockHolder;
-          if (owner.pid !== pid && (owner.host !== FAKE_HOST || alive.has(owner.pid))) return { ...owner, thisHost: owner.host === FAKE_HOST };
+          if (owner.pid !== pid && owner.host === FAKE_HOST && alive.has(owner.pid)) return { ...owner, thisHost: true };
         }
         files.set(path, enc.encode(JSON.stringify({ host: FAKE_HOST, pid, since: new Date().toISOString() })));
         alive.add(pid);

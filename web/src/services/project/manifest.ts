@@ -21,6 +21,7 @@ import {
   serializeProjectJson,
   slugify,
 } from "./format";
+import { type KeptFields, keptFieldsOf, withKeptFields } from "./keptFields";
 import type { ChapterRecord, PartRecord, SceneRecord, SectionRecord } from "./manuscript";
 import { byOrder } from "./manuscript";
 
@@ -32,6 +33,41 @@ export interface ManifestExtras {
   plotGrid?: { plotlines: unknown[]; beats: Record<string, unknown> } | null;
   writingGoals?: unknown;
   customOrnaments?: unknown[] | null;
+  /** The fields of project.json read that this program does not write, kept in their places. */
+  kept?: KeptManifestFields;
+}
+
+/** Fields of project.json, of its settings and of their "ai" member that this program does not write. */
+export interface KeptManifestFields {
+  top: KeptFields;
+  settings: KeptFields;
+  ai: KeptFields;
+}
+
+// The keys the manifest's writer writes, at each level; every other key read is kept.
+const TOP_KEYS = new Set(["id", "title", "subtitle", "author", "genre", "modified", "version", "settings", "structure"]);
+const SETTINGS_KEYS = new Set([
+  "ai", "spellCheckEnabled", "continuousScrollEnabled", "sceneMarkersEnabled", "trimSize", "facingPages", "sceneHeaderOrder",
+  "sceneHeaderVisibility", "showSceneNumbers", "sidebarWidth", "sidebarCollapsed", "collapsedPartIds", "expandedNavGroup",
+  "typewriterScrolling", "focusHighlight", "activeView", "activeChapterId", "activeSceneId", "labels", "activeTemplateId",
+  "styleOverrides", "customOrnaments", "notebookFolders", "plotGrid", "writingGoals", "autoBackup", "cloudSync",
+  "cloudSyncWarningSnoozed",
+]);
+const AI_KEYS = new Set<string>([
+  "mode", "voice", "insightsSummaries", "continuityVerification", "skipCostConfirm", "proofreadDisabledCategories", "epubCoverSaved",
+  ...MARKETING_FIELDS,
+]);
+
+export const noKeptManifestFields = (): KeptManifestFields => ({ top: [], settings: [], ai: [] });
+
+/** What a save keeps of a project.json it did not write. */
+export function keptManifestFields(project: unknown): KeptManifestFields {
+  const settings = isObject(project) ? project.settings : undefined;
+  return {
+    top: keptFieldsOf(project, TOP_KEYS),
+    settings: keptFieldsOf(settings, SETTINGS_KEYS),
+    ai: keptFieldsOf(isObject(settings) ? settings.ai : undefined, AI_KEYS),
+  };
 }
 
 /** An entry of the manifest on disk as it was read, and its position in its list. */
@@ -137,7 +173,7 @@ export const sectionEntries = (sections: SectionRecord[], unread: KeptEntry<Sect
     unread,
   );
 
-function aiSettings(s: ManifestState): ProjectSettings["ai"] {
+function aiSettings(s: ManifestState, kept: KeptFields | undefined): NonNullable<ProjectSettings["ai"]> {
   const ai: Record<string, unknown> = { mode: s.aiMode || "passive" };
   const put = (key: string, value: unknown, when = isSet(value)) => {
     if (when) ai[key] = value;
@@ -156,11 +192,11 @@ function aiSettings(s: ManifestState): ProjectSettings["ai"] {
   put("epubCoverSaved", true, s.epubCoverSaved === true);
   for (const key of ["backCoverOverlaySettings", "backCoverBackground", "backCoverImage", "spineOverlaySettings", "spineBackground", "spineDimensions"] as const)
     put(key, s[key]);
-  return ai as ProjectSettings["ai"];
+  return withKeptFields(ai, kept) as NonNullable<ProjectSettings["ai"]>;
 }
 
 function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
-  const out: ProjectSettings = { ai: aiSettings(s) };
+  const out: ProjectSettings = { ai: aiSettings(s, extras.kept?.ai) };
   const put = (key: string, value: unknown, when: boolean) => {
     if (when) out[key] = value;
   };
@@ -191,7 +227,7 @@ function settingsOf(s: ManifestState, extras: ManifestExtras): ProjectSettings {
   put("autoBackup", s.autoBackup, isSet(s.autoBackup));
   out.cloudSync = s.cloudSync !== false;
   put("cloudSyncWarningSnoozed", true, s.cloudSyncWarningSnoozed === true);
-  return out;
+  return withKeptFields(out, extras.kept?.settings);
 }
 
 /** The manifest of the editor state as it is now. */
@@ -209,17 +245,20 @@ export function manifestHead(s: ManifestState, extras: ManifestExtras = {}) {
 
 export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, unread = noUnreadEntries()): ProjectJson {
   const { settings, ...head } = manifestHead(s, extras);
-  return {
-    ...head,
-    modified: isoNow(),
-    version: PROJECT_FORMAT_VERSION,
-    settings,
-    structure: {
-      frontMatter: sectionEntries(s.frontMatter, unread.frontMatter),
-      body: buildBody(s.parts, s.chapters, s.scenes, unread),
-      backMatter: sectionEntries(s.backMatter, unread.backMatter),
+  return withKeptFields(
+    {
+      ...head,
+      modified: isoNow(),
+      version: PROJECT_FORMAT_VERSION,
+      settings,
+      structure: {
+        frontMatter: sectionEntries(s.frontMatter, unread.frontMatter),
+        body: buildBody(s.parts, s.chapters, s.scenes, unread),
+        backMatter: sectionEntries(s.backMatter, unread.backMatter),
+      },
     },
-  };
+    extras.kept?.top,
+  );
 }
 
 /**
@@ -229,10 +268,12 @@ export function buildProjectJson(s: ManifestState, extras: ManifestExtras = {}, 
  */
 export function manifestTextWithStructure(s: ManifestState, extras: ManifestExtras, structureJson: string, indentStructure: (json: string) => string = indentedStructure): string {
   const { settings, ...head } = manifestHead(s, extras);
-  const tail = '  "structure": 0\n}';
-  const text = serializeProjectJson({ ...head, modified: isoNow(), version: PROJECT_FORMAT_VERSION, settings, structure: 0 });
-  if (!text.endsWith(tail)) throw new Error("project.json: the structure is not the manifest's last member");
-  return `${text.slice(0, -tail.length)}  "structure": ${indentStructure(structureJson)}\n}`;
+  const text = serializeProjectJson(withKeptFields({ ...head, modified: isoNow(), version: PROJECT_FORMAT_VERSION, settings, structure: 0 }, extras.kept?.top));
+  // The only member at the top level's indent named "structure"; kept fields may follow it.
+  const at = /\n {2}"structure": 0(?=,?\n)/.exec(text);
+  if (!at) throw new Error("project.json: the structure is not in the manifest");
+  const end = at.index + at[0].length;
+  return `${text.slice(0, at.index)}\n  "structure": ${indentStructure(structureJson)}${text.slice(end)}`;
 }
 
 /** The compact structure text as it stands one level down in the two-space manifest. */

@@ -1,6 +1,7 @@
 // The manuscript as the editor store holds it: parts, chapters, scenes and front- and
 // back-matter sections as plain records. Content is the editor's HTML subset.
 import { createId, isoNow } from "./format";
+import type { KeptFields } from "./keptFields";
 
 /** HTML of a scene or section as the editor produces and reads it. */
 export type SceneHtml = string;
@@ -37,6 +38,8 @@ export interface SceneRecord {
   createdAt: string;
   modifiedAt: string;
   _filename: string | null;
+  /** Header fields of the file that this program does not write, written back in their places. */
+  _kept?: KeptFields;
 }
 
 /** Chapter fields kept in "_meta.yaml". */
@@ -65,6 +68,8 @@ export interface ChapterMeta {
   ornamentOverrides: Record<string, unknown> | null;
   createdAt: string;
   modifiedAt: string;
+  /** Fields of "_meta.yaml" that this program does not write, written back in their places. */
+  _kept?: KeptFields;
 }
 
 export interface ChapterRecord extends ChapterMeta {
@@ -93,6 +98,8 @@ export interface SectionRecord {
   createdAt: string;
   modifiedAt: string;
   _filename: string | null;
+  /** Header fields of the file that this program does not write, written back in their places. */
+  _kept?: KeptFields;
 }
 
 /** The body converters a scene or section file needs (HTML in memory, Markdown on disk). */

@@ -146,16 +146,18 @@ describe("an open that fails", () => {
 describe("damaged entries of the structure", () => {
   const LINKED = { type: "chapter", id: "c3", dir: "linked", children: [{ type: "scene", id: "s3", file: "001--x.md" }] };
   const LOST = { type: "chapter", id: "c3", dir: "lost", children: [{ type: "scene", id: "s3", file: "001--x.md" }] };
-  const CASES: [string, unknown, RegExp][] = [
-    ["null", null, /damaged entry at position 2/],
-    ["a number", 42, /damaged entry at position 2/],
-    ["an unknown type", { type: "mystery", id: "m" }, /damaged entry at position 2/],
-    ["an unsafe folder", { type: "chapter", id: "c3", dir: "../outside", children: [] }, /folder name is not allowed/],
-    ["a missing folder", LOST, /chapter folder “lost” is missing/],
-    ["a refused folder", LINKED, /chapter folder “linked” could not be read \(it is a symbolic link/],
+  // The chapters shown: a chapter whose folder is missing or refused opens as the substitute
+  // record named after its folder, without its scenes, which stay listed.
+  const CASES: [string, unknown, RegExp, string[]][] = [
+    ["null", null, /damaged entry at position 2/, ["c1", "c2"]],
+    ["a number", 42, /damaged entry at position 2/, ["c1", "c2"]],
+    ["an unknown type", { type: "mystery", id: "m" }, /damaged entry at position 2/, ["c1", "c2"]],
+    ["an unsafe folder", { type: "chapter", id: "c3", dir: "../outside", children: [] }, /folder name is not allowed/, ["c1", "c2"]],
+    ["a missing folder", LOST, /chapter folder “lost” is missing: the chapter opens as “Lost” without its text, and its scene stays listed in the project/, ["c1", "c3", "c2"]],
+    ["a refused folder", LINKED, /chapter folder “linked” could not be read \(it is a symbolic link.*\): the chapter opens as “Linked” without its text/, ["c1", "c3", "c2"]],
   ];
 
-  it.each(CASES)("%s is left out with a warning, the rest opens, and saving keeps the entry", async (_name, bad, warning) => {
+  it.each(CASES)("%s is left out with a warning, the rest opens, and saving keeps the entry", async (_name, bad, warning, shown) => {
     const h = harness();
     writeBook(h.fake, P, [bad]);
     // A folder the native side refuses: what lies behind it is never read, written or deleted.
@@ -166,7 +168,7 @@ describe("damaged entries of the structure", () => {
       if (path.startsWith(`${P}/content/body/linked/`)) throw new Error(`failed to open ${path}: content/body/linked is a symbolic link`);
     };
     expect(await h.store.getState().reopenProject(P)).toBe(true);
-    expect(editor().chapters.map((c) => c.id)).toEqual(["c1", "c2"]);
+    expect(editor().chapters.map((c) => c.id)).toEqual(shown);
     expect(editor().scenes.map((s) => s.id)).toEqual(["s1", "s2"]);
     const warnings = h.store.getState().loadWarnings;
     expect(warnings).toHaveLength(1);
@@ -180,7 +182,9 @@ describe("damaged entries of the structure", () => {
     await h.store.getState().saveProject();
     await h.store.getState().saveProject();
     const body = JSON.parse(text(h.fake, `${P}/project.json`)!).structure.body as unknown[];
-    expect(body.filter((e) => JSON.stringify(e) === JSON.stringify(bad))).toHaveLength(1);
+    // Kept whole, as a chapter of its own (in the part that holds every chapter) or as the entry it was.
+    const entries = body.flatMap((e) => [e, ...((e as { type?: string; children?: unknown[] })?.type === "part" ? (e as { children: unknown[] }).children : [])]);
+    expect(entries.filter((e) => JSON.stringify(e) === JSON.stringify(bad))).toHaveLength(1);
     expect(editor().chapters.find((c) => c.id === added)!._dirname).not.toBe(dir);
     expect(text(h.fake, `${P}/content/body/linked/notes.md`)).toBe("my notes");
     expect(text(h.fake, `${P}/content/body/linked/001--x.md`)).toContain("Outside.");
@@ -188,7 +192,7 @@ describe("damaged entries of the structure", () => {
     // Opened again: the same manuscript, the same one warning.
     editor().reset();
     expect(await h.store.getState().reopenProject(P)).toBe(true);
-    expect(editor().chapters.map((c) => c.id)).toEqual(["c1", "c2", added]);
+    expect(editor().chapters.map((c) => c.id)).toEqual([...shown, added]);
     expect(editor().scenes.find((s) => s.id === "s1")?.content).toBe("<p>Snow fell again.</p>");
     expect(h.store.getState().loadWarnings).toHaveLength(1);
   });

@@ -135,16 +135,15 @@ describe("opening in steps", () => {
     expect(new TextDecoder().decode(h.fake.files.get(file))).toContain("Gone at dawn.");
   });
 
-  it("opens the first chapter that could be read when the one last open cannot", async () => {
+  it("opens the substitute of the chapter last open when its folder is gone", async () => {
     const h = await threeChapters();
     editor().setActiveChapter(editor().chapters[1]!.id);
     await h.store.getState().saveProject();
     for (const path of [...h.fake.files.keys()]) if (path.includes("/noon/")) h.fake.files.delete(path);
     h.fake.dirs.delete(`${P}/content/body/noon`);
     expect(await h.store.getState().reopenProject(P)).toBe(true);
-    expect(titles()).toEqual(["Arrival", "Departure"]);
-    expect(editor().activeChapterId).toBe(editor().chapters[0]!.id);
-    expect(editor().activeSceneId).toBe(editor().scenes[0]!.id);
+    // The chapter whose folder is gone opens as the substitute record, named after its folder.
+    expect(titles()).toEqual(["Arrival", "Noon", "Departure"]);
     // The chapter that is missing keeps its entry.
     await h.store.getState().save("all");
     expect(chapterDirs(h)).toEqual(["arrival", "noon", "departure"]);

@@ -194,6 +194,36 @@ describe("project.json changed by another program while open", () => {
   });
 });
 
+describe("a chapter folder deleted from outside while another chapter is edited", () => {
+  it.each([["an autosave of the other chapter", true], ["the close, with nothing else to save", false]] as const)(
+    "is written again whole by %s and the author is told",
+    async (_name, edit) => {
+      const h = projectStoreHarness({ root: "/books" });
+      await h.store.getState().createProject("Winter", P);
+      const first = editor().chapters[0]!.id;
+      editor().updateSceneContent(editor().scenes[0]!.id, "<p>First chapter.</p>", 2);
+      const second = editor().addChapter();
+      editor().updateChapter(second, { title: "Harbour" });
+      editor().updateSceneContent(editor().scenes.find((x) => x.chapterId === second)!.id, "<p>Harbour text.</p>", 2);
+      await h.store.getState().save("all");
+      const folder = `${P}/content/body/${editor().chapters.find((c) => c.id === second)!._dirname}`;
+      const before = [...h.fake.files.keys()].filter((f) => f.startsWith(`${folder}/`)).sort();
+      expect(before).toHaveLength(2);
+      removeFolder(h, folder);
+
+      if (edit) {
+        editor().updateSceneContent(editor().scenes.find((x) => x.chapterId === first)!.id, "<p>First chapter, edited.</p>", 3);
+        expect(await h.store.getState().save("changes")).toBe("done");
+        expect(h.store.getState().outsideChanges).toEqual(["The folder of the chapter “Harbour” was deleted by another program; Proselane wrote it again."]);
+      } else {
+        await h.store.getState().closeProject();
+      }
+      expect([...h.fake.files.keys()].filter((f) => f.startsWith(`${folder}/`)).sort()).toEqual(before);
+      expect(before.map((f) => text(h.fake.files.get(f))).join("\n")).toContain("Harbour text.");
+    },
+  );
+});
+
 describe("one project open in one program at a time", () => {
   it("a second program is refused with who has it, writes nothing, and opens it once the first has closed it", async () => {
     const { h, ids } = await threeScenes();
@@ -214,13 +244,14 @@ describe("one project open in one program at a time", () => {
     expect(editor().scenes[0]!.content).toContain("Still mine.");
   });
 
-  it("a lock of another computer names it and says what to do when that program is gone", async () => {
+  it("a lock of another computer does not refuse the open: this program takes it over", async () => {
     const h = projectStoreHarness({ root: "/books" });
     await h.store.getState().createProject("Winter", P);
     await h.store.getState().closeProject();
     h.fake.files.set(`${P}/proselane-lock.json`, new TextEncoder().encode(JSON.stringify({ host: "attic-laptop", pid: 4242, since: "2026-12-28T09:00:00.000Z" })));
-    expect(await h.store.getState().reopenProject(P)).toBe(false);
-    expect(h.store.getState().openFailure).toMatch(/open in Proselane on the computer “attic-laptop”[\s\S]*delete the file proselane-lock\.json/);
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    expect(h.store.getState().openFailure).toBeNull();
+    expect(JSON.parse(text(h.fake.files.get(`${P}/proselane-lock.json`))).host).toBe("this-host");
   });
 
   it("a copy of the project does not carry the lock", async () => {

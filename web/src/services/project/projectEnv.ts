@@ -4,7 +4,7 @@ import type { BodyCodec, ChapterRecord, PartRecord, SceneRecord, SectionCategory
 import type { ChapterEntry, SceneEntry, SectionEntry } from "./format";
 import { UNASSIGNED_DIR } from "./format";
 import type { FileSystem } from "./fileSystem";
-import { type ManifestExtras, type UnreadEntries, noUnreadEntries } from "./manifest";
+import { type KeptManifestFields, type ManifestExtras, type UnreadEntries, noKeptManifestFields, noUnreadEntries } from "./manifest";
 import type { ProjectDirectories } from "./projectDirectories";
 import type { ManuscriptActions, ProjectState, ProjectStateStore } from "./projectState";
 import type { RecordFiles, RecordStores } from "./recordFiles";
@@ -213,6 +213,8 @@ export interface FolderIndex {
   damagedMeta: Map<string, { text: string; copy: string }>;
   /** The manifest's structure on disk as JSON text ("" before any manifest was read or written). */
   structure: string;
+  /** The fields of the project.json read that this program does not write; a save writes them back. */
+  kept: KeptManifestFields;
   remember(manifest: { structure?: unknown }): void;
   /** Whether a file name in a folder belongs to a record other than `id` (on disk or in memory). */
   nameTaken(folder: string, name: string, id: string, inMemory: { id: string; _filename: string | null }[]): boolean;
@@ -227,6 +229,7 @@ export function createFolderIndex(): FolderIndex {
     skippedDirs: new Set(),
     damagedMeta: new Map(),
     structure: "",
+    kept: noKeptManifestFields(),
     remember(project) {
       index.structure = JSON.stringify(project.structure ?? null);
       const map = new Map<string, Map<string, string>>();
@@ -263,6 +266,7 @@ export function createFolderIndex(): FolderIndex {
     clear() {
       index.onDisk = new Map();
       index.structure = "";
+      index.kept = noKeptManifestFields();
       index.unread = noUnreadEntries();
       index.unreadFiles.clear();
       index.skippedDirs.clear();

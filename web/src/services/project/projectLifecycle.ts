@@ -51,9 +51,10 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       await quiesce();
       // A load that is still reading chapters finishes first.
       await ctx.serial(async () => {});
-      if (handle() && !options.discard && save.needsSave()) {
+      if (handle() && !options.discard) {
         try {
-          await save.saveProject();
+          // Chapters deleted from outside are written again even when nothing else changed.
+          await (save.needsSave() ? save.saveProject() : save.saveVanished());
         } catch (error) {
           console.warn("[closeProject] pre-close save failed (continuing):", error);
         }

@@ -4,7 +4,7 @@
 // timings are kept in memory (`loadTimings`) and in "reference/load-timings.json".
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
-import { projectJsonToLoadData } from "./manifest";
+import { keptManifestFields, projectJsonToLoadData } from "./manifest";
 import { manifestProblem, manifestProblemText } from "./manifestCheck";
 import { mergeLoadedChapters } from "./chapterMerge";
 import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
@@ -189,7 +189,24 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     return found ?? null;
   }
 
-  /** One chapter folder; null (with the reason in `skipped`) when its folder is missing or refused. */
+  /**
+   * A chapter whose folder is missing or refused: the substitute record, named after its folder,
+   * with its scenes' entries kept as read; its folder's name is given to no other chapter.
+   */
+  function substituteChapter(entry: ChapterEntry, partId: string | null, diag: ChapterDiag, why: string, skipped: string[]) {
+    const chapter = createChapterRecord({ id: entry.id, title: titleFromFolder(entry.dir), partId, _dirname: entry.dir });
+    const children: unknown[] = Array.isArray(entry.children) ? entry.children : [];
+    children.forEach((child, index) => {
+      if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
+      disk.unread.scenes.get(chapter.id)!.push({ entry: child as SceneEntry, index });
+    });
+    disk.skippedDirs.add(entry.dir);
+    const scenes = children.length === 1 ? "its scene stays" : `its ${children.length} scenes stay`;
+    skipped.push(`the chapter folder “${entry.dir}” ${why}: the chapter opens as “${chapter.title}”${children.length > 0 ? ` without its text, and ${scenes} listed in the project` : ""}`);
+    return { chapter, scenes: [] as SceneRecord[], diag };
+  }
+
+  /** One chapter folder; the substitute record (with the reason in `skipped`) when its folder is missing or refused. */
   async function loadChapter(project: string, entry: ChapterEntry, partId: string | null, skipped: string[], pause: () => Promise<void> | null) {
     const start = now();
     let dir: string | null;
@@ -198,10 +215,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     const diag: ChapterDiag = { dir: entry.dir, totalMs: 0, metaMs: 0, sceneReadsMs: 0, sceneCount: 0, headerMs: 0, bodyMs: 0, sceneReads: [] };
     try {
       dir = await chapterFolder(project, entry);
-      if (dir === null) {
-        skipped.push(`the chapter folder “${entry.dir}” is missing`);
-        return null;
-      }
+      if (dir === null) return substituteChapter(entry, partId, diag, "is missing", skipped);
       diag.dir = dir;
       const metaStart = now();
       let text: string | null = null;
@@ -220,8 +234,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       }
     } catch (error) {
       console.warn(`Failed to read chapter folder: ${entry.dir}`, error);
-      skipped.push(`the chapter folder “${entry.dir}” could not be read (${readFailureReason(error)})`);
-      return null;
+      return substituteChapter(entry, partId, diag, `could not be read (${readFailureReason(error)})`, skipped);
     }
     const chapter: ChapterRecord = meta
       ? { ...createChapterRecord(), ...meta, id: meta.id || entry.id, title: meta.title as string, partId, _dirname: dir }
@@ -345,13 +358,6 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     disk.unread.partChildren.get(partId)!.push({ entry, index });
   }
 
-  /** A chapter that could not be loaded keeps its entry and its folder's name. */
-  function keepUnloaded({ entry, partId, index }: ChapterTask) {
-    disk.skippedDirs.add(entry.dir);
-    if (partId) keepInPart(partId, entry, index);
-    else disk.unread.body.push({ entry, index });
-  }
-
   /** The chapter the author was last in (by the saved scene, then the saved chapter), else the first. */
   function firstChapterAt(tasks: ChapterTask[], settings: Record<string, unknown>): number {
     const scene = settings.activeSceneId;
@@ -431,7 +437,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     if (first) {
       rank.set(first.chapter.id, firstAt);
       diags.push(first.diag);
-    } else if (tasks.length > 0) keepUnloaded(tasks[firstAt]!);
+    }
     const unassigned = await readUnassignedScenes(project, skipped);
     const frontMatter = await readSections(project, structure, "frontMatter", "front", skipped);
     const backMatter = await readSections(project, structure, "backMatter", "back", skipped);
@@ -449,7 +455,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     const others = tasks.map((task, at) => ({ task, at })).filter(({ at }) => at !== firstAt);
 
     async function rest() {
-      let pending: NonNullable<Awaited<ReturnType<typeof loadChapter>>>[] = [];
+      let pending: Awaited<ReturnType<typeof loadChapter>>[] = [];
       let merged = now();
       const merge = () => {
         if (pending.length === 0 || !current()) return;
@@ -499,10 +505,6 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         if (!current()) return;
         const result = await loadChapter(project, task.entry, task.partId, skipped, pause);
         if (!current()) return;
-        if (!result) {
-          keepUnloaded(task);
-          return;
-        }
         rank.set(result.chapter.id, at);
         diags.push(result.diag);
         pending.push(result);
@@ -549,6 +551,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         foldersById = null;
         const json = await timed("readProjectJson", () => readManifest(fs, project));
         disk.remember(json);
+        disk.kept = keptManifestFields(json);
         const skipped: string[] = [];
         const chaptersStart = now();
         const manuscript = await timed("loadFirstChapter", () => loadNewFormat(project, json, skipped, current));

@@ -24,11 +24,7 @@ export function describeLockHolder(folder: string, holder: ProjectLockHolder): s
       `If no Proselane has the project open, delete that file and open the project again.`
     );
   }
-  if (holder.thisHost) {
-    return `${name} is already open in another Proselane window on this computer (process ${holder.pid}${since}). ${why}: switch to that window, or close the project there first.`;
-  }
-  return (
-    `${name} is open in Proselane on the computer “${holder.host}”${since}. ${why}: close it there first. ` +
-    `If Proselane no longer runs there (that computer stopped without closing the project), delete the file ${LOCK_FILE_NAME} in the project folder and open the project again.`
-  );
+  // Only a live program of this computer holding this folder refuses an open: a lock of another
+  // computer, or one copied along with the folder, is taken over by the native side.
+  return `${name} is already open in another Proselane window on this computer (process ${holder.pid}${since}). ${why}: switch to that window, or close the project there first.`;
 }

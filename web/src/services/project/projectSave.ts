@@ -158,19 +158,23 @@ export function createProjectSaver(ctx: ProjectContext) {
 
   // Set when a save finds files of a chapter gone from disk (its folder deleted from outside).
   let lostFiles = false;
+  // What was found gone, told to the author once it is written again.
+  let lostNotices: string[] = [];
 
   /**
    * Marks for writing what a listed chapter folder lacks: its `_meta.yaml` and the files of its
    * scenes. The listing may predate the save's own writes; a file marked then is written twice.
+   * `folderGone`: the folder itself is not there.
    */
-  function markLostFiles(chapterId: string, folder: string, files: readonly string[]): void {
+  function markLostFiles(chapterId: string, folder: string, files: readonly string[], folderGone = false): void {
     const present = new Set(files);
     const editor = ctx.editor.getState();
+    const chapter = editor.chapters.find((c) => c.id === chapterId);
     const lost = editor.scenes.filter(
       (s) => s.chapterId === chapterId && s._filename && !present.has(s._filename) && !disk.unreadFiles.has(`${folder}/${s._filename}`),
     );
     for (const scene of lost) ctx.editor.getState().markSceneDirty(scene.id);
-    if (!present.has("_meta.yaml") && editor.chapters.some((c) => c.id === chapterId)) {
+    if (!present.has("_meta.yaml") && chapter) {
       const dirty = ctx.editor.getState().dirtyChapterMetaIds;
       if (!dirty.has(chapterId)) ctx.editor.setState({ dirtyChapterMetaIds: new Set([...dirty, chapterId]), isDirty: true });
       lostFiles = true;
@@ -179,6 +183,33 @@ export function createProjectSaver(ctx: ProjectContext) {
       lostFiles = true;
       console.warn(`Files of ${folder} were missing on disk; the chapter is written again:`, lost.map((s) => s._filename));
     }
+    const named = (title: unknown, what: string) => (typeof title === "string" && title.trim() !== "" ? `${what} “${title}”` : `an untitled ${what}`);
+    if (folderGone && chapter) {
+      lostNotices.push(`The folder of the chapter “${chapter.title || chapter._dirname}” was deleted by another program; Proselane wrote it again.`);
+    } else {
+      // Only files the manifest on disk names were there before: a file this save is still writing is not told.
+      const known = disk.onDisk.get(folder);
+      for (const scene of lost) {
+        if (known?.get(scene._filename!) !== scene.id) continue;
+        lostNotices.push(`The file of the ${named(scene.title, "scene")}${chapter ? ` in “${chapter.title || chapter._dirname}”` : ""} was deleted by another program; Proselane wrote it again.`);
+      }
+    }
+  }
+
+  /** Chapters whose folder is gone from disk, whichever the save touched: each is written again whole. */
+  async function markVanishedChapters(project: string): Promise<void> {
+    const chapters = state().chapters.filter((c) => c._dirname);
+    if (chapters.length === 0) return;
+    let present: Set<string>;
+    try {
+      present = new Set(await fs.listSubdirectories(project, BODY));
+    } catch (error) {
+      // A folder that cannot be listed tells nothing; one that is gone lost every chapter.
+      if (!isMissingError(error)) return;
+      present = new Set();
+    }
+    // A chapter whose folder was already missing at the open is not written again unasked.
+    for (const c of chapters) if (!present.has(c._dirname!) && !disk.skippedDirs.has(c._dirname!)) markLostFiles(c.id, `${BODY}/${c._dirname}`, [], true);
   }
 
   /** Deletes the scene files of a listed chapter folder that no scene of the chapter uses, and marks what it lacks. */
@@ -255,18 +286,21 @@ export function createProjectSaver(ctx: ProjectContext) {
       const dirs = [...merge.body.flatMap((k) => [k.entry, ...("children" in k.entry ? k.entry.children : [])]), ...[...merge.partChildren.values()].flat().map((k) => k.entry)];
       for (const entry of dirs) if (entry.type === "chapter" && typeof entry.dir === "string") disk.skippedDirs.add(entry.dir);
     }
-    const manifest = buildProjectJson(state(), hooks.manifestExtras?.() ?? {}, disk.unread);
+    const manifest = buildProjectJson(state(), manifestExtras(), disk.unread);
     disk.remember(manifest);
     mergedManifest = true;
     return { text: serializeProjectJson(manifest), complete: merge.complete, merged: merge.merged };
   }
+
+  /** The other stores' settings, and the fields of project.json read that this program does not write. */
+  const manifestExtras = () => ({ ...(hooks.manifestExtras?.() ?? {}), kept: disk.kept });
 
   // Set when the last manifest written was merged with another program's (and remembered then).
   let mergedManifest = false;
 
   async function writeManifest(project: string): Promise<void> {
     const from = state();
-    const manifest = timed("manifestBuild", () => buildProjectJson(from, hooks.manifestExtras?.() ?? {}, disk.unread));
+    const manifest = timed("manifestBuild", () => buildProjectJson(from, manifestExtras(), disk.unread));
     mergedManifest = false;
     await timed("manifestWrite", () => fs.writeProjectJson(project, manifest, mergeManifest));
     // The index of the files on disk changes only with the structure.
@@ -412,7 +446,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const s = state();
     const editor = () => ctx.editor.getState();
     const touched = new Set<string>();
-    const extras = () => hooks.manifestExtras?.() ?? {};
+    const extras = manifestExtras;
     // The structure is the one on disk (savesInPlace): its text is reused.
     const manifest = timed("manifestBuild", () => manifestTextWithStructure(s, extras(), disk.structure, indentStructure));
     const head = JSON.stringify(manifestHead(s, extras()));
@@ -466,6 +500,7 @@ export function createProjectSaver(ctx: ProjectContext) {
 
   /** Within a save: writes again, at once, what the save found gone from disk (a deleted chapter folder). */
   async function rewriteLostFiles(project: string): Promise<void> {
+    await markVanishedChapters(project);
     for (let round = 0; lostFiles && round < 2; round++) {
       lostFiles = false;
       await inTransaction(project, "saveDirty", async () => {
@@ -474,6 +509,9 @@ export function createProjectSaver(ctx: ProjectContext) {
       });
     }
     lostFiles = false;
+    const told = lostNotices;
+    lostNotices = [];
+    if (told.length > 0) set({ outsideChanges: [...ctx.get().outsideChanges, ...told] });
   }
 
   async function saveProject(): Promise<void> {
@@ -684,6 +722,13 @@ export function createProjectSaver(ctx: ProjectContext) {
   }
 
   /** Whether this store has anything to write: the manuscript, the record files, the other stores' settings and files. */
+  /** With nothing else to save: writes again what was deleted from outside (at a close). */
+  async function saveVanished(): Promise<void> {
+    const project = handle();
+    if (!project) return;
+    await ctx.serial(() => rewriteLostFiles(project));
+  }
+
   function needsSave(): boolean {
     const s = state();
     return s.isDirty || s.navDirty || anyDirtySet(s) || records.hasUnsaved() || otherStoresDirty();
@@ -742,6 +787,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     deleteScene,
     deleteSection,
     needsSave,
+    saveVanished,
     save,
     saveTimings: () => timings.map((r) => ({ ...r })),
   };

@@ -51,10 +51,12 @@ describe("saving a one-scene edit", () => {
       { op: "writeTextFileAtomic", path: scene },
       { op: "writeTextFileAtomic", path: `${P}/project.json` },
     ]);
-    // Besides: the stale-file check of the scene's folder and the end of the transaction.
+    // Besides: the stale-file check of the scene's folder, the end of the transaction, and the
+    // listing of the chapter folders that finds one deleted from outside.
     expect(fake.calls.filter((c) => !writes.includes(c))).toStrictEqual([
       { op: "readDir", path: `${P}/content/body/chapter` },
       { op: "remove", path: `${P}/proselane-txn.json` },
+      { op: "readDir", path: `${P}/content/body` },
     ]);
   });
 });
@@ -68,10 +70,12 @@ describe("an incremental save whose files keep their names", () => {
 
     const scene = `${P}/content/body/chapter/001--untitled.md`;
     expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell.");
-    // The scene and then the manifest in one native call; the folder is listed for the clean-up meanwhile.
+    // The scene and then the manifest in one native call; the folder is listed for the clean-up
+    // meanwhile, and the chapter folders afterwards (one deleted from outside is written again).
     expect(fake.calls).toStrictEqual([
       { op: "writeTextFilesThen", path: `${P}/project.json` },
       { op: "readDir", path: `${P}/content/body/chapter` },
+      { op: "readDir", path: `${P}/content/body` },
     ]);
     expect(JSON.parse(new TextDecoder().decode(fake.files.get(`${P}/project.json`)))).toMatchObject({ title: "Winter" });
     expect(fake.files.has(`${P}/project.json.pl-tmp`)).toBe(false);

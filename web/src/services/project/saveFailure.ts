@@ -22,8 +22,22 @@ function failedSubfolder(error: string, folder: string | null): string | null {
   return parent === "" ? null : parent;
 }
 
+const FOLDER_GONE = /the project folder .* (is no longer there|is not the folder that was opened)/;
+
+/** Whether a save's error says that the open project's folder was moved, renamed or deleted. */
+export const isProjectFolderGoneError = (error: string): boolean => FOLDER_GONE.test(error);
+
 export function describeSaveFailure(error: string, folder: string | null): SaveFailureNotice {
   const where = folder ? `“${folder}”` : "The project folder";
+  if (isProjectFolderGoneError(error)) {
+    return {
+      title: "This project's folder was moved or deleted",
+      message:
+        `${folder ? `The folder ${where}` : where} was moved, renamed or deleted by another program while the project was open, ` +
+        "so nothing is being saved, and nothing is written at its old place. Your text is kept in this window. " +
+        "Put the folder back where it was and Proselane saves there again by itself; or copy your latest text elsewhere before you close the project.",
+    };
+  }
   // A read-only file system holds the whole project; a refused permission belongs to one folder.
   const wholeFileSystem = /read-only file system|os error 30\b|\bEROFS\b/i.test(error);
   const inner = isUnwritableFolderError(error) && !wholeFileSystem ? failedSubfolder(error, folder) : null;

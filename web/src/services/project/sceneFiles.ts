@@ -2,6 +2,7 @@
 import { parse as parseYaml, stringify as stringifyYaml } from "yaml";
 
 import { countWordsInHtml } from "./htmlText";
+import { type KeptFields, keptFieldsOf, withKeptFields } from "./keptFields";
 import { createId, isoNow } from "./format";
 import type { BodyCodec, ChapterMeta, SceneRecord, SectionCategory, SectionRecord } from "./manuscript";
 
@@ -231,7 +232,28 @@ export function sceneHeader(scene: SceneRecord): Header {
   h.wordCount = scene.wordCount || 0;
   h.created = scene.createdAt;
   h.modified = scene.modifiedAt;
-  return h;
+  return withKeptFields(h, scene._kept);
+}
+
+// The keys each writer writes; every other key read is kept. "tensionCurve" is read as the
+// older name of "tensionPlot".
+const SCENE_KEYS = new Set([
+  "id", "title", "synopsis", "status", "pov", "locationId", "timelineDate", "timelineLabel", "characters", "purpose", "timelineType",
+  "chapterSubtitle", "headerVisibility", "tensionLevel", "narrativeBeats", "continuityFlags", "continuityFacts", "inferredLocation",
+  "inferredDate", "inferredTimelinePosition", "lastAnalyzedAt", "lastAnalyzedContentHash", "lastCursorPos", "wordCount", "created",
+  "modified",
+]);
+const SECTION_KEYS = new Set(["id", "type", "category", "wordCount", "created", "modified"]);
+const CHAPTER_META_KEYS = new Set([
+  "id", "title", "chapterType", "synopsis", "status", "pov", "timelineDate", "arcSummary", "tensionPlot", "tensionCurve", "pacing",
+  "continuityFlags", "continuityFacts", "characterTracking", "narrativeVoice", "tone", "pacingClassification", "styleConsistency",
+  "anomalies", "chapterStyleSummary", "lastAnalyzedAt", "previousAnalysis", "ornamentOverrides", "created", "modified",
+]);
+
+/** `_kept` of a record read from a header: only where the header has fields of its own. */
+function keptOf(header: unknown, known: ReadonlySet<string>): { _kept?: KeptFields } {
+  const kept = keptFieldsOf(header, known);
+  return kept.length > 0 ? { _kept: kept } : {};
 }
 
 export const serializeSceneFile = (scene: SceneRecord, codec: BodyCodec): string =>
@@ -280,6 +302,7 @@ export function fileToScene(
     createdAt: str(h.created, now),
     modifiedAt: str(h.modified, now),
     _filename: filename,
+    ...keptOf(h, SCENE_KEYS),
   };
 }
 
@@ -339,7 +362,7 @@ export function serializeSectionFile(section: SectionRecord, codec: BodyCodec): 
     created: section.createdAt,
     modified: section.modifiedAt,
   };
-  return frameFile(header, codec.htmlToMarkdown(section.content ?? ""));
+  return frameFile(withKeptFields(header, section._kept), codec.htmlToMarkdown(section.content ?? ""));
 }
 
 export function fileToSection(
@@ -363,6 +386,7 @@ export function fileToSection(
     createdAt: str(h.created, now),
     modifiedAt: str(h.modified, now),
     _filename: filename,
+    ...keptOf(h, SECTION_KEYS),
   };
 }
 
@@ -395,7 +419,7 @@ export function serializeChapterMeta(chapter: ChapterMeta): string {
   put(h, "ornamentOverrides", c.ornamentOverrides, isSet(c.ornamentOverrides));
   h.created = c.createdAt;
   h.modified = c.modifiedAt;
-  return yamlText(h);
+  return yamlText(withKeptFields(h, c._kept));
 }
 
 /** Chapter fields from `_meta.yaml`; throws a `FileNotOpenedError` on text that is not a YAML map. */
@@ -436,5 +460,6 @@ export function parseChapterMeta(text: string): ChapterMeta {
     ornamentOverrides: isObject(m.ornamentOverrides) ? m.ornamentOverrides : null,
     createdAt: str(m.created, now),
     modifiedAt: str(m.modified, now),
+    ...keptOf(m, CHAPTER_META_KEYS),
   };
 }
