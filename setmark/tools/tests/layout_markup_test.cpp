@@ -589,4 +589,19 @@ TEST(LayoutMarkup, HighlightStrokeAndRadiusReadBackTheirDefaults) {
   EXPECT_EQ(r.err, "");
 }
 
+// A delimiter assembled from pieces inside a link carries one link over its whole frame, not
+// one per piece.
+TEST(LayoutMarkup, AssembledGlyphInALinkHasOneLink) {
+  DriverRun r = run_driver("frames",
+                           "#set page(width: auto, height: auto, margin: 0pt)\n"
+                           "$ #link(\"https://a.b\", $lr([ #box(height: 5em, width: 1pt) ])$) $");
+  EXPECT_EQ(lines_with(r.out, "link "),
+            (std::vector<std::string>{"(0pt, 0pt) link Url(https://a.b) 7.34pt x 104.5pt",
+                                      "(0pt, 0pt) link Url(https://a.b) 1pt x 55pt",
+                                      "(0pt, 0pt) link Url(https://a.b) 7.34pt x 104.5pt"}))
+      << r.out;
+  EXPECT_EQ(count_of(r.out, "text \"[\""), 9u) << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
 }  // namespace
