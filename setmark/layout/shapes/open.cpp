@@ -153,7 +153,6 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
   CurvePath path;
   Bounds bounds;
   curve_move_to(path, vs[0].point);
-  bounds.take(vs[0].point);
   auto cubic = [&](const Vertex& a, const Vertex& b) {
     AbsPoint c1 = add(a.point, a.out), c2 = add(b.point, b.in);
     curve_cubic_to(path, c1, c2, b.point);

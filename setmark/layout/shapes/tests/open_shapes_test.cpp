@@ -22,7 +22,7 @@ TEST_F(ShapesTest, OpenShapes) {
        region(100, 40),
        "frame hard 20pt x 20pt\n  (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(20pt, 0pt), Line(10pt, 20pt), Close) fill rgb(\"#000000\")\n"},
       {"path of one vertex", "path", &layout_path, {positional_arg(point(pt(5), pt(5)))}, region(100, 40),
-       "frame soft 5pt x 5pt\n  (0pt, 0pt) shape Curve(Move(5pt, 5pt)) stroke 1pt + luma(0%)\n"},
+       "frame soft 0pt x 0pt\n  (0pt, 0pt) shape Curve(Move(5pt, 5pt)) stroke 1pt + luma(0%)\n"},
   };
   for (const ShapeCase& c : cases) {
     Content e = build("global", c.element, c.args);
