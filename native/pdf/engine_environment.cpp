@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "library/foundations/library_scope.hpp"
+#include "library/foundations/scope.hpp"
 #include "library/library.hpp"
 #include "tools/font_catalog_cache.hpp"
 #include "syntax/file.hpp"
@@ -15,11 +16,6 @@
 
 namespace proselane::pdf {
 namespace {
-
-const setmark::StandardLibrary& library() {
-  static const setmark::StandardLibrary lib = setmark::standard_library_new();
-  return lib;
-}
 
 }  // namespace
 
@@ -111,7 +107,7 @@ void start_book_font_warm_up() {
   warm_up_thread() = std::thread([] {
     SystemFonts fonts = cached_system_fonts();
     book_font_set(fonts.catalog, fonts.fonts);
-    library();
+    setmark::install_standard_library();
   });
 }
 
@@ -128,15 +124,24 @@ std::string path_of(setmark::FileId id) {
 }  // namespace
 
 EngineBookEnvironment::EngineBookEnvironment(const BookEnvironment& book)
-    : main_(book.main_source()), fonts_(book_font_set(book.catalog(), book.fonts())) {
+    : main_(book.main_source()),
+      fonts_(book_font_set(book.catalog(), book.fonts())),
+      library_(setmark::standard_library_new()) {
   for (const auto& [name, bytes] : book.files())
     files_.emplace(name, setmark::Bytes(std::string(bytes->data.begin(), bytes->data.end())));
 }
 
-setmark::LibraryScopes EngineBookEnvironment::standard_library() const { return library().scopes(); }
+setmark::LibraryScopes EngineBookEnvironment::standard_library() const { return library_.scopes(); }
 
+// Of the library's scopes, so that the caches of one generation serve the next.
 setmark::u128 EngineBookEnvironment::standard_library_hash() const {
-  return setmark::u128(reinterpret_cast<std::uintptr_t>(&library())) | (setmark::u128(0x626f6f6b6c6962ull) << 64);
+  return library_hash_.get_or_compute([&] {
+    setmark::Hasher128 h;
+    h.write_u64(0x626f6f6b6c6962ull);
+    setmark::hash_scope(library_.global_scope(), h);
+    setmark::hash_scope(library_.math_scope(), h);
+    return h.finish();
+  });
 }
 
 std::expected<setmark::Source, setmark::FileError> EngineBookEnvironment::source_file(setmark::FileId id) const {

@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "library/foundations/library_scope.hpp"
 #include "library/text/font_catalog.hpp"
 #include "pdf/book_environment.h"
 #include "realize/environment.hpp"
+#include "utils/hash_cell.hpp"
 
 namespace proselane::pdf {
 
@@ -53,9 +55,9 @@ class BookFontSet {
 // The engine's set of the system fonts, made once per process from the first book's fonts.
 std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, const std::vector<Font>& fonts);
 
-// Scans the system fonts and makes their engine set, and the engine's standard library, on a
-// thread of its own, so that the first export finds them ready; an export that comes sooner
-// waits for them.
+// Scans the system fonts and makes their engine set, and installs the engine's library
+// definitions, on a thread of its own, so that the first export finds them ready; an export
+// that comes sooner waits for them.
 void start_book_font_warm_up();
 // Waits for that scan to end (at shutdown, before the process's statics go).
 void finish_book_font_warm_up();
@@ -79,6 +81,9 @@ class EngineBookEnvironment final : public setmark::CompileEnvironment {
   setmark::Source main_;
   std::map<std::string, setmark::Bytes> files_;
   std::shared_ptr<const BookFontSet> fonts_;
+  // The standard library of this generation, its hash computed on first use.
+  setmark::StandardLibrary library_;
+  mutable setmark::HashCell library_hash_;
 };
 
 }  // namespace proselane::pdf

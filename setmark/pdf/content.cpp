@@ -466,15 +466,6 @@ std::array<float, 4> rect_points(const Extent& e) {
   return {p(e[0]), p(e[3]), p(e[2]), p(e[1])};
 }
 
-// The size of a shape's geometry: a line's end point, a rectangle's size, a path's extent.
-Size shape_size(const ShapeGeometry& g) {
-  if (auto* l = std::get_if<ShapeLine>(&g)) return Size{l->to.x, l->to.y};
-  if (auto* r = std::get_if<ShapeRect>(&g)) return r->size;
-  auto e = curve_extent(std::get<CurvePath>(g));
-  if (!e) return Size{};
-  return Size{Scalar((*e)[2] - (*e)[0]), Scalar((*e)[3] - (*e)[1])};
-}
-
 // What a gradient is placed against.
 struct PaintGeometry {
   Transform item;
@@ -886,7 +877,7 @@ struct Writer {
   Result<void> shape(AbsPoint p, const Shape& sh) {
     const FixedStroke* stroke = sh.stroke && to_pt(sh.stroke->thickness) > 0 ? &*sh.stroke : nullptr;
     if (!sh.fill && !stroke) return {};
-    PaintGeometry geo = geometry_at(p, shape_size(sh.geometry));
+    PaintGeometry geo = geometry_at(p, geometry_size(sh.geometry));
     if (sh.fill)
       if (auto r = set_fill(*sh.fill, false, geo); !r) return r;
     if (stroke)

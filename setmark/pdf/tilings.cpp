@@ -10,7 +10,7 @@ bool tiling_eq(const Tiling& a, const Tiling& b) {
   if (a.record == b.record) return true;
   if (!a.record || !b.record) return false;
   const TilingRecord &x = *a.record, &y = *b.record;
-  return frame_hash(x.frame) == frame_hash(y.frame) && x.size.x.v == y.size.x.v && x.size.y.v == y.size.y.v &&
+  return frame_cached_hash(x.frame, x.frame_hash) == frame_cached_hash(y.frame, y.frame_hash) && x.size.x.v == y.size.x.v && x.size.y.v == y.size.y.v &&
          x.spacing.x.v == y.spacing.x.v && x.spacing.y.v == y.spacing.y.v && x.relative == y.relative;
 }
 
@@ -24,7 +24,7 @@ u128 tiling_placement_hash(const TilingPlacement& p) {
   Hasher128 h;
   const Transform& t = p.transform;
   for (double v : {t.sx.v.v, t.ky.v.v, t.kx.v.v, t.sy.v.v, t.tx.v, t.ty.v}) h.write_f64(v == 0 ? 0.0 : v);
-  h.write_u128(p.tiling.record ? frame_hash(p.tiling.record->frame) : u128(0));
+  h.write_u128(p.tiling.record ? frame_cached_hash(p.tiling.record->frame, p.tiling.record->frame_hash) : u128(0));
   h.write_str(p.content);
   return h.finish();
 }

@@ -1342,6 +1342,8 @@ void Parser::math_expr(int min, K stop) {
       break;
     }
     if (op == K::Slash && primed) wrap_from(m, K::MathAttach);
+    // The primes are attached now: by the fraction's numerator or by this attachment.
+    primed = false;
     int prec = op == K::Slash ? 1 : 2;
     if (prec < min) break;
     if (op == K::Slash) unwrap_parens(m);

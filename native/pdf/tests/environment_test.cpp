@@ -8,6 +8,7 @@
 #include "pdf/generate.h"
 #include "pdf/markup.h"
 #include "pdf/tests/temp_dir.h"
+#include "realize/compile.hpp"
 #include "syntax/file.hpp"
 
 namespace proselane::pdf {
@@ -196,6 +197,19 @@ TEST(BookEnvironment, TheCompileReadsNoFileOutsideTheBook) {
     EXPECT_EQ(setmark::load_error_message(bytes.error()), "failed to load file (access denied)") << name;
   }
   EXPECT_TRUE(env.file_bytes(setmark::file_id_new(std::nullopt, setmark::rooted_path_new("ornament-x.png"))));
+}
+
+// Each generation builds a standard library of its own, with no inputs; its hash is of its
+// scopes, so the libraries of two generations hash alike and one's caches serve the other.
+TEST(BookEnvironment, EachGenerationBuildsItsOwnStandardLibrary) {
+  BookEnvironment book = make_book_environment("#assert.eq(sys.inputs, (:))\nText.\n", {});
+  EngineBookEnvironment first(book), second(book);
+  EXPECT_NE(first.standard_library().global, second.standard_library().global);
+  EXPECT_NE(first.standard_library_hash(), setmark::u128(0));
+  EXPECT_EQ(first.standard_library_hash(), second.standard_library_hash());
+  setmark::CompileResult result = setmark::compile(first);
+  EXPECT_TRUE(result.document);
+  for (const auto& e : result.errors) ADD_FAILURE() << e.message.view();
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
 
   Size body{region.x, region.y};
   if (width && std::holds_alternative<Relative>(*width))
-    body.x = Scalar(resolve_rel(std::get<Relative>(*width), region.x.v));
-  if (height) body.y = Scalar(resolve_rel(*height, region.y.v));
+    body.x = Scalar(resolve_rel(resolve_em_relative(std::get<Relative>(*width), styles, &text_size_length), region.x.v));
+  if (height) body.y = Scalar(resolve_rel(resolve_em_relative(*height, styles, &text_size_length), region.y.v));
   const bool expand_x = width.has_value() && std::isfinite(body.x.v);
   const bool expand_y = height.has_value() && std::isfinite(body.y.v);
   bool inset_zero = true;

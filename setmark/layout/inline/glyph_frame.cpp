@@ -111,10 +111,9 @@ void decorate_highlight(Frame& frame, const Decoration& d, const GlyphRun& run, 
   }
   const std::array<std::optional<FixedStroke>, 4> strokes = sides_stroke_unwrap(d.sides);
   const Size size{Scalar(finite_or_zero(width.v + 2 * d.extent.v)), Scalar(finite_or_zero(top + bottom))};
-  std::vector<Shape> shapes = rect_shapes_with_radii(size, d.radius, d.fill, strokes);
   const AbsPoint origin{Scalar(pos.x.v - d.extent.v), Scalar(pos.y.v - top - shift.v)};
   // In front of everything the frame holds so far, keeping the shapes' order.
-  for (std::size_t i = shapes.size(); i-- > 0;) frame_prepend(frame, origin, ShapeItem{std::move(shapes[i]), Span::detached()});
+  frame_prepend_shapes(frame, rect_shapes_with_radii(size, d.radius, d.fill, strokes), origin, Span::detached());
 }
 
 // The characters each glyph stands for, as paragraph offsets, each character once. A glyph

@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <cmath>
+#include <vector>
 
 #include "layout/inline/collect.hpp"
 #include "layout/inline/text_settings.hpp"
@@ -103,12 +104,27 @@ bool MathFont::extended_shape(std::uint16_t glyph) const {
   return hb_ot_math_is_glyph_extended_shape(hb_font_get_face(hb), glyph);
 }
 
-double MathFont::kern(std::uint16_t glyph, int corner, double height_units) const {
+double MathFont::kern(std::uint16_t glyph, int corner, double height, double size) const {
   hb_ot_math_kern_t k = corner == 0   ? HB_OT_MATH_KERN_TOP_LEFT
                         : corner == 1 ? HB_OT_MATH_KERN_TOP_RIGHT
                         : corner == 2 ? HB_OT_MATH_KERN_BOTTOM_RIGHT
                                       : HB_OT_MATH_KERN_BOTTOM_LEFT;
-  return double(hb_ot_math_get_glyph_kerning(hb, glyph, k, hb_position_t(std::lround(finite(height_units)))));
+  // One entry per kern value; each but the last ends at its correction height.
+  hb_ot_math_kern_entry_t small[16];
+  std::vector<hb_ot_math_kern_entry_t> large;
+  hb_ot_math_kern_entry_t* entries = small;
+  unsigned count = 16;
+  const unsigned total = hb_ot_math_get_glyph_kernings(hb, glyph, k, 0, &count, small);
+  if (total > count) {
+    large.resize(total);
+    count = total;
+    hb_ot_math_get_glyph_kernings(hb, glyph, k, 0, &count, large.data());
+    entries = large.data();
+  }
+  if (count == 0) return 0;
+  unsigned i = 0;
+  while (i + 1 < count && height > scale(entries[i].max_correction_height, size)) ++i;
+  return scale(entries[i].kern_value, size);
 }
 
 std::uint16_t MathFont::glyph_of(char32_t c) const { return std::uint16_t(font.glyph_index(c)); }
@@ -196,8 +212,7 @@ void variant_part_align_on_axis(VariantPart& v, const MathLayoutState& st, int a
 double glyph_part_corner_kern(const MathPart& part, const MathLayoutState& st, int corner, double height) {
   const GlyphPart* g = std::get_if<GlyphPart>(&part);
   if (!g) return 0;
-  const double units = g->size > 0 ? height / g->size * st.font.upem : 0;
-  return st.font.scale(st.font.kern(g->id, corner, units), g->size);
+  return st.font.kern(g->id, corner, height, g->size);
 }
 
 }  // namespace setmark

@@ -43,8 +43,10 @@ struct MathFont {
   double italics(std::uint16_t glyph) const;
   std::optional<double> top_accent(std::uint16_t glyph) const;
   bool extended_shape(std::uint16_t glyph) const;
-  // Kern at a corner (0 top left, 1 top right, 2 bottom right, 3 bottom left) for a height.
-  double kern(std::uint16_t glyph, int corner, double height_units) const;
+  // Kern at a corner (0 top left, 1 top right, 2 bottom right, 3 bottom left) for a height
+  // at this size (absolute units, unrounded): the value after the last correction height
+  // the height exceeds, scaled to the size.
+  double kern(std::uint16_t glyph, int corner, double height, double size) const;
   std::uint16_t glyph_of(char32_t c) const;
 };
 

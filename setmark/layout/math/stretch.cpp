@@ -101,6 +101,7 @@ VariantPart stretch_math_glyph(MathLayoutState& st, GlyphPart glyph, double targ
   std::vector<std::pair<GlyphPart, double>> pieces;
   for (std::size_t i = 0; i < list.size(); ++i) {
     GlyphPart piece = glyph;
+    piece.link.reset();  // the assembly carries one link over its whole frame
     glyph_part_update_metrics(piece, st, std::uint16_t(list[i]->glyph));
     double advance = len(list[i]->full_advance);
     if (i + 1 < list.size()) {
@@ -118,6 +119,8 @@ VariantPart stretch_math_glyph(MathLayoutState& st, GlyphPart glyph, double targ
   } else {
     frame = soft_frame(full, glyph.ascent + glyph.descent, glyph.ascent);
   }
+  if (glyph.link) frame_push(frame, P(0, 0), LinkItem{*glyph.link, frame.size});
+  if (glyph.hidden) frame_hide(frame);
   double offset = 0;
   const double baseline = fascent(frame);
   for (auto& [p, advance] : pieces) {
@@ -126,7 +129,6 @@ VariantPart stretch_math_glyph(MathLayoutState& st, GlyphPart glyph, double targ
     else frame_push_frame(frame, P(offset, baseline - a), glyph_part_frame(std::move(p)));
     offset += advance;
   }
-  if (glyph.hidden) frame_hide(frame);
   VariantPart v;
   v.span = glyph.span;
   v.italics = 0;

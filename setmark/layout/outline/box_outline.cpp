@@ -392,9 +392,7 @@ void frame_fill_and_stroke(Frame& f, const std::optional<Paint>& fill,
   AbsLength t = resolve_side(outset.top, f.size.y), b = resolve_side(outset.bottom, f.size.y);
   Size box = add_vec2(f.size, Size{scalar_add(l, r), scalar_add(t, b)});
   AbsPoint origin{scalar_sub(Scalar(0.0), l), scalar_sub(Scalar(0.0), t)};
-  std::vector<Shape> shapes = rect_shapes_with_radii(box, radius, fill, stroke);
-  for (std::size_t i = 0; i < shapes.size(); ++i)
-    frame_insert(f, i, origin, FrameNode(ShapeItem{std::move(shapes[i]), span}));
+  frame_prepend_shapes(f, rect_shapes_with_radii(box, radius, fill, stroke), origin, span);
 }
 
 CurvePath rounded_rect_clip_curve(Size size, const Corners<Relative>& radius,

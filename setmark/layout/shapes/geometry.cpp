@@ -44,16 +44,15 @@ Length text_size_length(const StyleCascade& chain) { return Length{text_size(cha
 
 const TableElementKind& global_element_kind(std::string_view name) { return layout_element_kind("global", name); }
 
+AbsLength resolve_relative_against(const Relative& r, AbsLength whole, const StyleCascade& styles) {
+  return scalar_add(scalar_add(ratio_of(r.rel, whole), r.abs.abs), resolve_em(r.abs.em.v, styles));
+}
+
 AbsPoint resolve_point(const ScriptValue& v, Size region, const StyleCascade& styles) {
   const Array* a = v.get_if<Array>();
   if (!a || a->size() != 2) return AbsPoint{};
-  AbsLength out[2];
-  for (std::size_t i = 0; i < 2; ++i) {
-    Relative r = value_as_relative((*a)[i]);
-    AbsLength whole = i == 0 ? region.x : region.y;
-    out[i] = scalar_add(scalar_add(ratio_of(r.rel, whole), r.abs.abs), resolve_em(r.abs.em.v, styles));
-  }
-  return AbsPoint{out[0], out[1]};
+  return AbsPoint{resolve_relative_against(value_as_relative((*a)[0]), region.x, styles),
+                  resolve_relative_against(value_as_relative((*a)[1]), region.y, styles)};
 }
 
 }  // namespace setmark

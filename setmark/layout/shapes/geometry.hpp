@@ -26,6 +26,9 @@ using ShapesFlowEntry = Result<LayoutFragment> (*)(EngineContext& engine, const 
                                                    const StyleCascade& styles, const RegionSequence& regions);
 ShapesFlowEntry& shapes_flow_entry();
 
+// ratio × whole (0 when not finite) + absolute part + em part at the text size; an
+// infinite length stays infinite.
+AbsLength resolve_relative_against(const Relative& r, AbsLength whole, const StyleCascade& styles);
 // A point field: a pair of relative lengths resolved against the region, em at the text size.
 AbsPoint resolve_point(const ScriptValue& v, Size region, const StyleCascade& styles);
 // The length of an em length at the chain's text size, as getters take it.

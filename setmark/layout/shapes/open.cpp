@@ -42,31 +42,8 @@ struct Bounds {
   // The end point and the points at the parameters where dx or dy vanish.
   void take_cubic(AbsPoint p0, AbsPoint p1, AbsPoint p2, AbsPoint p3) {
     take(p3);
-    auto at = [&](double t) {
-      double u = 1 - t;
-      auto f = [&](double a, double b, double c, double d) {
-        return u * u * u * a + 3 * u * u * t * b + 3 * u * t * t * c + t * t * t * d;
-      };
-      take(AbsPoint{Scalar(f(p0.x.v, p1.x.v, p2.x.v, p3.x.v)), Scalar(f(p0.y.v, p1.y.v, p2.y.v, p3.y.v))});
-    };
-    auto extremes = [&](double a, double b, double c, double d) {
-      // Derivative: 3[(b-a)(1-t)^2 + 2(c-b)t(1-t) + (d-c)t^2] as q t^2 + l t + k.
-      double k = b - a, l = 2 * (c - b - k), q = (d - c) - 2 * (c - b) + k;
-      auto try_t = [&](double t) {
-        if (t > 0 && t < 1) at(t);
-      };
-      if (std::abs(q) < 1e-12) {
-        if (std::abs(l) > 1e-12) try_t(-k / l);
-        return;
-      }
-      double disc = l * l - 4 * q * k;
-      if (disc < 0) return;
-      double s = std::sqrt(disc);
-      try_t((-l + s) / (2 * q));
-      try_t((-l - s) / (2 * q));
-    };
-    extremes(p0.x.v, p1.x.v, p2.x.v, p3.x.v);
-    extremes(p0.y.v, p1.y.v, p2.y.v, p3.y.v);
+    AbsPoint ext[4];
+    for (std::size_t i = 0, n = cubic_extreme_points(p0, p1, p2, p3, ext); i < n; ++i) take(ext[i]);
   }
   Size size() const { return Size{Scalar(x), Scalar(y)}; }
 };
@@ -94,11 +71,10 @@ Result<Frame> layout_line(const Content& element, EngineContext&, Locator, const
   if (end.is<Array>()) {
     d = sub(resolve_point(end, region.size, styles), start);
   } else {
-    Relative length = resolve_em_relative(value_as_relative(element_field_in_chain(k, element, 2, styles)), styles,
-                                          &text_size_length);
+    Relative length = value_as_relative(element_field_in_chain(k, element, 2, styles));
     double angle = value_as_angle(element_field_in_chain(k, element, 3, styles)).rad.v;
-    AbsLength lw = scalar_add(ratio_of(length.rel, region.size.x), length.abs.abs);
-    AbsLength lh = scalar_add(ratio_of(length.rel, region.size.y), length.abs.abs);
+    AbsLength lw = resolve_relative_against(length, region.size.x, styles);
+    AbsLength lh = resolve_relative_against(length, region.size.y, styles);
     d = AbsPoint{scalar_mul(lw, std::cos(angle)), scalar_mul(lh, std::sin(angle))};
   }
   AbsPoint tip = add(start, d);
@@ -177,7 +153,6 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
   CurvePath path;
   Bounds bounds;
   curve_move_to(path, vs[0].point);
-  bounds.take(vs[0].point);
   auto cubic = [&](const Vertex& a, const Vertex& b) {
     AbsPoint c1 = add(a.point, a.out), c2 = add(b.point, b.in);
     curve_cubic_to(path, c1, c2, b.point);
@@ -190,8 +165,10 @@ Result<Frame> layout_path(const Content& element, EngineContext&, Locator, const
     curve_close(path);
   }
   Size size = bounds.size();
+  // A point or control point at infinity takes the path there too.
+  auto finite = [](AbsPoint p) { return std::isfinite(p.x.v) && std::isfinite(p.y.v); };
   for (const Vertex& v : vs)
-    if (!std::isfinite(v.point.x.v) || !std::isfinite(v.point.y.v)) size.x = Scalar(INFINITY);
+    if (!finite(v.point) || !finite(v.in) || !finite(v.out)) size.x = Scalar(INFINITY);
   if (!size_is_finite(size)) return fail(element.span, "cannot create path with infinite length");
   return frame_with_shape(size, false, Shape{std::move(path), fill, rule, stroke}, AbsPoint{}, element.span);
 }

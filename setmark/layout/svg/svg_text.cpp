@@ -3,10 +3,10 @@
 #include <hb.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "layout/svg/svg.hpp"
 #include "layout/svg/svg_text.hpp"
+#include "library/text/font_catalog.hpp"
 #include "library/text/hb_font.hpp"
 
 namespace setmark {
@@ -15,12 +15,6 @@ namespace {
 
 constexpr std::string_view kGeneric[] = {"serif", "sans-serif", "cursive", "fantasy", "monospace"};
 
-std::string lowered(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::optional<Font> svg_font_from_families(std::span<const std::string> svg_families,
@@ -28,12 +22,12 @@ std::optional<Font> svg_font_from_families(std::span<const std::string> svg_fami
                                            const FaceVariant& variant, const SvgFontSelect& select) {
   if (!select) return std::nullopt;
   for (const std::string& name : svg_families) {
-    std::string key = lowered(name);
+    std::string key = font_family_key(name);
     if (std::find(std::begin(kGeneric), std::end(kGeneric), key) != std::end(kGeneric)) continue;
     if (auto f = select(key, variant)) return f;
   }
   for (const std::string& name : document_families)
-    if (auto f = select(lowered(name), variant)) return f;
+    if (auto f = select(font_family_key(name), variant)) return f;
   return std::nullopt;
 }
 

@@ -447,7 +447,8 @@ DiagnosticList missing_argument_list(const Arguments& args, std::string_view nam
 
 // One parameter out of the arguments: its value, or nothing when absent and optional.
 Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRow& f,
-                                                  bool defer_required = false, EngineContext* engine = nullptr) {
+                                                  bool defer_required = false, EngineContext* engine = nullptr,
+                                                  std::vector<Span>* variadic_spans = nullptr) {
   if (!f.positional) {
     auto r = take_named_field(args, f, engine);
     if (r && !*r && f.required && !defer_required) return std::unexpected(missing_argument_list(args, f.name));
@@ -468,6 +469,7 @@ Result<std::optional<ScriptValue>> take_parameter(Arguments& args, const FieldRo
     }
     args.items = std::move(named);
     for (Argument& a : positional) {
+      if (variadic_spans) variadic_spans->push_back(a.value_span);
       auto r = cast_argument(f, std::move(a));
       if (!r) {
         extend_diagnostic_list(errors, std::move(r.error()));
@@ -703,11 +705,12 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
   auto shorthands = take_shorthands(*k.row, args);
   if (!shorthands) return std::unexpected(std::move(shorthands.error()));
   TableElementPayload payload{k.index, {}};
+  std::vector<Span> variadic_spans;
   for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
     const FieldRow& f = k.row->fields[i];
     if (!f.parameter) continue;
     auto r = shadowed(*k.row, *shorthands, f) ? Result<std::optional<ScriptValue>>(std::nullopt)
-                                               : take_parameter(args, f, defer, engine);
+                                               : take_parameter(args, f, defer, engine, &variadic_spans);
     if (r && !*r) r = shorthand_for(*k.row, *shorthands, f, args.span);
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) payload.set(std::uint8_t(i), std::move(**r));
@@ -719,7 +722,7 @@ Result<Content> construct_of(const TableElementKind& k, Arguments& args, EngineC
   }
   if (defer) {
     payload.kind = k.index;
-    if (auto r = k.row->finish_construct(args, payload); !r) return std::unexpected(std::move(r.error()));
+    if (auto r = k.row->finish_construct(args, payload, variadic_spans); !r) return std::unexpected(std::move(r.error()));
     for (std::size_t i = 0; i < k.row->fields.size(); ++i) {
       const FieldRow& f = k.row->fields[i];
       if (f.parameter && f.required && !payload.find(std::uint8_t(i)))

@@ -147,8 +147,10 @@ struct ElementRow {
   // Non-empty: calling the element fails with this message (document, par.line).
   std::string_view construct_error = {};
   // Runs after the arguments were taken and before missing required fields are
-  // reported: may derive fields (link's body from its URL) or fail.
-  Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload) = nullptr;
+  // reported: may derive fields (link's body from its URL) or fail. `variadic_spans` are
+  // the value spans of the items the variadic field took, in order.
+  Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload,
+                                   std::span<const Span> variadic_spans) = nullptr;
   // Runs before the set rule and the construction take the arguments, with the engine:
   // may warn (text's unknown font families); the arguments stay as they are.
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;

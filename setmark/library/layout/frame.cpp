@@ -149,6 +149,14 @@ void frame_insert(Frame& f, std::size_t index, AbsPoint p, FrameNode node) {
 
 void frame_prepend(Frame& f, AbsPoint p, FrameNode node) { frame_insert(f, 0, p, std::move(node)); }
 
+void frame_prepend_shapes(Frame& f, std::vector<Shape> shapes, AbsPoint p, Span span) {
+  auto& entries = entries_mut(f);
+  std::vector<FrameEntry> batch;
+  batch.reserve(shapes.size());
+  for (Shape& s : shapes) batch.push_back(FrameEntry{p, FrameNode(ShapeItem{std::move(s), span})});
+  entries.insert(entries.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+}
+
 void frame_push_frame(Frame& f, AbsPoint p, Frame child) {
   bool group = child.kind == FrameKind::Hard ||
                (frame_entry_count(f) > 0 && frame_entry_count(child) > 5);
@@ -305,6 +313,10 @@ u128 frame_hash(const Frame& f) {
   Hasher128 h;
   hash_frame_into(f, h);
   return h.finish();
+}
+
+u128 frame_cached_hash(const Frame& f, HashCell& cell) {
+  return cell.get_or_compute([&] { return frame_hash(f); });
 }
 
 std::string frame_node_debug(const FrameNode& n) {

@@ -94,6 +94,8 @@ void frame_push(Frame& f, AbsPoint p, FrameNode node);
 // Before the entry at index; the count appends; a larger index is a broken invariant.
 void frame_insert(Frame& f, std::size_t index, AbsPoint p, FrameNode node);
 void frame_prepend(Frame& f, AbsPoint p, FrameNode node);
+// The shapes, in their order, before all items, all at p with the span: one splice.
+void frame_prepend_shapes(Frame& f, std::vector<Shape> shapes, AbsPoint p, Span span);
 // A hard child, or a soft one of more than 5 entries into a non-empty frame, becomes a
 // group; any other child's entries are inlined at the end.
 void frame_push_frame(Frame& f, AbsPoint p, Frame child);
@@ -119,6 +121,8 @@ AbsPoint frame_resize(Frame& f, Size target, Axes<AxisAlignment> align);
 
 // A stable 128-bit hash of size, baseline, kind and the entries (cached per list).
 u128 frame_hash(const Frame& f);
+// frame_hash kept in the frame's own cell: computed once, then one load.
+u128 frame_cached_hash(const Frame& f, HashCell& cell);
 // "Frame [Text(hi), Group Frame []]": the item forms, positions left out.
 std::string frame_debug(const Frame& f);
 std::string frame_node_debug(const FrameNode& n);

@@ -55,7 +55,13 @@ void hash_shape(const Shape& s, Hasher128& h) {
 std::string shape_geometry_debug(const ShapeGeometry& g) {
   if (auto* l = std::get_if<ShapeLine>(&g)) return "Line" + point_debug(l->to);
   if (auto* r = std::get_if<ShapeRect>(&g)) return "Rect" + point_debug(r->size);
-  return "Curve(" + curve_path_debug(std::get<CurvePath>(g)) + ")";
+  return curve_path_debug(std::get<CurvePath>(g));
+}
+
+Size geometry_size(const ShapeGeometry& g) {
+  if (auto* l = std::get_if<ShapeLine>(&g)) return Size{l->to.x, l->to.y};
+  if (auto* r = std::get_if<ShapeRect>(&g)) return r->size;
+  return curve_path_bbox_size(std::get<CurvePath>(g));
 }
 
 std::string shape_debug(const Shape& s) {

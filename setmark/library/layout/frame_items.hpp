@@ -81,6 +81,9 @@ bool shape_eq(const Shape& a, const Shape& b);
 void hash_shape(const Shape& s, Hasher128& h);
 std::string shape_debug(const Shape& s);
 std::string shape_geometry_debug(const ShapeGeometry& g);
+// A line's end point as a size (either part may be negative), a rectangle's size, a path's
+// bounding-box size.
+Size geometry_size(const ShapeGeometry& g);
 
 bool link_destination_eq(const LinkDestination& a, const LinkDestination& b);
 void hash_link_destination(const LinkDestination& d, Hasher128& h);

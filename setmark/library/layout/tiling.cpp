@@ -132,13 +132,13 @@ void install_tiling() {
     kind_hooks(ValueKind::Tiling).equal = [](const ScriptValue& a, const ScriptValue& b) {
       const TilingRecord& x = *a.as<Tiling>().record;
       const TilingRecord& y = *b.as<Tiling>().record;
-      return frame_hash(x.frame) == frame_hash(y.frame) && scalar_eq(x.size.x, y.size.x) &&
+      return frame_cached_hash(x.frame, x.frame_hash) == frame_cached_hash(y.frame, y.frame_hash) && scalar_eq(x.size.x, y.size.x) &&
              scalar_eq(x.size.y, y.size.y) && scalar_eq(x.spacing.x, y.spacing.x) &&
              scalar_eq(x.spacing.y, y.spacing.y) && x.relative == y.relative;
     };
     kind_hooks(ValueKind::Tiling).hash = [](const ScriptValue& v, HasherOps& h) {
       const TilingRecord& t = *v.as<Tiling>().record;
-      h.write_u128(frame_hash(t.frame));
+      h.write_u128(frame_cached_hash(t.frame, t.frame_hash));
       for (Scalar s : {t.size.x, t.size.y, t.spacing.x, t.spacing.y}) h.write_u64(std::bit_cast<std::uint64_t>(s.v));
       h.write_u64(t.relative ? 1 + std::uint64_t(*t.relative) : 0);
     };

@@ -10,6 +10,7 @@ namespace setmark {
 
 struct TilingRecord {
   Frame frame;
+  mutable HashCell frame_hash;  // of `frame`, 0 until computed
   Size size;
   Size spacing;
   std::optional<RelativePlacement> relative;  // none: auto

@@ -74,7 +74,7 @@ constexpr auto kFormAugment = kDebugTextForm<&debug_augment, 0x536d4d744175672f>
 CastResult<ScriptValue> keep_value(ScriptValue v) { return v; }
 
 // The body of `lr`: its positional arguments joined by comma symbols.
-Result<void> finish_lr(Arguments&, TableElementPayload& payload) {
+Result<void> finish_lr(Arguments&, TableElementPayload& payload, std::span<const Span>) {
   const ScriptValue* given = payload.find(1);
   Content body = empty_content();
   if (given && given->is<Array>()) {
@@ -96,7 +96,7 @@ Result<void> finish_lr(Arguments&, TableElementPayload& payload) {
 // Matrix rows: without any array among the positional values they form one row (none
 // at all: one empty row); otherwise each must be an array, one row each. Cells are displayed values, and short
 // rows are padded with empty content.
-Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
+Result<void> finish_mat(Arguments& args, TableElementPayload& payload, std::span<const Span> spans) {
   const ScriptValue* given = payload.find(5);
   const Array values = given && given->is<Array>() ? given->as<Array>() : Array();
   bool any_array = false;
@@ -106,10 +106,12 @@ Result<void> finish_mat(Arguments& args, TableElementPayload& payload) {
     rows.emplace_back();
     for (const ScriptValue& v : values) rows.back().push_back(ScriptValue(display_value(v)));
   } else {
-    for (const ScriptValue& v : values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const ScriptValue& v = values[i];
       if (!v.is<Array>()) {
         DiagnosticList list;
-        list.push_back(SourceDiagnostic::error(args.span, std::string(cast_mismatch_error(in_array(), v).message.view())));
+        list.push_back(SourceDiagnostic::error(i < spans.size() ? spans[i] : args.span,
+                                               std::string(cast_mismatch_error(in_array(), v).message.view())));
         return std::unexpected(std::move(list));
       }
       rows.emplace_back();
@@ -236,7 +238,7 @@ constexpr FieldRow kBinom[] = {
     field_variadic("lower", in_content, "The binomial's lower index.", cast_displayed),
 };
 // At least one lower index (a missing upper one is reported first).
-Result<void> finish_binom(Arguments& args, TableElementPayload& payload) {
+Result<void> finish_binom(Arguments& args, TableElementPayload& payload, std::span<const Span>) {
   const ScriptValue* lower = payload.find(1);
   if (payload.find(0) && (!lower || !lower->is<Array>() || lower->as<Array>().empty())) {
     DiagnosticList list;

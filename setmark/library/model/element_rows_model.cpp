@@ -137,7 +137,7 @@ constexpr FieldRow kRef[] = {
 };
 
 // Without a body, a URL destination gives its text (without "mailto:" or "tel:").
-Result<void> finish_link(Arguments& args, TableElementPayload& payload) {
+Result<void> finish_link(Arguments& args, TableElementPayload& payload, std::span<const Span>) {
   const ScriptValue* dest = payload.find(0);
   if (!dest) {
     DiagnosticList list;

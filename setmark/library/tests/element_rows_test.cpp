@@ -249,13 +249,15 @@ TEST(ElementRows, Defaults) {
   const std::pair<std::string_view, std::string_view> unset_records[] = {
       {"box", "stroke"},   {"box", "radius"},   {"box", "inset"},        {"box", "outset"},
       {"block", "stroke"}, {"block", "radius"}, {"block", "inset"},      {"block", "outset"},
-      {"highlight", "stroke"}, {"highlight", "radius"},
   };
   for (auto [element, field] : unset_records) {
     ScriptValue v = param_default("global", element, field);
     ASSERT_TRUE(v.is<Dictionary>()) << element << "." << field << ": " << repr(v);
     EXPECT_EQ(v.as<Dictionary>().size(), 0u) << element << "." << field;
   }
+  // A highlight has no border on any side and square corners.
+  EXPECT_EQ(repr(param_default("global", "highlight", "stroke")), "none");
+  EXPECT_EQ(repr(param_default("global", "highlight", "radius")), "0% + 0pt");
   EXPECT_EQ(repr(param_default("math", "cancel", "length")), "100% + 3pt");
   ScriptValue cancel_stroke = param_default("math", "cancel", "stroke");
   const Stroke* cancel = value_as_stroke(cancel_stroke);

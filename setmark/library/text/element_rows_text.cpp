@@ -125,7 +125,9 @@ ScriptValue d_em_0_2() { return em_value(0.2); }
 ScriptValue d_em_minus_0_5() { return em_value(-0.5); }
 ScriptValue d_em_0_6() { return em_value(0.6); }
 ScriptValue d_highlight_fill() { return ScriptValue(Color{3, {1.0f, 0.99215686f, 0.06666667f, 0.6313726f}}); }
-ScriptValue d_empty_sides() { return d_empty_dict(); }
+// A highlight's border: none on every side; its corners: 0pt each.
+ScriptValue d_no_sides() { return ScriptValue::none(); }
+ScriptValue d_corners_0pt() { return relative_value(0.0, 0.0, 0.0); }
 ScriptValue d_start() { return alignment_to_value(Alignment::horizontal(HAlign::Start)); }
 ScriptValue d_int_2() { return ScriptValue(std::int64_t(2)); }
 
@@ -496,11 +498,11 @@ constexpr FieldRow kStrikeFields[] = {
 };
 constexpr FieldRow kHighlightFields[] = {
     {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
-    with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_empty_sides, field_sides_stroke, "The highlight's border color. See the\n[rectangle's documentation]($rect.stroke) for more details.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
+    with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_no_sides, field_sides_stroke, "The highlight's border color. See the\n[rectangle's documentation]($rect.stroke) for more details.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."}, kFormEdgeValue),
     {"extent", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount by which to extend the background to the sides beyond (or within if negative) the content."},
-    with_form({"radius", Set, false, false, false, in_radius, d_empty_sides, field_rel_corners, "How much to round the highlight's corners. See the\n[rectangle's documentation]($rect.radius) for more details.", true, nullptr, fold_rel_corners_value}, kFormCornersRel),
+    with_form({"radius", Set, false, false, false, in_radius, d_corners_0pt, field_rel_corners, "How much to round the highlight's corners. See the\n[rectangle's documentation]($rect.radius) for more details.", true, nullptr, fold_rel_corners_value}, kFormCornersRel),
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content that should be highlighted."},
 };
 constexpr FieldRow kSmallcapsFields[] = {

@@ -102,8 +102,8 @@ Result<ScriptValue> regular_call(EngineContext& engine, const CallContext&, Argu
   Array vertices;
   for (const auto& [x, y] : regular_polygon_points(size->value_or(Length{Scalar(0), Scalar(1)}), count->value_or(3))) {
     Array point;
-    point.push_back(ScriptValue(x));
-    point.push_back(ScriptValue(y));
+    point.push_back(ScriptValue(Relative{Ratio{Scalar(0.0)}, x}));
+    point.push_back(ScriptValue(Relative{Ratio{Scalar(0.0)}, y}));
     vertices.push_back(ScriptValue(std::move(point)));
   }
   payload.set(*k.field("vertices"), ScriptValue(std::move(vertices)));

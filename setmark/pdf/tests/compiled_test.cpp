@@ -76,6 +76,23 @@ std::vector<std::string> words_of(const std::string& s) {
   return out;
 }
 
+// A gradient on a curve spans the curve as drawn: the Bézier's extremes, not its control
+// points. The arch below reaches 75pt down, so its pattern is the one of a 100pt x 75pt rect.
+TEST(PdfCompiled, GradientOnACurveSpansItsDrawnExtent) {
+  auto matrix_of = [](const std::string& body) {
+    std::string pdf = compile_to_pdf("#set page(width: 200pt, height: 200pt, margin: 0pt)\n" + body + "\n");
+    std::string qdf = qdf_text(write_temp("curve-gradient.pdf", pdf));
+    std::size_t at = qdf.find("/Matrix [");
+    return at == std::string::npos ? std::string("no matrix") : qdf.substr(at, qdf.find(']', at) - at + 1);
+  };
+  const std::string arch = matrix_of(
+      "#curve(fill: gradient.linear(red, blue), curve.cubic((0pt, 100pt), (100pt, 100pt), (100pt, 0pt)), "
+      "curve.close(mode: \"straight\"))");
+  const std::string rect = matrix_of("#rect(width: 100pt, height: 75pt, fill: gradient.linear(red, blue))");
+  EXPECT_EQ(words_of(arch), words_of(rect)) << arch << "\n" << rect;
+  EXPECT_EQ(words_of(arch), (std::vector<std::string>{"/Matrix", "[", "100", "0", "0", "-75", "0", "200", "]"})) << arch;
+}
+
 TEST(PdfCompiled, LineEndHyphensExtractAsHyphens) {
   const std::string text =
       "Understanding extraordinary circumstances, the unquestionably magnanimous administrators "

@@ -167,6 +167,16 @@ TEST(Parser, Trees) {
       {Entry::Math, "x''", "Math(MathAttach(MathText\"x\" MathPrimes(Prime\"'\" Prime\"'\")))"},
       {Entry::Math, "x' '",
        "Math(MathAttach(MathText\"x\" MathPrimes(Prime\"'\")) MathPrimes(Prime\"'\"))"},
+      // Primes before an operator join that operator's attachment; nothing wraps it again
+      // at the closing dollar.
+      {Entry::Markup, "$x'^2_1$",
+       "Markup(Equation(Dollar\"$\" Math(MathAttach(MathText\"x\" MathPrimes(Prime\"'\") Hat\"^\" MathText\"2\" "
+       "Underscore\"_\" MathText\"1\")) Dollar\"$\"))"},
+      {Entry::Markup, "$x'/2$",
+       "Markup(Equation(Dollar\"$\" Math(MathFrac(MathAttach(MathText\"x\" MathPrimes(Prime\"'\")) Slash\"/\" "
+       "MathText\"2\")) Dollar\"$\"))"},
+      {Entry::Markup, "$x' y$",
+       "Markup(Equation(Dollar\"$\" Math(MathAttach(MathText\"x\" MathPrimes(Prime\"'\")) MathText\"y\") Dollar\"$\"))"},
       {Entry::Math, "n!", "Math(Math(MathText\"n\" MathText\"!\"))"},
       {Entry::Math, "n !", "Math(MathText\"n\" MathText\"!\")"},
       {Entry::Math, "sin(x)",

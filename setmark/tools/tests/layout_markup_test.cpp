@@ -127,6 +127,15 @@ TEST(LayoutMarkup, EvalCases) {
       // one call it is a syntax error.
       {"#repr(repeat(..arguments(gap: 1pt), gap: 2pt)[x].gap)", "2pt\n", ""},
       {"#repeat(gap: 1pt, gap: 2pt)[x]", "", "error: 1:19: duplicate argument: gap\n"},
+      // A regular polygon's vertices are relative lengths, the last one repeating the first.
+      {"#repr(polygon.regular(size: 30pt, vertices: 3).vertices)",
+       "(\n  (0% + 25.98pt, 0% + 22.5pt),\n  (0% + 0pt, 0% + 22.5pt),\n  (0% + 12.99pt, 0% + 0pt),\n"
+       "  (0% + 25.98pt, 0% + 22.5pt),\n)\n",
+       ""},
+      // Matrix rows: with a named argument last, the last row's cells stay single positional
+      // values, and the first of them fails at its own span.
+      {"$mat(1, 2; 3, 4, augment: #1)$", "", "error: 1:12: expected array, found content\n"},
+      {"#math.mat((1, 2), [3], augment: 1)", "", "error: 1:19: expected array, found content\n"},
   };
   for (const Case& c : cases) {
     DriverRun r = run_driver("eval", c.markup);
@@ -335,6 +344,16 @@ TEST(LayoutMarkup, LineNumbersStandBesideEveryLine) {
   EXPECT_EQ(squeezed.substr(0, squeezed.find('\f')), "1One\n2Two\n3Three\n") << text;
 }
 
+// Expects the dump to hold each of `lines`, in this order.
+void expect_in_order(const std::string& dump, const std::vector<std::string>& lines, const std::string& markup) {
+  std::size_t at = 0;
+  for (const std::string& line : lines) {
+    at = dump.find(line, at);
+    EXPECT_NE(at, std::string::npos) << markup << ": " << line << "\n" << dump;
+    if (at == std::string::npos) return;
+  }
+}
+
 // Inline boxes draw their fill and border beneath the body and clip it to their outline.
 TEST(LayoutMarkup, InlineBoxesFillStrokeAndClip) {
   const std::string page = "#set page(width: 200pt, height: 100pt, margin: 20pt)\n#set text(size: 10pt)\n";
@@ -348,16 +367,11 @@ TEST(LayoutMarkup, InlineBoxesFillStrokeAndClip) {
         "(2pt, 10.12pt) text \"B\""}},
       {"A #box(outset: 2pt, fill: blue)[x]", {"(-2pt, -2pt) shape Rect(9.64pt, 12.12pt) fill rgb(\"#0074d9\")", "text \"x\""}},
       {"A #box(width: 20pt, height: 10pt, radius: 3pt, clip: true)[#rect(width: 40pt, height: 40pt)]",
-       {"group clip M 0pt 3pt C 0pt 1.34pt 1.34pt 0pt 3pt 0pt L 17pt 0pt", "shape Rect(40pt, 40pt)"}},
+       {"group clip Curve(Move(0pt, 3pt), Cubic((0pt, 1.34pt), (1.34pt, 0pt), (3pt, 0pt)), Line(17pt, 0pt)", "shape Rect(40pt, 40pt)"}},
   };
   for (const Case& c : cases) {
     DriverRun r = run_driver("frames", page + c.markup);
-    std::size_t at = 0;
-    for (const std::string& line : c.shown) {
-      at = r.out.find(line, at);
-      EXPECT_NE(at, std::string::npos) << c.markup << ": " << line << "\n" << r.out;
-      if (at == std::string::npos) break;
-    }
+    expect_in_order(r.out, c.shown, c.markup);
     EXPECT_EQ(r.err, "") << c.markup;
   }
   // Neither fill nor stroke: no shape.
@@ -404,7 +418,7 @@ TEST(LayoutMarkup, DecorationsEvadeDescendersAndHighlightsLieBehind) {
        {"(20pt, 37.07pt) shape Line(24.73pt, 0pt) stroke 0.88pt + luma(0%)", "(20pt, 36.24pt) text \"ab\""}},
       {"#underline(stroke: red)[ab]", {"(20pt, 36.24pt) text \"ab\"", "shape Line(24.73pt, 0pt) stroke 0.88pt + rgb(\"#ff4136\")"}},
       {"#highlight(stroke: 1pt, radius: 2pt)[ab]",
-       {"(20pt, 17.68pt) shape Curve(M 0pt 1.5pt", "fill rgb(\"#fffd11a1\")", "(20pt, 17.68pt) shape Curve(M 1.5pt 0pt",
+       {"(20pt, 17.68pt) shape Curve(Move(0pt, 1.5pt)", "fill rgb(\"#fffd11a1\")", "(20pt, 17.68pt) shape Curve(Move(1.5pt, 0pt)",
         "stroke 1pt + rgb(\"#000000\")", "(20pt, 36.24pt) text \"ab\""}},
       // An offset counts from the baseline the text has without its shift.
       {"x #text(baseline: 3pt)[#underline(offset: 2pt, evade: false)[ab]]",
@@ -486,6 +500,108 @@ TEST(LayoutMarkup, SmartQuotesTakeTheCustomSetting) {
   DriverRun single = run_driver("frames", "#set smartquote(quotes: (single: (\"<\", \">\")))\n\"a 'b' c\"");
   EXPECT_EQ(texts(single.out), "\u201ca <b> c\u201d") << single.out;
   EXPECT_EQ(single.err, "");
+}
+
+// Open shapes and stacks that cannot size themselves fail at the element, with nothing drawn.
+TEST(LayoutMarkup, ShapesOfInfiniteSizeFail) {
+  const std::string page = "#set page(width: auto, height: auto, margin: 0pt)\n#let inf = float.inf * 1pt\n";
+  const std::string path_warning = "warning: 3:2: the `path` function is deprecated, use `curve` instead\n";
+  struct Case {
+    std::string markup;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"#line(length: inf)", "error: 3:2: cannot create line with infinite length\n"},
+      {"#line(length: inf, angle: 90deg)", "error: 3:2: cannot create line with infinite length\n"},
+      {"#line(end: (0pt, inf))", "error: 3:2: cannot create line with infinite length\n"},
+      {"#path((0pt, 0pt), (inf, 0pt))", path_warning + "error: 3:2: cannot create path with infinite length\n"},
+      {"#path(((0pt, 0pt), (inf, 0pt)), (10pt, 0pt))",
+       path_warning + "error: 3:2: cannot create path with infinite length\n"},
+      {"#curve(curve.line((inf, 0pt)))", "error: 3:2: cannot create curve with infinite size\n"},
+      {"#curve(curve.move((0pt, inf)))", "error: 3:2: cannot create curve with infinite size\n"},
+      {"#curve(curve.cubic((inf, 0pt), none, (10pt, 10pt)))", "error: 3:2: cannot create curve with infinite size\n"},
+      {"#polygon((0pt, 0pt), (10pt, inf))", "error: 3:2: cannot create polygon with infinite size\n"},
+      {"#stack(dir: ltr, [a], h(inf), [b])", "error: 3:2: stack spacing is infinite\n"},
+      {"#stack(spacing: inf, [a], [b])", "error: 3:2: stack spacing is infinite\n"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    EXPECT_EQ(r.err, c.err) << c.markup;
+    EXPECT_EQ(r.out, "") << c.markup;
+    EXPECT_EQ(r.status, 1) << c.markup;
+  }
+  // A finite line of the same form is drawn.
+  DriverRun finite = run_driver("frames", page + "#line(length: 30pt)");
+  EXPECT_NE(finite.out.find("frame hard 30pt x 0pt"), std::string::npos) << finite.out;
+}
+
+// A curve's frame reaches from the origin to the extremes of its segments, not to their
+// control points; its debug text names the segments.
+TEST(LayoutMarkup, CurveFramesSpanTheDrawnCurve) {
+  const std::string page = "#set page(width: auto, height: auto, margin: 0pt)\n";
+  struct Case {
+    std::string markup;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"#curve(curve.cubic((0pt, 100pt), (100pt, 100pt), (100pt, 0pt)))",
+       {"frame hard 100pt x 75pt",
+        "(0pt, 0pt) shape Curve(Move(0pt, 0pt), Cubic((0pt, 100pt), (100pt, 100pt), (100pt, 0pt))) stroke 1pt"}},
+      {"#curve(curve.move((20pt, 10pt)), curve.line((40pt, 30pt)), curve.close(mode: \"straight\"))",
+       {"frame hard 40pt x 30pt", "shape Curve(Move(20pt, 10pt), Line(40pt, 30pt), Close) stroke 1pt"}},
+      {"#polygon((0pt, 0pt), (20pt, 0pt), (10pt, 10pt))",
+       {"frame hard 20pt x 10pt", "shape Curve(Move(0pt, 0pt), Line(20pt, 0pt), Line(10pt, 10pt), Close)"}},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    expect_in_order(r.out, c.shown, c.markup);
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
+// A box's width and height in em are counted at its text size.
+TEST(LayoutMarkup, BoxSizesInEmCountAtTheTextSize) {
+  const std::string page = "#set page(width: auto, height: auto, margin: 0pt)\n#set text(size: 10pt)\n";
+  struct Case {
+    std::string markup;
+    std::string frame;
+  };
+  const Case cases[] = {
+      {"#box(width: 2em, height: 1em)", "frame hard 20pt x 10pt"},
+      {"#box(width: 1em + 5pt, height: 0.5em, inset: 1pt)", "frame hard 15pt x 5pt"},
+      {"#set text(size: 20pt)\n#box(width: 1em, height: 1em)", "frame hard 20pt x 20pt"},
+  };
+  for (const Case& c : cases) {
+    DriverRun r = run_driver("frames", page + c.markup);
+    EXPECT_NE(r.out.find("group\n      " + c.frame), std::string::npos) << c.markup << "\n" << r.out;
+    EXPECT_EQ(r.err, "") << c.markup;
+  }
+}
+
+// A highlight's border and corners read back as none on every side and 0pt at every corner
+// when nothing sets them.
+TEST(LayoutMarkup, HighlightStrokeAndRadiusReadBackTheirDefaults) {
+  DriverRun r = run_driver("frames",
+                           "#set page(width: 400pt, height: auto, margin: 0pt)\n"
+                           "#context [#repr(highlight.stroke) / #repr(highlight.radius)]\n\n"
+                           "#show highlight: it => [#repr(it.stroke) / #repr(it.radius)]\n#highlight[x]");
+  EXPECT_EQ(texts(r.out), "none / 0% + 0ptnone / 0% + 0pt") << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// A delimiter assembled from pieces inside a link carries one link over its whole frame, not
+// one per piece.
+TEST(LayoutMarkup, AssembledGlyphInALinkHasOneLink) {
+  DriverRun r = run_driver("frames",
+                           "#set page(width: auto, height: auto, margin: 0pt)\n"
+                           "$ #link(\"https://a.b\", $lr([ #box(height: 5em, width: 1pt) ])$) $");
+  EXPECT_EQ(lines_with(r.out, "link "),
+            (std::vector<std::string>{"(0pt, 0pt) link Url(https://a.b) 7.34pt x 104.5pt",
+                                      "(0pt, 0pt) link Url(https://a.b) 1pt x 55pt",
+                                      "(0pt, 0pt) link Url(https://a.b) 7.34pt x 104.5pt"}))
+      << r.out;
+  EXPECT_EQ(count_of(r.out, "text \"[\""), 9u) << r.out;
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -31,29 +31,29 @@ const FinishCase kFinishCases[] = {
     {"rounded clip", "block(width: 100pt, height: 50pt, clip: true, radius: 10pt, block(width: 300pt, height: 5pt))",
      "page 1\n"
      "frame soft 100pt x 50pt\n"
-     "  (0pt, 0pt) group clip M 0pt 10pt C 0pt 4.48pt 4.48pt 0pt 10pt 0pt L 90pt 0pt C 95.52pt 0pt 100pt 4.48pt 100pt 10pt L 100pt 40pt C 100pt 45.52pt 95.52pt 50pt 90pt 50pt L 10pt 50pt C 4.48pt 50pt 0pt 45.52pt 0pt 40pt Z\n"
+     "  (0pt, 0pt) group clip Curve(Move(0pt, 10pt), Cubic((0pt, 4.48pt), (4.48pt, 0pt), (10pt, 0pt)), Line(90pt, 0pt), Cubic((95.52pt, 0pt), (100pt, 4.48pt), (100pt, 10pt)), Line(100pt, 40pt), Cubic((100pt, 45.52pt), (95.52pt, 50pt), (90pt, 50pt)), Line(10pt, 50pt), Cubic((4.48pt, 50pt), (0pt, 45.52pt), (0pt, 40pt)), Close)\n"
      "    frame hard 100pt x 50pt\n"
      "      (0pt, 0pt) group\n"
      "        frame hard 300pt x 5pt\n"},
     {"rounded clip inside a stroke", "block(width: 100pt, height: 50pt, clip: true, radius: 10pt, stroke: 4pt, block(width: 300pt, height: 5pt))",
      "page 1\n"
      "frame soft 100pt x 50pt\n"
-     "  (0pt, 0pt) shape Curve(M 8pt 0pt L 92pt 0pt C 96.42pt 0pt 100pt 3.58pt 100pt 8pt L 100pt 42pt C 100pt 46.42pt 96.42pt 50pt 92pt 50pt L 8pt 50pt C 3.58pt 50pt 0pt 46.42pt 0pt 42pt L 0pt 8pt C 0pt 3.58pt 3.58pt 0pt 8pt 0pt) stroke 4pt + luma(0%)\n"
-     "  (0pt, 0pt) group clip M 2pt 8pt C 2pt 4.69pt 4.69pt 2pt 8pt 2pt L 92pt 2pt C 95.31pt 2pt 98pt 4.69pt 98pt 8pt L 98pt 42pt C 98pt 45.31pt 95.31pt 48pt 92pt 48pt L 8pt 48pt C 4.69pt 48pt 2pt 45.31pt 2pt 42pt Z\n"
+     "  (0pt, 0pt) shape Curve(Move(8pt, 0pt), Line(92pt, 0pt), Cubic((96.42pt, 0pt), (100pt, 3.58pt), (100pt, 8pt)), Line(100pt, 42pt), Cubic((100pt, 46.42pt), (96.42pt, 50pt), (92pt, 50pt)), Line(8pt, 50pt), Cubic((3.58pt, 50pt), (0pt, 46.42pt), (0pt, 42pt)), Line(0pt, 8pt), Cubic((0pt, 3.58pt), (3.58pt, 0pt), (8pt, 0pt))) stroke 4pt + luma(0%)\n"
+     "  (0pt, 0pt) group clip Curve(Move(2pt, 8pt), Cubic((2pt, 4.69pt), (4.69pt, 2pt), (8pt, 2pt)), Line(92pt, 2pt), Cubic((95.31pt, 2pt), (98pt, 4.69pt), (98pt, 8pt)), Line(98pt, 42pt), Cubic((98pt, 45.31pt), (95.31pt, 48pt), (92pt, 48pt)), Line(8pt, 48pt), Cubic((4.69pt, 48pt), (2pt, 45.31pt), (2pt, 42pt)), Close)\n"
      "    frame hard 100pt x 50pt\n"
      "      (0pt, 0pt) group\n"
      "        frame hard 300pt x 5pt\n"},
     {"clip enlarged by the outset", "block(width: 100pt, height: 50pt, clip: true, outset: 5pt, block(width: 300pt, height: 5pt))",
      "page 1\n"
      "frame soft 100pt x 50pt\n"
-     "  (0pt, 0pt) group clip M -5pt -5pt L 105pt -5pt L 105pt 55pt L -5pt 55pt Z\n"
+     "  (0pt, 0pt) group clip Curve(Move(-5pt, -5pt), Line(105pt, -5pt), Line(105pt, 55pt), Line(-5pt, 55pt), Close)\n"
      "    frame hard 100pt x 50pt\n"
      "      (0pt, 0pt) group\n"
      "        frame hard 300pt x 5pt\n"},
     {"pill", "block(width: 100pt, height: 50pt, clip: true, radius: 50%, block(width: 300pt, height: 5pt))",
      "page 1\n"
      "frame soft 100pt x 50pt\n"
-     "  (0pt, 0pt) group clip M 0pt 25pt C 0pt 11.19pt 11.19pt 0pt 25pt 0pt L 75pt 0pt C 88.81pt 0pt 100pt 11.19pt 100pt 25pt L 100pt 25pt C 100pt 38.81pt 88.81pt 50pt 75pt 50pt L 25pt 50pt C 11.19pt 50pt 0pt 38.81pt 0pt 25pt Z\n"
+     "  (0pt, 0pt) group clip Curve(Move(0pt, 25pt), Cubic((0pt, 11.19pt), (11.19pt, 0pt), (25pt, 0pt)), Line(75pt, 0pt), Cubic((88.81pt, 0pt), (100pt, 11.19pt), (100pt, 25pt)), Line(100pt, 25pt), Cubic((100pt, 38.81pt), (88.81pt, 50pt), (75pt, 50pt)), Line(25pt, 50pt), Cubic((11.19pt, 50pt), (0pt, 38.81pt), (0pt, 25pt)), Close)\n"
      "    frame hard 100pt x 50pt\n"
      "      (0pt, 0pt) group\n"
      "        frame hard 300pt x 5pt\n"},
@@ -62,9 +62,9 @@ const FinishCase kFinishCases[] = {
      "frame soft 100pt x 50pt\n"
      "  (0pt, 0pt) group\n"
      "    frame hard 100pt x 50pt\n"
-     "      (0pt, 0pt) shape Curve(M 0pt 0pt L 100pt 0pt L 100pt 50pt L 0pt 50pt Z) fill rgb(\"#ff4136\")\n"
-     "      (0pt, 0pt) shape Curve(M 0.5pt 0.5pt L -0.5pt -0.5pt L -0.5pt -0.5pt L 100.5pt -0.5pt L 100.5pt 50.5pt L -0.5pt 50.5pt L 0.5pt 49.5pt L 99.5pt 49.5pt L 99.5pt 0.5pt Z) fill rgb(\"#0074d9\")\n"
-     "      (0pt, 0pt) shape Curve(M 0.5pt 49.5pt L -0.5pt 50.5pt L -0.5pt 50.5pt L -0.5pt -0.5pt L 0.5pt 0.5pt Z) fill rgb(\"#ff4136\")\n"},
+     "      (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(100pt, 0pt), Line(100pt, 50pt), Line(0pt, 50pt), Close) fill rgb(\"#ff4136\")\n"
+     "      (0pt, 0pt) shape Curve(Move(0.5pt, 0.5pt), Line(-0.5pt, -0.5pt), Line(-0.5pt, -0.5pt), Line(100.5pt, -0.5pt), Line(100.5pt, 50.5pt), Line(-0.5pt, 50.5pt), Line(0.5pt, 49.5pt), Line(99.5pt, 49.5pt), Line(99.5pt, 0.5pt), Close) fill rgb(\"#0074d9\")\n"
+     "      (0pt, 0pt) shape Curve(Move(0.5pt, 49.5pt), Line(-0.5pt, 50.5pt), Line(-0.5pt, 50.5pt), Line(-0.5pt, -0.5pt), Line(0.5pt, 0.5pt), Close) fill rgb(\"#ff4136\")\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Flow, BlockFinish, ::testing::ValuesIn(kFinishCases));
 
@@ -148,7 +148,7 @@ TEST(BoxOutline, ClipOutlineOfARoundedBoxInsideItsStroke) {
   for (auto& c : radius) c = Relative{Ratio{Scalar(0.0)}, Length{abs_pt(10), Scalar(0.0)}};
   CurvePath p = rounded_rect_clip_curve({abs_pt(100), abs_pt(50)}, radius, {thick, thick, thick, thick}, Insets{});
   // The top-left arc from (2, 8) to (8, 2) around (8, 8).
-  EXPECT_TRUE(curve_path_debug(p).starts_with("M 2pt 8pt C 2pt 4.69pt 4.69pt 2pt 8pt 2pt L 92pt 2pt")) << curve_path_debug(p);
+  EXPECT_TRUE(curve_path_debug(p).starts_with("Curve(Move(2pt, 8pt), Cubic((2pt, 4.69pt), (4.69pt, 2pt), (8pt, 2pt)), Line(92pt, 2pt)")) << curve_path_debug(p);
 }
 
 }  // namespace

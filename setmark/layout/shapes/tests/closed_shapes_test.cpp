@@ -40,8 +40,7 @@ TEST_F(ShapesTest, ClosedShapes) {
       {"ellipse outset draws larger than the frame", "ellipse", &layout_ellipse,
        {named_arg("outset", pt(5))}, unbounded(),
        "frame soft 45pt x 30pt\n"
-       "  (-5pt, -5pt) shape Curve(M 0pt 20pt C 0pt 8.96pt 12.33pt 0pt 27.5pt 0pt C 42.67pt 0pt 55pt 8.96pt 55pt 20pt "
-       "C 55pt 31.04pt 42.67pt 40pt 27.5pt 40pt C 12.33pt 40pt 0pt 31.04pt 0pt 20pt) stroke 1pt + luma(0%)\n"},
+       "  (-5pt, -5pt) shape Curve(Move(0pt, 20pt), Cubic((0pt, 8.96pt), (12.33pt, 0pt), (27.5pt, 0pt)), Cubic((42.67pt, 0pt), (55pt, 8.96pt), (55pt, 20pt)), Cubic((55pt, 31.04pt), (42.67pt, 40pt), (27.5pt, 40pt)), Cubic((12.33pt, 40pt), (0pt, 31.04pt), (0pt, 20pt))) stroke 1pt + luma(0%)\n"},
   };
   for (const ShapeCase& c : cases) {
     Content e = build(c.element, c.args);
@@ -56,7 +55,7 @@ TEST_F(ShapesTest, PerSideStrokeDrawsOnlyTheGivenSide) {
   std::string got = dump(layout_rect(e, engine_, Locator{}, styles_, unbounded()));
   EXPECT_EQ(got,
             "frame soft 45pt x 30pt\n"
-            "  (0pt, 0pt) shape Curve(M 1pt 30pt L -1pt 30pt L -1pt 30pt L -1pt 0pt L 1pt 0pt Z) fill luma(0%)\n");
+            "  (0pt, 0pt) shape Curve(Move(1pt, 30pt), Line(-1pt, 30pt), Line(-1pt, 30pt), Line(-1pt, 0pt), Line(1pt, 0pt), Close) fill luma(0%)\n");
 }
 
 TEST_F(ShapesTest, RoundedCornersFollowTheRadius) {

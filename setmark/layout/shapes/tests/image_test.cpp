@@ -102,7 +102,7 @@ TEST_F(ShapesTest, Images) {
        region(200, 200, true, true), "frame soft 200pt x 200pt\n  (0pt, 50pt) image 200pt x 100pt raster 200x100\n"},
       {"cover overflows and clips",
        {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100))}, region(200, 200, true, true),
-       "frame soft 200pt x 200pt\n  (0pt, 0pt) group clip M 0pt 0pt L 200pt 0pt L 200pt 200pt L 0pt 200pt Z\n"
+       "frame soft 200pt x 200pt\n  (0pt, 0pt) group clip Curve(Move(0pt, 0pt), Line(200pt, 0pt), Line(200pt, 200pt), Line(0pt, 200pt), Close)\n"
        "    frame soft 200pt x 200pt\n      (-100pt, 0pt) image 400pt x 200pt raster 200x100\n"},
       {"stretch takes the area",
        {positional_arg(raw_pixels(200, 100)), named_arg("format", raw_format(200, 100)), named_arg("fit", ScriptValue(Str("stretch")))},
@@ -296,8 +296,8 @@ TEST_F(ShapesTest, SvgDrawnOnceForEveryPlacement) {
   ASSERT_TRUE(image_drawing(*ia.image));
   // In user space: no scale, clipped to the document's box.
   EXPECT_EQ(frame_dump(*image_drawing(*ia.image)),
-            "frame soft 96pt x 48pt\n  (0pt, 0pt) group clip M 0pt 0pt L 96pt 0pt L 96pt 48pt L 0pt 48pt Z\n"
-            "    frame soft 96pt x 48pt\n      (0pt, 0pt) shape Curve(M 0pt 0pt L 8pt 0pt L 8pt 8pt Z) fill "
+            "frame soft 96pt x 48pt\n  (0pt, 0pt) group clip Curve(Move(0pt, 0pt), Line(96pt, 0pt), Line(96pt, 48pt), Line(0pt, 48pt), Close)\n"
+            "    frame soft 96pt x 48pt\n      (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(8pt, 0pt), Line(8pt, 8pt), Close) fill "
             "rgb(\"#000000\")\n");
 }
 

@@ -20,9 +20,9 @@ TEST_F(ShapesTest, OpenShapes) {
        {named_arg("fill", ScriptValue(Color{})), positional_arg(point(pt(0), pt(0))),
         positional_arg(point(pt(20), pt(0))), positional_arg(point(pt(10), percent(50)))},
        region(100, 40),
-       "frame hard 20pt x 20pt\n  (0pt, 0pt) shape Curve(M 0pt 0pt L 20pt 0pt L 10pt 20pt Z) fill rgb(\"#000000\")\n"},
+       "frame hard 20pt x 20pt\n  (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(20pt, 0pt), Line(10pt, 20pt), Close) fill rgb(\"#000000\")\n"},
       {"path of one vertex", "path", &layout_path, {positional_arg(point(pt(5), pt(5)))}, region(100, 40),
-       "frame soft 5pt x 5pt\n  (0pt, 0pt) shape Curve(M 5pt 5pt) stroke 1pt + luma(0%)\n"},
+       "frame soft 0pt x 0pt\n  (0pt, 0pt) shape Curve(Move(5pt, 5pt)) stroke 1pt + luma(0%)\n"},
   };
   for (const ShapeCase& c : cases) {
     Content e = build("global", c.element, c.args);
@@ -47,16 +47,15 @@ TEST_F(ShapesTest, Curves) {
   };
   const CurveCase cases[] = {
       {"a line without a move starts at the origin", {positional_arg(line(10, 20))},
-       "frame soft 10pt x 20pt\n  (0pt, 0pt) shape Curve(M 0pt 0pt L 10pt 20pt) stroke 1pt + luma(0%)\n"},
+       "frame soft 10pt x 20pt\n  (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(10pt, 20pt)) stroke 1pt + luma(0%)\n"},
       {"moves alone draw nothing", {positional_arg(move(10, 5)), positional_arg(move(30, 20))},
        "frame soft 30pt x 20pt\n"},
       {"a quad with control none is straight", {positional_arg(line(10, 0)), positional_arg(quad_none)},
-       "frame soft 30pt x 0pt\n  (0pt, 0pt) shape Curve(M 0pt 0pt L 10pt 0pt C 23.33pt 0pt 30pt 0pt 30pt 0pt) "
+       "frame soft 30pt x 0pt\n  (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(10pt, 0pt), Cubic((23.33pt, 0pt), (30pt, 0pt), (30pt, 0pt))) "
        "stroke 1pt + luma(0%)\n"},
       {"smooth close after lines goes straight back",
        {positional_arg(line(20, 0)), positional_arg(line(20, 10)), positional_arg(close_smooth)},
-       "frame soft 20pt x 10pt\n  (0pt, 0pt) shape Curve(M 0pt 0pt L 20pt 0pt L 20pt 10pt C 20pt 10pt 0pt 0pt 0pt 0pt "
-       "Z) stroke 1pt + luma(0%)\n"},
+       "frame soft 20pt x 10pt\n  (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(20pt, 0pt), Line(20pt, 10pt), Cubic((20pt, 10pt), (0pt, 0pt), (0pt, 0pt)), Close) stroke 1pt + luma(0%)\n"},
   };
   for (const CurveCase& c : cases) {
     Content e = build("global", "curve", c.args);

@@ -370,7 +370,7 @@ TEST(SvgDocument, ClipRuleEvenOddWhenEveryClipShapeAsksForIt) {
   EXPECT_EQ(root.children[0].group.clip_rule, svg::Rule::EvenOdd);
   EXPECT_EQ(root.children[1].group.clip_rule, svg::Rule::NonZero);
   std::string dumped = frame_dump(svg_frame(*d, Size{abs_pt(10), abs_pt(10)}));
-  EXPECT_NE(dumped.find("clip evenodd M 0pt 0pt"), std::string::npos) << dumped;
+  EXPECT_NE(dumped.find("clip evenodd Curve(Move(0pt, 0pt)"), std::string::npos) << dumped;
 }
 
 TEST(SvgDocument, ImagesTakeEmbeddedDataOnlyAndFitTheirBox) {
@@ -410,9 +410,11 @@ TEST(SvgText, FamilyWalkSkipsGenericKeywordsThenTriesTheDocumentsFamilies) {
     asked.emplace_back(family);
     return std::nullopt;
   };
-  std::vector<std::string> svg_families{"Serif Name", "serif"}, document{"Libertinus Serif", "DejaVu Sans"};
+  // Names are lower-cased in full Unicode, not only their ASCII letters.
+  std::vector<std::string> svg_families{"Serif Name", "serif", "\u00c9COLE \u0394"},
+      document{"Libertinus Serif", "DejaVu Sans"};
   EXPECT_FALSE(svg_font_from_families(svg_families, document, FaceVariant{}, none));
-  EXPECT_EQ(asked, (std::vector<std::string>{"serif name", "libertinus serif", "dejavu sans"}));
+  EXPECT_EQ(asked, (std::vector<std::string>{"serif name", "\u00e9cole \u03b4", "libertinus serif", "dejavu sans"}));
 }
 
 TEST(SvgText, PiecesCollapseWhiteSpaceAndKeepPositionsAndFonts) {
@@ -687,9 +689,9 @@ TEST(SvgDocument, FrameMapsUserSpaceOntoTheSize) {
   Frame f = svg_frame(*d, Size{abs_pt(40), abs_pt(20)});
   EXPECT_EQ(frame_dump(f),
             "frame soft 40pt x 20pt\n"
-            "  (0pt, 0pt) group transform (2, 0, 0, 2, 0pt, 0pt) clip M 0pt 0pt L 20pt 0pt L 20pt 10pt L 0pt 10pt Z\n"
+            "  (0pt, 0pt) group transform (2, 0, 0, 2, 0pt, 0pt) clip Curve(Move(0pt, 0pt), Line(20pt, 0pt), Line(20pt, 10pt), Line(0pt, 10pt), Close)\n"
             "    frame soft 20pt x 10pt\n"
-            "      (0pt, 0pt) shape Curve(M 0pt 0pt L 10pt 0pt L 10pt 5pt L 0pt 5pt Z) fill rgb(\"#ff0000\") stroke 1pt + "
+            "      (0pt, 0pt) shape Curve(Move(0pt, 0pt), Line(10pt, 0pt), Line(10pt, 5pt), Line(0pt, 5pt), Close) fill rgb(\"#ff0000\") stroke 1pt + "
             "rgb(\"#0000ff\") dash (2pt, 2pt) phase 0pt\n");
 }
 
