@@ -163,9 +163,10 @@ TEST(GridCompile, SetRulesFoldStrokeAndInsetSideBySide) {
   }
 }
 
-// Paragraphs inside a term list take no first-line indent, whatever the paragraph settings:
-// each term starts where it starts without one.
-TEST(GridCompile, TermListParagraphsHaveNoFirstLineIndent) {
+// The first paragraph of a term item takes no first-line indent, whatever the paragraph
+// settings: each term starts where it starts without one. A later paragraph of the item
+// follows a paragraph and takes it.
+TEST(GridCompile, TermListParagraphsIndentOnlyAfterTheFirst) {
   const std::string page = "#set page(width: 300pt, height: 200pt)\n";
   const std::string items[] = {
       "#terms(tight: false, ([Term], [Words]))",
@@ -188,7 +189,8 @@ TEST(GridCompile, TermListParagraphsHaveNoFirstLineIndent) {
       Compiled indented = compile_markup(page + indent + item);
       ASSERT_TRUE(indented.errors.empty()) << item;
       EXPECT_EQ(x_of(indented, "Term"), x_of(plain, "Term")) << indent << item;
-      EXPECT_EQ(x_of(indented, "More"), x_of(plain, "More")) << indent << item;
+      if (item.find("More") != std::string::npos)
+        EXPECT_DOUBLE_EQ(x_of(indented, "More"), x_of(plain, "More") + 30) << indent << item;
     }
   }
 }
