@@ -1,6 +1,7 @@
-// Where a paragraph's lines go when one of them ends in a hyphenated word: with the next
-// line, and with all that line keeps (widow and orphan control), in one region. The
-// stand-in's lines are its words, 10pt high; a word ending in "-" is hyphenated.
+// Where a paragraph's lines go by their need: the first line needs the second (orphan
+// control), the second-to-last the last (widow control), and of three lines the first needs
+// all; a line whose need does not fit moves on when the next region holds that need. The
+// stand-in's lines are its words, 10pt high.
 #include <gtest/gtest.h>
 
 #include "layout/flow/flow_internal.hpp"
@@ -27,9 +28,9 @@ std::string lines_per_region(const Result<LayoutFragment>& r) {
   return out;
 }
 
-class HyphenatedLineNeed : public ::testing::TestWithParam<FlowCase> {};
+class LineNeed : public ::testing::TestWithParam<FlowCase> {};
 
-TEST_P(HyphenatedLineNeed, KeepsTheNextLineInItsRegion) {
+TEST_P(LineNeed, MovesTheLinesOnTogether) {
   Fixture fx;
   const FlowCase& c = GetParam();
   auto r = layout_fragment(fx.engine, code(c.code), Locator{}, StyleCascade{}, c.regions);
@@ -37,33 +38,29 @@ TEST_P(HyphenatedLineNeed, KeepsTheNextLineInItsRegion) {
 }
 
 #define PAR(words) "{ set par(spacing: 0pt, leading: 0pt); set block(spacing: 0pt); " words " }"
+#define COSTS(costs, words) \
+  "{ set par(spacing: 0pt, leading: 0pt); set text(costs: (" costs ")); " words " }"
 
 const FlowCase kNeedCases[] = {
-    {"a hyphenated line at the foot moves on with the next",
-     PAR("par[a bb ccc- dddd eeeee ffffff]"), regions(40, {30, 100}), " 1 2 | 4 4 5 6"},
-    {"a hyphenated line inside the region stays",
-     PAR("par[a bb- ccc dddd eeeee ffffff]"), regions(40, {30, 100}), " 1 3 3 | 4 5 6"},
-    {"without a hyphenated line the region stays full",
-     PAR("par[a bb ccc dddd eeeee ffffff]"), regions(40, {30, 100}), " 1 2 3 | 4 5 6"},
-    // The next line is the second-to-last, kept with the last by widow control.
-    {"with the next line, the widow control the next line carries",
-     PAR("par[a bb ccc dddd- eeeee ffffff]"), regions(40, {50, 100}), " 1 2 3 | 5 5 6"},
-    // The second line, kept with the first by orphan control, ends in a hyphenated word.
-    {"orphan control keeps the first line with the hyphenated second and the third",
-     PAR("block(height: 30pt, width: 5pt) + par[a bb- ccc dddd eeeee ffffff]"), regions(40, {50, 100}),
-     " B | 1 3 3 4 5 6"},
-    {"hyphenated lines in a row move on together",
-     PAR("par[a bb ccc- dddd- eeeee ffffff ggggggg]"), regions(40, {40, 100}), " 1 2 | 4 5 5 6 7"},
-    {"a hyphenated last line has no next line to keep",
-     PAR("par[a bb ccc-] + par[dddd eeeee]"), regions(40, {30, 100}), " 1 2 4 | 4 5"},
-    {"without widow and orphan control the hyphen alone moves the line",
-     "{ set par(spacing: 0pt, leading: 0pt); set text(costs: (widow: 0%, orphan: 0%)); par[a bb- ccc dddd] }",
-     regions(40, {20, 100}), " 1 | 3 3 4"},
-    // Regions of one line each cannot keep two lines together: one line a region, none lost.
-    {"regions too short for the rule",
-     PAR("par[a bb- ccc- dddd]"), regions(40, {10, 10, 10, 10}, 10.0), " 1 | 3 | 4 | 4"},
+    {"two lines: the first needs the second", PAR("par[a bb]"), regions(40, {15, 100}), " | 1 2"},
+    {"the next region too low for the need: the line stays", PAR("par[a bb]"), regions(40, {15, 15}), " 1 | 2"},
+    {"only the next region is asked, not one further on", PAR("par[a bb]"), regions(40, {15, 15, 100}),
+     " 1 | 2"},
+    {"the last height is the next region", PAR("par[a bb]"), regions(40, {15}, 100.0), " | 1 2"},
+    {"three lines: the first needs all three", PAR("par[a bb ccc]"), regions(40, {25, 100}), " | 1 2 3"},
+    {"four lines: the first two and the last two", PAR("par[a bb ccc dddd]"), regions(40, {30, 100}),
+     " 1 2 | 3 4"},
+    {"a line of a hyphenated word needs only itself", PAR("par[a bb ccc- dddd eeeee ffffff]"),
+     regions(40, {30, 100}), " 1 2 4 | 4 5 6"},
+    {"both controls off: the lines fill the region", COSTS("widow: 0%, orphan: 0%", "par[a bb ccc dddd]"),
+     regions(40, {30, 100}), " 1 2 3 | 4"},
+    {"orphan control off: the first line alone", COSTS("orphan: 0%", "par[a bb ccc dddd]"),
+     regions(40, {10, 100}), " 1 | 2 3 4"},
+    {"two lines under widow control alone need nothing more", COSTS("orphan: 0%", "par[a bb]"),
+     regions(40, {10, 100}), " 1 | 2"},
+    {"no further region: the lines overflow", PAR("par[a bb]"), regions(40, {15}), " 1 2"},
 };
-INSTANTIATE_TEST_SUITE_P(Flow, HyphenatedLineNeed, ::testing::ValuesIn(kNeedCases));
+INSTANTIATE_TEST_SUITE_P(Flow, LineNeed, ::testing::ValuesIn(kNeedCases));
 
 }  // namespace
 }  // namespace setmark::flow_test
