@@ -449,12 +449,12 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
                      sv.length(at.attributionFontSize, "0.9em", "blockquote attribution font size"),
                      sv.font_style(at.attributionFontStyle, "normal", "blockquote attribution font style"));
   out += "  set par(first-line-indent: 0pt, justify: false)\n";
-  // The attribution takes the quotation's last lines along to a new page rather than open it alone.
   const std::string align = sv.halign(at.attributionTextAlign, "right", "blockquote attribution alignment");
-  out += fmt::format(
-      "  align({0}, block(breakable: false, keep-with-previous: true, above: auto, below: auto, align({0})[#body]))\n",
-      align);
+  out += fmt::format("  align({0}, block(breakable: false, above: auto, below: auto, align({0})[#body]))\n", align);
   out += "}\n";
+  // The quotation's paragraph before the attribution sticks to it: the attribution never opens
+  // a page alone.
+  out += "#let bq-kept(body) = block(sticky: true, above: auto, below: auto, par(body))\n";
 
   // Scene breaks.
   write_scene_break(out, style_by_name(in.styles, "scene_break"), in.lib, sv);

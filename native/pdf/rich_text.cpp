@@ -526,7 +526,7 @@ class Converter {
     std::string carried = "pdf.actual-text(\"\", " + plain + ")";
     out_.replace(at, carried.size(), plain);
     std::size_t shrink = carried.size() - plain.size();
-    for (std::size_t* pos : {&content_start_, &wrapper_start_, &code_end_})
+    for (std::size_t* pos : {&content_start_, &wrapper_start_, &code_end_, &quote_para_start_, &quote_para_end_})
       if (*pos != std::string::npos && *pos > at) *pos -= shrink;
   }
 
@@ -591,6 +591,7 @@ class Converter {
     close_lead_in();
     Mark m = std::move(marks_.back());
     marks_.pop_back();
+    para_low_ = std::min(para_low_, marks_.size());
     --open_of_[std::size_t(m.kind)];
     if (!m.written) return;
     --written_;
@@ -694,6 +695,8 @@ class Converter {
     if (!out_.empty() && out_.back() != '\n' && out_.back() != '[') out_ += "\n\n";
     std::size_t wrapper_start = out_.size();
     if (lower.find("data-attribution") != std::string::npos) {
+      keep_quote_paragraph();
+      wrapper_start = out_.size();
       out_ += "#bq-attribution[";
       wrapper_ = true;
     } else if (lower.find("scene-header-title") != std::string::npos) {
@@ -730,6 +733,7 @@ class Converter {
     wrapper_start_ = wrapper_start;
     content_start_ = out_.size();
     para_open_ = true;
+    para_low_ = marks_.size();
     last_char_.reset();
     para_marks_ = marks_.size();
   }
@@ -810,8 +814,19 @@ class Converter {
     return true;
   }
 
+  // The quotation's paragraph just before its attribution sticks to it (`bq-kept`), so the
+  // attribution never opens a page alone.
+  void keep_quote_paragraph() {
+    if (quote_para_start_ == std::string::npos || quote_para_end_ > out_.size()) return;
+    if (out_.find_first_not_of(" \n", quote_para_end_) != std::string::npos) return;
+    out_.insert(quote_para_end_, "]");
+    out_.insert(quote_para_start_, "#bq-kept[");
+    quote_para_start_ = std::string::npos;
+  }
+
   void paragraph_close() {
     if (!para_open_) return;
+    quote_para_start_ = std::string::npos;
     bool blank = content_is_blank();
     if (opening_wrapper_ || header_line_ || wrapper_) {
       // Marks left open inside the paragraph close with it, so the wrapper's bracket is its own.
@@ -839,6 +854,12 @@ class Converter {
     } else if (blank) {
       out_ += "#v(1em)\n\n";
     } else {
+      // A paragraph of a quotation whose marks all close inside it may be kept with an
+      // attribution that follows.
+      if (open_of_[std::size_t(Kind::quote)] > 0 && marks_.size() == para_marks_ && para_low_ >= para_marks_) {
+        quote_para_start_ = wrapper_start_;
+        quote_para_end_ = out_.size();
+      }
       out_ += "\n\n";
     }
     opening_wrapper_ = header_line_ = header_capitalize_ = wrapper_ = para_open_ = false;
@@ -925,8 +946,10 @@ class Converter {
   std::vector<std::size_t> fonts_;
   // The marks written, by their place in `marks_`.
   std::vector<std::size_t> shown_;
-  // Marks open when the paragraph opened.
-  std::size_t para_marks_ = 0;
+  // Marks open when the paragraph opened, and the fewest open since.
+  std::size_t para_marks_ = 0, para_low_ = 0;
+  // The quotation's paragraph last closed, while nothing has been written after it.
+  std::size_t quote_para_start_ = std::string::npos, quote_para_end_ = 0;
   // Where the last embedded call that ends with a parenthesis ends.
   std::size_t code_end_ = std::string::npos;
   // The opening paragraph: characters of the initial still to leave out, characters of the

@@ -1182,9 +1182,9 @@ TEST(BookPdf, SubHeadingStaysWithTheTextAfterIt) {
   }
 }
 
-// A quotation's last lines and the attribution that ends it, moved down the page a line at a
-// time past a page turn: the attribution never opens a page alone, and every word is printed
-// once, in order.
+// A quotation's last paragraph and the attribution that ends it, moved down the page a line at
+// a time past a page turn: the paragraph sticks to the attribution, so the attribution never
+// opens a page alone, and every word is printed once, in order.
 struct QuoteEnding {
   int page = 0;
   std::size_t at = 0;  // its line among the page's body lines
@@ -1232,6 +1232,16 @@ bool quoted_line(const PageLine& l) {
   return l.text.find("said") != std::string::npos || l.text.find("silver") != std::string::npos ||
          l.text.find("river") != std::string::npos || l.text.find("bright") != std::string::npos;
 }
+// Whether the quotation's last paragraph (the one after the line that ends in "said1.") stands
+// whole on the attribution's page.
+bool last_paragraph_with_attribution(const Exported& e, const QuoteEnding& found) {
+  for (int p = 1; p <= e.pages(); ++p) {
+    std::vector<PageLine> lines = text_block_lines(e.pdf, p);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].text.find("said1.") != std::string::npos) return i + 1 < lines.size() ? p == found.page : p + 1 == found.page;
+  }
+  return false;
+}
 
 // The quotation's last paragraph of one line, of two and of several, and the paragraphs before
 // it that move its end from the foot of page 3 to a few lines into page 4.
@@ -1240,7 +1250,7 @@ struct QuoteEndings {
 };
 constexpr QuoteEndings kQuoteEndings[] = {{4, 7, 15}, {14, 7, 14}, {60, 0, 9}};
 
-TEST(BookPdf, AnAttributionKeepsTheQuotationsLastLinesWithIt) {
+TEST(BookPdf, AnAttributionKeepsTheQuotationsLastParagraphWithIt) {
   for (auto [quote_words, first, last] : kQuoteEndings) {
     for (int before = first; before <= last; ++before) {
       SCOPED_TRACE(fmt::format("{} words, {} paragraphs before", quote_words, before));
@@ -1249,12 +1259,12 @@ TEST(BookPdf, AnAttributionKeepsTheQuotationsLastLinesWithIt) {
       ASSERT_EQ(e.error, "");
       auto found = find_attribution(e);
       ASSERT_TRUE(found);
-      if (found->at < 2) {
-        ADD_FAILURE() << "page " << found->page << ": the attribution has " << found->at << " lines before it";
+      if (found->at < 1) {
+        ADD_FAILURE() << "page " << found->page << ": the attribution opens the page";
         continue;
       }
-      EXPECT_TRUE(quoted_line(found->body[found->at - 1]) && quoted_line(found->body[found->at - 2]))
-          << found->body[found->at - 2].text << " / " << found->body[found->at - 1].text;
+      EXPECT_TRUE(quoted_line(found->body[found->at - 1])) << found->body[found->at - 1].text;
+      EXPECT_TRUE(last_paragraph_with_attribution(e, *found)) << "page " << found->page;
       // Every word once, in order, across the pages' body lines.
       std::string printed;
       for (int p = 1; p <= e.pages(); ++p)
@@ -1265,16 +1275,22 @@ TEST(BookPdf, AnAttributionKeepsTheQuotationsLastLinesWithIt) {
   }
 }
 
-// The attribution set as a paragraph of the quotation, keeping nothing with it.
+// The attribution set as a paragraph of the quotation, and the paragraph before it as a plain
+// one: nothing kept with it.
 CompileOutcome compile_with_loose_attribution(const BookEnvironment& env) {
   std::string markup = std::regex_replace(
-      env.main_source().text(), std::regex(R"(align\(\w+, block\(breakable: false, keep-with-previous: true, above: auto, below: auto, (align\(\w+\)\[#body\])\)\))"),
+      env.main_source().text(), std::regex(R"(align\(\w+, block\(breakable: false, above: auto, below: auto, (align\(\w+\)\[#body\])\)\))"),
       "$1");
+  const std::string kept = "#let bq-kept(body) = block(sticky: true, above: auto, below: auto, par(body))";
+  if (std::size_t at = markup.find(kept); at != std::string::npos)
+    markup.replace(at, kept.size(), "#let bq-kept(body) = body");
+  else
+    ADD_FAILURE() << "the markup keeps no paragraph with its attribution";
   return compile_book(make_book_environment(std::move(markup), {}));
 }
 
-// Where the quotation's last lines already stood with its attribution, every line of the book
-// stands where it stood when nothing was kept; only the books that left it alone change.
+// Where the quotation's last paragraph already stood whole with its attribution, every line of
+// the book stands where it stood when nothing was kept; only the books that parted them change.
 TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
   auto lines_of = [](const Exported& e) {
     std::string out;
@@ -1289,7 +1305,7 @@ TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
     ASSERT_EQ(loose.error, "");
     auto was = find_attribution(loose);
     ASSERT_TRUE(was);
-    bool company = was->at >= 2 && quoted_line(was->body[was->at - 1]) && quoted_line(was->body[was->at - 2]);
+    bool company = was->at >= 1 && last_paragraph_with_attribution(loose, *was);
     if (company) {
       EXPECT_EQ(lines_of(kept), lines_of(loose));
       ++stayed;

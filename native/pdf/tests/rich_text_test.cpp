@@ -419,7 +419,15 @@ TEST(RichText, BlockquoteAttribution) {
   std::string q = "<blockquote><p>Words.</p><p>\u2014 Old proverb</p></blockquote>";
   std::string marked = render_blockquote_markup(q);
   EXPECT_EQ(marked, "<blockquote><p>Words.</p><p data-attribution=\"true\">\u2014 Old proverb</p></blockquote>");
-  EXPECT_EQ(convert_rich_text(marked, false), "#quote[\nWords.\n\n#bq-attribution[\u2014 Old proverb]\n\n]\n\n");
+  // The paragraph before the attribution is kept with it.
+  EXPECT_EQ(convert_rich_text(marked, false), "#quote[\n#bq-kept[Words.]\n\n#bq-attribution[\u2014 Old proverb]\n\n]\n\n");
+  // Only a paragraph whose marks close inside it, right before the attribution.
+  EXPECT_EQ(convert_rich_text("<blockquote><p>A <em>b</em> c.</p><p>D.</p><p data-attribution=\"true\">E</p></blockquote>", false),
+            "#quote[\nA #emph[b] c.\n\n#bq-kept[D.]\n\n#bq-attribution[E]\n\n]\n\n");
+  // A paragraph that a mark opened before it closes inside stays as it is.
+  EXPECT_EQ(convert_rich_text("<blockquote><p><em>A</p><p>B</em></p><p data-attribution=\"true\">E</p></blockquote>", false)
+                .find("bq-kept"),
+            std::string::npos);
   // Tags in capitals or mixed case are tags all the same.
   EXPECT_EQ(render_blockquote_markup("a<BlockQuote><P>Words.</P><P>\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>"),
             "a<BlockQuote><P>Words.</P><p data-attribution=\"true\">\u2013<EM>Her</EM></p></BLOCKQUOTE><blockquote><p>x</P></blockquote>");

@@ -184,7 +184,6 @@ struct Collector {
   std::vector<FlowPiece> output;
   ParagraphPlacement position = ParagraphPlacement::First;
   AheadRun* ahead = nullptr;  // the paragraphs laid out ahead, if any
-  std::vector<std::size_t> kept_lines;  // push_lines' own, kept for its next paragraph
 
   void spacing(Relative amount, const StyleCascade& chain, SpacingWeakness w) {
     FlowPiece p;
@@ -208,9 +207,9 @@ struct Collector {
     output.push_back(p);
   }
 
-  // Each line's need covers the lines that must stay with it in one region: the second
-  // (orphans) or the last (widows), and, behind a line that ends in a hyphenated word, the
-  // next line with all that it keeps, so that no region ends inside a word.
+  // A line's need covers the lines that must stay with it in one region: the first line
+  // needs the second (orphans), the second-to-last the last (widows), and of three lines the
+  // first needs all of them.
   void push_lines(LayoutFragment lines, AbsLength leading, const StyleCascade& chain) {
     Axes<AxisAlignment> align = styles_align(chain);
     std::size_t n = lines.frames.size();
@@ -219,70 +218,24 @@ struct Collector {
     bool orphans = costs.orphan > 0 && n >= 2 && has_items(1);
     bool widows = costs.widow > 0 && n >= 2 && has_items(n >= 2 ? n - 2 : 0);
     bool all = n == 3 && orphans && widows;
-    // The last line each line keeps with it, found from the end.
-    std::vector<std::size_t>& kept = kept_lines;
-    kept.resize(n);
-    std::size_t hyphenated = lines.hyphenated.size();
-    for (std::size_t i = n; i-- > 0;) {
-      std::size_t last = i;
-      if (i == 0 && all)
-        last = 2;
-      else if (i == 0 && orphans)
-        last = 1;
-      else if (n >= 2 && i == n - 2 && i >= 2 && widows)
-        last = n - 1;
-      while (hyphenated > 0 && lines.hyphenated[hyphenated - 1] > i) --hyphenated;
-      if (i + 1 < n && hyphenated > 0 && lines.hyphenated[hyphenated - 1] == i) last = std::max(last, kept[i + 1]);
-      for (std::size_t k = i + 1; k <= last; ++k) last = std::max(last, kept[k]);
-      kept[i] = last;
-    }
+    auto height = [&](std::size_t i) { return i < n ? lines.frames[i].size.y : AbsLength{}; };
+    auto joined = [&](AbsLength a, AbsLength b) { return scalar_add(scalar_add(a, leading), b); };
+    AbsLength first = height(0), second = height(1);
+    AbsLength before_last = height(n >= 2 ? n - 2 : 0), last = height(n >= 1 ? n - 1 : 0);
     for (std::size_t i = 0; i < n; ++i) {
       if (i > 0) abs_spacing(leading, kWeakLeading);
       AbsLength need = lines.frames[i].size.y;
-      for (std::size_t k = i + 1; k <= kept[i]; ++k) need = scalar_add(scalar_add(need, leading), lines.frames[k].size.y);
+      if (i == 0 && all)
+        need = joined(joined(first, second), last);
+      else if (i == 0 && orphans)
+        need = joined(first, second);
+      else if (i + 2 == n && i >= 2 && widows)
+        need = joined(before_last, last);
       LinePiece& lp = arena.lines.emplace_back(LinePiece{std::move(lines.frames[i]), need, align});
       FlowPiece p;
       p.kind = PieceKind::Line;
       p.ref = &lp;
       output.push_back(p);
-    }
-  }
-
-  // Marks the last two lines before the next block (only spacing and tags between) as kept
-  // with it, and the lines of their paragraph that keep one of those by their need.
-  void keep_last_lines() {
-    std::size_t marked = 0, first = output.size();
-    for (std::size_t i = output.size(); i-- > 0 && marked < 2;) {
-      const FlowPiece& p = output[i];
-      if (p.kind == PieceKind::Line) {
-        p.line()->kept_by_next = true;
-        first = i;
-        ++marked;
-      } else if (p.kind != PieceKind::Spacing && p.kind != PieceKind::Tag) {
-        break;
-      }
-    }
-    // Lines of one paragraph are joined by their leading alone; a line keeps the ones after it
-    // up to where their heights and leadings add up to its need.
-    auto earlier_line = [&](std::size_t i) -> std::optional<std::size_t> {
-      if (i < 2 || output[i - 1].kind != PieceKind::Spacing || output[i - 1].byte != kWeakLeading ||
-          output[i - 2].kind != PieceKind::Line)
-        return std::nullopt;
-      return i - 2;
-    };
-    for (std::size_t at = first; marked > 0;) {
-      std::optional<std::size_t> k = earlier_line(at);
-      if (!k) break;
-      for (; k; k = earlier_line(*k)) {
-        const LinePiece& line = *output[*k].line();
-        AbsLength reach = line.frame.size.y;
-        for (std::size_t j = *k + 2; j <= at; j += 2)
-          reach = scalar_add(scalar_add(reach, output[j - 1].abs), output[j].line()->frame.size.y);
-        if (line.need.v >= reach.v) break;
-      }
-      if (!k) break;
-      for (std::size_t j = *k; j < at; j += 2) output[j].line()->kept_by_next = true;
-      at = *k;
     }
   }
 
@@ -332,10 +285,6 @@ struct Collector {
       piece.align = align;
       piece.sticky = sticky;
       piece.alone = alone;
-      if (!fr && block_keep_with_previous(elem, chain)) {
-        piece.keep_with_previous = true;
-        keep_last_lines();
-      }
       p.kind = PieceKind::SingleBlock;
       p.ref = &piece;
     } else {

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "layout/flow/flow_internal.hpp"
+#include "layout/flow/drawn.hpp"
 #include "realize/memo_call.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -424,16 +425,17 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   } else if (auto stop = composer_footnotes(c, regions, *frame, need, false, migratable)) {
     return stop;
   }
-  // A float that no region holds is set at the top of this one and runs past its foot.
-  bool overflowing = !abs_fits(remaining, need);
-  if (overflowing && c.engine->sink)
+  // A float that no region holds is placed here anyway and overflows it; so does one whose
+  // content runs past its frame, which is no taller than the page.
+  DrawnReach reach = frame_drawn_reach(*frame);
+  AbsLength drawn = scalar_add(scalar_max(frame->size.y, AbsLength(reach.any ? reach.bottom : 0.0)),
+                               clearance ? piece.clearance : Scalar(0.0));
+  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn)) && c.engine->sink)
     emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
                  {"make it shorter or let it flow with the text (`float: false`)"});
   bool top;
   if (piece.align_y.kind == PlaceAlignY::Set) {
     top = piece.align_y.align == AxisAlignment::Start;
-  } else if (overflowing) {
-    top = true;
   } else {
     AbsLength used = scalar_sub(base.y, remaining);
     double ratio = (used.v + need.v / 2) / base.y.v;

@@ -56,8 +56,6 @@ struct Distributor {
   std::vector<Item> items;
   std::optional<Snapshot> sticky;
   std::optional<bool> stickable;
-  // Taken at the first of the lines that a block after them keeps with it.
-  std::optional<Snapshot> kept_lines;
   // A block's rest whose frame for this region came out empty: its layout leaves the
   // region to the next one (a header kept with its rows). A region left empty goes on
   // with this rest, so the next region takes the frame laid out for it instead of laying
@@ -85,12 +83,6 @@ struct Distributor {
   }
 
   Snapshot snapshot() { return Snapshot{work(), items.size()}; }
-  // Whether the first `count` items place a frame.
-  bool holds_frame(std::size_t count) const {
-    for (std::size_t i = 0; i < count; ++i)
-      if (items[i].kind == Item::FrameItem) return true;
-    return false;
-  }
   void restore(Snapshot s) {
     *composer.work = std::move(s.progress);
     items.resize(s.items);
@@ -164,13 +156,7 @@ struct Distributor {
     return next && !abs_fits(regions.size.y, *next);
   }
 
-  StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable, bool kept = false) {
-    if (kept) {
-      // Sticky blocks just before the lines stay with them.
-      if (!kept_lines) kept_lines = sticky ? *sticky : snapshot();
-    } else if (kept_lines && frame_entry_count(f) > 0) {
-      kept_lines.reset();
-    }
+  StopOr frame(Frame f, Axes<AxisAlignment> align, bool is_sticky, bool breakable) {
     if (is_sticky) {
       if (!sticky) {
         if (!stickable) stickable = sticky_may_gain();
@@ -191,38 +177,15 @@ struct Distributor {
     return std::nullopt;
   }
 
-  // Ends the region where it is, or before the lines that a block after them keeps with it,
-  // which then move on together, unless nothing would be left before them.
-  StopOr finish_before_kept_lines() {
-    if (kept_lines && holds_frame(kept_lines->items)) {
-      restore(std::move(*kept_lines));
-      kept_lines.reset();
+  // The height of the region after this one: the first of the backlog, else the last.
+  std::optional<AbsLength> next_region_height() const {
+    if (!regions.backlog.empty()) {
+      memo_note_reads_next_region();
+      if (reads()) reads()->took(2);
+      return regions.backlog.front();
     }
-    return FlowStop::finish(false);
-  }
-
-  // The height a line kept with the ones after it would find in the next region: a fresh
-  // region's when the sequence repeats one, else the next region that holds `least`. The
-  // height of a region further on is not looked at: it changes when a breakable block's rest
-  // is laid out again, and the lines set before it must stay where they were.
-  std::optional<AbsLength> next_region_height(AbsLength least) const {
-    if (regions.last) {
-      memo_note_reads_last_region();
-      return regions.last;
-    }
-    // Without further regions there is nothing to read.
-    if (regions.backlog.empty()) return std::nullopt;
-    // The regions up to the first that holds it are read, or all of them.
-    for (std::size_t i = 0; i < regions.backlog.size(); ++i)
-      if (abs_fits(regions.backlog[i], least)) {
-        memo_note_reads_next_region(i + 1);
-        if (reads()) reads()->took(i + 2);
-        return regions.backlog[i];
-      }
-    // None does, and none follows them.
-    memo_note_reads_next_region(regions.backlog.size());
-    if (reads()) reads()->took(regions.backlog.size() + 1);
-    return std::nullopt;
+    if (regions.last) memo_note_reads_last_region();
+    return regions.last;
   }
 
   StopOr piece(const FlowPiece& p) {
@@ -251,14 +214,12 @@ struct Distributor {
       case PieceKind::Line: {
         LinePiece& line = *p.line();
         AbsLength h = line.frame.size.y;
-        if (!abs_fits(regions.size.y, h) && regions_can_advance(regions))
-          return line.kept_by_next ? finish_before_kept_lines() : FlowStop::finish(false);
+        if (!abs_fits(regions.size.y, h) && regions_can_advance(regions)) return FlowStop::finish(false);
         if (!abs_fits(regions.size.y, line.need)) {
-          auto next = next_region_height(h);
-          if (next && abs_fits(*next, line.need))
-            return line.kept_by_next ? finish_before_kept_lines() : FlowStop::finish(false);
+          auto next = next_region_height();
+          if (next && abs_fits(*next, line.need)) return FlowStop::finish(false);
         }
-        return frame(line.frame, line.align, false, false, line.kept_by_next);
+        return frame(line.frame, line.align, false, false);
       }
       case PieceKind::SingleBlock: {
         SingleBlockPiece& block = *p.single();
@@ -274,10 +235,7 @@ struct Distributor {
           items.push_back(std::move(it));
           return std::nullopt;
         }
-        if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) {
-          if (block.keep_with_previous) return finish_before_kept_lines();
-          return FlowStop::finish(false);
-        }
+        if (!abs_fits(regions.size.y, f->size.y) && regions_can_advance(regions)) return FlowStop::finish(false);
         warn_if_overflowing(block, *f);
         return frame(std::move(*f), block.align, block.sticky, false);
       }
@@ -402,10 +360,8 @@ struct Distributor {
       fr_frames.push_back(std::move(*f));
     }
     if (!region.expand.x) scalar_max_assign(used.x, composer.insertion_width());
-    // Content placed although it does not fit (nowhere else to go) keeps its height, so what
-    // holds this flow puts what follows after it instead of over it.
     Size size{region.expand.x ? region.size.x : scalar_min(used.x, region.size.x),
-              region.expand.y ? region.size.y : used.y};
+              region.expand.y ? region.size.y : scalar_min(used.y, region.size.y)};
     double free = scalar_sub(size.y, used.y).v;
     Frame out = frame_soft(size);
     AxisAlignment ruler = AxisAlignment::Start;

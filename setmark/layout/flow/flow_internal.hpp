@@ -48,8 +48,6 @@ struct LinePiece {
   Frame frame;
   AbsLength need;
   Axes<AxisAlignment> align;
-  // One of the last lines before a block that keeps them with it.
-  bool kept_by_next = false;
 };
 
 struct SingleBlockPiece {
@@ -61,7 +59,6 @@ struct SingleBlockPiece {
   Axes<AxisAlignment> align;
   bool sticky = false;
   bool alone = false;
-  bool keep_with_previous = false;
 };
 
 struct MultiBlockPiece {

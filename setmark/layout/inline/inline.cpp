@@ -55,11 +55,12 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
   const AxisAlignment start_edge = reversed ? AxisAlignment::End : AxisAlignment::Start;
 
   const Length& amount = options.first_line_indent.amount;
-  if ((!scalar_eq(amount.abs, Scalar(0.0)) || !scalar_eq(amount.em, Scalar(0.0))) && !terms_within(shared)) {
+  if (!scalar_eq(amount.abs, Scalar(0.0)) || !scalar_eq(amount.em, Scalar(0.0))) {
     bool applies = false;
     switch (placement) {
       case ParagraphPlacement::First:
-        applies = options.first_line_indent.all && list_depth(shared) == 0 && enum_parents(shared).empty();
+        applies = options.first_line_indent.all && list_depth(shared) == 0 && enum_parents(shared).empty() &&
+                  !terms_within(shared);
         break;
       case ParagraphPlacement::Consecutive: applies = true; break;
       case ParagraphPlacement::Other: applies = options.first_line_indent.all; break;
@@ -157,7 +158,6 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
   fragment.frames.reserve(lines.size());
   RunLooks looks;
   for (const ParagraphLine& line : lines) {
-    if (line.dash == LineDash::Soft) fragment.hyphenated.push_back(std::uint32_t(fragment.frames.size()));
     auto frame = finalize_line_frame(engine, *prepared, line, Scalar(frame_width), height, split, &looks);
     if (!frame) return std::unexpected(frame.error());
     fragment.frames.push_back(std::move(*frame));

@@ -205,7 +205,7 @@ Result<LayoutFragment> layout_stack(const Content& element, EngineContext& engin
   }
   auto r = s.finish_region();
   if (!r) return std::unexpected(std::move(r.error()));
-  return LayoutFragment{std::move(s.finished), {}};
+  return LayoutFragment{std::move(s.finished)};
 }
 
 }  // namespace setmark

@@ -9,7 +9,7 @@ enum BoxField : std::uint8_t { BoxWidth, BoxHeight, BoxBaseline, BoxFill, BoxStr
                                BoxOutset, BoxClip, BoxBody };
 enum BlockField : std::uint8_t { BlockWidth, BlockHeight, BlockBreakable, BlockFill, BlockStroke, BlockRadius,
                                  BlockInset, BlockOutset, BlockAbove, BlockBelow, BlockClip, BlockSticky,
-                                 BlockBody, BlockKeepWithPrevious };
+                                 BlockBody };
 
 const TableElementKind& box_kind() {
   static const TableElementKind& k = layout_element_kind("global", "box");
@@ -146,9 +146,6 @@ bool block_clip(const Content& block, const StyleCascade& chain) {
 }
 bool block_sticky(const Content& block, const StyleCascade& chain) {
   return value_as_bool(block_field(block, BlockSticky, chain));
-}
-bool block_keep_with_previous(const Content& block, const StyleCascade& chain) {
-  return value_as_bool(block_field(block, BlockKeepWithPrevious, chain));
 }
 std::optional<Content> block_body(const Content& block, const StyleCascade& chain) {
   return value_as_optional_content(block_field(block, BlockBody, chain));

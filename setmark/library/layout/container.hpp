@@ -47,7 +47,6 @@ Sizing block_above(const Content& block, const StyleCascade& chain);  // nothing
 Sizing block_below(const Content& block, const StyleCascade& chain);
 bool block_clip(const Content& block, const StyleCascade& chain);
 bool block_sticky(const Content& block, const StyleCascade& chain);
-bool block_keep_with_previous(const Content& block, const StyleCascade& chain);
 std::optional<Content> block_body(const Content& block, const StyleCascade& chain);
 // The body in its three forms: content, a layout callback, or none.
 BlockBodyValue block_body_value(const Content& block, const StyleCascade& chain);

@@ -89,10 +89,6 @@ constexpr FieldRow kBlock[] = {
     shown_as(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
                             is_body_or_none),
              block_body_shown),
-    field_named("keep-with-previous", in_bool, default_false,
-               "Whether this block must stay with the end of the text before it.\n\nWhen it does not fit "
-               "on the page, the last two lines before it move on\nwith it, so that it never starts a page "
-               "alone. Only a block that\ncannot break keeps them."),
 };
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};

@@ -11,9 +11,6 @@ namespace setmark {
 
 struct LayoutFragment {
   std::vector<Frame> frames;
-  // Of a paragraph's lines, the indices (ascending) of those that end inside a word the
-  // break hyphenated; empty for any other layout.
-  std::vector<std::uint32_t> hyphenated;
 };
 
 // A fragment of exactly this frame (room for one).

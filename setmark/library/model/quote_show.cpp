@@ -29,6 +29,9 @@ std::int64_t quote_depth(const StyleCascade& styles) {
   return sum;
 }
 
+// The space of markup, which collapses with a space next to it.
+Content shared_space(Span span) { return show_element("none", "space", {}, span); }
+
 Content weak_zero_space(Span span) {
   return show_element("global", "h", {{"amount", ScriptValue(Length{})}, {"weak", ScriptValue(true)}}, span);
 }
@@ -93,7 +96,7 @@ Result<Content> show_quote(const Content& quote, EngineContext&, const StyleCasc
       Content source = attribution.is<Content>()
                            ? attribution.as<Content>()
                            : show_element("global", "cite", {{"key", attribution}, {"form", ScriptValue(Str("prose"))}}, span);
-      Content line = sequence_from_contents({show_text("\u2014", span), show_text(" ", span), source});
+      Content line = sequence_from_contents({show_text("\u2014", span), shared_space(span), source});
       if (html) {
         realized = sequence_from_contents({realized, line});
       } else {
@@ -106,7 +109,7 @@ Result<Content> show_quote(const Content& quote, EngineContext&, const StyleCasc
     }
     if (!html) realized = show_element("global", "pad", {{"body", ScriptValue(realized)}}, span);
   } else if (attribution.is<Label>()) {
-    realized = sequence_from_contents({realized, show_text(" ", span), show_element("global", "cite", {{"key", attribution}}, span)});
+    realized = sequence_from_contents({realized, shared_space(span), show_element("global", "cite", {{"key", attribution}}, span)});
   }
   return realized;
 }

@@ -89,7 +89,7 @@ TEST(ElementRows, FieldIdsByName) {
       {"none", "tag", "tag", 0},             {"none", "tag", "ta", {}},
       {"none", "tag", "tags", {}},           {"none", "tag", "Tag", {}},
       {"global", "block", "spacing", {}},    {"global", "block", "body", 12},
-      {"global", "block", "keep-with-previous", 13},
+      {"global", "block", "keep-with-previous", {}}, {"global", "block", "sticky", 11},
       {"global", "block", "Body", {}},       {"math", "primes", "count", 0},
       {"math", "primes", "counts", {}},      {"math", "primes", "coun", {}},
       {"global", "scale", "factor", {}},     {"global", "scale", "x", 0},
@@ -152,7 +152,7 @@ TEST(ElementRows, FieldNamesById) {
       {"global", "text", 34, "delta"},      {"global", "text", 38, "smallcaps"},
       {"global", "text", 39, {}},           {"global", "smallcaps", 2, {}},
       {"global", "highlight", 2, "top-edge"}, {"global", "highlight", 7, {}},
-      {"global", "box", 10, {}},            {"global", "block", 14, {}},
+      {"global", "box", 10, {}},            {"global", "block", 13, {}},
       {"global", "table", 8, "children"},   {"global", "table", 9, {}},
       {"elem:table", "cell", 10, {}},
   };
@@ -168,7 +168,7 @@ TEST(ElementRows, RowCounts) {
   const Case cases[] = {
       {"global", "curve", 4},   {"global", "rect", 8},      {"global", "square", 8}, {"global", "circle", 7},
       {"global", "ellipse", 7}, {"elem:curve", "quad", 3},  {"elem:grid", "vline", 5}, {"elem:grid", "cell", 10},
-      {"none", "tag", 1},       {"global", "block", 14},    {"global", "box", 10},   {"math", "attach", 7},
+      {"none", "tag", 1},       {"global", "block", 13},    {"global", "box", 10},   {"math", "attach", 7},
       {"html", "elem", 3},      {"elem:place", "flush", 0}, {"none", "align-point", 0},
   };
   for (const Case& c : cases) {

@@ -302,6 +302,16 @@ TEST(ShowMarkup, QuotesTakeCustomMarks) {
   });
 }
 
+// The blank after an attribution's dash is the markup's space: it joins a space that opens
+// the attribution into one.
+TEST(ShowMarkup, QuoteAttributionFollowsItsDashWithOneSpace) {
+  for (const char* markup : {"#quote(block: true, attribution: [ Me])[Q]", "#quote(block: true, attribution: [Me])[Q]"}) {
+    Frames f = frames_of(kPage + markup);
+    EXPECT_EQ(f.err, "") << markup;
+    EXPECT_EQ(texts(f.dump), "Q\u2014 Me") << markup << "\n" << f.dump;
+  }
+}
+
 // Counters, states and queries read the laid-out document of the previous pass.
 TEST(ShowMarkup, CountersStatesAndQueriesOverTheLaidOutDocument) {
   expect_cases({

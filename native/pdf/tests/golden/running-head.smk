@@ -178,8 +178,9 @@
   v(6pt)
   set text(size: 0.9em, style: "normal")
   set par(first-line-indent: 0pt, justify: false)
-  align(right, block(breakable: false, keep-with-previous: true, above: auto, below: auto, align(right)[#body]))
+  align(right, block(breakable: false, above: auto, below: auto, align(right)[#body]))
 }
+#let bq-kept(body) = block(sticky: true, above: auto, below: auto, par(body))
 
 #let scene-break() = {
   block(sticky: true, breakable: false, width: 100%)[

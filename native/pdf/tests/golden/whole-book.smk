@@ -188,8 +188,9 @@
   v(6pt)
   set text(size: 0.9em, style: "normal")
   set par(first-line-indent: 0pt, justify: false)
-  align(right, block(breakable: false, keep-with-previous: true, above: auto, below: auto, align(right)[#body]))
+  align(right, block(breakable: false, above: auto, below: auto, align(right)[#body]))
 }
+#let bq-kept(body) = block(sticky: true, above: auto, below: auto, par(body))
 
 #let scene-break() = {
   block(sticky: true, breakable: false, width: 100%)[
@@ -398,7 +399,7 @@ Why \- and how.]
 #opening-para(pdf.actual-text("", "I"), ([#pdf.actual-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.],))
 
 #quote[
-Words.
+#bq-kept[Words.]
 
 #bq-attribution[— Old proverb]
 

@@ -224,7 +224,8 @@ TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
 }
 
 // Content that cannot fit at all says so, once, at its place; content that fits says nothing
-// (a grid's columns measured in no width included).
+// (a grid's columns measured in no width included). A float is laid out no taller than the
+// page, so what it draws past its frame tells that it is taller.
 TEST(FlowOverflow, WhatCannotFitWarns) {
   const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
   const std::string line = "a line is wider than the space available and overflows it";
@@ -237,6 +238,7 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   const Case cases[] = {
       {page + "#columns(3)[incomprehensibilities " + joined_tokens(0, 10) + "]\n", line, "2:13"},
       {page + "#place(auto, float: true)[" + joined_tokens(0, 80) + "]\n", tall, "2:2"},
+      {page + "#place(auto, float: true, block(height: 300pt, width: 10pt, fill: red))\n", tall, "2:2"},
       {page + "#place(auto, float: true)[" + joined_tokens(0, 10) + "]\n", "", ""},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},

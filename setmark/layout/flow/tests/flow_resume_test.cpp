@@ -44,7 +44,7 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
   std::string heads, stickies, floats, breaks, attributions;
   for (int i = 0; i < 14; ++i) {
     std::string n = std::to_string(i);
-    attributions += paragraphs(2 + i % 3, 2) + "#block(breakable: false, keep-with-previous: true)[By " + n + "]\n\n";
+    attributions += paragraphs(2 + i % 3, 2) + "#block(breakable: false)[By " + n + "]\n\n";
     heads += "= Head " + n + "\n" + paragraphs(2, 1);
     stickies += "#block(sticky: true)[*Kept " + n + "*]\n" + paragraphs(2, 2);
     floats += "#place(top, float: true)[Float " + n + "#footnote[On float " + n + ".]]\n" + paragraphs(2, 1);
@@ -55,7 +55,7 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"a sized width", page + "Before.\n#block(width: 70%)[" + paragraphs(40, 2) + "]\nEnd"},
       {"headings", page + "#block[" + heads + "]\nEnd"},
       {"sticky blocks", page + "#block[" + stickies + "]\nEnd"},
-      {"blocks that keep the lines before them", page + "#block[" + attributions + "]\nEnd"},
+      {"blocks that cannot break after paragraphs", page + "#block[" + attributions + "]\nEnd"},
       {"floats with notes", page + "#block[" + floats + "]\nEnd"},
       {"column breaks", page + "#block[" + breaks + "]\nEnd"},
       {"fractional spacing", page + "#block[" + paragraphs(30, 3) + "#v(1fr)\nLast]\nEnd"},

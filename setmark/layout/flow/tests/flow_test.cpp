@@ -96,7 +96,7 @@ const FlowCase kCases[] = {
     {"content that fits no region overflows the last",
      "block(height: 80pt, width: 10pt, breakable: false)",
      regions(100, {50}),
-     "page 1\nframe soft 10pt x 80pt\n  (0pt, 0pt) group\n    frame hard 10pt x 80pt\n"},
+     "page 1\nframe soft 10pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 80pt\n"},
     {"a column break ends the region",
      "{ set block(spacing: 0pt); block(height: 10pt, width: 10pt) + colbreak() + block(height: 10pt, width: 10pt) }",
      regions(100, {50, 50}),
@@ -140,6 +140,14 @@ const FlowCase kCases[] = {
      regions(100, {50, 50}),
      "page 1\nframe soft 10pt x 40pt\n  (0pt, 0pt) group\n    frame hard 10pt x 40pt\n"
      "page 2\nframe soft 20pt x 20pt\n  (0pt, 0pt) group\n    frame hard 20pt x 20pt\n"},
+    // No region holds it: an automatic float takes its side by where it would stand, which for
+    // a float taller than what is left is always the lower half. Its foot is at the region's
+    // foot; the flow above it is as tall as the region leaves it, and overflows.
+    {"a float no region holds goes to the side its position gives",
+     "{ set block(spacing: 0pt); block(height: 30pt, width: 10pt) + place(auto, float: true, clearance: 0pt, block(height: 40pt, width: 20pt, breakable: false)) }",
+     regions(100, {50}),
+     "page 1\nframe soft 20pt x 50pt\n  (0pt, 0pt) group\n    frame hard 10pt x 30pt\n"
+     "  (0pt, 10pt) group\n    frame hard 20pt x 40pt\n"},
     // A sticky block at the top of a region, with what follows it too tall for the rest of
     // the region: moving both on gains nothing where the next region is no taller, so the
     // block stays (before: moved on through every region, each left empty).
@@ -185,46 +193,36 @@ TEST(FlowText, OrphanLineMovesOnWithTheNext) {
             "  (0pt, 30pt) shape Rect(4pt, 10pt)\n");
 }
 
-// A block that keeps the end of the text before it: where it does not fit, the last two
-// lines before it (and the lines that keep those by their need) move on with it, unless
-// nothing would be left before them.
-TEST(FlowText, ABlockKeptWithThePreviousLinesTakesThemAlong) {
+// A block that cannot break and does not fit goes on alone, the lines before it staying; a
+// sticky block just before it goes on with it.
+TEST(FlowText, ABlockThatDoesNotFitTakesOnlyStickyBlocksAlong) {
   struct Case {
     const char* what;
     std::string body;
     double first;
     std::string pages;
   };
-  const std::string block = " + block(height: 10pt, width: 7pt, breakable: false, keep-with-previous: true)";
+  const std::string block = " + block(height: 10pt, width: 7pt, breakable: false)";
   const Case cases[] = {
-      {"the paragraph's last two lines move on", "par[a bb ccc dddd eeeee]" + block, 55,
-       "page 1\nframe soft 40pt x 30pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
-       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n"
-       "page 2\nframe soft 40pt x 30pt\n  (0pt, 0pt) shape Rect(4pt, 10pt)\n  (0pt, 10pt) shape Rect(5pt, 10pt)\n"
-       "  (0pt, 20pt) group\n    frame hard 7pt x 10pt\n"},
+      {"the block goes on alone", "par[a bb ccc dddd eeeee]" + block, 55,
+       "page 1\nframe soft 40pt x 50pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
+       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n  (0pt, 30pt) shape Rect(4pt, 10pt)\n  (0pt, 40pt) shape Rect(5pt, 10pt)\n"
+       "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
       {"a block that fits keeps its place", "par[a bb ccc dddd eeeee]" + block, 60,
        "page 1\nframe soft 40pt x 60pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
        "  (0pt, 20pt) shape Rect(3pt, 10pt)\n  (0pt, 30pt) shape Rect(4pt, 10pt)\n  (0pt, 40pt) shape Rect(5pt, 10pt)\n"
        "  (0pt, 50pt) group\n    frame hard 7pt x 10pt\n"},
-      {"a paragraph's widow line goes along with a last paragraph of one line",
-       "par[a bb ccc dddd] + par[eeeee]" + block, 55,
-       "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
-       "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) shape Rect(3pt, 10pt)\n  (0pt, 10pt) shape Rect(4pt, 10pt)\n"
-       "  (0pt, 20pt) shape Rect(5pt, 10pt)\n  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
-      {"a sticky block before the lines goes along",
-       "block(height: 15pt, width: 5pt) + block(height: 10pt, width: 6pt, sticky: true) + par[a bb]" + block, 45,
+      {"a sticky block before it goes along",
+       "block(height: 15pt, width: 5pt) + block(height: 10pt, width: 6pt, sticky: true, breakable: false)" + block,
+       30,
        "page 1\nframe soft 5pt x 15pt\n  (0pt, 0pt) group\n    frame hard 5pt x 15pt\n"
-       "page 2\nframe soft 40pt x 40pt\n  (0pt, 0pt) group\n    frame hard 6pt x 10pt\n"
-       "  (0pt, 10pt) shape Rect(1pt, 10pt)\n  (0pt, 20pt) shape Rect(2pt, 10pt)\n"
-       "  (0pt, 30pt) group\n    frame hard 7pt x 10pt\n"},
-      {"lines that would leave the region empty stay", "par[a bb]" + block, 25,
-       "page 1\nframe soft 40pt x 20pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
-       "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
-      {"without the keep the block goes on alone",
-       "par[a bb ccc dddd eeeee] + block(height: 10pt, width: 7pt, breakable: false)", 55,
-       "page 1\nframe soft 40pt x 50pt\n  (0pt, 0pt) shape Rect(1pt, 10pt)\n  (0pt, 10pt) shape Rect(2pt, 10pt)\n"
-       "  (0pt, 20pt) shape Rect(3pt, 10pt)\n  (0pt, 30pt) shape Rect(4pt, 10pt)\n  (0pt, 40pt) shape Rect(5pt, 10pt)\n"
-       "page 2\nframe soft 7pt x 10pt\n  (0pt, 0pt) group\n    frame hard 7pt x 10pt\n"},
+       "page 2\nframe soft 7pt x 20pt\n  (0pt, 0pt) group\n    frame hard 6pt x 10pt\n"
+       "  (0pt, 10pt) group\n    frame hard 7pt x 10pt\n"},
+      {"a sticky block at a region's top goes on into a taller one",
+       "block(height: 10pt, width: 6pt, sticky: true, breakable: false)" + block, 15,
+       "page 1\nframe soft 0pt x 0pt\n"
+       "page 2\nframe soft 7pt x 20pt\n  (0pt, 0pt) group\n    frame hard 6pt x 10pt\n"
+       "  (0pt, 10pt) group\n    frame hard 7pt x 10pt\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -300,8 +298,8 @@ TEST(FlowLayout, FrameOfTallContentOverflowsItsOneRegion) {
   Content content = code("block(height: 30pt, width: 5pt) + block(height: 30pt, width: 5pt)");
   auto r = layout_frame(fx.engine, content, Locator{}, StyleCascade{}, LayoutRegion{{abs_pt(50), abs_pt(40)}, {false, false}});
   ASSERT_TRUE(r.has_value());
-  // The frame keeps the height of what it holds, so what follows it is not drawn over it.
-  EXPECT_EQ(fmt_abs_pt(r->size.y), "73.2pt");
+  // The frame is no taller than its region; what it holds runs past its foot.
+  EXPECT_EQ(fmt_abs_pt(r->size.y), "40pt");
   EXPECT_EQ(frame_entry_count(*r), 2u);
 }
 

@@ -9,8 +9,7 @@ namespace setmark::flow_test {
 
 namespace {
 
-// One line of the full width and 10pt per word, each holding a rectangle; a word ending in
-// "-" ends a line the break hyphenated.
+// One line of the full width and 10pt per word, each holding a rectangle.
 Result<LayoutFragment> words_as_lines(EngineContext&, std::span<const RealizedPair> children, Locator&,
                                       const StyleCascade&, AbsLength width, AbsLength, bool, ParagraphPlacement,
                                       const ParagraphOptions&) {
@@ -21,7 +20,6 @@ Result<LayoutFragment> words_as_lines(EngineContext&, std::span<const RealizedPa
   std::string word;
   AbsLength w = std::isfinite(width.v) ? width : abs_pt(40);
   while (words >> word) {
-    if (word.ends_with('-')) out.hyphenated.push_back(std::uint32_t(out.frames.size()));
     Frame f = frame_soft({w, abs_pt(10)});
     Shape s;
     s.geometry = ShapeRect{{abs_pt(double(word.size())), abs_pt(10)}};

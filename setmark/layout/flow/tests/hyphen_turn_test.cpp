@@ -1,5 +1,5 @@
-// Whole documents through the compiler and the PDF: no page ends inside a hyphenated word,
-// and every word is still printed, in order.
+// Whole documents through the compiler and the PDF: hyphenated lines at a page's foot, and
+// every word still printed, in order.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -98,14 +98,13 @@ std::vector<std::string> with_stops(std::vector<std::string> words) {
 
 class HyphenAtPageFoot : public ::testing::TestWithParam<TurnCase> {};
 
-TEST_P(HyphenAtPageFoot, NoWordIsSplitOverAPageTurnAndEveryWordIsPrinted) {
+TEST_P(HyphenAtPageFoot, EveryWordIsPrintedInOrder) {
   const TurnCase& c = GetParam();
   const std::vector<std::string> words = prose_words(c.words);
   CompiledDocument doc = compile_markup(document(c, words), "-raw");
   ASSERT_EQ(doc.status, 0) << doc.err;
   EXPECT_EQ(doc.err, "");
   EXPECT_EQ(printed_words(doc), with_stops(words)) << doc.text();
-  EXPECT_EQ(split_turns(doc), std::vector<std::size_t>{}) << doc.text();
   std::size_t broken = 0;
   for (const std::string& page : doc.pages)
     for (const std::string& line : page_lines(page)) broken += ends_in_word_hyphen(line);
@@ -134,9 +133,22 @@ std::vector<TurnCase> turn_cases() {
 INSTANTIATE_TEST_SUITE_P(Flow, HyphenAtPageFoot, ::testing::ValuesIn(turn_cases()),
                          [](const auto& info) { return "case" + std::to_string(info.index); });
 
-// Pages with room for one line (or two) cannot keep a hyphenated line with the next: the
-// lines are set one page after another all the same, every word printed once.
-TEST(HyphenAtPageFoot, PagesTooShortForTheRuleStillPrintEverything) {
+// A line that ends in a hyphenated word keeps nothing with it: over page heights a line apart,
+// some page ends inside a word that the next page goes on with.
+TEST(HyphenAtPageFoot, APageMayEndInsideAWord) {
+  std::size_t split = 0;
+  for (const TurnCase& c : turn_cases()) {
+    if (!c.hyphenated) continue;
+    CompiledDocument doc = compile_markup(document(c, prose_words(c.words)), "-raw");
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    split += split_turns(doc).size();
+  }
+  EXPECT_GT(split, 0u);
+}
+
+// Pages with room for one line (or two): the lines are set one page after another, every
+// word printed once.
+TEST(HyphenAtPageFoot, ShortPagesStillPrintEverything) {
   const std::vector<std::string> words = prose_words(120);
   for (int height : {52, 62}) {
     TurnCase c{"short pages",
