@@ -47,6 +47,28 @@ const MarkupCase kMarkupCases[] = {
      {"warning: 1:19: this return unconditionally discards the content before it (hint: try omitting the `return` "
       "to automatically join all values)"}},
     {"#let f() = { [a]; if true { return [b] } }\n#f()", "sequence([], [b])", {}},
+    // An update discarded by the return, directly or nested in an element's field, adds the hint.
+    {"#let f() = { [a #counter(\"x\").update(1)]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:43: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    {"#let f() = { [a #box(state(\"s\").update(1))]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:46: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    {"#let f() = { [a #box(stack([b], [#counter(\"x\").update(1)]))]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:63: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    // The paragraph-spacing warning, for a plain and a filtered `par` selector alike.
+    {"#show par: set block(spacing: 1em)\nA", "styled(child: [A], ..)",
+     {"warning: 1:2: `show par: set block(spacing: ..)` has no effect anymore (hint: write `set par(spacing: ..)` "
+      "instead) (hint: this is specific to paragraphs as they are not considered blocks anymore)"}},
+    {"#show par.where(justify: true): set block(below: 1em)\nA", "styled(child: [A], ..)",
+     {"warning: 1:2: `show par: set block(spacing: ..)` has no effect anymore (hint: write `set par(spacing: ..)` "
+      "instead) (hint: this is specific to paragraphs as they are not considered blocks anymore)"}},
+    {"#show par.where(justify: true): set block(width: 1em)\nA", "styled(child: [A], ..)", {}},
+    {"#show block.where(breakable: true): set block(above: 1em)\nA", "styled(child: [A], ..)", {}},
     {"#{1; 2}", "error: 1:6: cannot join integer with integer", {}},
     {"a\n#show: it => [X]\nb", "sequence([a], [ ], [X])", {}},
     {"#let f(x) = x\n#set f(1)", "error: 2:6: only element functions can be used in set rules", {}},
