@@ -34,7 +34,7 @@ Evaluator::Evaluator(const EngineContext& engine_, const CallContext& context_, 
     own_sink_.emplace(engine.sink ? *engine.sink : static_cast<WarningSink&>(discard));
     sink_ = &*own_sink_;
   }
-  if (auto id = root.id(); id && !engine.traced.is_detached() && engine.traced.id() == id) traced_span = engine.traced;
+  if (auto id = root.id()) traced_span = traced_span_for(engine.world, engine.traced, *id);
 }
 
 SourceDiagnostic flow_signal_forbidden_error(const FlowSignal& signal) {
@@ -125,12 +125,10 @@ Result<Module> eval_module_source(EngineContext& engine, const Source& source) {
   Hasher128 h;
   h.write_u16(source.id());
   h.write_u128(source_text_hash(source));
-  bool traced_here = !engine.traced.is_detached() && engine.traced.id() == source.id();
-  h.write_u64(traced_here ? engine.traced.raw() : 0);
   u128 key = h.finish();
 
   CallerSink caller(engine.sink);
-  MemoInputs inputs{engine.world, &engine.route, caller.sink};
+  MemoInputs inputs{engine.world, &engine.route, caller.sink, engine.traced};
   if (auto hit = module_cache().lookup(key, inputs)) return std::move(*hit);
   note_memo_miss();
 
@@ -207,10 +205,13 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
 
 namespace {
 
-// A closure's result with the questions it asked of its call context, the first answer of each.
+// A closure's result with the questions it asked of its call context, the first answer of
+// each, and whether it ran with an introspector (without one the library answers as for an
+// empty document, unrecorded).
 struct ClosureOutcome {
   Result<ScriptValue> value;
   std::vector<ContextAccess> context;
+  bool introspected = false;
 };
 
 std::atomic<std::uint64_t> g_closure_runs{0};
@@ -220,29 +221,35 @@ LayoutMemoCache<ClosureOutcome>& closure_cache() {
   return *c;
 }
 
-bool asked_location(const ClosureOutcome& o) {
-  return std::ranges::any_of(o.context, [](const ContextAccess& a) { return a.kind == ContextAccess::Kind::Location; });
-}
-
 // Whether `context` answers every recorded question alike. A question that the caller's own
-// tracked context has been asked already is answered from its record.
-bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallContext& context) {
-  for (const ContextAccess& a : asked) {
-    const ContextAccess* known = context.recorder ? context.recorder->first(a.kind) : nullptr;
-    if ((known ? context_access_hash(*known) : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
+// tracked context has been asked already is answered from its record; the others are
+// answered once per lookup (a running head's entries differ by their location alone).
+class ContextAnswers {
+ public:
+  explicit ContextAnswers(const CallContext& context) : context_(context) {}
+  bool hold(const std::vector<ContextAccess>& asked) {
+    for (const ContextAccess& a : asked)
+      if (answer(a.kind) != a.answer_hash) return false;
+    return true;
   }
-  return true;
-}
+
+ private:
+  u128 answer(ContextAccess::Kind kind) {
+    std::optional<u128>& known = answers_[std::size_t(kind)];
+    if (!known) {
+      const ContextAccess* first = context_.recorder ? context_.recorder->first(kind) : nullptr;
+      known = first ? context_access_hash(*first) : context_answer_hash(context_, kind);
+    }
+    return *known;
+  }
+  const CallContext& context_;
+  std::array<std::optional<u128>, 4> answers_{};  // by `ContextAccess::Kind`
+};
 
 // The caller's result depends on every question of the call, asked or reused.
 void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
   if (!context.recorder) return;
   for (const ContextAccess& a : asked) context.recorder->record(a);
-}
-
-// A result that asked for its location is not kept (see `call_closure`).
-bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
-  return !(context.location && asked_location(o));
 }
 
 std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
@@ -256,35 +263,6 @@ std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
 
 std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
 
-namespace {
-
-// The functions whose every call lately asked for its location, which keeps no result: a
-// call of one of them is not looked up and runs without a record of its own, its questions
-// going straight to the calls around it (the running head of every page, its layout
-// callback). A call that does not ask takes its function out again. A slot holds a tag of
-// one function; two functions sharing a slot only cost each other lookups.
-class LocatedFunctions {
- public:
-  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
-  void note(u128 id, bool located) {
-    std::uint64_t t = tag(id);
-    if (located) slot(id).store(t, std::memory_order_relaxed);
-    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
-  }
-
- private:
-  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
-  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
-  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
-};
-
-LocatedFunctions& located_functions() {
-  static auto* f = new LocatedFunctions();
-  return *f;
-}
-
-}  // namespace
-
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
   // The body sees the caller's location and styles through a tracked context, and the
@@ -294,49 +272,39 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     ContextRecorder recorder;
     CallContext tracked{context.location, context.styles, &recorder};
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
-    ClosureOutcome outcome{std::move(value), first_answers(recorder)};
+    ClosureOutcome outcome{std::move(value), first_answers(recorder), inner.introspector != nullptr};
     // A kept result holds the answers' hashes, not the styles they came from.
-    if (kept_without_location(outcome, context))
-      for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
+    for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
     return outcome;
   };
-  // Without a record of its own: what the body asks goes straight to the caller's records.
-  auto direct = [&](EngineContext& inner) {
-    ClosureOutcome outcome = run(inner);
+  if (!engine.world) {
+    ClosureOutcome outcome = run(engine);
     hand_context_over(outcome.context, context);
-    return outcome;
-  };
-  if (!engine.world) return std::move(direct(engine).value);
+    return std::move(outcome.value);
+  }
+  // The function, the closure's own hash and the arguments; the tracked inputs (the
+  // environment, the introspector, the call context, the traced span) are questions.
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_function_value(func, ops);
-  const u128 function_id = Hasher128(h).finish();
-  if (context.location && located_functions().has(function_id)) {
-    ClosureOutcome outcome = direct(engine);
-    if (!asked_location(outcome)) located_functions().note(function_id, false);
-    return std::move(outcome.value);
-  }
+  const Function* inner = &func;
+  while (inner->form == Function::Form::With) inner = &inner->with()->inner;
+  if (const ClosureRecord* record = inner->form == Function::Form::Closure ? inner->closure() : nullptr;
+      record && &record->closure == &closure)
+    h.write_u128(closure_cached_hash(*record));
+  else
+    h.write_u128(closure_cached_hash(ClosureRecord{{}, closure}));
   hash_arguments(args, h);
-  feed(h, engine.traced);
-  // Without an introspector the library answers as for an empty document, unrecorded.
-  h.write_bool(engine.introspector != nullptr);
   const u128 key = h.finish();
   CallerSink caller(engine.sink);
   EngineContext outer = engine;
   outer.sink = caller.sink;
-  // A result that asked for its location is not kept: it could serve only a call at the
-  // same place, whose result the realization or layout around it keeps already, and a
-  // book would keep one for every head and foot of every page.
-  bool ran = false;
+  ContextAnswers answers(context);
+  const bool introspected = engine.introspector != nullptr;
   ClosureOutcome outcome = memo_call_kept(
-      closure_cache(), outer, key,
-      [&](EngineContext& inner) {
-        ran = true;
-        return run(inner);
-      },
-      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
-      [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
-  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
+      closure_cache(), outer, key, [&](EngineContext& inner) { return run(inner); },
+      [](const ClosureOutcome&, bool) { return true; },
+      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o.context); });
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);
 }

@@ -109,8 +109,8 @@ class LayoutMemoCache {
   template <class Accept = AcceptAnyResult>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
                           MemoMiss* why = nullptr, Accept&& accept = {}) {
+    auto accepted = [&](const Entry& e) { return accept(e.result); };
     auto questions_hold = [&](const Entry& e) {
-      if (!accept(e.result)) return false;
       if (e.questions->empty()) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
@@ -122,7 +122,7 @@ class LayoutMemoCache {
       e.checked->store(id, std::memory_order_relaxed);
       return true;
     };
-    auto hit = cache_.lookup(key, inputs, questions_hold, why);
+    auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted);
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
     if (introspector && !hit->questions->empty()) {
@@ -172,7 +172,7 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
                     KeyOf&& key_of, Accept&& accept = {}) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
-  MemoInputs inputs{engine.world, &engine.route, outer_sink};
+  MemoInputs inputs{engine.world, &engine.route, outer_sink, engine.traced};
   MemoMiss why = MemoMiss::Unkeyed;
   for (u128 key : keys)
     if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept)) return std::move(*hit);

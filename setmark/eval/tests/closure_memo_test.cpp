@@ -53,6 +53,10 @@ TEST(ClosureMemo, ReusedOnlyWhileTheAnswersHold) {
       {"the same styles", "#let f() = text.size\n#let g() = context f()\n#g() #g()", "11pt 11pt", 4},
       {"the same count of headings", "#let f() = query(heading).len()\n= A\n#for i in range(2) [#context f() ]",
        "A 1 1", 4},
+      // A result that asked for its location is kept like the others: the same call again at
+      // the same place reuses it.
+      {"a call that asks its place, again at the same place",
+       "#let f() = here().page()\n#context [#for i in range(3) [#f()]]", "111", 2},
       // Misses: what the call asked answers differently.
       {"the page of the call", "#let f() = here().page()\n#for i in range(3) [#pagebreak(weak: true) #context f()]",
        "1|2|3", 10},

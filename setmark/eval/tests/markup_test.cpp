@@ -4,6 +4,7 @@
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/show_recipe.hpp"
 #include "library/foundations/styles.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::test {
 namespace {
@@ -123,6 +124,32 @@ TEST(TraceTest, ASpanInAnotherFileTracesNothing) {
   DiagnosticSink sink;
   ASSERT_TRUE(eval_main_module(env, sink, traced));
   EXPECT_TRUE(sink.values.empty());
+}
+
+// The traced span is asked of, not keyed: an evaluation is reused while the span lies in no
+// file it evaluated, and evaluated again when the span moves into one, an imported file too.
+TEST(TraceTest, TheTracedSpanIsATrackedInput) {
+  MemoryEnv env;
+  env.add("/main.smk", "#import \"other.smk\": y\n#let x = 1\n#x #y");
+  env.add("/other.smk", "#let z = 2\n#let y = z");
+  env.add("/unrelated.smk", "#let w = 3\n#w");
+  env.set_main("/main.smk");
+  auto values = [&](Span traced) {
+    DiagnosticSink sink;
+    EXPECT_TRUE(eval_main_module(env, sink, traced));
+    return sink.values.size();
+  };
+  const Span in_main = last_ident(env.source_file(env.main_file())->root())->span();
+  const Span in_other = last_ident(env.source_file(env.id_of("/other.smk"))->root())->span();
+  const Span elsewhere = last_ident(env.source_file(env.id_of("/unrelated.smk"))->root())->span();
+  EXPECT_EQ(values(Span::detached()), 0u);
+  const std::uint64_t misses = memo_stats().misses;
+  EXPECT_EQ(values(elsewhere), 0u);
+  EXPECT_EQ(memo_stats().misses, misses) << "a span in a file not evaluated changes nothing";
+  EXPECT_EQ(values(in_other), 1u);
+  EXPECT_EQ(values(in_main), 1u);
+  EXPECT_EQ(values(in_other), 1u);
+  EXPECT_EQ(values(Span::detached()), 0u);
 }
 
 }  // namespace
