@@ -212,7 +212,21 @@ struct ClosureOutcome {
   Result<ScriptValue> value;
   std::vector<ContextAccess> context;
   bool introspected = false;
+  // The kinds asked, one bit each, and the hash of their answers in the order of the kinds:
+  // what a lookup compares, in the entry itself, before anything else.
+  std::uint8_t asked = 0;
+  u128 answers = 0;
 };
+
+// The hash of the answers of the kinds in `asked`, in the order of the kinds.
+template <class AnswerOf>
+u128 answers_hash(std::uint8_t asked, AnswerOf&& answer_of) {
+  Hasher128 h;
+  h.write_u8(asked);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (asked & (1u << k)) h.write_u128(answer_of(ContextAccess::Kind(k)));
+  return h.finish();
+}
 
 std::atomic<std::uint64_t> g_closure_runs{0};
 
@@ -227,10 +241,10 @@ LayoutMemoCache<ClosureOutcome>& closure_cache() {
 class ContextAnswers {
  public:
   explicit ContextAnswers(const CallContext& context) : context_(context) {}
-  bool hold(const std::vector<ContextAccess>& asked) {
-    for (const ContextAccess& a : asked)
-      if (answer(a.kind) != a.answer_hash) return false;
-    return true;
+  bool hold(const ClosureOutcome& o) {
+    std::optional<u128>& known = by_asked_[o.asked];
+    if (!known) known = answers_hash(o.asked, [&](ContextAccess::Kind kind) { return answer(kind); });
+    return *known == o.answers;
   }
 
  private:
@@ -243,8 +257,16 @@ class ContextAnswers {
     return *known;
   }
   const CallContext& context_;
-  std::array<std::optional<u128>, 4> answers_{};  // by `ContextAccess::Kind`
+  std::array<std::optional<u128>, 4> answers_{};     // by `ContextAccess::Kind`
+  std::array<std::optional<u128>, 16> by_asked_{};   // by the kinds asked
 };
+
+bool asked_location(const ClosureOutcome& o) { return (o.asked & (1u << std::size_t(ContextAccess::Kind::Location))) != 0; }
+
+// A result that asked for its location is not kept (see `call_closure`).
+bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
+  return !(context.location && asked_location(o));
+}
 
 // The caller's result depends on every question of the call, asked or reused.
 void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
@@ -263,6 +285,35 @@ std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
 
 std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
 
+namespace {
+
+// The functions whose every call lately asked for its location, which keeps no result: a
+// call of one of them is not looked up and runs without a record of its own, its questions
+// going straight to the calls around it (the running head of every page, its layout
+// callback). A call that does not ask takes its function out again. A slot holds a tag of
+// one function; two functions sharing a slot only cost each other lookups.
+class LocatedFunctions {
+ public:
+  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
+  void note(u128 id, bool located) {
+    std::uint64_t t = tag(id);
+    if (located) slot(id).store(t, std::memory_order_relaxed);
+    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
+  }
+
+ private:
+  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
+  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
+  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
+};
+
+LocatedFunctions& located_functions() {
+  static auto* f = new LocatedFunctions();
+  return *f;
+}
+
+}  // namespace
+
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
   // The body sees the caller's location and styles through a tracked context, and the
@@ -274,14 +325,24 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
     ClosureOutcome outcome{std::move(value), first_answers(recorder), inner.introspector != nullptr};
     // A kept result holds the answers' hashes, not the styles they came from.
-    for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
+    for (ContextAccess& a : outcome.context) {
+      a = ContextAccess{a.kind, context_access_hash(a)};
+      outcome.asked |= std::uint8_t(1u << std::size_t(a.kind));
+    }
+    outcome.answers = answers_hash(outcome.asked, [&](ContextAccess::Kind kind) {
+      for (const ContextAccess& a : outcome.context)
+        if (a.kind == kind) return a.answer_hash;
+      return u128(0);
+    });
     return outcome;
   };
-  if (!engine.world) {
-    ClosureOutcome outcome = run(engine);
+  // Without a record of its own: what the body asks goes straight to the caller's records.
+  auto direct = [&](EngineContext& inner) {
+    ClosureOutcome outcome = run(inner);
     hand_context_over(outcome.context, context);
-    return std::move(outcome.value);
-  }
+    return outcome;
+  };
+  if (!engine.world) return std::move(direct(engine).value);
   // The function, the closure's own hash and the arguments; the tracked inputs (the
   // environment, the introspector, the call context, the traced span) are questions.
   Hasher128 h;
@@ -294,6 +355,12 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     h.write_u128(closure_cached_hash(*record));
   else
     h.write_u128(closure_cached_hash(ClosureRecord{{}, closure}));
+  const u128 function_id = Hasher128(h).finish();
+  if (context.location && located_functions().has(function_id)) {
+    ClosureOutcome outcome = direct(engine);
+    if (!asked_location(outcome)) located_functions().note(function_id, false);
+    return std::move(outcome.value);
+  }
   hash_arguments(args, h);
   const u128 key = h.finish();
   CallerSink caller(engine.sink);
@@ -301,10 +368,19 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   outer.sink = caller.sink;
   ContextAnswers answers(context);
   const bool introspected = engine.introspector != nullptr;
+  // A result that asked for its location is not kept: it could serve only a call at the
+  // same place, whose result the realization or layout around it keeps already, and a
+  // book would keep one for every head and foot of every page.
+  bool ran = false;
   ClosureOutcome outcome = memo_call_kept(
-      closure_cache(), outer, key, [&](EngineContext& inner) { return run(inner); },
-      [](const ClosureOutcome&, bool) { return true; },
-      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o.context); });
+      closure_cache(), outer, key,
+      [&](EngineContext& e) {
+        ran = true;
+        return run(e);
+      },
+      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
+      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); });
+  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);
 }

@@ -211,14 +211,17 @@ u128 hash_traced_answer(const std::optional<Span>& span) {
   if (span) h.write_u64(span->raw());
   return h.finish();
 }
-// Records the question in the record of every tracked layer of `env`.
+// Records the question in the record of every tracked layer of `env`, innermost first. A
+// record that holds it already was running inside the outer ones when it was asked, and they
+// took it then: the walk stops there.
 void note_traced(const CompileEnvironment* env, FileId id, u128 answer) {
+  MemoCall c(MemoCall::Kind::EnvTraced);
+  c.id = id;
+  c.answer = answer;
   for (auto* t = dynamic_cast<const TrackedEnv*>(env); t; t = dynamic_cast<const TrackedEnv*>(t->inner())) {
     if (!t->record()) continue;
-    MemoCall c(MemoCall::Kind::EnvTraced);
-    c.id = id;
-    c.answer = answer;
-    t->record()->push(std::move(c));
+    if (t->record()->answer_to(c)) return;
+    t->record()->push(c);
   }
 }
 

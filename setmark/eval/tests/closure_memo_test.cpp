@@ -53,10 +53,6 @@ TEST(ClosureMemo, ReusedOnlyWhileTheAnswersHold) {
       {"the same styles", "#let f() = text.size\n#let g() = context f()\n#g() #g()", "11pt 11pt", 4},
       {"the same count of headings", "#let f() = query(heading).len()\n= A\n#for i in range(2) [#context f() ]",
        "A 1 1", 4},
-      // A result that asked for its location is kept like the others: the same call again at
-      // the same place reuses it.
-      {"a call that asks its place, again at the same place",
-       "#let f() = here().page()\n#context [#for i in range(3) [#f()]]", "111", 2},
       // Misses: what the call asked answers differently.
       {"the page of the call", "#let f() = here().page()\n#for i in range(3) [#pagebreak(weak: true) #context f()]",
        "1|2|3", 10},
@@ -114,6 +110,22 @@ TEST(ClosureMemo, AContextErrorIsAnAnswer) {
   Compiled ok = compile_files({{"main.smk", "#let f() = here()\n#let g(x) = f()\n#context [#type(g(1))]\n"}});
   ASSERT_TRUE(ok.result.errors.empty()) << ok.result.errors[0].message.str();
   EXPECT_EQ(page_texts(ok), "location");
+}
+
+// A layout that drew a location keeps the resolution of its locator with its entry, not in
+// its key: the same block at another place is laid out again and gets locations of its own,
+// and at the same place in a later compile it comes from the memo.
+TEST(ClosureMemo, ALocatedLayoutIsReusedOnlyForItsLocator) {
+  memo_evict(0);
+  const char* text =
+      "#let b = block[= H]\n#b\n#pagebreak()\n#b\n#context query(heading).map(h => str(h.location().page())).join()";
+  Compiled r = compile_files({{"main.smk", text}});
+  ASSERT_TRUE(r.result.errors.empty()) << r.result.errors[0].message.str();
+  EXPECT_EQ(page_texts(r), "H|H 12");
+  const std::uint64_t misses = memo_stats().misses;
+  Compiled again = compile_files({{"main.smk", text}});
+  EXPECT_EQ(page_texts(again), "H|H 12");
+  EXPECT_EQ(memo_stats().misses, misses);
 }
 
 }  // namespace
