@@ -34,7 +34,7 @@ Evaluator::Evaluator(const EngineContext& engine_, const CallContext& context_, 
     own_sink_.emplace(engine.sink ? *engine.sink : static_cast<WarningSink&>(discard));
     sink_ = &*own_sink_;
   }
-  if (auto id = root.id(); id && !engine.traced.is_detached() && engine.traced.id() == id) traced_span = engine.traced;
+  if (auto id = root.id()) traced_span = traced_span_for(engine.world, engine.traced, *id);
 }
 
 SourceDiagnostic flow_signal_forbidden_error(const FlowSignal& signal) {
@@ -125,12 +125,10 @@ Result<Module> eval_module_source(EngineContext& engine, const Source& source) {
   Hasher128 h;
   h.write_u16(source.id());
   h.write_u128(source_text_hash(source));
-  bool traced_here = !engine.traced.is_detached() && engine.traced.id() == source.id();
-  h.write_u64(traced_here ? engine.traced.raw() : 0);
   u128 key = h.finish();
 
   CallerSink caller(engine.sink);
-  MemoInputs inputs{engine.world, &engine.route, caller.sink};
+  MemoInputs inputs{engine.world, &engine.route, caller.sink, engine.traced};
   if (auto hit = module_cache().lookup(key, inputs)) return std::move(*hit);
   note_memo_miss();
 
@@ -207,11 +205,28 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
 
 namespace {
 
-// A closure's result with the questions it asked of its call context, the first answer of each.
+// A closure's result with the questions it asked of its call context, the first answer of
+// each, and whether it ran with an introspector (without one the library answers as for an
+// empty document, unrecorded).
 struct ClosureOutcome {
   Result<ScriptValue> value;
   std::vector<ContextAccess> context;
+  bool introspected = false;
+  // The kinds asked, one bit each, and the hash of their answers in the order of the kinds:
+  // what a lookup compares, in the entry itself, before anything else.
+  std::uint8_t asked = 0;
+  u128 answers = 0;
 };
+
+// The hash of the answers of the kinds in `asked`, in the order of the kinds.
+template <class AnswerOf>
+u128 answers_hash(std::uint8_t asked, AnswerOf&& answer_of) {
+  Hasher128 h;
+  h.write_u8(asked);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (asked & (1u << k)) h.write_u128(answer_of(ContextAccess::Kind(k)));
+  return h.finish();
+}
 
 std::atomic<std::uint64_t> g_closure_runs{0};
 
@@ -220,29 +235,43 @@ LayoutMemoCache<ClosureOutcome>& closure_cache() {
   return *c;
 }
 
-bool asked_location(const ClosureOutcome& o) {
-  return std::ranges::any_of(o.context, [](const ContextAccess& a) { return a.kind == ContextAccess::Kind::Location; });
-}
-
 // Whether `context` answers every recorded question alike. A question that the caller's own
-// tracked context has been asked already is answered from its record.
-bool context_answers_hold(const std::vector<ContextAccess>& asked, const CallContext& context) {
-  for (const ContextAccess& a : asked) {
-    const ContextAccess* known = context.recorder ? context.recorder->first(a.kind) : nullptr;
-    if ((known ? context_access_hash(*known) : context_answer_hash(context, a.kind)) != a.answer_hash) return false;
+// tracked context has been asked already is answered from its record; the others are
+// answered once per lookup (a running head's entries differ by their location alone).
+class ContextAnswers {
+ public:
+  explicit ContextAnswers(const CallContext& context) : context_(context) {}
+  bool hold(const ClosureOutcome& o) {
+    std::optional<u128>& known = by_asked_[o.asked];
+    if (!known) known = answers_hash(o.asked, [&](ContextAccess::Kind kind) { return answer(kind); });
+    return *known == o.answers;
   }
-  return true;
+
+ private:
+  u128 answer(ContextAccess::Kind kind) {
+    std::optional<u128>& known = answers_[std::size_t(kind)];
+    if (!known) {
+      const ContextAccess* first = context_.recorder ? context_.recorder->first(kind) : nullptr;
+      known = first ? context_access_hash(*first) : context_answer_hash(context_, kind);
+    }
+    return *known;
+  }
+  const CallContext& context_;
+  std::array<std::optional<u128>, 4> answers_{};     // by `ContextAccess::Kind`
+  std::array<std::optional<u128>, 16> by_asked_{};   // by the kinds asked
+};
+
+bool asked_location(const ClosureOutcome& o) { return (o.asked & (1u << std::size_t(ContextAccess::Kind::Location))) != 0; }
+
+// A result that asked for its location is not kept (see `call_closure`).
+bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
+  return !(context.location && asked_location(o));
 }
 
 // The caller's result depends on every question of the call, asked or reused.
 void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
   if (!context.recorder) return;
   for (const ContextAccess& a : asked) context.recorder->record(a);
-}
-
-// A result that asked for its location is not kept (see `call_closure`).
-bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
-  return !(context.location && asked_location(o));
 }
 
 std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
@@ -294,10 +323,17 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     ContextRecorder recorder;
     CallContext tracked{context.location, context.styles, &recorder};
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
-    ClosureOutcome outcome{std::move(value), first_answers(recorder)};
+    ClosureOutcome outcome{std::move(value), first_answers(recorder), inner.introspector != nullptr};
     // A kept result holds the answers' hashes, not the styles they came from.
-    if (kept_without_location(outcome, context))
-      for (ContextAccess& a : outcome.context) a = ContextAccess{a.kind, context_access_hash(a)};
+    for (ContextAccess& a : outcome.context) {
+      a = ContextAccess{a.kind, context_access_hash(a)};
+      outcome.asked |= std::uint8_t(1u << std::size_t(a.kind));
+    }
+    outcome.answers = answers_hash(outcome.asked, [&](ContextAccess::Kind kind) {
+      for (const ContextAccess& a : outcome.context)
+        if (a.kind == kind) return a.answer_hash;
+      return u128(0);
+    });
     return outcome;
   };
   // Without a record of its own: what the body asks goes straight to the caller's records.
@@ -307,9 +343,18 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     return outcome;
   };
   if (!engine.world) return std::move(direct(engine).value);
+  // The function, the closure's own hash and the arguments; the tracked inputs (the
+  // environment, the introspector, the call context, the traced span) are questions.
   Hasher128 h;
   Hasher128Ops ops(h);
   hash_function_value(func, ops);
+  const Function* inner = &func;
+  while (inner->form == Function::Form::With) inner = &inner->with()->inner;
+  if (const ClosureRecord* record = inner->form == Function::Form::Closure ? inner->closure() : nullptr;
+      record && &record->closure == &closure)
+    h.write_u128(closure_cached_hash(*record));
+  else
+    h.write_u128(closure_cached_hash(ClosureRecord{{}, closure}));
   const u128 function_id = Hasher128(h).finish();
   if (context.location && located_functions().has(function_id)) {
     ClosureOutcome outcome = direct(engine);
@@ -317,25 +362,24 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     return std::move(outcome.value);
   }
   hash_arguments(args, h);
-  feed(h, engine.traced);
-  // Without an introspector the library answers as for an empty document, unrecorded.
-  h.write_bool(engine.introspector != nullptr);
   const u128 key = h.finish();
   CallerSink caller(engine.sink);
   EngineContext outer = engine;
   outer.sink = caller.sink;
+  ContextAnswers answers(context);
+  const bool introspected = engine.introspector != nullptr;
   // A result that asked for its location is not kept: it could serve only a call at the
   // same place, whose result the realization or layout around it keeps already, and a
   // book would keep one for every head and foot of every page.
   bool ran = false;
   ClosureOutcome outcome = memo_call_kept(
       closure_cache(), outer, key,
-      [&](EngineContext& inner) {
+      [&](EngineContext& e) {
         ran = true;
-        return run(inner);
+        return run(e);
       },
       [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
-      [&](const ClosureOutcome& o) { return context_answers_hold(o.context, context); });
+      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); });
   if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
   hand_context_over(outcome.context, context);
   return std::move(outcome.value);

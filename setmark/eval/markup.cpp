@@ -73,10 +73,9 @@ Result<ScriptValue> eval_piece_memoised(Evaluator& ev, AstExpr e, std::optional<
   Hasher128 h;
   h.write_u128(syntax_node_hash(*e.node));
   h.write_u128(*scope_key);
-  feed(h, ev.engine.traced);
   const u128 key = h.finish();
   EngineSink& outer = ev.sink();
-  MemoInputs inputs{ev.engine.world, &ev.engine.route, &outer};
+  MemoInputs inputs{ev.engine.world, &ev.engine.route, &outer, ev.engine.traced};
   if (auto hit = piece_cache().lookup(key, inputs)) return std::move(*hit);
   note_memo_miss();
 

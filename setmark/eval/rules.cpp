@@ -61,8 +61,12 @@ namespace {
 // Block spacing set by a show rule on paragraphs no longer reaches them.
 void warn_par_block_spacing(Evaluator& ev, const ShowRecipe& recipe) {
   const Styles* styles = std::get_if<Styles>(&recipe.transform.v);
-  if (!styles || !recipe.selector || !recipe.selector->is<Function>()) return;
-  const ElementRecord* selected = recipe.selector->as<Function>().element();
+  if (!styles || !recipe.selector) return;
+  // An element function, or an element selector with field filters (`par.where(..)`).
+  const ElementRecord* selected = nullptr;
+  if (recipe.selector->is<Function>()) selected = recipe.selector->as<Function>().element();
+  else if (const Selector* s = selector_of(*recipe.selector); s && s->kind == Selector::Kind::Elem)
+    selected = s->element;
   if (!selected || selected->name != "par") return;
   for (const StyleEntry& e : styles_entries(*styles)) {
     const StyleProperty* p = e.property();
@@ -147,15 +151,36 @@ Styles merge_style_run(std::vector<Styles>& run) {
 
 Content content_sequence_from_vec(std::vector<Content> items) { return sequence_from_contents(std::move(items)); }
 
-bool content_holds_state_update(const Content& content) {
-  std::string_view name = content_element_data(content).name;
+namespace {
+
+bool holds_state_update(const ScriptValue& v, std::size_t depth);
+
+bool holds_state_update(const Content& c, std::size_t depth) {
+  if (depth > 256) return false;
+  std::string_view name = content_element_data(c).name;
   if (name == "state-update" || name == "counter-update") return true;
-  if (auto* kids = content_sequence_children(content)) {
+  if (auto* kids = content_sequence_children(c)) {
     for (const Content& k : *kids)
-      if (content_holds_state_update(k)) return true;
+      if (holds_state_update(k, depth + 1)) return true;
+    return false;
   }
-  if (auto* s = content_as_styled(content)) return content_holds_state_update(s->child);
+  if (auto* s = content_as_styled(c)) return holds_state_update(s->child, depth + 1);
+  for (const auto& field : c.ops->fields(content_payload(c)))
+    if (holds_state_update(field.value, depth + 1)) return true;
   return false;
 }
+
+bool holds_state_update(const ScriptValue& v, std::size_t depth) {
+  if (const Content* c = v.get_if<Content>()) return holds_state_update(*c, depth);
+  if (const Array* a = v.get_if<Array>())
+    for (const ScriptValue& item : *a)
+      if (holds_state_update(item, depth + 1)) return true;
+  return false;
+}
+
+}  // namespace
+
+// The content itself or anything nested in its fields (`box(counter("x").update(1))`).
+bool content_holds_state_update(const Content& content) { return holds_state_update(content, 0); }
 
 }  // namespace setmark

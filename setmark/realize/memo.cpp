@@ -195,7 +195,43 @@ u128 hash_catalog_answer(const FontCatalog* catalog) {
   return h.finish();
 }
 
+std::optional<Span> traced_in(Span traced, FileId id) {
+  if (traced.is_detached() || traced.id() != id) return std::nullopt;
+  return traced;
+}
+u128 hash_traced_answer(const std::optional<Span>& span) {
+  static const u128 absent = [] {
+    Hasher128 h;
+    h.write_presence(false);
+    return h.finish();
+  }();
+  if (!span) return absent;
+  Hasher128 h;
+  h.write_presence(span.has_value());
+  if (span) h.write_u64(span->raw());
+  return h.finish();
+}
+// Records the question in the record of every tracked layer of `env`, innermost first. A
+// record that holds it already was running inside the outer ones when it was asked, and they
+// took it then: the walk stops there.
+void note_traced(const CompileEnvironment* env, FileId id, u128 answer) {
+  MemoCall c(MemoCall::Kind::EnvTraced);
+  c.id = id;
+  c.answer = answer;
+  for (auto* t = dynamic_cast<const TrackedEnv*>(env); t; t = dynamic_cast<const TrackedEnv*>(t->inner())) {
+    if (!t->record()) continue;
+    if (t->record()->answer_to(c)) return;
+    t->record()->push(c);
+  }
+}
+
 }  // namespace
+
+std::optional<Span> traced_span_for(const CompileEnvironment* env, Span traced, FileId id) {
+  std::optional<Span> answer = traced_in(traced, id);
+  note_traced(env, id, hash_traced_answer(answer));
+  return answer;
+}
 
 void TrackedEnv::note(MemoCall call) const {
   if (record_) record_->push(std::move(call));
@@ -338,6 +374,10 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
         break;
       case MemoCall::Kind::EnvFont:
         if (hash_font_answer(in.env->font_by_index(c.index)) != c.answer) return false;
+        break;
+      case MemoCall::Kind::EnvTraced:
+        if (hash_traced_answer(traced_in(in.traced, c.id)) != c.answer) return false;
+        note_traced(in.env, c.id, c.answer);
         break;
       case MemoCall::Kind::RouteContains:
         if (u128(route_contains(*in.route, c.id) ? 1 : 0) != c.answer) return false;

@@ -39,7 +39,7 @@ struct MemoSinkChange {
 // One recorded question or sink change.
 struct MemoCall {
   enum class Kind : std::uint8_t {
-    EnvLibrary, EnvMainFile, EnvSource, EnvBytes, EnvDate, EnvFontCatalog, EnvFont,
+    EnvLibrary, EnvMainFile, EnvSource, EnvBytes, EnvDate, EnvFontCatalog, EnvFont, EnvTraced,
     RouteContains, RouteDepthOk,
     SinkDelay, SinkWarn, SinkValue,
   };
@@ -193,6 +193,7 @@ class TrackedEnv final : public CompileEnvironment {
   std::optional<Font> font_by_index(std::size_t index) const override;
   const FontCatalog* font_catalog() const override;
   MemoRecord* record() const { return record_; }
+  const CompileEnvironment* inner() const { return inner_; }
 
  private:
   void note(MemoCall call) const;
@@ -233,7 +234,13 @@ struct MemoInputs {
   const CompileEnvironment* env = nullptr;
   const Route* route = nullptr;
   EngineSink* sink = nullptr;
+  Span traced = Span::detached();
 };
+
+// The traced span as the code of file `id` sees it: present only when it lies in that file.
+// Asked through `env`, the question is recorded by every memoised call running around it
+// (the traced span is a tracked input, never part of a key).
+std::optional<Span> traced_span_for(const CompileEnvironment* env, Span traced, FileId id);
 
 // True when every recorded question gives its recorded answer for `inputs`. The
 // questions are asked again through the caller's wrappers, so an enclosing memoised
@@ -307,11 +314,12 @@ template <class R>
 class MemoCache final : public MemoCacheBase {
  public:
   // Looks the key up; on a hit replays the entry and gives a copy of its result. `accept`
-  // may still refuse an entry whose recorded calls hold, for inputs the record does not track.
+  // may still refuse an entry whose recorded calls hold, for inputs the record does not track;
+  // `prefer` may refuse one before its calls are asked (a cheap test of such inputs).
   // On a miss `*why`, if given, rises to the strongest reason an entry under the key gave.
-  template <class Accept = bool (*)(const R&)>
+  template <class Accept = bool (*)(const R&), class Prefer = bool (*)(const R&)>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, Accept&& accept = [](const R&) { return true; },
-                          MemoMiss* why = nullptr) {
+                          MemoMiss* why = nullptr, Prefer&& prefer = [](const R&) { return true; }) {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
@@ -323,6 +331,10 @@ class MemoCache final : public MemoCacheBase {
     // before at this depth is valid again and already merged into it and the calls around it.
     const bool innermost = outer && inputs.route && route_innermost_record() == outer;
     for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
+      if (!prefer(e->result)) {
+        missed(MemoMiss::Refused);
+        continue;
+      }
       const bool known = innermost && !e->record->asks_route_files() && outer->merged(e->record.get(), inputs.route->len);
       if (!known && !memo_validate(*e->record, inputs)) {
         missed(MemoMiss::Calls);

@@ -106,11 +106,15 @@ template <class R>
 class LayoutMemoCache {
  public:
   // `accept` may refuse a result for inputs that neither the record nor the questions track.
+  // `locator`, if given, is the resolution of the caller's locator: an entry whose layout drew
+  // a location is taken only for the same resolution.
   template <class Accept = AcceptAnyResult>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
-                          MemoMiss* why = nullptr, Accept&& accept = {}) {
+                          MemoMiss* why = nullptr, Accept&& accept = {}, const u128* locator = nullptr) {
+    auto accepted = [&](const Entry& e) {
+      return (!e.locator || (locator && *e.locator == *locator)) && accept(e.result);
+    };
     auto questions_hold = [&](const Entry& e) {
-      if (!accept(e.result)) return false;
       if (e.questions->empty()) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
@@ -122,7 +126,7 @@ class LayoutMemoCache {
       e.checked->store(id, std::memory_order_relaxed);
       return true;
     };
-    auto hit = cache_.lookup(key, inputs, questions_hold, why);
+    auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted);
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
     if (introspector && !hit->questions->empty()) {
@@ -137,10 +141,10 @@ class LayoutMemoCache {
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs, MemoNoteBits notes = 0) {
+              const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt) {
     cache_.insert(key, std::move(record),
                   Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
-                        std::make_shared<std::atomic<std::uint64_t>>(0), notes},
+                        std::make_shared<std::atomic<std::uint64_t>>(0), notes, locator},
                   inputs);
   }
   void erase(u128 key) { cache_.erase(key); }
@@ -153,6 +157,7 @@ class LayoutMemoCache {
     // The identity of the introspector the questions were last found to hold for (0: none).
     std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
     MemoNoteBits notes = 0;  // the call's `MemoNote`s
+    std::optional<u128> locator;  // the locator's resolution, when the layout drew a location
   };
   MemoCache<Entry> cache_;
 };
@@ -167,15 +172,24 @@ inline bool memo_usable(EngineContext& engine) { return engine.world && engine_s
 // result is looked for under each of `keys` in turn; on a miss the result is stored under the key
 // `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
 // `accept` may refuse a stored result for inputs that only the result's own record tracks.
+// The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
+// whose body drew a location from it (`drew`, set by the body).
+struct LocatorQuestion {
+  u128 resolution = 0;
+  bool drew = false;
+};
+
 template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
-                    KeyOf&& key_of, Accept&& accept = {}) {
+                    KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
-  MemoInputs inputs{engine.world, &engine.route, outer_sink};
+  MemoInputs inputs{engine.world, &engine.route, outer_sink, engine.traced};
   MemoMiss why = MemoMiss::Unkeyed;
   for (u128 key : keys)
-    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept)) return std::move(*hit);
+    if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept,
+                                locator ? &locator->resolution : nullptr))
+      return std::move(*hit);
   note_memo_miss();
   note_memo_miss_reason(why);
   auto record = std::make_shared<MemoRecord>();
@@ -196,7 +210,8 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   dedupe_introspector_calls(questions);
   if (engine.introspector) engine.introspector->replay(questions);
   if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions)))
-    cache.insert(*key, record, std::move(questions), result, inputs, notes.bits());
+    cache.insert(*key, record, std::move(questions), result, inputs, notes.bits(),
+                 locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt);
   return result;
 }
 
@@ -219,25 +234,25 @@ R memo_call(LayoutMemoCache<R>& cache, EngineContext& engine, u128 key, Body&& b
   return memo_call_kept(cache, engine, key, std::forward<Body>(body), [](const R&, bool) { return true; });
 }
 
-// `body(engine)` through the cache under keys that tell whether it drew a location from its
-// locator (`MemoNote::DrawsLocation`): a layout that drew none holds nothing of the locator, is
-// stored under `keys.free` and serves every locator; one that drew a location is stored under
-// `keys.located`. `*drew`, if given, tells which of them holds the result.
+// `body(engine)` through the cache under `keys.free`, with the locator a tracked input: a
+// layout that drew no location from it (`MemoNote::DrawsLocation`) holds nothing of the locator
+// and serves every one (a running head on every page); one that drew a location keeps the
+// locator's resolution, `keys.locator`, and serves only a locator that resolves alike. `*drew`,
+// if given, tells whether the result drew one.
 template <class R, class Body>
 R memo_call_located(LayoutMemoCache<R>& cache, EngineContext& engine, LocatorKeys keys, Body&& body,
                     bool* drew = nullptr) {
   MemoNotes notes;
-  bool body_drew = false;
-  const u128 both[2] = {keys.free, keys.located};
+  LocatorQuestion locator{keys.locator, false};
   R result = memo_call_rekeyed(
-      cache, engine, std::span<const u128>(both),
+      cache, engine, std::span<const u128>(&keys.free, 1),
       [&](EngineContext& e) -> R {
         MemoNotes inner;
         R r = body(e);
-        body_drew = inner.has(MemoNote::DrawsLocation);
+        locator.drew = inner.has(MemoNote::DrawsLocation);
         return r;
       },
-      [&](const R&, bool) -> std::optional<u128> { return keys.pick(body_drew); });
+      [&](const R&, bool) -> std::optional<u128> { return keys.free; }, AcceptAnyResult{}, &locator);
   if (drew) *drew = notes.has(MemoNote::DrawsLocation);
   return result;
 }

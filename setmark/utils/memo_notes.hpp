@@ -71,11 +71,12 @@ class MemoNotes {
   MemoNoteBits handed_on_;
 };
 
-// The keys of one layout: of its inputs but the locator, and of them with the locator; the
-// layout is kept under the second only when it noted `MemoNote::DrawsLocation`.
+// The keys of one layout: `free`, of its inputs but the locator, under which a memoised layout
+// is kept; the locator's resolution, `locator`, a question that a layout which noted
+// `MemoNote::DrawsLocation` keeps with its entry (the locator is a tracked input, never in the
+// key); and `located`, of the inputs with the locator, for what the layout keeps beside the memo.
 struct LocatorKeys {
-  u128 free = 0, located = 0;
-  u128 pick(bool drew) const { return drew ? located : free; }
+  u128 free = 0, located = 0, locator = 0;
 };
 
 }  // namespace setmark

@@ -112,5 +112,21 @@ TEST(ClosureMemo, AContextErrorIsAnAnswer) {
   EXPECT_EQ(page_texts(ok), "location");
 }
 
+// A layout that drew a location keeps the resolution of its locator with its entry, not in
+// its key: the same block at another place is laid out again and gets locations of its own,
+// and at the same place in a later compile it comes from the memo.
+TEST(ClosureMemo, ALocatedLayoutIsReusedOnlyForItsLocator) {
+  memo_evict(0);
+  const char* text =
+      "#let b = block[= H]\n#b\n#pagebreak()\n#b\n#context query(heading).map(h => str(h.location().page())).join()";
+  Compiled r = compile_files({{"main.smk", text}});
+  ASSERT_TRUE(r.result.errors.empty()) << r.result.errors[0].message.str();
+  EXPECT_EQ(page_texts(r), "H|H 12");
+  const std::uint64_t misses = memo_stats().misses;
+  Compiled again = compile_files({{"main.smk", text}});
+  EXPECT_EQ(page_texts(again), "H|H 12");
+  EXPECT_EQ(memo_stats().misses, misses);
+}
+
 }  // namespace
 }  // namespace setmark::test

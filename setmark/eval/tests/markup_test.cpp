@@ -4,6 +4,7 @@
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/show_recipe.hpp"
 #include "library/foundations/styles.hpp"
+#include "realize/memo.hpp"
 
 namespace setmark::test {
 namespace {
@@ -47,6 +48,28 @@ const MarkupCase kMarkupCases[] = {
      {"warning: 1:19: this return unconditionally discards the content before it (hint: try omitting the `return` "
       "to automatically join all values)"}},
     {"#let f() = { [a]; if true { return [b] } }\n#f()", "sequence([], [b])", {}},
+    // An update discarded by the return, directly or nested in an element's field, adds the hint.
+    {"#let f() = { [a #counter(\"x\").update(1)]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:43: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    {"#let f() = { [a #box(state(\"s\").update(1))]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:46: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    {"#let f() = { [a #box(stack([b], [#counter(\"x\").update(1)]))]; return [b] }\n#f()", "sequence([], [b])",
+     {"warning: 1:63: this return unconditionally discards the content before it (hint: try omitting the `return` "
+      "to automatically join all values) (hint: state/counter updates are content that must end up in the document "
+      "to have an effect)"}},
+    // The paragraph-spacing warning, for a plain and a filtered `par` selector alike.
+    {"#show par: set block(spacing: 1em)\nA", "styled(child: [A], ..)",
+     {"warning: 1:2: `show par: set block(spacing: ..)` has no effect anymore (hint: write `set par(spacing: ..)` "
+      "instead) (hint: this is specific to paragraphs as they are not considered blocks anymore)"}},
+    {"#show par.where(justify: true): set block(below: 1em)\nA", "styled(child: [A], ..)",
+     {"warning: 1:2: `show par: set block(spacing: ..)` has no effect anymore (hint: write `set par(spacing: ..)` "
+      "instead) (hint: this is specific to paragraphs as they are not considered blocks anymore)"}},
+    {"#show par.where(justify: true): set block(width: 1em)\nA", "styled(child: [A], ..)", {}},
+    {"#show block.where(breakable: true): set block(above: 1em)\nA", "styled(child: [A], ..)", {}},
     {"#{1; 2}", "error: 1:6: cannot join integer with integer", {}},
     {"a\n#show: it => [X]\nb", "sequence([a], [ ], [X])", {}},
     {"#let f(x) = x\n#set f(1)", "error: 2:6: only element functions can be used in set rules", {}},
@@ -101,6 +124,32 @@ TEST(TraceTest, ASpanInAnotherFileTracesNothing) {
   DiagnosticSink sink;
   ASSERT_TRUE(eval_main_module(env, sink, traced));
   EXPECT_TRUE(sink.values.empty());
+}
+
+// The traced span is asked of, not keyed: an evaluation is reused while the span lies in no
+// file it evaluated, and evaluated again when the span moves into one, an imported file too.
+TEST(TraceTest, TheTracedSpanIsATrackedInput) {
+  MemoryEnv env;
+  env.add("/main.smk", "#import \"other.smk\": y\n#let x = 1\n#x #y");
+  env.add("/other.smk", "#let z = 2\n#let y = z");
+  env.add("/unrelated.smk", "#let w = 3\n#w");
+  env.set_main("/main.smk");
+  auto values = [&](Span traced) {
+    DiagnosticSink sink;
+    EXPECT_TRUE(eval_main_module(env, sink, traced));
+    return sink.values.size();
+  };
+  const Span in_main = last_ident(env.source_file(env.main_file())->root())->span();
+  const Span in_other = last_ident(env.source_file(env.id_of("/other.smk"))->root())->span();
+  const Span elsewhere = last_ident(env.source_file(env.id_of("/unrelated.smk"))->root())->span();
+  EXPECT_EQ(values(Span::detached()), 0u);
+  const std::uint64_t misses = memo_stats().misses;
+  EXPECT_EQ(values(elsewhere), 0u);
+  EXPECT_EQ(memo_stats().misses, misses) << "a span in a file not evaluated changes nothing";
+  EXPECT_EQ(values(in_other), 1u);
+  EXPECT_EQ(values(in_main), 1u);
+  EXPECT_EQ(values(in_other), 1u);
+  EXPECT_EQ(values(Span::detached()), 0u);
 }
 
 }  // namespace

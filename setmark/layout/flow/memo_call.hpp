@@ -1,6 +1,6 @@
-// The memo keys of layout: regions and locators fed into a memo key; the memoised calls
-// themselves are `realize/memo_call.hpp`'s. A layout is keyed with its locator only when it
-// drew a location from it (`memo_call_located`).
+// The memo keys of layout: regions fed into a memo key, and the locator's resolution that a
+// layout which drew a location from it keeps as a question (`memo_call_located`); the
+// memoised calls themselves are `realize/memo_call.hpp`'s.
 #pragma once
 #include <mutex>
 #include <optional>
@@ -45,9 +45,8 @@ class RegionVariants final : public MemoCacheBase {
 template <class R, class Body>
 R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
                     LocatorKeys key, Body&& body) {
-  bool drew = false;
-  R result = memo_call_located(cache, engine, key, std::forward<Body>(body), &drew);
-  if (auto dropped = variants.use(element.pick(drew), key.pick(drew))) cache.erase(*dropped);
+  R result = memo_call_located(cache, engine, key, std::forward<Body>(body));
+  if (auto dropped = variants.use(element.free, key.free)) cache.erase(*dropped);
   return result;
 }
 

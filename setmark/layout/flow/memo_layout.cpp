@@ -36,7 +36,7 @@ LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
     h.write_u128(digest);
     return h.finish();
   };
-  return {one(base.free), one(base.located)};
+  return {one(base.free), one(base.located), base.locator};
 }
 
 void feed_region(Hasher128& h, const LayoutRegion& r) {

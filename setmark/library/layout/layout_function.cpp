@@ -63,9 +63,11 @@ Result<LayoutFragment> layout_element_layouter(const Content& element, EngineCon
   Dictionary size;
   size.insert(Str("width"), ScriptValue(Length{regions.size.x, Scalar(0.0)}));
   size.insert(Str("height"), ScriptValue(Length{regions.full, Scalar(0.0)}));
+  // The arguments carry the function's span.
+  const Span span = func->as<Function>().span;
   Arguments args;
-  args.span = element.span;
-  args.items.push_back(Argument{std::nullopt, ScriptValue(std::move(size)), element.span, element.span});
+  args.span = span;
+  args.items.push_back(Argument{std::nullopt, ScriptValue(std::move(size)), span, span});
   auto value = call_function(func->as<Function>(), engine, CallContext{*location, &styles, nullptr}, std::move(args));
   if (!value) return std::unexpected(std::move(value.error()));
   invariant(engine.routines && engine.routines->layout_fragment, "layout runs with the layout routines");

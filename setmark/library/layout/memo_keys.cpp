@@ -19,9 +19,12 @@ void feed_locator(Hasher128& h, const Locator& loc) {
 }
 
 LocatorKeys locator_keys(const Hasher128& h, const Locator& loc) {
+  Hasher128 resolved;
+  feed_locator(resolved, loc);
+  const u128 locator = resolved.finish();
   Hasher128 located = h;
-  feed_locator(located, loc);
-  return {h.finish(), located.finish()};
+  located.write_u128(locator);
+  return {h.finish(), located.finish(), locator};
 }
 
 u128 page_numbering_result_hash(const std::optional<PageNumbering>& numbering) {

@@ -16,7 +16,8 @@ namespace setmark {
 
 // The local key, then what the link resolves to: a value, or the anchor of a measurement.
 void feed_locator(Hasher128& h, const Locator& loc);
-// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc` fed.
+// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc`'s
+// resolution fed; and that resolution.
 LocatorKeys locator_keys(const Hasher128& h, const Locator& loc);
 
 // A page's numbering: a pattern or a function.

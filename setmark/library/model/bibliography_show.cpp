@@ -1,5 +1,6 @@
 #include "library/model/bibliography_show.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "library/model/par_settings.hpp"
 #include "library/model/show_defaults.hpp"
 #include "library/text/text_style.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 
@@ -30,13 +32,25 @@ struct DocumentCitations {
   std::string error;  // the run's failure, when it failed
 };
 
+std::atomic<std::uint64_t> g_citation_runs{0};
+
+using CitationRun = Result<std::shared_ptr<const DocumentCitations>>;
+
+LayoutMemoCache<CitationRun>& citation_cache() {
+  static auto* cache = new LayoutMemoCache<CitationRun>();
+  return *cache;
+}
+
 // The citation run over the document's cite groups and bibliographies, as the
-// introspector lists them: run once per introspector, however many groups show it.
-Result<std::shared_ptr<const DocumentCitations>> document_citations(EngineContext& engine, Span span) {
+// introspector lists them: kept for the process with the questions it asked, so that
+// every group of a pass shares one run, and a later pass or compile whose groups and
+// bibliographies answer alike reuses it.
+CitationRun document_citations(EngineContext& engine, Span span) {
   Hasher128 key;
   key.write_str("citation run");
-  auto run = introspector_memoised<DocumentCitations>(engine, key.finish(), span,
-                                                      [](EngineContext& e) -> Result<std::shared_ptr<const DocumentCitations>> {
+  const u128 k = key.finish();
+  auto compute = [](EngineContext& e) -> CitationRun {
+    g_citation_runs.fetch_add(1, std::memory_order_relaxed);
     auto out = std::make_shared<DocumentCitations>();
     std::vector<Content> bibliographies;
     if (e.introspector) {
@@ -47,6 +61,10 @@ Result<std::shared_ptr<const DocumentCitations>> document_citations(EngineContex
     if (works) out->works = *works;
     else out->error = works.error();
     return std::shared_ptr<const DocumentCitations>(std::move(out));
+  };
+  // Without a memo (no tracked sink) the run is still shared by the groups of one pass.
+  auto run = memo_call(citation_cache(), engine, k, [&](EngineContext& e) {
+    return introspector_memoised<DocumentCitations>(e, k, span, compute);
   });
   if (run && !(*run)->works) return std::unexpected(show_error(span, (*run)->error));
   return run;
@@ -130,6 +148,8 @@ const ShowStylesCapability kBibliographyStyles{&bibliography_show_styles};
 const ShowRoutineCapability kCiteGroupShow{&timed_show<"cite", &show_cite_group>};
 
 }  // namespace
+
+std::uint64_t citation_runs() { return g_citation_runs.load(std::memory_order_relaxed); }
 
 void install_bibliography_show() {
   static std::once_flag once;

@@ -222,7 +222,9 @@ Result<bool> try_grouping(RealizeState& s, const Content& content, const StyleCa
       matching = g;
       break;
     }
-  while (!s.groups.empty()) {
+  // A built group whose realization opens a group again (a show rule on paragraphs that
+  // gives text) would be closed here without end: the closings are counted.
+  for (std::size_t closed = 0; !s.groups.empty();) {
     ActiveGroup active = s.groups.back();
     if (matching && info(*matching).precedence > info(active.kind).precedence) break;
     if (!active.interrupted && (accepts(s, active.kind, content, k) || tolerates(active.kind, k))) {
@@ -230,6 +232,7 @@ Result<bool> try_grouping(RealizeState& s, const Content& content, const StyleCa
       return true;
     }
     if (auto r = close_innermost_group(s); !r) return std::unexpected(std::move(r.error()));
+    if (++closed >= kMaxGroupClosings) return fail(grouping_depth_error());
   }
   if (!matching) return false;
   if (s.groups.size() >= kMaxOpenGroups) return fail(Span::detached(), "too many nested groups during realization");

@@ -208,6 +208,8 @@ TEST(LayoutMarkup, LayoutCallsItsFunctionAndRawShowsItsLines) {
   DriverRun failing = run_driver("frames", page + "#layout(s => s.nothing)");
   EXPECT_EQ(failing.err, "error: 2:16: dictionary does not contain key \"nothing\"\n");
   EXPECT_EQ(failing.status, 1);
+  // The size argument carries the function's span, not the layout call's.
+  EXPECT_EQ(run_driver("frames", page + "#let f = (x, y) => x\n#layout(f)").err, "error: 2:10: missing argument: y\n");
 }
 
 // Footnotes: superscript markers in the line, a footnote by label repeating the number of

@@ -175,6 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         // A rule whose output holds a fresh element it matches again ends at the depth limit.
         Case{"#show heading: it => heading(it.body)\n= Title", Doc,
              "error: maximum show rule depth exceeded (hint: check whether the show rule matches its own output)"},
+        // A paragraph rule whose output is text again makes a paragraph again: the closings of
+        // groups before an element that closes them are counted and end at the limit.
+        Case{"#show par: it => [P]\nHello #v(1em)", Doc, "error: maximum grouping depth exceeded"},
+        Case{"#show par: it => [P]\nHello #v(1em)", Frag, "error: maximum grouping depth exceeded"},
+        Case{"#show par: it => [P]\nHello", Doc, "error: maximum grouping depth exceeded"},
         // A regular-expression rule matches across text elements under the same styles, and
         // not across a style change.
         Case{"#show \"ab\": [X]\nza#\"b\"c", Doc, "par(zXc)"},
