@@ -527,9 +527,10 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
   render_opening_transform(out, type);
   // The initial reads as nothing in the PDF's text layer, and the rest of its word as the
-  // whole word.
+  // whole word. The marks stand in a box of their own: at a paragraph's start or end they
+  // would be laid out before or after it, on another page than its text.
   if (drop_cap || raised)
-    out += fmt::format("#let replaced-text(text, body) = [#metadata(text)<{0}>#body#metadata(none)<{0}>]\n",
+    out += fmt::format("#let replaced-text(text, body) = box[#metadata(text)<{0}>#body#metadata(none)<{0}>]\n",
                        kReplacementLabel);
   out += drop_cap ? "#let opening-para(initial, words, small: false) = {\n"
          : raised ? "#let opening-para(initial, body) = {\n"

@@ -233,7 +233,7 @@
   show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
-#let replaced-text(text, body) = [#metadata(text)<replacement-text>#body#metadata(none)<replacement-text>]
+#let replaced-text(text, body) = box[#metadata(text)<replacement-text>#body#metadata(none)<replacement-text>]
 #let opening-para(initial, words, small: false) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
