@@ -42,10 +42,7 @@ Geometry page_geometry(std::string_view trim, bool facing) {
 std::string body_leading(const OptText& line_height) {
   if (!line_height) return "0.875em";
   const std::string& v = *line_height;
-  if (v.size() >= 2 && (v.ends_with("em") || v.ends_with("pt") || v.ends_with("in"))) {
-    if (is_markup_length(v)) return v;
-    return "0.875em";
-  }
+  if (v.size() >= 2 && (v.ends_with("em") || v.ends_with("pt") || v.ends_with("in"))) return v;
   auto x = parse_decimal(v);
   if (!x) return "0.875em";
   double l = *x * 0.75 - 0.25;
@@ -89,12 +86,12 @@ HeadingOrnaments heading_ornaments(const ResolvedStyle& st, const OrnamentLibrar
                                    std::string_view target) {
   const auto& o = st.ornamentation;
   HeadingOrnaments h;
-  h.h_align = sv.halign(o.ornamentHorizontalAlignment, "center", fmt::format("{} ornament alignment", target));
+  h.h_align = value_or(o.ornamentHorizontalAlignment, "center");
   h.v_align = o.ornamentVerticalAlignment == "top" ? "top" : o.ornamentVerticalAlignment == "bottom" ? "bottom" : "horizon";
-  h.spacing_above = sv.length(o.ornamentSpacingAbove, "8pt", fmt::format("{} ornament spacing", target));
-  h.spacing_below = sv.length(o.ornamentSpacingBelow, "8pt", fmt::format("{} ornament spacing", target));
-  h.gutter_left = sv.length(o.ornamentSpacingLeft, "0.75em", fmt::format("{} ornament spacing", target));
-  h.gutter_right = sv.length(o.ornamentSpacingRight, "0.75em", fmt::format("{} ornament spacing", target));
+  h.spacing_above = value_or(o.ornamentSpacingAbove, "8pt");
+  h.spacing_below = value_or(o.ornamentSpacingBelow, "8pt");
+  h.gutter_left = value_or(o.ornamentSpacingLeft, "0.75em");
+  h.gutter_right = value_or(o.ornamentSpacingRight, "0.75em");
   auto draw = [&](const OptText& id, std::optional<double> own) {
     return render_ornament_markup(id, own ? own : o.ornamentSize, lib);
   };
@@ -118,7 +115,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
                     StyleValues& sv) {
   std::string lines = std::to_string(os.dropCapLines.value_or(3));
   std::string font_arg = os.dropCapFont ? ", font: " + font_family_stack(*os.dropCapFont) : "";
-  std::string gutter = sv.length(os.dropCapSpacing, "0.1em", "first_paragraph drop-cap spacing");
+  std::string gutter = value_or(os.dropCapSpacing, "0.1em");
   std::string tw = fixed(text_width, 1);
   out += "  let rest = words.join()\n";
   out += "  if initial == \"\" { rest } else {\n";
@@ -202,7 +199,7 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
 
 void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, StyleValues& sv) {
   std::string scale = shortest(os.raisedInitialScale.value_or(2));
-  std::string spacing = sv.length(os.raisedInitialSpacing, "0.05em", "first_paragraph raised-initial spacing");
+  std::string spacing = value_or(os.raisedInitialSpacing, "0.05em");
   out += fmt::format("  [#text(size: {}em, weight: \"bold\")[#initial]#h({})#body]\n", scale, spacing);
 }
 
@@ -306,12 +303,12 @@ void write_chapter_heading_rule(std::string& out, const ResolvedStyle& ct, bool 
                                 StyleValues& sv, bool preamble) {
   const auto& ty = ct.typography;
   std::string font = sv.family(ty.fontFamily, kGaramond, "the chapter titles");
-  std::string size = sv.length(ty.fontSize, "18pt", "chapter_title font size");
-  std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "chapter_title font weight");
-  std::string tracking = sv.length(ty.letterSpacing, "0.04em", "chapter_title letter spacing");
-  std::string margin_top = sv.length(ct.spacing.marginTop, "144pt", "chapter_title top margin");
-  std::string margin_bottom = sv.length(ct.spacing.marginBottom, "36pt", "chapter_title bottom margin");
-  std::string stacked_gap = sv.length(ct.chapterHeading.stackedGap, "6pt", "chapter_title stacked gap");
+  std::string size = value_or(ty.fontSize, "18pt");
+  std::string weight = weight_or(ty.fontWeight, "\"regular\"");
+  std::string tracking = value_or(ty.letterSpacing, "0.04em");
+  std::string margin_top = value_or(ct.spacing.marginTop, "144pt");
+  std::string margin_bottom = value_or(ct.spacing.marginBottom, "36pt");
+  std::string stacked_gap = value_or(ct.chapterHeading.stackedGap, "6pt");
   std::string scale = fixed(read_scale(ct.chapterHeading.stackedTitleScale, 1.0), 2) + "em";
   std::string body = body_transform(ty.textTransform, "it.body");
   std::string stacked_title = body_transform(ty.textTransform, "ch-stacked-title.at(here())");
@@ -387,11 +384,11 @@ void write_scene_break(std::string& out, const ResolvedStyle& sb, const Ornament
   // The ornament sticks to the paragraph after it: it never ends a page alone.
   out += "\n#let scene-break() = {\n";
   out += "  block(sticky: true, breakable: false, width: 100%)[\n";
-  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginTop, "12pt", "scene_break top margin"));
+  out += fmt::format("    #v({})\n", value_or(sb.spacing.marginTop, "12pt"));
   out += fmt::format("    #align({})[#{}]\n",
-                     sv.halign(sb.ornamentation.ornamentHorizontalAlignment, "center", "scene_break alignment"),
+                     value_or(sb.ornamentation.ornamentHorizontalAlignment, "center"),
                      sb_orn ? *sb_orn : std::string(kDiamonds));
-  out += fmt::format("    #v({})\n", sv.length(sb.spacing.marginBottom, "12pt", "scene_break bottom margin"));
+  out += fmt::format("    #v({})\n", value_or(sb.spacing.marginBottom, "12pt"));
   out += "  ]\n";
   out += "}\n";
 }
@@ -405,18 +402,18 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "\n#show heading.where(level: 2): it => {\n";
   out += "  set text(hyphenate: false)\n";
   out += "  set par(justify: false)\n";
-  out += fmt::format("  v({})\n", sv.length(h2.spacing.marginTop, "18pt", "h2 top margin"));
+  out += fmt::format("  v({})\n", value_or(h2.spacing.marginTop, "18pt"));
   // The sub-heading sticks to the text after it, spaced as the paragraph of its size it was:
   // it never ends a page alone.
   out += "  {\n";
   out += "    set text(\n";
   out += fmt::format("      font: {},\n", sv.family(h2.typography.fontFamily, kGaramond, "the sub-headings"));
-  out += fmt::format("      size: {},\n", sv.length(h2.typography.fontSize, "16pt", "h2 font size"));
-  out += fmt::format("      weight: {},\n", sv.weight(h2.typography.fontWeight, "\"bold\"", "h2 font weight"));
+  out += fmt::format("      size: {},\n", value_or(h2.typography.fontSize, "16pt"));
+  out += fmt::format("      weight: {},\n", weight_or(h2.typography.fontWeight, "\"bold\""));
   out += "    )\n";
   out += "    context block(sticky: true, breakable: false, above: par.spacing, below: par.spacing)[#it.body]\n";
   out += "  }\n";
-  out += fmt::format("  v({})\n", sv.length(h2.spacing.marginBottom, "6pt", "h2 bottom margin"));
+  out += fmt::format("  v({})\n", value_or(h2.spacing.marginBottom, "6pt"));
   out += "}\n";
 
   out += kHeadingParagraphRule;
@@ -426,8 +423,8 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "\n#set quote(block: true)\n";
   out += "#show quote: it => {\n";
   out += fmt::format("  set text(style: \"{}\", size: {}, fill: rgb(\"#6b5d4d\"))\n",
-                     sv.font_style(bq.typography.fontStyle, "italic", "blockquote font style"),
-                     sv.length(bq.typography.fontSize, "0.9em", "blockquote font size"));
+                     value_or(bq.typography.fontStyle, "italic"),
+                     value_or(bq.typography.fontSize, "0.9em"));
   out += "  pad(left: 2em, right: 2em)[\n";
   out += "    #block(\n";
   out += "      stroke: (left: 2pt + rgb(\"#e5dfd5\")),\n";
@@ -446,10 +443,10 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   out += "\n#let bq-attribution(body) = {\n";
   out += fmt::format("  v({}pt)\n", shortest(attribution_top));
   out += fmt::format("  set text(size: {}, style: \"{}\")\n",
-                     sv.length(at.attributionFontSize, "0.9em", "blockquote attribution font size"),
-                     sv.font_style(at.attributionFontStyle, "normal", "blockquote attribution font style"));
+                     value_or(at.attributionFontSize, "0.9em"),
+                     value_or(at.attributionFontStyle, "normal"));
   out += "  set par(first-line-indent: 0pt, justify: false)\n";
-  const std::string align = sv.halign(at.attributionTextAlign, "right", "blockquote attribution alignment");
+  const std::string align = value_or(at.attributionTextAlign, "right");
   out += fmt::format("  align({0}, block(breakable: false, above: auto, below: auto, align({0})[#body]))\n", align);
   out += "}\n";
   // The quotation's paragraph before the attribution sticks to it: the attribution never opens
@@ -462,21 +459,21 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   // Scene headers.
   const ResolvedStyle& sh = style_by_name(in.styles, "scene_header");
   const auto& sht = sh.typography;
-  std::string sh_size = sv.length(sht.fontSize, "11pt", "scene_header font size");
+  std::string sh_size = value_or(sht.fontSize, "11pt");
   std::string sh_style = sht.fontStyle == "oblique" ? "\"oblique\"" : sht.fontStyle == "italic" ? "\"italic\"" : "\"normal\"";
-  std::string sh_weight = sv.weight(sht.fontWeight, "\"regular\"", "scene_header font weight");
+  std::string sh_weight = weight_or(sht.fontWeight, "\"regular\"");
   std::string sh_align = sh.alignment.textAlign == "right"                                            ? "right"
                          : (!sh.alignment.textAlign || sh.alignment.textAlign == "center") ? "center"
                                                                                              : "left";
   std::string sh_leading = "0.4em";
   if (auto x = parse_decimal(sht.lineHeight.value_or("1.4"))) sh_leading = fixed(std::max(*x - 1, 0.2), 2) + "em";
   out += "\n#let scene-header-block(body) = {\n";
-  out += fmt::format("  v({})\n", sv.length(sh.spacing.marginTop, "18pt", "scene_header top margin"));
+  out += fmt::format("  v({})\n", value_or(sh.spacing.marginTop, "18pt"));
   out += fmt::format("  set align({})\n", sh_align);
   // The header sticks to the scene's first lines: it never ends a page, and the paragraph
   // after it breaks where it must.
   out += fmt::format("  block(sticky: true, breakable: false, below: {})[\n",
-                     sv.length(sh.spacing.marginBottom, "18pt", "scene_header bottom margin"));
+                     value_or(sh.spacing.marginBottom, "18pt"));
   out += fmt::format("    #set par(leading: {}, first-line-indent: 0pt, justify: false)\n", sh_leading);
   out += fmt::format("    #set text(font: {}, size: {}, style: {}, weight: {})\n", sv.family(sht.fontFamily, kGaramond, "the scene headers"),
                      sh_size, sh_style, sh_weight);
@@ -493,9 +490,8 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
     const auto [fn, target] = lines[k];
     const auto& lt = style_by_name(in.styles, target).typography;
     header_capitalize[k] = (lt.textTransform ? lt.textTransform : sht.textTransform) == "capitalize";
-    std::string size_l = lt.fontSize ? sv.length(lt.fontSize, sh_size, fmt::format("{} font size", target)) : sh_size;
-    std::string weight_l =
-        lt.fontWeight ? sv.weight(lt.fontWeight, sh_weight, fmt::format("{} font weight", target)) : sh_weight;
+    std::string size_l = value_or(lt.fontSize, sh_size);
+    std::string weight_l = weight_or(lt.fontWeight, sh_weight);
     std::string style_l = (lt.fontStyle == "italic" || lt.fontStyle == "normal" || lt.fontStyle == "oblique")
                               ? quote_word(*lt.fontStyle)
                               : sh_style;
@@ -521,7 +517,7 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
                  : raised ? OpeningPlan::Initial::raised
                           : OpeningPlan::Initial::none;
   std::string opening_tracking =
-      tracking_on ? sv.length(os.openingLineTracking, "0em", "first_paragraph opening-line tracking") : "";
+      tracking_on ? value_or(os.openingLineTracking, "0em") : "";
   std::string type = os.textTransformType.value_or("none");
   if (type == "smallCaps" || type == "allCaps") {
     plan.lead_in_scope = os.textTransformScope.value_or("firstPhrase");
@@ -529,7 +525,13 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   }
 
   out += "\n// Opening scene treatment \u2014 applied to first paragraph after headings\n";
-  render_opening_transform(out, type, plan.lead_in_scope.value_or(""));
+  render_opening_transform(out, type);
+  // The initial reads as nothing in the PDF's text layer, and the rest of its word as the
+  // whole word. The marks stand in a box of their own: at a paragraph's start or end they
+  // would be laid out before or after it, on another page than its text.
+  if (drop_cap || raised)
+    out += fmt::format("#let replaced-text(text, body) = box[#metadata(text)<{0}>#body#metadata(none)<{0}>]\n",
+                       kReplacementLabel);
   out += drop_cap ? "#let opening-para(initial, words, small: false) = {\n"
          : raised ? "#let opening-para(initial, body) = {\n"
                   : "#let opening-para(body) = {\n";
@@ -555,15 +557,15 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
 void render_half_title_page(std::string& out, const ResolvedStyle& st, std::string_view title, StyleValues& sv) {
   const auto& ty = st.typography;
   std::string tracking =
-      ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "half_title_page letter spacing") : "";
+      ty.letterSpacing ? ", tracking: " + value_or(ty.letterSpacing, "0pt") : "";
   out += "#page(numbering: none, header: none, footer: none)[\n";
   out += "  #set par(first-line-indent: 0pt, justify: false)\n";
   out += "  #set text(hyphenate: false)\n";
   out += "  #v(30%)\n";
   out += "  #align(center)[\n";
   out += fmt::format("    #text(font: {}, size: {}, weight: {}{})[{}]\n", sv.family(ty.fontFamily, kGaramond, "the half-title page"),
-                     sv.length(ty.fontSize, "24pt", "half_title_page font size"),
-                     sv.weight(ty.fontWeight, "\"regular\"", "half_title_page font weight"), tracking,
+                     value_or(ty.fontSize, "24pt"),
+                     weight_or(ty.fontWeight, "\"regular\""), tracking,
                      escape_markup_text(title));
   out += "  ]\n";
   out += "]\n\n";
@@ -579,12 +581,12 @@ PartValues part_values(const ResolvedStyle& st, const OrnamentLibrary& lib, Styl
   const auto& ty = st.typography;
   PartValues v;
   v.font = sv.family(ty.fontFamily, kGaramond, "the part titles");
-  v.size = sv.length(ty.fontSize, "24pt", "part_title font size");
-  v.weight = sv.weight(ty.fontWeight, "\"regular\"", "part_title font weight");
-  v.tracking = sv.length(ty.letterSpacing, "0pt", "part_title letter spacing");
+  v.size = value_or(ty.fontSize, "24pt");
+  v.weight = weight_or(ty.fontWeight, "\"regular\"");
+  v.tracking = value_or(ty.letterSpacing, "0pt");
   v.style_arg = ty.fontStyle == "italic" ? "style: \"italic\"" : "";
   v.transform = ty.textTransform;
-  v.stacked_gap = sv.length(st.chapterHeading.stackedGap, "6pt", "part_title stacked gap");
+  v.stacked_gap = value_or(st.chapterHeading.stackedGap, "6pt");
   v.scale = fixed(read_scale(st.chapterHeading.stackedTitleScale, 0.75), 2) + "em";
   v.orn = heading_ornaments(st, lib, sv, "part_title");
   return v;
@@ -853,7 +855,6 @@ BookMarkup build_book_markup(const BookData& book) {
   };
   if (!header.empty()) running_font(rh.typography, "the running heads");
   if (!footer.empty()) running_font(rf.typography, "the page footers");
-  if (footer.empty()) footer = render_default_folio();
   out += "#set page(\n";
   out += fmt::format("  {},\n", geo.size);
   out += fmt::format("  margin: ({}),\n", geo.margin);
@@ -870,24 +871,13 @@ BookMarkup build_book_markup(const BookData& book) {
   out += "\n#set text(\n";
   out += fmt::format("  font: {},\n",
                      sv.family(para.typography.fontFamily, "(\"Georgia\", \"Times New Roman\", \"serif\")", "the body text"));
-  out += fmt::format("  size: {},\n", sv.length(para.typography.fontSize, "11pt", "paragraph font size"));
+  out += fmt::format("  size: {},\n", value_or(para.typography.fontSize, "11pt"));
   out += "  lang: \"en\",\n";
-  // Every line's box rises the same height above its baseline, whatever its faces: an italic or
-  // bold word, whose face reaches higher, would otherwise push its line off the grid.
-  out += "  top-edge: 0.65em,\n";
   out += ")\n";
   out += "\n";
-  // Paragraphs are set solid: the gap between two of them is a line's leading, and the
-  // design's paragraph spacing comes on top of it.
-  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
-  std::string extra = ps == "0" || ps == "0pt" || ps == "0em"
-                          ? "0pt"
-                          : sv.length(para.spacing.paragraphSpacing, "0pt", "paragraph spacing");
   out += "#set par(\n";
   out += fmt::format("  leading: {},\n", leading);
-  out += fmt::format("  spacing: {},\n", extra == "0pt" ? leading : leading + " + " + extra);
-  out += fmt::format("  first-line-indent: (amount: {}, all: true),\n",
-                     sv.length(para.spacing.firstLineIndent, "18pt", "paragraph first-line indent"));
+  out += fmt::format("  first-line-indent: (amount: {}, all: true),\n", value_or(para.spacing.firstLineIndent, "18pt"));
   out += fmt::format("  justify: {},\n",
                      (!para.alignment.textAlign || *para.alignment.textAlign == "justify") ? "true" : "false");
   out += ")\n";
@@ -895,9 +885,9 @@ BookMarkup build_book_markup(const BookData& book) {
   const auto& hy = para.printTypography.hyphenation;
   if (hy && ((hy->is_boolean() && hy->get<bool>()) || (hy->is_string() && hy->get<std::string>() == "true")))
     out += "\n#set text(hyphenate: true)\n";
-  if (extra != "0pt") out += fmt::format("\n#set block(spacing: {})\n", extra);
-  // Quotes break across pages as paragraphs do: one kept whole ran off a page it could not fit.
-  out += "\n#set block(breakable: true)\n";
+  std::string ps = para.spacing.paragraphSpacing.value_or("0pt");
+  if (ps != "0" && ps != "0pt" && ps != "0em") out += fmt::format("\n#set block(spacing: {})\n", ps);
+  out += "\n#set block(breakable: true)\n#show quote: set block(breakable: false)\n";
 
   PreambleInputs in{book.styles, book.facingPages, geo.text_width, book.ornamentLibrary, leading};
   OpeningPlan opening = render_preamble_definitions(out, in, sv);

@@ -58,9 +58,9 @@ void render_matter_section(std::string& out, const SectionData& section, const R
   if (type == "title-page" || type == "half-title-page") {
     bool full = type == "title-page";
     std::string font = sv.family(ty.fontFamily, kGaramond, full ? "the title page" : "the half-title page");
-    std::string size = sv.length(ty.fontSize, full ? "2.5em" : "24pt", "title page font size");
-    std::string weight = sv.weight(ty.fontWeight, "\"regular\"", "title page font weight");
-    std::string tracking = ty.letterSpacing ? ", tracking: " + sv.length(ty.letterSpacing, "0pt", "title page letter spacing") : "";
+    std::string size = value_or(ty.fontSize, full ? "2.5em" : "24pt");
+    std::string weight = weight_or(ty.fontWeight, "\"regular\"");
+    std::string tracking = ty.letterSpacing ? ", tracking: " + value_or(ty.letterSpacing, "0pt") : "";
     // With facing pages the title page is a right-hand page.
     if (facing_pages) out += "#turn-to-odd(weak: true)\n";
     out += "#page(numbering: none, header: none, footer: none)[\n";
@@ -75,21 +75,21 @@ void render_matter_section(std::string& out, const SectionData& section, const R
       std::string c = converted();
       std::string_view trimmed = trim_white(c);
       if (!trimmed.empty()) {
-        out += fmt::format("    #v({})\n", sv.length(tp.subtitleMarginTop, "0.5em", "title page subtitle margin"));
-        out += fmt::format("    #text(size: {})[{}]\n", sv.length(tp.subtitleFontSize, "0.85em", "title page subtitle size"),
+        out += fmt::format("    #v({})\n", value_or(tp.subtitleMarginTop, "0.5em"));
+        out += fmt::format("    #text(size: {})[{}]\n", value_or(tp.subtitleFontSize, "0.85em"),
                            trimmed);
       }
       if (author) {
-        out += fmt::format("    #v({})\n", sv.length(tp.bylineMarginTop, "2em", "title page byline margin"));
-        std::string by_size = sv.length(tp.bylineFontSize, "0.75em", "title page byline size");
+        out += fmt::format("    #v({})\n", value_or(tp.bylineMarginTop, "2em"));
+        std::string by_size = value_or(tp.bylineFontSize, "0.75em");
         if (!tp.bylineFontStyle || *tp.bylineFontStyle == "italic")
           out += fmt::format("    #text(size: {}, style: \"italic\")[by]\n", by_size);
         else
           out += fmt::format("    #text(size: {})[by]\n", by_size);
-        out += fmt::format("    #v({})\n", sv.length(tp.authorMarginTop, "0.25em", "title page author margin"));
+        out += fmt::format("    #v({})\n", value_or(tp.authorMarginTop, "0.25em"));
         out += fmt::format("    #text(size: {}, weight: {})[{}]\n",
-                           sv.length(tp.authorFontSize, "1.25em", "title page author size"),
-                           sv.weight(tp.authorFontWeight, "\"regular\"", "title page author weight"),
+                           value_or(tp.authorFontSize, "1.25em"),
+                           weight_or(tp.authorFontWeight, "\"regular\""),
                            escape_markup_text(*author));
       }
     }
@@ -97,7 +97,7 @@ void render_matter_section(std::string& out, const SectionData& section, const R
     return;
   }
 
-  std::string margin_top = sv.length(style.spacing.marginTop, "144pt", "matter page top margin");
+  std::string margin_top = value_or(style.spacing.marginTop, "144pt");
   if (type == "dedication" || type == "epigraph" || type == "copyright") {
     out += "#page(header: none, footer: none)[\n";
     out += corners;
@@ -113,8 +113,8 @@ void render_matter_section(std::string& out, const SectionData& section, const R
   out += corners;
   std::string label = escape_markup_text(case_transform(section.label, ty.textTransform));
   out += fmt::format("#v({})\n#align(center)[\n  #text(font: {}, size: {}, weight: {})[{}]\n]\n#v(1.5em)\n", margin_top,
-                     sv.family(ty.fontFamily, kGaramond, "the section headings"), sv.length(ty.fontSize, "1.5em", "matter page font size"),
-                     sv.weight(ty.fontWeight, "\"bold\"", "matter page font weight"), label);
+                     sv.family(ty.fontFamily, kGaramond, "the section headings"), value_or(ty.fontSize, "1.5em"),
+                     weight_or(ty.fontWeight, "\"bold\""), label);
   content_block(out, converted(), style.alignment, false);
 }
 
@@ -139,11 +139,11 @@ void render_chapter_markup(std::string& out, const ChapterData& ch, const StyleM
     const auto& ty = st.typography;
     std::string style_part = ty.fontStyle == "italic" ? "style: \"italic\", " : "";
     out += fmt::format("#align({})[#text(font: {}, size: {}, weight: {}, {})[{}]]\n#v({})\n",
-                       sv.halign(st.alignment.textAlign, "center", "chapter_subtitle alignment"),
-                       sv.family(ty.fontFamily, kGaramond, "the chapter subtitles"), sv.length(ty.fontSize, "12pt", "chapter_subtitle font size"),
-                       sv.weight(ty.fontWeight, "\"regular\"", "chapter_subtitle font weight"), style_part,
+                       value_or(st.alignment.textAlign, "center"),
+                       sv.family(ty.fontFamily, kGaramond, "the chapter subtitles"), value_or(ty.fontSize, "12pt"),
+                       weight_or(ty.fontWeight, "\"regular\""), style_part,
                        escape_markup_text(case_transform(*ch.subtitle, ty.textTransform)),
-                       sv.length(st.spacing.marginBottom, "36pt", "chapter_subtitle bottom margin"));
+                       value_or(st.spacing.marginBottom, "36pt"));
   }
   if (ch.headingTitlePage == "verso")
     out += "#pagebreak(weak: true)\n";
@@ -179,14 +179,15 @@ bool is_plain_markup(const setmark::SyntaxNode& n) {
   }
 }
 
-// Splits a template into its text and its tokens; `token` gets each token's index.
+// Splits a template into its text and its tokens from the `first` on; `token` gets each
+// token's index.
 template <class Text, class Token>
-void walk_template(std::string_view t, Text&& text, Token&& token) {
+void walk_template(std::string_view t, Text&& text, Token&& token, std::size_t first = 0) {
   std::size_t i = 0, from = 0;
   while (i < t.size()) {
     bool matched = false;
     if (t[i] == '%')
-      for (std::size_t k = 0; k < std::size(kRunningTokens); ++k) {
+      for (std::size_t k = first; k < std::size(kRunningTokens); ++k) {
         if (!t.substr(i).starts_with(kRunningTokens[k].first)) continue;
         text(t.substr(from, i - from));
         token(k);
@@ -212,24 +213,28 @@ std::string expand_running_template(std::string_view t, std::string_view title, 
   bool markup = root.errors().empty() && is_plain_markup(root);
   if (!markup)
     sv.warn(fmt::format("running head \"{}\" is not understood as formatting; it is set as plain text", t));
+  // The tokens are replaced in their order, each in the text the ones before it made: the
+  // title and the author, which are text, may hold the tokens after their own.
   std::string out;
-  walk_template(
-      t,
-      [&](std::string_view s) {
-        if (markup) {
-          out += s;
-        } else {
-          for (std::size_t i = 0; i < s.size();) append_escaped_char(out, next_char(s, i));
-        }
-      },
-      [&](std::size_t k) {
-        if (k > 1) {
-          out += kRunningTokens[k].second;
-          return;
-        }
-        std::string_view value = k == 0 ? title : author;
-        for (std::size_t i = 0; i < value.size();) append_escaped_char(out, next_char(value, i));
-      });
+  const auto expand = [&](const auto& self, std::string_view text, bool as_markup, std::size_t first) -> void {
+    walk_template(
+        text,
+        [&](std::string_view s) {
+          if (as_markup) {
+            out += s;
+          } else {
+            for (std::size_t i = 0; i < s.size();) append_escaped_char(out, next_char(s, i));
+          }
+        },
+        [&](std::size_t k) {
+          if (k > 1)
+            out += kRunningTokens[k].second;
+          else
+            self(self, k == 0 ? title : author, false, k + 1);
+        },
+        first);
+  };
+  expand(expand, t, markup, 0);
   return out;
 }
 
@@ -240,9 +245,9 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   if (L.empty() && R.empty()) return "";
   std::string args;
   if (ty.fontFamily) args += "font: " + font_family_stack(*ty.fontFamily) + ",";
-  if (ty.fontSize) args += " size: " + sv.length(ty.fontSize, "9pt", "running head font size") + ",";
-  if (ty.fontStyle) args += " style: \"" + sv.font_style(ty.fontStyle, "normal", "running head font style") + "\",";
-  if (ty.letterSpacing) args += " tracking: " + sv.length(ty.letterSpacing, "0em", "running head letter spacing") + ",";
+  if (ty.fontSize) args += " size: " + *ty.fontSize + ",";
+  if (ty.fontStyle) args += " style: \"" + *ty.fontStyle + "\",";
+  if (ty.letterSpacing) args += " tracking: " + *ty.letterSpacing + ",";
 
   auto expand = [&](std::string_view t) { return expand_running_template(t, title, author, sv); };
   auto sides = [](const std::string& left, const std::string& right) {
@@ -263,14 +268,9 @@ std::string render_running_header(const ResolvedRunningContent& rc, const Resolv
   return out + " }";
 }
 
-std::string render_default_folio() {
-  return "context { if page-mark() != \"blank\" { align(center)[#counter(page).display()] } }";
-}
-
 // The lead-in: the opening words of a paragraph in small capitals or in capitals. The words
 // are chosen where the text is converted; their own marks stay.
-void render_opening_transform(std::string& out, std::string_view type, std::string_view scope) {
-  if (scope != "firstWord" && scope != "firstNWords" && scope != "firstPhrase") return;
+void render_opening_transform(std::string& out, std::string_view type) {
   if (type == "smallCaps")
     // Every lower-case letter, accented ones too.
     out += "#let lead-in(body) = {\n  show regex(\"\\\\p{Ll}\"): it => upper(text(size: 0.8em, it))\n  body\n}\n";

@@ -252,7 +252,10 @@ CompileOutcome compile_book(const BookEnvironment& book) {
   if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
   if (auto boxed = missing_glyphs_warning(*result.document))
     result.warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), *boxed));
-  setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, setmark::default_pdf_settings());
+  // The book's initials carry the text of their word in the PDF's text layer.
+  setmark::PdfExportSettings settings = setmark::default_pdf_settings();
+  settings.replacement_text_label = std::string(kReplacementLabel);
+  setmark::PdfExportResult pdf = setmark::export_pdf(*result.document, settings);
   if (!pdf) return CompileOutcome{{}, std::move(result.warnings), join_export_errors(pdf.error())};
   return CompileOutcome{std::move(*pdf), std::move(result.warnings)};
 }

@@ -23,8 +23,12 @@ ResolvedStyle resolved_style_empty();
 
 // A font-family value ("serif", "Georgia", "'EB Garamond', serif") as a markup font list.
 std::string font_family_stack(std::string_view value);
-// A font-weight value as a markup weight ("\"bold\"", 550); nothing when it is no weight.
-std::optional<std::string> font_weight_markup(std::string_view value);
+// A font-weight value as a markup weight: "\"bold\"" for "700" or "bold", else the value quoted.
+std::string font_weight_markup(std::string_view value);
+// A style value as sent, else the fallback.
+std::string value_or(const OptText& v, std::string_view fallback);
+// The markup weight of a style value, else the fallback.
+std::string weight_or(const OptText& v, std::string_view fallback);
 
 // The families of a markup font list as written ("(\"A\", \"B\")" or "\"A\""), in order.
 std::vector<std::string> font_stack_names(std::string_view stack);
@@ -41,14 +45,9 @@ struct FontUse {
   bool operator==(const FontUse&) const = default;
 };
 
-// Checks style values against their forms before they are written; a value that does not
-// fit is replaced by the fallback and noted as a warning.
+// The fonts the markup sets and the warnings of the markup's writers.
 class StyleValues {
  public:
-  std::string length(const OptText& v, std::string_view fallback, std::string_view what);
-  std::string halign(const OptText& v, std::string_view fallback, std::string_view what);
-  std::string font_style(const OptText& v, std::string_view fallback, std::string_view what);
-  std::string weight(const OptText& v, std::string_view fallback, std::string_view what);
   // The font list of a style value, else the fallback; noted as a font use of `place`.
   std::string family(const OptText& v, std::string_view fallback, std::string_view place);
   // Notes that `place` is set in the font list `written`, made of the style value `v`.
@@ -56,8 +55,6 @@ class StyleValues {
   const std::vector<FontUse>& font_uses() const { return font_uses_; }
   // A font use noted once, however often it is set.
   void add_font_use(FontUse use);
-  // A plain number ("1.4", "+2"); the fallback when the value is absent or none.
-  double number(const OptText& v, double fallback, std::string_view what);
   const std::vector<std::string>& warnings() const { return warnings_; }
   // A value read in several places is reported once.
   void warn(std::string w) {
@@ -71,7 +68,8 @@ class StyleValues {
   std::vector<FontUse> font_uses_;
 };
 
-bool is_markup_length(std::string_view v);
+// The label of the metadata that marks a replacement text for the PDF's text layer.
+inline constexpr std::string_view kReplacementLabel = "replacement-text";
 
 // ---- numbers -------------------------------------------------------------------------
 
@@ -103,7 +101,7 @@ struct OpeningPlan {
   bool on = false;
   // The chapter opening takes its first letter (with any opening punctuation) apart.
   Initial initial = Initial::none;
-  // The opening words are wrapped in `lead-in`: "firstWord", "firstNWords" or "firstPhrase".
+  // The opening words are wrapped in `lead-in`: "firstWord", "firstNWords", else the first phrase.
   std::optional<std::string> lead_in_scope;
   std::uint32_t word_count = 3;
   // Scene-header lines (title, location, date, timeline) set in "capitalize": their own
@@ -111,8 +109,8 @@ struct OpeningPlan {
   std::array<bool, 4> header_capitalize{};
 };
 
-// Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in, as
-// with a word count of 0).
+// Where the lead-in of a paragraph's displayed text ends, in characters (0: no lead-in). A
+// scope other than "firstWord" and "firstNWords" is the first phrase; a word count of 0 is 3.
 std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std::uint32_t word_count);
 // The initial of an opening paragraph: opening punctuation with the first letter, after any
 // leading white space. `skip` is the number of characters it takes from the text.
@@ -184,11 +182,8 @@ std::string expand_running_template(std::string_view t, std::string_view title, 
 std::string render_running_header(const ResolvedRunningContent& rc, const ResolvedTypography& ty,
                                   std::string_view title, std::string_view author, StyleValues& sv,
                                   bool folio_on_openings = false);
-// The page number, centred, on every page but a blank one: the footer of a book whose
-// design has none.
-std::string render_default_folio();
-// The `lead-in` definition for a transform type and scope; nothing when there is none.
-void render_opening_transform(std::string& out, std::string_view type, std::string_view scope);
+// The `lead-in` definition for a transform type; nothing when there is none.
+void render_opening_transform(std::string& out, std::string_view type);
 std::string section_page_kind(std::string_view section_type, bool front_matter);
 void render_matter_section(std::string& out, const SectionData& section, const ResolvedStyle& style,
                            std::string_view title, const OptText& author, bool facing_pages,

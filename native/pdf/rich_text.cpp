@@ -510,7 +510,7 @@ class Converter {
     if (!first_word_at_) keep_initial_text();
     carried_initial_.reset();
     if (first_word_at_) {
-      out_.insert(*first_word_at_, "#pdf.actual-text(\"" + escape_string_literal(*first_word_) + "\")[");
+      out_.insert(*first_word_at_, "#replaced-text(\"" + escape_string_literal(*first_word_) + "\")[");
       out_ += "]";
     }
     first_word_.reset();
@@ -523,7 +523,7 @@ class Converter {
     if (!carried_initial_) return;
     auto [at, plain] = std::move(*carried_initial_);
     carried_initial_.reset();
-    std::string carried = "pdf.actual-text(\"\", " + plain + ")";
+    std::string carried = "replaced-text(\"\", " + plain + ")";
     out_.replace(at, carried.size(), plain);
     std::size_t shrink = carried.size() - plain.size();
     for (std::size_t* pos : {&content_start_, &wrapper_start_, &code_end_, &quote_para_start_, &quote_para_end_})
@@ -758,7 +758,7 @@ class Converter {
       // The characters the initial takes, line breaks before it aside.
       skip_ = first.skip - std::size_t(std::count(lines.begin(), lines.begin() + std::ptrdiff_t(first.skip), U'\n'));
       if (first.skip < lines.size() && !is_white_space(lines[first.skip])) {
-        out_ += "(pdf.actual-text(\"\", \"" + escape_string_literal(letters) + "\")";
+        out_ += "(replaced-text(\"\", \"" + escape_string_literal(letters) + "\")";
         first_word_ = letters;
       } else if (more) {
         // An initial that is a word of its own reads as nothing too, and the next word with the
@@ -766,7 +766,7 @@ class Converter {
         // the line order (before a scene header above it), but not the words beside it.
         out_ += "(";
         carried_initial_ = {out_.size(), "\"" + escape_string_literal(letters) + "\""};
-        out_ += "pdf.actual-text(\"\", " + carried_initial_->plain + ")";
+        out_ += "replaced-text(\"\", " + carried_initial_->plain + ")";
         first_word_ = letters;
         first_word_spaced_ = true;
       } else {
@@ -982,7 +982,8 @@ std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std
     return n;
   }
   if (scope == "firstNWords") {
-    if (word_count == 0) return 0;
+    // A count of 0 counts as the default three.
+    if (word_count == 0) word_count = 3;
     std::uint32_t words = 0;
     std::size_t i = 0;
     while (i < text.size()) {
@@ -996,21 +997,19 @@ std::size_t lead_in_length(std::u32string_view text, std::string_view scope, std
     while (i > 0 && white(text[i - 1])) --i;
     return i;
   }
-  if (scope == "firstPhrase") {
-    std::size_t split = text.size();
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if (text[i] == U',' || text[i] == U';' || text[i] == U':' || text[i] == U'\u2014') {
-        split = i;
-        break;
-      }
-    for (std::size_t i = 0; i < text.size(); ++i)
-      if ((text[i] == U'.' || text[i] == U'!' || text[i] == U'?') && (i + 1 == text.size() || white(text[i + 1]))) {
-        split = std::min(split, i + 1);
-        break;
-      }
-    return split;
-  }
-  return 0;
+  // Any other scope is the first phrase.
+  std::size_t split = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] == U',' || text[i] == U';' || text[i] == U':' || text[i] == U'\u2014') {
+      split = i;
+      break;
+    }
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((text[i] == U'.' || text[i] == U'!' || text[i] == U'?') && (i + 1 == text.size() || white(text[i + 1]))) {
+      split = std::min(split, i + 1);
+      break;
+    }
+  return split;
 }
 
 Initial paragraph_initial(std::u32string_view text) {

@@ -191,7 +191,7 @@ std::string font_family_stack(std::string_view value) {
   return out + ")";
 }
 
-std::optional<std::string> font_weight_markup(std::string_view v) {
+std::string font_weight_markup(std::string_view v) {
   static const std::pair<std::string_view, std::string_view> table[] = {
       {"100", "\"thin\""},    {"200", "\"extralight\""}, {"300", "\"light\""},   {"400", "\"regular\""},
       {"500", "\"medium\""},  {"600", "\"semibold\""},   {"700", "\"bold\""},    {"800", "\"black\""},
@@ -199,66 +199,13 @@ std::optional<std::string> font_weight_markup(std::string_view v) {
       {"lighter", "\"light\""}};
   for (auto [k, m] : table)
     if (k == v) return std::string(m);
-  static const std::string_view names[] = {"thin",     "extralight", "light", "regular", "medium",
-                                           "semibold", "bold",       "extrabold", "black"};
-  for (auto n : names)
-    if (n == v) return "\"" + std::string(v) + "\"";
-  // Other numeric weights go to the engine as numbers.
-  unsigned n = 0;
-  auto r = std::from_chars(v.data(), v.data() + v.size(), n);
-  if (!v.empty() && r.ec == std::errc() && r.ptr == v.data() + v.size() && n >= 100 && n <= 900)
-    return std::to_string(n);
-  return std::nullopt;
+  return "\"" + std::string(v) + "\"";
 }
 
-bool is_markup_length(std::string_view v) {
-  std::size_t i = 0;
-  if (i < v.size() && (v[i] == '-' || v[i] == '+')) ++i;
-  std::size_t digits = 0;
-  while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++digits;
-  if (i < v.size() && v[i] == '.') {
-    ++i;
-    while (i < v.size() && v[i] >= '0' && v[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  std::string_view unit = v.substr(i);
-  return unit == "pt" || unit == "mm" || unit == "cm" || unit == "in" || unit == "em" || unit == "%";
-}
+std::string value_or(const OptText& v, std::string_view fallback) { return v ? *v : std::string(fallback); }
 
-std::string StyleValues::length(const OptText& v, std::string_view fallback, std::string_view what) {
-  if (!v) return std::string(fallback);
-  if (is_markup_length(*v)) return *v;
-  if (*v == "0") return "0pt";
-  warn(fmt::format("{} \"{}\" is not a length; {} is used", what, *v, fallback));
-  return std::string(fallback);
-}
-
-std::string StyleValues::halign(const OptText& v, std::string_view fallback, std::string_view what) {
-  if (!v) return std::string(fallback);
-  if (*v == "left" || *v == "center" || *v == "right" || *v == "start" || *v == "end") return *v;
-  warn(fmt::format("{} \"{}\" is not an alignment; {} is used", what, *v, fallback));
-  return std::string(fallback);
-}
-
-std::string StyleValues::font_style(const OptText& v, std::string_view fallback, std::string_view what) {
-  if (!v) return std::string(fallback);
-  if (*v == "normal" || *v == "italic" || *v == "oblique") return *v;
-  warn(fmt::format("{} \"{}\" is not a font style; {} is used", what, *v, fallback));
-  return std::string(fallback);
-}
-
-std::string StyleValues::weight(const OptText& v, std::string_view fallback, std::string_view what) {
-  if (!v) return std::string(fallback);
-  if (auto m = font_weight_markup(*v)) return *m;
-  warn(fmt::format("{} \"{}\" is not a font weight; {} is used", what, *v, fallback));
-  return std::string(fallback);
-}
-
-double StyleValues::number(const OptText& v, double fallback, std::string_view what) {
-  if (!v) return fallback;
-  if (auto d = parse_decimal(trim_white(*v))) return *d;
-  warn(fmt::format("{} \"{}\" is not a number; {} is used", what, *v, shortest(fallback)));
-  return fallback;
+std::string weight_or(const OptText& v, std::string_view fallback) {
+  return v ? font_weight_markup(*v) : std::string(fallback);
 }
 
 std::string StyleValues::family(const OptText& v, std::string_view fallback, std::string_view place) {

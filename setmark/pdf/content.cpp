@@ -10,7 +10,8 @@
 #include <span>
 
 #include "library/layout/drawn_image.hpp"
-#include "library/pdf/element_actual_text.hpp"
+#include "library/introspection/element_metadata.hpp"
+#include "utils/pico.hpp"
 #include "library/visualize/color.hpp"
 #include "library/layout/tiling_record.hpp"
 #include "library/visualize/gradient.hpp"
@@ -166,6 +167,8 @@ u128 page_stream_key(const LaidOutPage& page, const PdfExportSettings& settings)
     h.write_u8(0);
   }
   h.write_u8(settings.conformance.archival ? 1 : 0);
+  h.write_u8(settings.replacement_text_label ? 1 : 0);
+  if (settings.replacement_text_label) h.write_str(*settings.replacement_text_label);
   return h.finish();
 }
 
@@ -512,11 +515,14 @@ struct Writer {
   std::vector<std::vector<std::uint64_t>> noted_cids;  // bit sets of CIDs
   StreamPatches* patches = nullptr;  // where the set's numbers are written, when set
   std::vector<std::uint16_t> cid_units;  // a text run's CIDs
-  // The replacement texts begun and not yet ended, by their elements' locations; only the
-  // outermost one is written. Its marked content is opened before the first text run after
-  // its start and closed before every q and Q, so that it nests with the groups: the first
-  // piece carries the replacement, the later ones replace their text with nothing.
-  std::vector<Location> actual_texts;
+  // The replacement texts begun and not yet ended: a metadata of the settings' label holding
+  // a text begins one, one holding none ends the last begun; only the outermost is written.
+  // Its marked content is opened before the first text run after its start and closed
+  // before every q and Q, so that it nests with the groups: the first piece carries the
+  // replacement, the later ones replace their text with nothing.
+  std::optional<InternedName> replacement_label =
+      settings.replacement_text_label ? std::optional(pico_str_intern(*settings.replacement_text_label)) : std::nullopt;
+  std::size_t actual_text_depth = 0;
   std::optional<Str> actual_text_pending;
   bool actual_text_open = false;
 
@@ -586,24 +592,23 @@ struct Writer {
     return open_q();
   }
   void actual_text_tag(const Tag& tag) {
-    if (tag.kind == Tag::Kind::Start) {
-      const auto* e = content_try_as<ActualTextElem>(tag.element);
-      auto location = e ? content_location(tag.element) : std::nullopt;
-      if (!location) return;
-      if (actual_texts.empty()) actual_text_pending = e->text;
-      actual_texts.push_back(*location);
+    if (!replacement_label || tag.kind != Tag::Kind::Start) return;
+    const auto* m = content_try_as<MetadataElem>(tag.element);
+    if (!m) return;
+    auto label = content_label(tag.element);
+    if (!label || label->name != *replacement_label) return;
+    if (const Str* text = m->value.get_if<Str>()) {
+      if (actual_text_depth++ == 0) actual_text_pending = *text;
       return;
     }
-    auto it = std::find(actual_texts.begin(), actual_texts.end(), tag.location);
-    if (it == actual_texts.end()) return;
-    if (it == actual_texts.begin()) {
+    if (actual_text_depth == 0) return;  // its start was on a page before
+    if (--actual_text_depth == 0) {
       close_actual_text_piece();
       actual_text_pending.reset();
     }
-    actual_texts.erase(it, actual_texts.end());
   }
   void open_actual_text_piece() {
-    if (actual_texts.empty() || actual_text_open) return;
+    if (actual_text_depth == 0 || actual_text_open) return;
     s += "/Span <</ActualText ";
     put_text_string(s, actual_text_pending ? actual_text_pending->view() : std::string_view());
     op(">> BDC");

@@ -47,6 +47,9 @@ struct PdfExportSettings {
   std::optional<std::string> document_identifier;
   std::optional<ExportTimestamp> creation_timestamp;
   PdfStandardSet conformance;
+  // Metadata with this label marks replacement texts for extraction, copy and search: one
+  // holding a text begins the text that stands for what is drawn until one holding none.
+  std::optional<std::string> replacement_text_label;
 };
 
 using PdfExportResult = std::expected<std::string, DiagnosticList>;

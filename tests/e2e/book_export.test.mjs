@@ -205,15 +205,21 @@ print(json.dumps([[r.text, bool(r.italic), bool(r.bold)] for p in d.paragraphs f
     assert.match(line, / yes (yes|no) (yes|no) /, `embedded: ${line}`);
   }
 
-  // A paragraph size the typesetter cannot read: the book is still made, and the dialog says so.
+  // A paragraph size the typesetter cannot read goes to it as it stands: the export answers the
+  // compile's error, and no file is written.
   await app.client.executeScript(`window.__proselane.style.getState().setOverride('paragraph', 'typography', 'fontSize', 'abc'); return true;`, []);
+  const refused = path.join(out, 'harbour-abc.pdf');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${refused}\n`);
+  await pointerClick(app, `document.querySelector('.export-option[data-format="pdf"]')`);
+  await app.waitFor(`return [...document.querySelectorAll('*')].some((el) => /^PDF export failed: Setmark compilation error: /.test(el.textContent.trim()))`, 120000);
+  assert.ok(!existsSync(refused), 'no file for a book that does not compile');
+  await pointerClick(app, `[...document.querySelectorAll('button')].find((b) => b.textContent.trim() === 'OK')`);
+  await app.client.executeScript(`window.__proselane.style.getState().setOverride('paragraph', 'typography', 'fontSize', undefined); return true;`, []);
   await app.client.executeScript(`window.__proselane.style.getState().setOverride('paragraph', 'typography', 'fontFamily', 'Palatino'); return true;`, []);
-  const again = path.join(out, 'harbour-abc.pdf');
+  const again = path.join(out, 'harbour-palatino.pdf');
   await exportThrough('pdf', again);
   await app.waitFor(`return !!document.querySelector('[data-testid="export-warnings"]')`, 15000);
   const said = await dialogWarnings();
-  assert.match(said, /Paragraph: the font size \u201cabc\u201d was not understood/);
-  assert.match(said, /so 11 pt was used\./);
   assert.doesNotMatch(said, / at line \d+:\d+/, 'no places in the generated source');
   // The body in Palatino: TeX Gyre Pagella sets it, and the dialog says which font stood in and
   // where; the built-in design's drop cap names Georgia, its own stand-in is said for it alone.

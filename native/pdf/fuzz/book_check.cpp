@@ -789,7 +789,8 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
   // Running heads and feet: on each page the template's text for that page, with the title
   // of a chapter in force there; required on pages that carry chapter text. A page that opens a
   // chapter carries no running head, and of a foot template only its page number; a blank
-  // page carries nothing.
+  // page carries no running head, and in its foot the page number only when the design has no
+  // foot template.
   std::vector<int> chapter_page(book.chapters.size(), -1);  // page where a chapter's heading is
   std::vector<bool> has_chapter_text(pages.size(), false);
   for (std::size_t a = 0; a < want.size(); ++a) {
@@ -823,7 +824,7 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
   for (const auto& [key, page] : section_page) opening[page] = true;
   const std::string author = book.author.value_or("");
   // A section or chapter with nothing to print opens a page that shows only its folio; any
-  // other page without text is blank and carries nothing.
+  // other page without text is blank.
   auto blank_text = [](std::string_view t) { return t.find_first_not_of(" \t\n\r") == std::string_view::npos; };
   bool empty_opening = false;
   for (const auto* sections : {&book.frontMatter, &book.backMatter})
@@ -848,6 +849,8 @@ BookCheck compare_printed(const BookData& book, const std::vector<PrintedPage>& 
       const bool blank = !empty_opening && blank_text(body_text[p]);
       if (blank) {
         allowed.push_back("");
+        // Without a foot template the page rule's number stands on a blank page too.
+        if (!head && !templates) allowed.insert(allowed.begin(), std::to_string(number));
       } else if (opening[p] && (head || templates)) {
         allowed.push_back("");
         if (!head && t_has_folio(number % 2 ? R : L)) allowed.insert(allowed.begin(), std::to_string(number));

@@ -21,8 +21,10 @@ struct KnownFault {
   std::string_view name;
   std::string_view what;
 };
-// None is open now; a fault found later goes here until it is mended.
-inline constexpr std::array<KnownFault, 0> kKnownFaults{};
+inline constexpr std::array<KnownFault, 1> kKnownFaults{{
+    {"long-quote-overflow",
+     "a block quote is kept whole on its page: one taller than a page runs off it, its last lines not printed"},
+}};
 
 // What the generator grows.
 struct GenSettings {

@@ -91,8 +91,8 @@ TEST(BookMarkup, GoldenRunningHead) {
                   "and pg > 1 {\n"
                   "    fit-marginal(if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] })\n"
                   "  } },\n"));
-  // Without a footer of its own the book keeps its folio, but not on a blank page.
-  EXPECT_TRUE(has(m, ",\n  footer: context { if page-mark() != \"blank\" { align(center)[#counter(page).display()] } },\n"));
+  // Without a footer of its own the page rule has no footer part: the numbering shows.
+  EXPECT_FALSE(has(m, ",\n  footer: "));
   expect_golden("running-head.smk", m);
 }
 
@@ -186,23 +186,20 @@ TEST(BookMarkup, BodyRules) {
   EXPECT_TRUE(has(m, "  justify: false,\n"));
 }
 
-TEST(BookMarkup, BadStyleValuesAreReplacedAndReported) {
+// Style values are written as they were sent; one the markup cannot use is the compile's
+// error, not a warning of the generator.
+TEST(BookMarkup, StyleValuesAreWrittenAsSent) {
   BookData b = book();
-  b.styles["paragraph"].typography.fontSize = "11pt) #panic(";
-  b.styles["h2"].typography.fontWeight = "bold\") #x(";
-  b.styles["blockquote"].typography.fontStyle = "italic\")";
+  b.styles["paragraph"].typography.fontSize = "12";
+  b.styles["h2"].typography.fontWeight = "heavy";
+  b.styles["blockquote"].typography.fontStyle = "slanted";
+  b.styles["chapter_title"].ornamentation.ornamentHorizontalAlignment = "middle";
   BookMarkup out = build_book_markup(b);
-  EXPECT_TRUE(has(out.text, "  size: 11pt,\n"));
-  EXPECT_FALSE(has(out.text, "panic"));
-  EXPECT_EQ(parse_errors(out.text), "");
-  EXPECT_EQ(out.warnings.size(), 3u);
-  // The same bad value in every chapter is reported once.
-  BookData c = book();
-  c.styles["chapter_subtitle"].typography.fontSize = "big";
-  for (int i = 0; i < 3; ++i)
-    c.chapters.push_back({"c", "C", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, "Sub", "", std::nullopt});
-  EXPECT_EQ(build_book_markup(c).warnings,
-            std::vector<std::string>{"chapter_subtitle font size \"big\" is not a length; 12pt is used"});
+  EXPECT_TRUE(has(out.text, "  size: 12,\n"));
+  EXPECT_TRUE(has(out.text, "      weight: \"heavy\",\n"));
+  EXPECT_TRUE(has(out.text, "set text(style: \"slanted\", size: 0.9em"));
+  EXPECT_TRUE(has(out.text, "#align(middle)["));
+  EXPECT_EQ(out.warnings, std::vector<std::string>{});
 }
 
 TEST(BookMarkup, PartsGroupChaptersInPartOrderAndNoChapterIsLeftOut) {
@@ -366,10 +363,13 @@ TEST(BookMarkup, RunningHeads) {
             "#counter(page).display();] })\n  } else if mark == \"opening\" and pg > 1 {\n"
             "    if calc.odd(pg) { align(center)[] } else { align(center)[#counter(page).display();] }\n  } }");
   EXPECT_FALSE(has(render_running_header({"%title%", "%title%", true}, ty, "Storm", "Ann", sv, true), "opening"));
-  // The template is markup; the title and the author are text, and expanded once.
+  // The template is markup; the title and the author are text, and the tokens after their
+  // own are expanded in them too.
   EXPECT_EQ(head({"*%title%* by %author% %part_title%.", "*%title%* by %author% %part_title%.", std::nullopt}, "#1 %author%"),
             "context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {\n"
-            "    fit-marginal(align(center)[*\\#1 %author%* by Ann .])\n  } }");
+            "    fit-marginal(align(center)[*\\#1 Ann* by Ann .])\n  } }");
+  EXPECT_TRUE(has(render_running_header({"%author%", "%author%", false}, ty, "T", "%page_number% %title%", sv),
+                  "align(center)[#counter(page).display(); %title%]"));
   // A template that is more than formatting is set as its plain text, and said so.
   StyleValues plain;
   EXPECT_TRUE(has(render_running_header({"#panic() [%title%", "#panic() [%title%", false}, ty, "A*", "", plain),
@@ -423,17 +423,15 @@ TEST(BookMarkup, OpeningTreatments) {
 }
 
 TEST(BookMarkup, OpeningTransforms) {
-  auto t = [](std::string_view type, std::string_view scope) {
+  auto t = [](std::string_view type) {
     std::string out;
-    render_opening_transform(out, type, scope);
+    render_opening_transform(out, type);
     return out;
   };
-  EXPECT_EQ(t("none", "firstWord"), "");
-  EXPECT_EQ(t("allCaps", "firstNWords"), "#let lead-in(body) = upper(body)\n");
-  EXPECT_EQ(t("smallCaps", "firstPhrase"),
+  EXPECT_EQ(t("none"), "");
+  EXPECT_EQ(t("allCaps"), "#let lead-in(body) = upper(body)\n");
+  EXPECT_EQ(t("smallCaps"),
             "#let lead-in(body) = {\n  show regex(\"\\\\p{Ll}\"): it => upper(text(size: 0.8em, it))\n  body\n}\n");
-  // A scope the design does not know gives no lead-in, as in the other exports.
-  EXPECT_EQ(t("smallCaps", "firstSentence"), "");
 }
 
 TEST(BookMarkup, ContentOrnamentPass) {
@@ -529,9 +527,7 @@ TEST(BookMarkup, ChaptersKeptFromTheLastBookAreThoseWrittenAnew) {
   EXPECT_EQ(kept.warnings, anew.warnings);
   EXPECT_NE(kept.text.find("Second text"), std::string::npos);
   EXPECT_EQ(kept.text.find("14pt"), std::string::npos) << "a subtitle kept with its old style";
-  EXPECT_EQ(std::count(kept.warnings.begin(), kept.warnings.end(),
-                       "chapter_subtitle font size \"huge\" is not a length; 12pt is used"),
-            1);
+  EXPECT_NE(kept.text.find("size: huge"), std::string::npos);
 }
 
 }  // namespace

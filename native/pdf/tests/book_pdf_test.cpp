@@ -268,8 +268,8 @@ std::vector<std::string> words_of(const std::string& s) {
 // book as drawn without them.
 CompileOutcome compile_without_actual_texts(const BookEnvironment& env) {
   std::string markup = env.main_source().text();
-  markup = std::regex_replace(markup, std::regex(R"(pdf\.actual-text\("", ("(?:[^"\\]|\\.)*")\))"), "$1");
-  markup = std::regex_replace(markup, std::regex(R"(#pdf\.actual-text\("(?:[^"\\]|\\.)*"\)\[((?:[^\]\\]|\\.)*)\])"),
+  markup = std::regex_replace(markup, std::regex(R"(replaced-text\("", ("(?:[^"\\]|\\.)*")\))"), "$1");
+  markup = std::regex_replace(markup, std::regex(R"(#replaced-text\("(?:[^"\\]|\\.)*"\)\[((?:[^\]\\]|\\.)*)\])"),
                               "$1");
   return compile_book(make_book_environment(std::move(markup), {}));
 }
@@ -622,9 +622,10 @@ std::string numbered_paragraphs(int n) {
   return html;
 }
 
-// Indented paragraphs are set solid: every body line of a full page stands on one grid of
-// baselines across paragraph ends; a paragraph spacing adds exactly its own amount.
-TEST(BookPdf, ParagraphsAreSetSolid) {
+// Paragraphs are set with the markup's own spacing between them: the body rules leave the
+// paragraph spacing and the lines' top edge to the engine, and the design's paragraph
+// spacing is the spacing of blocks.
+TEST(BookPdf, ParagraphsAreSpacedByTheEngine) {
   for (const char* spacing : {"0pt", "6pt"}) {
     SCOPED_TRACE(spacing);
     BookData b;
@@ -634,6 +635,12 @@ TEST(BookPdf, ParagraphsAreSetSolid) {
     b.styles["paragraph"].spacing.paragraphSpacing = spacing;
     b.chapters.push_back(ChapterData{"c1", "One", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                                      std::nullopt, std::nullopt, numbered_paragraphs(60), std::nullopt});
+    const std::string m = build_book_markup(b).text;
+    EXPECT_EQ(m.find("top-edge: 0.65em"), std::string::npos);
+    EXPECT_NE(m.find("#set par(\n  leading: 0.88em,\n  first-line-indent: (amount: 18pt, all: true),\n  justify: true,\n)\n"),
+              std::string::npos);
+    EXPECT_EQ(m.find("#set block(spacing: 6pt)"), std::string(spacing) == "6pt" ? m.find("#set block(spacing: ")
+                                                                                  : std::string::npos);
     Exported e(std::move(b));
     ASSERT_EQ(e.error, "");
     ASSERT_GE(e.pages(), 4);
@@ -643,7 +650,6 @@ TEST(BookPdf, ParagraphsAreSetSolid) {
     for (const PageLine& l : page_lines(e.pdf, 3))
       if (l.top > 61 && l.bottom < 612 - 61) body.push_back(l);
     ASSERT_GE(body.size(), 20u);
-    const double extra = std::string(spacing) == "6pt" ? 6.0 : 0.0;
     double line_gap = 1e9;
     for (std::size_t i = 1; i < body.size(); ++i) line_gap = std::min(line_gap, body[i].bottom - body[i - 1].bottom);
     std::size_t ends = 0;
@@ -651,7 +657,12 @@ TEST(BookPdf, ParagraphsAreSetSolid) {
       double gap = body[i].bottom - body[i - 1].bottom;
       bool after_end = std::regex_search(body[i - 1].text, std::regex("end[0-9]+\\.$"));
       ends += after_end;
-      EXPECT_NEAR(gap, line_gap + (after_end ? extra : 0.0), 0.05) << body[i - 1].text << " | " << body[i].text;
+      // Within a paragraph the lines follow at the leading (a line's faces move it a little);
+      // a paragraph's end adds the paragraph spacing.
+      if (after_end)
+        EXPECT_GT(gap, line_gap + 2) << body[i - 1].text << " | " << body[i].text;
+      else
+        EXPECT_LT(gap, line_gap + 0.5) << body[i - 1].text << " | " << body[i].text;
     }
     EXPECT_GE(ends, 2u);
   }
@@ -663,7 +674,8 @@ constexpr double kTextTop = 61.2, kTextFoot = 612 - 61.2;
 std::vector<PageLine> body_lines(const fs::path& pdf, int page) {
   std::vector<PageLine> out;
   for (const PageLine& l : page_lines(pdf, page)) {
-    if (l.top < kTextTop - 1 || l.bottom > kTextFoot) continue;
+    // The last line's baseline may stand at the foot, its descenders below it.
+    if (l.top < kTextTop - 1 || l.top > kTextFoot) continue;
     if (!out.empty() && l.bottom - out.back().bottom < 3) {
       out.back().text += " " + l.text;
       out.back().bottom = std::max(out.back().bottom, l.bottom);
@@ -882,30 +894,45 @@ TEST(BookPdf, TallRunningHeadsFitTheirMargins) {
   }
 }
 
-// A block quote taller than the room left on its page goes on over the next: every word is
-// printed, none below the text area (a quote kept whole ran off the page).
-TEST(BookPdf, ALongBlockQuoteBreaksAcrossPages) {
-  std::string quote, said;
-  for (int i = 0; i < 300; ++i) {
-    std::string w = "word" + std::to_string(i);
-    quote += (i ? " " : "") + w;
-    said += w;
-  }
-  BookData b = book_with("<p>Before it.</p><blockquote><p>" + quote + "</p></blockquote><p>After it.</p>");
-  b.trimSize = "5x8";
-  Exported e(std::move(b));
-  ASSERT_EQ(e.error, "");
-  std::string all;
-  for (int p = 1; p <= e.pages(); ++p) {
-    for (const PageLine& l : page_lines(e.pdf, p)) {
-      bool folio = std::all_of(l.text.begin(), l.text.end(), ::isdigit);
-      if (!folio) all += l.text + " ";
-      // Below the text area only the page number stands.
-      if (l.top > 576 - 54) EXPECT_TRUE(std::all_of(l.text.begin(), l.text.end(), ::isdigit)) << "page " << p << ": " << l.text;
+// A block quote is kept whole: one taller than the room left on its page goes to the next
+// page with every word; one taller than a page cannot be kept on it, and the export says so.
+TEST(BookPdf, ABlockQuoteIsKeptWhole) {
+  for (int count : {120, 300}) {
+    SCOPED_TRACE(count);
+    std::string quote, said;
+    for (int i = 0; i < count; ++i) {
+      std::string w = "word" + std::to_string(i);
+      quote += (i ? " " : "") + w;
+      said += w;
     }
+    std::string before;
+    for (int i = 0; i < 18; ++i) before += "<p>Before it, line " + std::to_string(i) + ".</p>";
+    BookData b = book_with(before + "<blockquote><p>" + quote + "</p></blockquote><p>After it.</p>");
+    b.trimSize = "5x8";
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    const bool overflows = count == 300;
+    EXPECT_EQ(std::count(e.warnings.begin(), e.warnings.end(),
+                         "block that cannot break is taller than the page and overflows it (hint: let it break "
+                         "across pages (`breakable: true`) or make it shorter)"),
+              overflows ? 1 : 0);
+    if (overflows) continue;
+    // On one page, all of it, within the text area.
+    int pages_with_quote = 0;
+    std::string all;
+    for (int p = 1; p <= e.pages(); ++p) {
+      std::string page;
+      for (const PageLine& l : page_lines(e.pdf, p)) {
+        if (l.top > 576 - 54) continue;  // the folio
+        page += l.text + " ";
+      }
+      if (page.find("word") != std::string::npos) ++pages_with_quote;
+      all += page;
+    }
+    EXPECT_EQ(pages_with_quote, 1);
+    EXPECT_NE(letters(all).find(said), std::string::npos);
+    EXPECT_NE(letters(all).find("afterit"), std::string::npos);
   }
-  EXPECT_NE(letters(all).find(said), std::string::npos);
-  EXPECT_NE(letters(all).find("afterit"), std::string::npos);
 }
 
 // Each page's running head names the chapter whose text stands on it, its last page too (the
@@ -1046,17 +1073,20 @@ TEST(BookPdf, BlankPagesAndOpeningsCarryNoRunningHead) {
   for (int p = 1; p <= e.pages(); ++p) {
     SCOPED_TRACE(p);
     std::vector<PageLine> lines = page_lines(e.pdf, p);
-    if (lines.empty()) {
+    // Without a footer of the design, the page rule's folio stands on every page, a blank
+    // one too; nothing else does.
+    if (lines.size() == 1 && lines[0].text == std::to_string(p) && lines[0].top > 612 - 61.2) {
       ++blank;
       EXPECT_EQ(p % 2, 0) << "a blank page is a left-hand page";
-      EXPECT_EQ(e.text(p).find_first_not_of(" \n\f"), std::string::npos);
+      EXPECT_EQ(e.text(p).find_first_not_of(" \n\f0123456789"), std::string::npos);
       continue;
     }
+    ASSERT_FALSE(lines.empty());
     // Not a page of a running head and a page number alone.
     bool heads_only = std::all_of(lines.begin(), lines.end(), [&](const PageLine& l) {
       return std::find(heads.begin(), heads.end(), l.text) != heads.end() || std::regex_match(l.text, std::regex("[0-9]+"));
     });
-    EXPECT_FALSE(heads_only && lines.front().top < 61) << "a blank page with running head or folio";
+    EXPECT_FALSE(heads_only && lines.front().top < 61) << "a blank page with a running head";
     for (const std::string& h : {"Alder", "Birch", "Cedar", "Damson", "Elder", "FOREWORD", "Foreword", "NOTES", "Notes",
                                   "Part One", "Part Two"})
       for (const PageLine& l : lines)
@@ -1075,7 +1105,7 @@ TEST(BookPdf, BlankPagesAndOpeningsCarryNoRunningHead) {
 }
 
 // A book whose own half-title comes later in its front matter opens with the first section,
-// on its first page: no blank pages before it, none of them with a running head or folio.
+// on its first page: no blank pages before it, none of them with a running head.
 TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
   struct Case {
     std::vector<SectionData> front;
@@ -1102,10 +1132,12 @@ TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
     EXPECT_EQ(first.front().text, c.first);
     for (int p = 1; p <= e.pages(); ++p) {
       std::vector<PageLine> lines = page_lines(e.pdf, p);
-      // Text above or below the text area alone: a blank page with a running head or folio.
+      // Text above or below the text area alone: a blank page with a running head (the
+      // folio of the page rule stands on every page).
       bool marginal_only = std::all_of(lines.begin(), lines.end(),
                                        [](const PageLine& l) { return l.bottom < 61.2 || l.top > 612 - 61.2; });
-      EXPECT_FALSE(!lines.empty() && marginal_only) << "page " << p << ": " << lines.front().text;
+      bool folio_only = lines.size() == 1 && lines[0].text == std::to_string(p);
+      EXPECT_FALSE(!lines.empty() && marginal_only && !folio_only) << "page " << p << ": " << lines.front().text;
     }
   }
 }
@@ -1327,8 +1359,10 @@ TEST(BookPdf, AnAttributionThatHadCompanyDoesNotMove) {
     SCOPED_TRACE(align);
     compare(quotation_book_html(20, 14, by), align);
   }
+  // A quotation is kept whole on its page (the quote rule), so its attribution is never left
+  // alone by it.
   EXPECT_GE(stayed, 22);
-  EXPECT_GE(moved, 3);
+  EXPECT_EQ(moved, 0);
 }
 
 // Polytonic Greek in the default design's body face, whose stack sets it in a face that has

@@ -170,8 +170,7 @@ TEST(Generate, WritesThePdfAndReturnsWarnings) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out));
   // The generator's own fonts (the book's styles name none) are what the book asked for.
-  EXPECT_EQ(r->warnings, (std::vector<std::string>{"paragraph font size \"huge\" is not a length; 11pt is used",
-                                                    "unknown font family: nonesuch", "glyph missing (hint: x)"}));
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"unknown font family: nonesuch", "glyph missing (hint: x)"}));
   auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
   EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
 }

@@ -111,7 +111,8 @@ TEST(RichTextPdf, EveryCharacterIsPrinted) {
   for (const auto& [in, shown] : cases) EXPECT_EQ(count(text, shown), 1u) << in << "\n" << text;
 }
 
-// The lead-in keeps the semicolon that ends it; a word count of 0 sets no lead-in.
+// The lead-in keeps the semicolon that ends it; a word count of 0 sets three words; an
+// unknown scope is the first phrase.
 TEST(RichTextPdf, LeadInKeepsWhatEndsIt) {
   require_pdftotext();
   struct Case {
@@ -124,7 +125,8 @@ TEST(RichTextPdf, LeadInKeepsWhatEndsIt) {
       {"smallCaps", "firstPhrase", std::nullopt, "BY NOON THE RAIN HAD STOPPED; the ferry left the quay."},
       {"allCaps", "firstPhrase", std::nullopt, "BY NOON THE RAIN HAD STOPPED; the ferry left the quay."},
       {"allCaps", "firstNWords", 2u, "BY NOON the rain had stopped; the ferry left the quay."},
-      {"allCaps", "firstNWords", 0u, "By noon the rain had stopped; the ferry left the quay."},
+      {"allCaps", "firstNWords", 0u, "BY NOON THE rain had stopped; the ferry left the quay."},
+      {"allCaps", "firstSentence", std::nullopt, "BY NOON THE RAIN HAD STOPPED; the ferry left the quay."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.type) + " " + c.scope);

@@ -156,7 +156,7 @@ TEST(RichText, BlocksEndTheParagraph) {
   p.on = true;
   p.initial = OpeningPlan::Initial::drop_cap;
   EXPECT_EQ(convert_rich_text("<p>Whole <b>a<blockquote>deep</blockquote>; b</b></p>", p),
-            "#opening-para(pdf.actual-text(\"\", \"W\"), ([#pdf.actual-text(\"Whole\")[hole] ], [#strong[a]],))\n\n#quote[\ndeep]\n\n; b");
+            "#opening-para(replaced-text(\"\", \"W\"), ([#replaced-text(\"Whole\")[hole] ], [#strong[a]],))\n\n#quote[\ndeep]\n\n; b");
   EXPECT_EQ(convert_rich_text("<blockquote><p class=\"x\" style=\"text-align: right\">a</blockquote>b", false),
             "#quote[\n#align(right)[#set par(justify: false, first-line-indent: 0pt)\na]\n\n]\n\nb");
 }
@@ -180,12 +180,12 @@ TEST(RichText, DropCapWordsAreAlwaysAnArray) {
   OpeningPlan p;
   p.on = true;
   p.initial = I::drop_cap;
-  EXPECT_EQ(convert_rich_text("<p>Darkness.</p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#pdf.actual-text(\"Darkness.\")[arkness.]],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p>Darkness.</p>", p), "#opening-para(replaced-text(\"\", \"D\"), ([#replaced-text(\"Darkness.\")[arkness.]],))\n\n");
   EXPECT_EQ(convert_rich_text("<p>D</p>", p), "#opening-para(\"\", ([D],))\n\n");
-  EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(pdf.actual-text(\"\", \"D\"), ([#emph[#pdf.actual-text(\"Dark\")[ark]]],))\n\n");
+  EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(replaced-text(\"\", \"D\"), ([#emph[#replaced-text(\"Dark\")[ark]]],))\n\n");
 }
 
-// The lead-in keeps the delimiter that ends it; a word count of 0 takes no lead-in.
+// The lead-in keeps the delimiter that ends it; a word count of 0 takes three words.
 TEST(RichText, LeadInKeepsWhatFollows) {
   OpeningPlan p;
   p.on = true;
@@ -195,7 +195,9 @@ TEST(RichText, LeadInKeepsWhatFollows) {
   EXPECT_EQ(shown_text(m), "By noon the rain had stopped; the ferry left.");
   p.lead_in_scope = "firstNWords";
   p.word_count = 0;
-  EXPECT_EQ(convert_rich_text("<p>By noon the rain</p>", p), "#opening-para[By noon the rain]\n\n");
+  EXPECT_EQ(convert_rich_text("<p>By noon the rain</p>", p), "#opening-para[#lead-in[By noon the] rain]\n\n");
+  p.lead_in_scope = "firstSentence";
+  EXPECT_EQ(convert_rich_text("<p>By noon, rain</p>", p), "#opening-para[#lead-in[By noon], rain]\n\n");
 }
 
 // However deep the marks of the text nest, the markup nests only as deep as the look needs
@@ -306,18 +308,18 @@ OpeningPlan plan(OpeningPlan::Initial initial, std::optional<std::string> scope 
 TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
   using I = OpeningPlan::Initial;
   const std::tuple<const char*, OpeningPlan, const char*> cases[] = {
-      {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"W\"))[#emph[#pdf.actual-text(\"Whole\")[hole]] world]\n\n"},
-      {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u201CW\"))[#pdf.actual-text(\"\u201CWhole,\u201D\")[hole,\u201D] she]\n\n"},
-      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\\\"E\u0301\"))[#pdf.actual-text(\"\\\"E\u0301te\u201D\")[te\u201D]]\n\n"},
-      {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"\u2014W\"))[#pdf.actual-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
+      {"<p><em>Whole</em> world</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"W\"))[#emph[#replaced-text(\"Whole\")[hole]] world]\n\n"},
+      {"<p>&ldquo;Whole,&rdquo; she</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"\u201CW\"))[#replaced-text(\"\u201CWhole,\u201D\")[hole,\u201D] she]\n\n"},
+      {"<p> \"E\u0301te\"</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"\\\"E\u0301\"))[#replaced-text(\"\\\"E\u0301te\u201D\")[te\u201D]]\n\n"},
+      {"<p>&mdash;Who? (No one.)</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"\u2014W\"))[#replaced-text(\"\u2014Who?\")[ho?] (No one.)]\n\n"},
       {"<p><em>Whole</em> wide <b>world</b></p>", plan(I::drop_cap),
-       "#opening-para(pdf.actual-text(\"\", \"W\"), ([#emph[#pdf.actual-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
-      {"<p>A man</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #pdf.actual-text(\"A man\")[man]]\n\n"},
+       "#opening-para(replaced-text(\"\", \"W\"), ([#emph[#replaced-text(\"Whole\")[hole]] ], [wide ], [#strong[world]],))\n\n"},
+      {"<p>A man</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"A\"))[ #replaced-text(\"A man\")[man]]\n\n"},
       // Emphasis right after the space: the word inside it carries the initial.
-      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"A\"))[ #emph[#pdf.actual-text(\"A man\")[man]]]\n\n"},
+      {"<p>A <em>man</em></p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"A\"))[ #emph[#replaced-text(\"A man\")[man]]]\n\n"},
       {"<p>A</p>", plan(I::raised), "#opening-para(\"A\")[]\n\n"},
       {"<p>A <em>very long</em> night</p>", plan(I::drop_cap),
-       "#opening-para(pdf.actual-text(\"\", \"A\"), ([ #emph[#pdf.actual-text(\"A very\")[very] ]], [#emph[long] ], [night],))\n\n"},
+       "#opening-para(replaced-text(\"\", \"A\"), ([ #emph[#replaced-text(\"A very\")[very] ]], [#emph[long] ], [night],))\n\n"},
       {"<p>It rained, and then</p>", plan(I::none, "firstPhrase"),
        "#opening-para[#lead-in[It rained], and then]\n\n"},
       {"<p><em>Hello</em> there, friend</p>", plan(I::none, "firstPhrase"),
@@ -331,9 +333,9 @@ TEST(RichText, OpeningMarkupKeepsTheParagraphsMarks) {
       {"<p>, then</p>", plan(I::none, "firstPhrase"), "#opening-para[, then]\n\n"},
       // A drop cap leaves the lead-in to the scenes; a small letter is said to be one.
       {"<p>a, b</p><hr><p>c, d</p>", plan(I::drop_cap, "firstPhrase"),
-       "#opening-para(pdf.actual-text(\"\", \"a\"), small: true, ([#pdf.actual-text(\"a,\")[,] ], [b],))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
+       "#opening-para(replaced-text(\"\", \"a\"), small: true, ([#replaced-text(\"a,\")[,] ], [b],))\n\n\n#scene-break()\n\n#scene-opening-para[#lead-in[c], d]\n\n"},
       // Marks left open close with the paragraph.
-      {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(pdf.actual-text(\"\", \"o\"))[#emph[#pdf.actual-text(\"open\")[pen]]]\n\nnext\n\n"},
+      {"<p><em>open</p><p>next</p>", plan(I::raised), "#opening-para(replaced-text(\"\", \"o\"))[#emph[#replaced-text(\"open\")[pen]]]\n\nnext\n\n"},
   };
   for (const auto& [in, p, out] : cases) {
     std::string m = convert_rich_text(in, p);
@@ -371,9 +373,10 @@ TEST(RichText, LeadInLengths) {
       {"Hello, world.", "firstPhrase", 3, 5},  {"Run. Now, go", "firstPhrase", 3, 4},
       {"No delimiter here", "firstPhrase", 3, 17}, {"\"Run.\" she said", "firstPhrase", 3, 15},
       {"Wait! No", "firstPhrase", 3, 5},       {"One two", "firstNWords", 3, 7},
-      {"One two three four", "firstNWords", 3, 13}, {"One  two", "firstNWords", 0, 0},
+      {"One two three four", "firstNWords", 3, 13}, {"One  two", "firstNWords", 0, 8},
+      {"One two three four", "firstNWords", 0, 13},
       {" lead", "firstWord", 3, 0},            {"It was", "firstWord", 3, 2},
-      {"It was", "firstSentence", 3, 0},
+      {"It was", "firstSentence", 3, 6},   {"Hello, world.", "firstSentence", 3, 5},
   };
   for (const auto& [text, scope, n, want] : cases) {
     std::u32string t;

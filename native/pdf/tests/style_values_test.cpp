@@ -36,42 +36,21 @@ TEST(StyleValues, FontFamilyStack) {
 }
 
 TEST(StyleValues, FontWeights) {
-  const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"700", "\"bold\""},     {"800", "\"black\""}, {"900", "\"black\""},   {"bolder", "\"black\""},
-      {"normal", "\"regular\""}, {"lighter", "\"light\""}, {"semibold", "\"semibold\""}, {"550", "550"},
-      {"Bold", std::nullopt},  {" 700", std::nullopt}, {"", std::nullopt},     {"1000", std::nullopt},
-      {"bold\") #evil", std::nullopt}};
+  const std::pair<std::string, std::string> cases[] = {
+      {"700", "\"bold\""},       {"800", "\"black\""},      {"900", "\"black\""},   {"bolder", "\"black\""},
+      {"normal", "\"regular\""}, {"lighter", "\"light\""},  {"550", "\"550\""},     {"Bold", "\"Bold\""},
+      {" 700", "\" 700\""},      {"", "\"\""},              {"semibold", "\"semibold\""}};
   for (const auto& [in, out] : cases) EXPECT_EQ(font_weight_markup(in), out) << in;
 }
 
-TEST(StyleValues, ValuesAreCheckedAgainstTheirForms) {
-  StyleValues sv;
-  EXPECT_EQ(sv.length(std::nullopt, "11pt", "size"), "11pt");
-  EXPECT_EQ(sv.length("12pt", "11pt", "size"), "12pt");
-  EXPECT_EQ(sv.length("-0.05em", "0pt", "tracking"), "-0.05em");
-  EXPECT_EQ(sv.length("0", "11pt", "size"), "0pt");
-  EXPECT_TRUE(sv.warnings().empty());
-  EXPECT_EQ(sv.length("12pt) #evil(", "11pt", "paragraph font size"), "11pt");
-  EXPECT_EQ(sv.length("12", "11pt", "size"), "11pt");
-  EXPECT_EQ(sv.halign("center", "left", "a"), "center");
-  EXPECT_EQ(sv.halign("middle", "left", "a"), "left");
-  EXPECT_EQ(sv.font_style("italic", "normal", "s"), "italic");
-  EXPECT_EQ(sv.font_style("bold", "normal", "s"), "normal");
-  EXPECT_EQ(sv.weight("heavy", "\"bold\"", "w"), "\"bold\"");
-  ASSERT_EQ(sv.warnings().size(), 5u);
-  EXPECT_EQ(sv.warnings()[0], "paragraph font size \"12pt) #evil(\" is not a length; 11pt is used");
-}
-
-TEST(StyleValues, NumbersThatAreNoneAreNamed) {
-  StyleValues sv;
-  const std::pair<OptText, double> read[] = {{std::nullopt, 1.4}, {"1.5", 1.5}, {" 2 ", 2}, {"+0.8", 0.8}};
-  for (const auto& [in, out] : read) EXPECT_EQ(sv.number(in, 1.4, "paragraph line height"), out);
-  EXPECT_TRUE(sv.warnings().empty());
-  EXPECT_EQ(sv.number("tall", 1.4, "paragraph line height"), 1.4);
-  EXPECT_EQ(sv.number("nan", 2, "first_paragraph raised-initial scale"), 2);
-  EXPECT_EQ(sv.number("tall", 1.4, "paragraph line height"), 1.4);
-  EXPECT_EQ(sv.warnings(), (std::vector<std::string>{"paragraph line height \"tall\" is not a number; 1.4 is used",
-                                                     "first_paragraph raised-initial scale \"nan\" is not a number; 2 is used"}));
+// Style values reach the markup as they were sent; only an absent one takes the fallback.
+TEST(StyleValues, ValuesAreWrittenAsSent) {
+  const std::tuple<OptText, const char*, const char*> cases[] = {
+      {std::nullopt, "11pt", "11pt"}, {"12pt", "11pt", "12pt"}, {"12", "11pt", "12"}, {"middle", "left", "middle"}};
+  for (const auto& [in, fallback, out] : cases) EXPECT_EQ(value_or(in, fallback), out);
+  EXPECT_EQ(weight_or(std::nullopt, "\"bold\""), "\"bold\"");
+  EXPECT_EQ(weight_or("heavy", "\"bold\""), "\"heavy\"");
+  EXPECT_EQ(weight_or("600", "\"bold\""), "\"semibold\"");
 }
 
 TEST(StyleValues, Numbers) {

@@ -30,6 +30,11 @@ const CodeCase kEmbedRootCases[] = {
      "embed(\n  path: \"data.txt\",\n  data: bytes(2),\n  relationship: \"data\",\n  description: none,\n)"},
     {R"(pdf.embed("missing.txt", bytes((1,))).data)", "bytes(1)"},
     {R"(pdf.embed("missing.txt"))", "error: 1:17: file not found (searched at /missing.txt)"},
+    // Given bytes, the path is still resolved: one above the project's root fails there.
+    {R"(pdf.embed("../outside.txt", bytes((1,))))",
+     "error: 1:17: failed to load file (access denied) (hint: cannot read file outside of project root) (hint: you can adjust the project root with the --root argument)"},
+    {R"(pdf.embed("sub/../../outside.txt"))",
+     "error: 1:17: failed to load file (access denied) (hint: cannot read file outside of project root) (hint: you can adjust the project root with the --root argument)"},
     {R"(pdf.embed("data.txt", relationship: "x"))",
      R"(error: 1:43: expected "source", "data", "alternative", "supplement", or none)"},
     {R"(pdf.embed("data.txt", mime-type: 1))", "error: 1:40: expected string or none, found integer"},

@@ -15,7 +15,7 @@ std::string debug_str(std::string_view s);
 std::string debug_char(char32_t c);
 // The shortest plain decimal digits that read back, never an exponent ("90", "0.5").
 std::string debug_plain_float(double x);
-// The debug name of an element kind: "cancel" is CancelElem, "actual-text" ActualTextElem.
+// The debug name of an element kind: "cancel" is CancelElem; each word of a longer name takes its capital.
 std::string debug_element_name(std::string_view element_name);
 // A field's name as its element's debug text shows it: "mime-type" as mime_type.
 void append_debug_field_name(std::string_view field_name, std::string& out);

@@ -168,7 +168,7 @@ constexpr CatalogueEntry kElements[] = {
     {"math", "frac", "Fraction"}, {"math", "binom", "Binomial"}, {"math", "vec", "Vector"},
     {"math", "mat", "Matrix"}, {"math", "cases", "Cases"}, {"math", "root", "Root"}, {"math", "class", "Class"},
     {"math", "op", "Text Operator"}, {"math", "primes", "Primes"},
-    {"pdf", "embed", "Embed"}, {"pdf", "actual-text", "Actual Text"},
+    {"pdf", "embed", "Embed"},
     {"html", "elem", "Elem"}, {"html", "frame", "Frame"},
     // Nested definitions.
     {"elem:grid", "cell", "Grid Cell"}, {"elem:grid", "hline", "Grid Horizontal Line"},

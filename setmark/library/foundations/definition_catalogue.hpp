@@ -21,7 +21,7 @@ struct CatalogueEntry {
 };
 
 inline constexpr std::size_t kFunctionCatalogueSize = 306;
-inline constexpr std::size_t kElementCatalogueSize = 130;
+inline constexpr std::size_t kElementCatalogueSize = 129;
 std::span<const CatalogueEntry> function_catalogue();
 std::span<const CatalogueEntry> element_catalogue();
 

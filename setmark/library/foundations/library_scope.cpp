@@ -183,7 +183,7 @@ constexpr LibrarySlot kSlots[] = {
     {T::Calc, C::None, "tau", SlotKind::Value}, {T::Calc, C::None, "e", SlotKind::Value},
 
     // The pdf and html modules.
-    {T::Pdf, C::Pdf, "embed", SlotKind::Element}, {T::Pdf, C::Pdf, "actual-text", SlotKind::Element},
+    {T::Pdf, C::Pdf, "embed", SlotKind::Element},
     {T::Html, C::Html, "elem", SlotKind::Element}, {T::Html, C::Html, "frame", SlotKind::Element},
 };
 

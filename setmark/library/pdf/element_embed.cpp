@@ -44,6 +44,13 @@ Result<Content> embed_construct(EngineContext& engine, Arguments& args) {
   SETMARK_TRY(path, require_positional_spanned<cast_str>(args, "path"));
   auto id = span_resolve_path(path.span, path.value.view());
   if (!id) return std::unexpected(attach_root_hints(path.span, id.error()));
+  // A path above the project's root fails here, whether or not its file is read.
+  const auto components = file_id_rooted_path(*id).components();
+  if (!components.empty() && components.front() == "..") {
+    FileError denied;
+    denied.kind = FileError::Kind::AccessDenied;
+    return std::unexpected(attach_root_hints(path.span, load_error_message(denied)));
+  }
   std::string derived = file_id_rooted_path(*id).as_str();
   if (!derived.empty() && derived.front() == '/') derived.erase(0, 1);
   for (char& c : derived)

@@ -2,17 +2,13 @@
 
 #include <mutex>
 
-#include "library/pdf/element_actual_text.hpp"
 #include "library/pdf/element_embed.hpp"
 
 namespace setmark {
 
 void install_pdf() {
   static std::once_flag once;
-  std::call_once(once, [] {
-    install_element_embed();
-    install_element_actual_text();
-  });
+  std::call_once(once, [] { install_element_embed(); });
 }
 
 }  // namespace setmark

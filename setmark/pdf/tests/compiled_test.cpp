@@ -272,6 +272,15 @@ bool marked_content_nests(const std::string& stream) {
   return open.empty();
 }
 
+// Replacement texts are marked by metadata of the label the settings name.
+const std::string kReplaced =
+    "#let replaced(t, body) = [#metadata(t)<replacement>#body#metadata(none)<replacement>]\n";
+PdfExportSettings replacement_settings() {
+  PdfExportSettings s = default_pdf_settings();
+  s.replacement_text_label = "replacement";
+  return s;
+}
+
 // Where a replacement text stands, a reader extracts it once in place of the body's text,
 // in reading order, as laid out and as the content holds it.
 TEST(PdfCompiled, ActualTextIsReadInPlaceOfItsBody) {
@@ -280,24 +289,25 @@ TEST(PdfCompiled, ActualTextIsReadInPlaceOfItsBody) {
     std::string markup;
     std::string reads;
   };
-  const std::string cap = "#box(pdf.actual-text(\"\")[#text(size: 30pt)[W]])";
+  const std::string cap = "#box(replaced(\"\")[#text(size: 30pt)[W]])";
   const Case cases[] = {
-      {"a large initial", cap + "#pdf.actual-text(\"Whole\")[hole] nights went by.", "Whole nights went by."},
-      {"quotation marks", "#box(pdf.actual-text(\"\")[#text(size: 30pt)[\\u{201C}W]])#pdf.actual-text("
+      {"a large initial", cap + "#replaced(\"Whole\")[hole] nights went by.", "Whole nights went by."},
+      {"quotation marks", "#box(replaced(\"\")[#text(size: 30pt)[\\u{201C}W]])#replaced("
                           "\"\\u{201C}Whole,\\u{201D}\")[hole,\\u{201D}] she said.",
        "\u201CWhole,\u201D she said."},
-      {"in emphasis", cap + "#emph[#pdf.actual-text(\"Whole\")[hole]] nights went by.", "Whole nights went by."},
-      {"over line breaks", "Before #pdf.actual-text(\"ONE TWO THREE FOUR FIVE\")[one two three four five] after.",
+      {"in emphasis", cap + "#emph[#replaced(\"Whole\")[hole]] nights went by.", "Whole nights went by."},
+      {"over line breaks", "Before #replaced(\"ONE TWO THREE FOUR FIVE\")[one two three four five] after.",
        "Before ONE TWO THREE FOUR FIVE after."},
-      {"nested", "A #pdf.actual-text(\"OUTER\")[b #pdf.actual-text(\"INNER\")[c] d] e.", "A OUTER e."},
-      {"in a filled block", "#block(fill: luma(90%), inset: 2pt)[#pdf.actual-text(\"Whole\")[hole] nights.] Then.",
+      {"nested", "A #replaced(\"OUTER\")[b #replaced(\"INNER\")[c] d] e.", "A OUTER e."},
+      {"in a filled block", "#block(fill: luma(90%), inset: 2pt)[#replaced(\"Whole\")[hole] nights.] Then.",
        "Whole nights. Then."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string pdf = compile_to_pdf(
-        "#set page(width: 90pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n" +
-        c.markup + "\n");
+        kReplaced + "#set page(width: 90pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n" +
+        c.markup + "\n",
+        replacement_settings());
     ASSERT_FALSE(pdf.empty());
     std::string path = write_temp("actual-text.pdf", pdf);
     for (const char* mode : {"", "-raw ", "-layout "}) {
@@ -317,9 +327,10 @@ TEST(PdfCompiled, ActualTextIsReadInPlaceOfItsBody) {
 // before each q and Q, and goes on after them replacing the rest of the body with nothing.
 TEST(PdfCompiled, ActualTextIsWrittenAsMarkedContent) {
   std::string pdf = compile_to_pdf(
-      "#set page(width: 200pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
-      "#pdf.actual-text(\"Whole\")[hole] nights. #pdf.actual-text(\"\\u{201C}Quoted\")[uoted] "
-      "#pdf.actual-text(\"Boxed words\")[#box(fill: luma(80%))[oxed] words] after.\n");
+      kReplaced + "#set page(width: 200pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
+      "#replaced(\"Whole\")[hole] nights. #replaced(\"\\u{201C}Quoted\")[uoted] "
+      "#replaced(\"Boxed words\")[#box(fill: luma(80%))[oxed] words] after.\n",
+      replacement_settings());
   ASSERT_FALSE(pdf.empty());
   std::string path = write_temp("actual-text-ops.pdf", pdf);
   std::vector<std::string> streams = content_streams(qdf_text(path));
@@ -341,8 +352,9 @@ TEST(PdfCompiled, ActualTextIsWrittenAsMarkedContent) {
 // next page reads its part of the body as drawn.
 TEST(PdfCompiled, ActualTextOverAPageBreakStaysBalanced) {
   std::string pdf = compile_to_pdf(
-      "#set page(width: 100pt, height: 60pt, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
-      "#pdf.actual-text(\"REPLACED\")[one two three four five six seven eight nine ten] after.\n");
+      kReplaced + "#set page(width: 100pt, height: 60pt, margin: 6pt)\n#set text(font: \"DejaVu Serif\", size: 10pt)\n"
+      "#replaced(\"REPLACED\")[one two three four five six seven eight nine ten] after.\n",
+      replacement_settings());
   ASSERT_FALSE(pdf.empty());
   std::string path = write_temp("actual-text-pages.pdf", pdf);
   EXPECT_EQ(run_tool("qpdf", "--check " + path).status, 0);
@@ -354,6 +366,22 @@ TEST(PdfCompiled, ActualTextOverAPageBreakStaysBalanced) {
   auto rest = run_tool("pdftotext", "-f 2 " + path + " -");
   EXPECT_EQ(rest.out.find("REPLACED"), std::string::npos) << rest.out;
   EXPECT_NE(rest.out.find("after."), std::string::npos) << rest.out;
+}
+
+// Without the settings' label the marks are only metadata: the text reads as drawn. The
+// language itself has no replacement element.
+TEST(PdfCompiled, ReplacementTextsNeedTheSettingsLabel) {
+  const std::string source = kReplaced +
+                             "#set page(width: 200pt, height: auto, margin: 6pt)\n#set text(font: \"DejaVu Serif\", "
+                             "size: 10pt)\n#replaced(\"Whole\")[hole] nights.\n";
+  std::string pdf = compile_to_pdf(source);
+  ASSERT_FALSE(pdf.empty());
+  std::string path = write_temp("replacement-unlabelled.pdf", pdf);
+  EXPECT_EQ(content_streams(qdf_text(path))[0].find("ActualText"), std::string::npos);
+  EXPECT_EQ(words_of(run_tool("pdftotext", path + " -").out), words_of("hole nights."));
+  CompileResult old = compile_in_folder("#pdf.actual-text(\"Whole\")[hole]\n");
+  ASSERT_FALSE(old.document);
+  EXPECT_NE(std::string(old.errors[0].message.view()).find("actual-text"), std::string::npos);
 }
 
 // The built-in profiles carry a fixed date and are read as the colour spaces they name:

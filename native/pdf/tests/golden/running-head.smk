@@ -79,24 +79,22 @@
   header: context { let pg = counter(page).get().first(); let mark = page-mark(); if mark == none and pg > 1 {
     fit-marginal(if calc.odd(pg) { align(center)[#chapter-title-state.get();] } else { align(center)[Storm] })
   } },
-  footer: context { if page-mark() != "blank" { align(center)[#counter(page).display()] } },
 )
 
 #set text(
   font: ("Georgia", "Times New Roman", "serif"),
   size: 11pt,
   lang: "en",
-  top-edge: 0.65em,
 )
 
 #set par(
   leading: 0.875em,
-  spacing: 0.875em,
   first-line-indent: (amount: 18pt, all: true),
   justify: true,
 )
 
 #set block(breakable: true)
+#show quote: set block(breakable: false)
 #let ch-below-orn = none
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)

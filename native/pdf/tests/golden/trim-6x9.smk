@@ -76,24 +76,22 @@
   margin: (x: 1in, y: 1in),
   numbering: "1",
   number-align: center,
-  footer: context { if page-mark() != "blank" { align(center)[#counter(page).display()] } },
 )
 
 #set text(
   font: ("Georgia", "Times New Roman", "serif"),
   size: 11pt,
   lang: "en",
-  top-edge: 0.65em,
 )
 
 #set par(
   leading: 0.875em,
-  spacing: 0.875em,
   first-line-indent: (amount: 18pt, all: true),
   justify: true,
 )
 
 #set block(breakable: true)
+#show quote: set block(breakable: false)
 #let ch-below-orn = none
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)

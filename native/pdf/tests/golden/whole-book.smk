@@ -87,12 +87,10 @@
   font: ("Georgia", "Times New Roman", "serif"),
   size: 11pt,
   lang: "en",
-  top-edge: 0.65em,
 )
 
 #set par(
   leading: 0.88em,
-  spacing: 0.88em + 0.5em,
   first-line-indent: (amount: 18pt, all: true),
   justify: true,
 )
@@ -102,6 +100,7 @@
 #set block(spacing: 0.5em)
 
 #set block(breakable: true)
+#show quote: set block(breakable: false)
 #let ch-below-orn = [#v(8pt) #align(center)[#box(width: 1.00em, height: 1.00em)[#path(fill: black, closed: true, ((0.480em, 0.920em), (0.040em, -0.020em), (-0.040em, -0.120em)), ((0.180em, 0.520em), (-0.020em, 0.180em), (0.020em, -0.180em)), ((0.300em, 0.120em), (-0.120em, 0.020em), (0.150em, -0.020em)), ((0.780em, 0.080em), (-0.100em, -0.040em), (0.080em, 0.060em)), ((0.820em, 0.420em), (0.040em, -0.140em), (-0.040em, 0.140em)), ((0.580em, 0.820em), (0.080em, -0.050em), (-0.060em, 0.060em)))]]]
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)
@@ -235,6 +234,7 @@
   show regex("\\p{Ll}"): it => upper(text(size: 0.8em, it))
   body
 }
+#let replaced-text(text, body) = box[#metadata(text)<replacement-text>#body#metadata(none)<replacement-text>]
 #let opening-para(initial, words, small: false) = {
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
@@ -396,7 +396,7 @@ Why \- and how.]
 #scene-header-block[
 #sh-title-line[Dawn]\
 ]
-#opening-para(pdf.actual-text("", "I"), ([#pdf.actual-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.],))
+#opening-para(replaced-text("", "I"), ([#replaced-text("It")[t] ], [was ], [a ], [dark ], [night, ], [said ], [she.],))
 
 #quote[
 #bq-kept[Words.]
@@ -433,7 +433,7 @@ Why \- and how.]
 
 = Chapter 2
 
-#opening-para(pdf.actual-text("", "S"), ([#emph[#pdf.actual-text("Short")[hort]] ], [#link("https://example.org")[link]\.],))
+#opening-para(replaced-text("", "S"), ([#emph[#replaced-text("Short")[hort]] ], [#link("https://example.org")[link]\.],))
 
 
 #scene-break()

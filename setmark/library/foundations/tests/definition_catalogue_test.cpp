@@ -18,7 +18,10 @@ namespace {
 
 TEST(DefinitionCatalogue, Counts) {
   EXPECT_EQ(function_catalogue().size(), 306u);
-  EXPECT_EQ(element_catalogue().size(), 130u);
+  // The pdf module holds embed alone.
+  EXPECT_EQ(element_catalogue().size(), 129u);
+  for (const auto& e : element_catalogue())
+    if (e.owner == "pdf") EXPECT_EQ(e.name, "embed");
   EXPECT_EQ(type_catalogue().size(), 37u);
   std::set<std::pair<std::string_view, std::string_view>> seen;
   for (const auto& e : function_catalogue()) EXPECT_TRUE(seen.insert({e.owner, e.name}).second) << e.name;

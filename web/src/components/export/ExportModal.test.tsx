@@ -56,15 +56,14 @@ describe("ExportModal", () => {
   it("lists what the book differs in from the design after a PDF export, and clears it on the next", async () => {
     setExportIo({
       saveDialog: async () => "/out/a.pdf",
-      generatePdf: async () => ['paragraph font size "abc" is not a length; 11pt is used', 'font "Georgia" is set in "Gelasio"'],
+      generatePdf: async () => ['image "gone.png" is left out: not found', 'font "Georgia" is set in "Gelasio"'],
     });
     render(<ExportModal isOpen onClose={() => {}} />);
     fireEvent.click(option("PDF"));
     await waitFor(() => expect(screen.getByText('Successfully exported "Ashes.pdf"')).toBeTruthy(), { timeout: 15000 });
     const list = screen.getByTestId("export-warnings");
     expect(list.textContent).toContain("The book was written, with 2 things to check:");
-    expect(list.textContent).toContain("Paragraph: the font size \u201cabc\u201d was not understood");
-    expect(list.textContent).toContain("so 11 pt was used.");
+    expect(list.textContent).toContain("The picture \u201cgone.png\u201d is not in the book: the file was not found.");
     expect(list.textContent).toContain(": the book is set in \u201cGelasio\u201d in its place.");
     setExportIo({ saveDialog: async () => "/out/a.pdf", generatePdf: async () => [] });
     fireEvent.click(option("PDF"));

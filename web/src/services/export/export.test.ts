@@ -120,24 +120,18 @@ describe("PDF request", () => {
     setExportIo({
       saveDialog: async () => "/out/book.pdf",
       generatePdf: async () => [
-        'paragraph font size "abc" is not a length; 11pt is used',
         "unknown font family: georgia",
         "unknown font family: georgia at line 12:4",
         'font "Palatino" is set in "TeX Gyre Pagella"',
       ],
     });
     expect((await downloadPdf(testBookRequest()))!.warnings).toEqual([
-      "Paragraph: the font size \u201cabc\u201d was not understood (a size such as 12pt or 1.5em was expected), so 11 pt was used.",
       "The font \u201cGeorgia\u201d is not on this computer, so another font stood in for it.",
       "The font \u201cPalatino\u201d is not on this computer: the book is set in \u201cTeX Gyre Pagella\u201d in its place.",
     ]);
   });
 
   it.each([
-    ['chapter_title font weight "heavy" is not a font weight; "regular" is used', "Chapter Title: the font weight \u201cheavy\u201d was not understood (a weight such as normal, bold or 400 was expected), so regular was used."],
-    ['first_paragraph drop-cap spacing "wide" is not a length; 0.1em is used', "First Paragraph: the drop-cap spacing \u201cwide\u201d was not understood (a size such as 12pt or 1.5em was expected), so 0.1 em was used."],
-    ['scene_break alignment "middle" is not an alignment; center is used', "Scene Break: the alignment \u201cmiddle\u201d was not understood (left, center or right was expected), so center was used."],
-    ['paragraph line height "tall" is not a number; 1.4 is used', "Paragraph: the line height \u201ctall\u201d was not understood (a number such as 1.5 was expected), so 1.4 was used."],
     ['image "assets/gone.png" is left out: not found', "The picture \u201cassets/gone.png\u201d is not in the book: the file was not found."],
     ['image "/home/sam/x.png" is left out: outside the project folder', "The picture \u201c/home/sam/x.png\u201d is not in the book: it lies outside the project folder."],
     ['image "notes.txt" is left out: not a supported image (PNG, JPEG, GIF, WebP or SVG)', "The picture \u201cnotes.txt\u201d is not in the book: it is no PNG, JPEG, GIF, WebP or SVG picture."],

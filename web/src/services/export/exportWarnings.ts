@@ -1,14 +1,5 @@
 // What the PDF generator reports beside a finished book, said in the author's words: which font
-// stood in for which and where, and which design value was not understood and what was used instead.
-import { STYLE_TARGET_LABELS, isStyleTarget } from "@proselane/shared/models/styleDefinition.js";
-
-const EXPECTED: Record<string, string> = {
-  length: "a size such as 12pt or 1.5em",
-  alignment: "left, center or right",
-  "font style": "normal or italic",
-  "font weight": "a weight such as normal, bold or 400",
-  number: "a number such as 1.5",
-};
+// stood in for which and where, and which picture was left out.
 
 const IMAGE_REASONS: Record<string, string> = {
   "not found": "the file was not found",
@@ -23,34 +14,11 @@ const IMAGE_REASONS: Record<string, string> = {
   damaged: "its file is damaged",
 };
 
-/** "chapter_title top margin" → ["Chapter Title", "top margin"]. */
-function styleAndProperty(what: string): [string, string] {
-  const space = what.indexOf(" ");
-  const target = space < 0 ? what : what.slice(0, space);
-  const property = space < 0 ? "value" : what.slice(space + 1);
-  const label = isStyleTarget(target) ? STYLE_TARGET_LABELS[target] : target.replace(/_/g, " ").replace(/^./, (c) => c.toUpperCase());
-  return [label, property];
-}
-
-/** A value as the design panels write it: "11pt" → "11 pt", "\"regular\"" → "regular". */
-function plainValue(value: string): string {
-  const unquoted = value.replace(/^"(.*)"$/, "$1");
-  return unquoted.replace(/^(-?[\d.]+)(pt|em|mm|cm|in)$/, "$1 $2");
-}
-
 const fontName = (name: string) => name.replace(/(^|\s)(\p{Ll})/gu, (_m, space: string, c: string) => space + c.toUpperCase());
 
 type Rule = [RegExp, (...groups: string[]) => string];
 
 const RULES: Rule[] = [
-  [
-    /^(.+?) "(.*)" is not an? (length|alignment|font style|font weight|number); (.+) is used$/,
-    (what, value, kind, used) => {
-      const [style, property] = styleAndProperty(what!);
-      const expected = EXPECTED[kind!] ? ` (${EXPECTED[kind!]} was expected)` : "";
-      return `${style}: the ${property} \u201c${value}\u201d was not understood${expected}, so ${plainValue(used!)} was used.`;
-    },
-  ],
   [
     /^font "(.*)" is set in "(.*?)"(?: in (.+))?$/,
     (family, face, places) =>

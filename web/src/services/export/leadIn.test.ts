@@ -65,7 +65,7 @@ describe("the lead-in of a scene opening", () => {
     expect([...last.matchAll(/<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]!.replace(/&amp;/g, "&")).join("")).toBe(whole);
   });
 
-  it("sets no words in a lead-in of the first 0 words, and three when the count is unset", () => {
+  it("sets three words in a lead-in when the count is 0 or unset", () => {
     const words = (count: number | null) => {
       const g = { textTransformType: "smallCaps", textTransformScope: "firstNWords", textTransformWordCount: count } as const;
       const html = parseHtmlBody(applyOpeningSceneToHtml("<p>One two three four</p>", g as never));
@@ -74,7 +74,7 @@ describe("the lead-in of a scene opening", () => {
       const caps = [...xml.matchAll(/<w:r><w:rPr>(?:(?!<\/w:r>).)*?<w:smallCaps\/>(?:(?!<\/w:r>).)*?<w:t[^>]*>([^<]*)<\/w:t>/g)].map((m) => m[1]).join("");
       return [html.querySelector("span.opening-transform")?.textContent ?? "", caps, applyTextTransform("One two three four", "smallCaps", "firstNWords", count).transformed];
     };
-    expect(words(0)).toEqual(["", "", ""]);
+    expect(words(0)).toEqual(["One two three", "One two three", "One two three"]);
     expect(words(null)).toEqual(["One two three", "One two three", "One two three"]);
     expect(words(2)).toEqual(["One two", "One two", "One two"]);
   });

@@ -51,7 +51,7 @@ describe("chapter and scene openings", () => {
   it.each([
     ["firstNWords", 3, "<p>One two</p>", span("One two")],
     ["firstNWords", 3, "<p>One two three four</p>", `${span("One two three")} four`],
-    ["firstNWords", 0, "<p>One two three four</p>", "One two three four"],
+    ["firstNWords", 0, "<p>One two three four</p>", `${span("One two three")} four`],
     ["firstNWords", null, "<p>One two three four</p>", `${span("One two three")} four`],
     ["firstNWords", 2, "<p>  One two three</p>", `${span("  One two")} three`],
     ["firstWord", 3, "<p>Once upon</p>", `${span("Once")} upon`],
@@ -105,7 +105,7 @@ describe("applyTextTransform and resolveTransformType", () => {
     ["Hello, world.", "smallCaps", "firstPhrase", 3, "Hello", ", world.", "font-variant: small-caps"],
     ["One two three four", "allCaps", "firstNWords", 3, "One two three", " four", "text-transform: uppercase"],
     [" One two", "allCaps", "firstNWords", 3, "", " One two", ""],
-    ["One two three", "allCaps", "firstNWords", 0, "", "One two three", ""],
+    ["One two three four", "allCaps", "firstNWords", 0, "One two three", " four", "text-transform: uppercase"],
     ["Word", "none", "firstWord", 3, "", "Word", ""],
     [",x", "smallCaps", "firstPhrase", 3, "", ",x", ""],
     ["", "smallCaps", "firstPhrase", 3, "", "", ""],

@@ -25,9 +25,9 @@ export function computeSplitPoint(text: string, scope: string, wordCount: number
       return /^\S+/.exec(text)?.[0].length ?? 0;
     case "firstNWords": {
       if (leadingSpaceStops && /^\s/.test(text)) return 0;
-      // A count of 0 (or less) sets no words in the lead-in.
-      const wanted = Number.isFinite(wordCount) ? Math.floor(wordCount) : DEFAULT_WORD_COUNT;
-      if (wanted <= 0) return 0;
+      // A count of 0 (or less) counts as the default.
+      const floored = Number.isFinite(wordCount) ? Math.floor(wordCount) : DEFAULT_WORD_COUNT;
+      const wanted = floored > 0 ? floored : DEFAULT_WORD_COUNT;
       let words = 0;
       let point = 0;
       for (const run of text.match(/\S+|\s+/g) ?? []) {
@@ -73,7 +73,7 @@ export function applyTextTransform(
   return { transformed: text.slice(0, point), rest: text.slice(point), transformCSS: TRANSFORM_CSS[transformType] ?? "" };
 }
 
-/** The word count of a group's "firstNWords" lead-in: 3 when unset, 0 kept as 0. */
+/** The word count of a group's "firstNWords" lead-in: 3 when unset (a 0 counts as 3 where the split is made). */
 export function leadInWordCount(value: unknown): number {
   if (value === null || value === undefined || value === "" || typeof value === "boolean") return DEFAULT_WORD_COUNT;
   const n = Number(value);
