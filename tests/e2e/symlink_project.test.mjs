@@ -119,8 +119,9 @@ test('a chapter folder linked to an outside folder never lets the program touch 
     // Still listed: nothing may have been read from the outside folder into it.
     const scenes = await inPage(app, `async (s, id) => s.editor.getState().scenes.filter((x) => x.chapterId === id).length`, linked.id);
     assert.equal(scenes, 0);
-  } else if (opened.warnings.some((w) => /notes/.test(w))) {
-    // Left out with a reason: it names the chapter and the link, and reaches the page.
+  }
+  if (opened.warnings.some((w) => /notes/.test(w))) {
+    // Kept as the substitute chapter, or left out, with a reason: it names the chapter and the link, and reaches the page.
     assert.ok(opened.warnings.some((w) => /notes/.test(w) && /symbolic link/.test(w)),
       `the page says why the linked chapter was left out: ${JSON.stringify(opened.warnings)}`);
     const page = await app.client.executeScript(`return document.body.textContent`, []);
@@ -128,7 +129,7 @@ test('a chapter folder linked to an outside folder never lets the program touch 
     await app.screenshot('symlink-project-left-out.png');
     await app.clickButton('OK');
     await app.waitFor(`return !document.body.textContent.includes('Parts of this project were left out')`);
-  } else {
+  } else if (!linked) {
     // Treated as missing: no chapter of the linked folder, and nothing else left out.
     console.log('# the linked chapter was treated as missing; the page named no reason');
   }

@@ -1,11 +1,15 @@
-// A create or open that fails leaves the open project open and the recent list as it was.
+// A create or open that fails leaves the open project open and the recent list as it was, and says
+// why in words; the folder offered for a new project is one the program may reach.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
 import { useSeriesStore } from "../../stores/seriesStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
 import { createChapterRecord, createSceneRecord } from "./manuscript";
+import type { FileSystem } from "./fileSystem";
+import { createProjectDirectories } from "./projectDirectories";
 import type { ImportResult } from "./projectEnv";
+import { describeCreateFailure } from "./saveFailure";
 
 const ROOT = "/books";
 const editor = () => useEditorStore.getState();
@@ -79,5 +83,31 @@ describe("opening a folder that is not a project", () => {
     h.answers.push(`${ROOT}/winter`);
     expect(await h.store.getState().openProject()).toBe(true);
     expect(recent(h.settings)).toEqual([`${ROOT}/winter`]);
+  });
+});
+
+describe("a create that fails says why in words", () => {
+  it.each([
+    ["forbidden path: /home/ann/Books/winter", /^Proselane may not write in the folder “\/home\/ann\/Books”, as it was not chosen in this session\. Choose it/],
+    ["failed to create directory at path: /home/ann/Books/winter with error: Permission denied (os error 13)", /^The folder “\/home\/ann\/Books” cannot be written to \(failed .*Permission denied/],
+    ["failed to create directory at path: /home/ann/Books/winter with error: Read-only file system (os error 30)", /^The folder “\/home\/ann\/Books” cannot be written to/],
+    ["A folder with this name already exists", /^A folder with this name already exists$/],
+  ])("%s", (error, words) => {
+    expect(describeCreateFailure(error, "/home/ann/Books/winter")).toMatch(words);
+  });
+});
+
+describe("the folder offered for a new project", () => {
+  const settings = (last: string) => {
+    const values = new Map<string, unknown>([["lastProjectDirectory", last]]);
+    return { get: async <T>(key: string) => values.get(key) as T, set: async (key: string, value: unknown) => void values.set(key, value) };
+  };
+  it.each([
+    ["a folder the program may reach", true, "/home/ann/Books"],
+    ["a folder it may not reach (the parent of a project opened earlier)", false, null],
+  ])("is %s", async (_name, reachable, offered) => {
+    const fs = { directoryExists: async () => reachable } as unknown as FileSystem;
+    const dirs = createProjectDirectories(fs, settings("/home/ann/Books") as never);
+    expect(await dirs.getLastProjectDirectory()).toBe(offered);
   });
 });

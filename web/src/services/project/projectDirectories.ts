@@ -138,7 +138,14 @@ export function createProjectDirectories(fs: FileSystem, settings: SettingsApi =
     },
     /** Makes the folder; the caller adds it to the recent projects once the project is in it. */
     createProjectDirectory: (path: string): Promise<string> => fs.createProjectDirectory(path),
-    getLastProjectDirectory: () => remembered("lastProjectDirectory"),
+    /**
+     * The folder to offer for a new project: the last one remembered, while the program may reach
+     * it (the parent of a project opened earlier may not be); otherwise null, and the author chooses.
+     */
+    async getLastProjectDirectory(): Promise<string | null> {
+      const last = await remembered("lastProjectDirectory");
+      return last && (await fs.directoryExists(last)) ? last : null;
+    },
 
     async openProjectDirectory(): Promise<string | null> {
       const chosen = await pick(

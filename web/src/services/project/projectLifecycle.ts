@@ -9,6 +9,7 @@ import { type BodyCodec, type ChapterRecord, type SceneRecord, type SectionCateg
 import { BODY, type ImportMode, type ImportResult, type ProjectContext, freeFileName, sectionFolder } from "./projectEnv";
 import { type ProjectLoader, readManifest } from "./projectLoad";
 import { ProjectLockedError } from "./projectLock";
+import { describeCreateFailure } from "./saveFailure";
 import type { ProjectSaver } from "./projectSave";
 import { type AnyRecord, locationFile } from "./recordFiles";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
@@ -172,8 +173,8 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
   }
 
   /** A failed create: the dialog shows why; a project that is still open keeps its own save state. */
-  function createFailed(error: unknown, log: string) {
-    const text = message(error);
+  function createFailed(error: unknown, log: string, path: string) {
+    const text = describeCreateFailure(message(error), path);
     set({ createFailure: text, ...(!handle() ? { saveError: text } : {}) });
     console.error(log, error);
   }
@@ -226,7 +227,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       hooks.checkCloudSyncFolder?.(project);
       return true;
     } catch (error) {
-      createFailed(error, "Failed to create project:");
+      createFailed(error, "Failed to create project:", path);
       return false;
     }
   }
@@ -394,7 +395,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       return true;
     } catch (error) {
       set({ isCreatingProject: false });
-      createFailed(error, "Failed to create project from import:");
+      createFailed(error, "Failed to create project from import:", path);
       return false;
     } finally {
       hooks.setBusyCursor?.(false);

@@ -90,3 +90,15 @@ export function describeOutsideChange(change: { file: string; keptAs: string | n
     `the other program's version is kept beside it as ${change.keptAs ? beside(change.keptAs) : "a copy"}, so you can compare the two.`
   );
 }
+
+/** Why a new project could not be made, in words: a folder the program may not or cannot write names itself. */
+export function describeCreateFailure(error: string, projectPath: string): string {
+  const container = projectPath.includes("/") ? projectPath.slice(0, projectPath.lastIndexOf("/")) || "/" : projectPath;
+  if (/^forbidden path: /.test(error)) {
+    return `Proselane may not write in the folder “${container}”, as it was not chosen in this session. Choose it (or another folder) with Browse…, then create the project again.`;
+  }
+  if (isUnwritableFolderError(error)) {
+    return `The folder “${container}” cannot be written to (${error}). Choose another folder with Browse…, then create the project again.`;
+  }
+  return error;
+}
