@@ -32,6 +32,8 @@ inline constexpr auto kFormLinkDest = kDebugTextForm<&debug_link_dest, 0x536d446
 inline constexpr auto kFormCounterKey = kDebugTextForm<&debug_counter_key, 0x536d4462434b790b>;
 inline constexpr auto kFormEdgeValue = kDebugTextForm<&debug_edge_value, 0x536d446245646718>;
 inline constexpr auto kFormListMarker = kDebugTextForm<&debug_list_marker, 0x536d44624c4d6b16>;
+inline constexpr auto kFormStateUpdate = kDebugTextForm<&debug_state_update, 0x536d446253557019>;
+inline constexpr auto kFormCounterUpdate = kDebugTextForm<&debug_counter_update, 0x536d44624355701a>;
 inline constexpr auto kFormFigureKind = kDebugTextForm<&debug_figure_kind, 0x536d44624b6e6414>;
 inline constexpr auto kFormAutoOrFigureKind = kDebugTextForm<&debug_auto_or_figure_kind, 0x536d4462416b6e15>;
 // An internal field that the debug text shows in its optional form.

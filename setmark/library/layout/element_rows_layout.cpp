@@ -28,6 +28,11 @@ constexpr FieldRow kV[] = {
     // Set only by show rules (between term items): kept in a paragraph's grouping.
     with_form(field_internal("attach"), kFormSome),
 };
+// A spacing written in markup does not attach to what follows.
+Result<void> finish_v(Arguments&, TableElementPayload& payload) {
+  payload.set(2, ScriptValue(false));
+  return {};
+}
 constexpr FieldRow kH[] = {
     with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
@@ -56,7 +61,9 @@ constexpr FieldRow kBox[] = {
                          fold_rel_sides_value),
               kFormSidesRel),
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
-    field_found_by(field_positional("body", in_content_none, default_none, "The contents of the box."), is_body_or_none),
+    with_form(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the box."),
+                             is_body_or_none),
+              kFormNoneOrContent),
 };
 
 constexpr FieldRow kBlock[] = {
@@ -308,7 +315,8 @@ constexpr FieldRow kLayout[] = {
 constexpr FieldRow kInline[] = {field_internal("body")};
 
 const ElementRow kLayoutRows[] = {
-    {.owner = "global", .name = "v", .fields = kV, .docs = "Inserts vertical spacing into a flow of blocks."},
+    {.owner = "global", .name = "v", .fields = kV, .finish_construct = finish_v,
+     .docs = "Inserts vertical spacing into a flow of blocks."},
     {.owner = "global", .name = "h", .fields = kH, .docs = "Inserts horizontal spacing into a paragraph."},
     {.owner = "global", .name = "box", .fields = kBox, .docs = "An inline-level container that sizes content."},
     {.owner = "global", .name = "block", .fields = kBlock, .extra_params = kBlockExtra,

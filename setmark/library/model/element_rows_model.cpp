@@ -214,7 +214,8 @@ constexpr FieldRow kFigure[] = {
     field_named("placement", in_placement, default_none, "The figure's placement on the page.",
                field_auto_v_alignment_or_none),
     with_form(field_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
-    field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+    with_form(field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+              kFormNoneOrCaption),
     with_form(field_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
               kFormAutoOrFigureKind),
     field_named("supplement", in_supplement, default_auto, "The figure's supplement."),
@@ -323,7 +324,8 @@ constexpr FieldRow kEnumItem[] = {
                      .default_value = default_none,
                      .cast = checked_field<cast_count_or_none>,
                      .docs = "The item's number.",
-                     .find_positional = is_int_or_none},
+                     .find_positional = is_int_or_none,
+                     .form = kFormNoneOrInt},
     field_required("body", in_content, "The item's body."),
 };
 

@@ -320,9 +320,9 @@ void plain_text_text(const TableElementPayload& p, std::string& out) {
 }
 // The text unquoted, as developers read it: "Text(" the text ")".
 void debug_text_element(const TableElementPayload& p, std::string& out) {
-  out += "Text(";
-  plain_text_text(p, out);
-  out += ")";
+  std::string text = "Text(";
+  plain_text_text(p, text);
+  append_debug_verbatim(text + ")", out);
 }
 // The first field holds the text (symbol, raw, raw.line's number aside).
 void plain_text_field0(const TableElementPayload& p, std::string& out) {
@@ -375,7 +375,7 @@ constexpr FieldRow kTextFields[] = {
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_cap_height, c_top_edge, "The top end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_baseline, nullptr, "The bottom end of the conceptual frame around the text used for layout and positioning."}, kFormEdgeValue),
     {"lang", Set, false, false, false, in_str, d_en, c_lang, "An ISO 639-1/2/3 language code."},
-    {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."},
+    with_form({"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An ISO 3166-1 alpha-2 region code."}, kFormNoneOrRegion),
     {"script", Set, false, false, false, in_str_or_auto, default_auto, c_script, "The OpenType writing script."},
     with_form({"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."}, kFormTextDir),
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
@@ -479,7 +479,7 @@ constexpr FieldRow kRawFields[] = {
     shown_as(with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
              raw_text_value),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
-    {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
+    with_form({"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."}, kFormNoneOrStr),
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
     with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, c_data_sources, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
     with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),

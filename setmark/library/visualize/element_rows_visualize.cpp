@@ -102,7 +102,7 @@ constexpr FieldRow kImage[] = {
               kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
     field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
-    field_named("alt", in_str_none, default_none, "A text describing the image."),
+    with_form(field_named("alt", in_str_none, default_none, "A text describing the image."), kFormNoneOrStr),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
                "`height` fields.\n\n"
@@ -134,7 +134,7 @@ constexpr FieldRow kRect[] = {
                          "The rectangle's height, relative to its parent container."),
               kFormTrackSize),
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the rectangle.\n\nWhen setting a fill, the default stroke disappears. To create a\n"
-                         "rectangle with both fill and stroke, you have to configure both."), kFormNoneOr),
+                         "rectangle with both fill and stroke, you have to configure both."), kFormNoneOrPaint),
     with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle. This can be:\n\n"
                          "- `{none}` to disable stroking\n"
                          "- `{auto}` for a stroke of `{1pt + black}` if and only if no fill is\n  given.\n"
@@ -157,7 +157,7 @@ constexpr FieldRow kRect[] = {
     with_form(field_found_by(field_positional("body", in_content_none, default_none,
                                               "The content to place into the rectangle."),
                              is_body_or_none),
-              kFormNoneOr),
+              kFormNoneOrContent),
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
 constexpr FieldRow kSquareExtra[] = {
@@ -170,7 +170,7 @@ constexpr FieldRow kEllipse[] = {
     with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The ellipse's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse."), kFormNoneOrPaint),
     with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
@@ -184,7 +184,7 @@ constexpr FieldRow kEllipse[] = {
     with_form(field_found_by(field_positional("body", in_content_none, default_none,
                                               "The content to place into the ellipse."),
                              is_body_or_none),
-              kFormNoneOr),
+              kFormNoneOrContent),
 };
 // The circle's width and height: twice its radius (auto stays auto).
 CastResult<ScriptValue> cast_diameter(ScriptValue v) {
@@ -200,7 +200,7 @@ constexpr FieldRow kCircleExtra[] = {
 };
 
 constexpr FieldRow kPolygon[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
         kFormFillRule),
@@ -210,7 +210,7 @@ constexpr FieldRow kPolygon[] = {
     field_variadic("vertices", in_array, "The vertices of the polygon.", point_field<in_array>),
 };
 constexpr FieldRow kCurve[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve."),
         kFormFillRule),
@@ -223,7 +223,7 @@ constexpr FieldRow kCurve[] = {
               kFormCurveComponents),
 };
 constexpr FieldRow kPath[] = {
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the path."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path."),
         kFormFillRule),
