@@ -196,6 +196,16 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
             std::string::npos);
 }
 
+// A v of markup does not attach, and every set rule of v says so.
+TEST(FieldFormDebugText, SpacingOfMarkupDoesNotAttach) {
+  Debug d;
+  EXPECT_EQ(d.element("v(1em)"), "VElem { amount: Rel(1.0em), weak: None, attach: Some(false) }");
+  EXPECT_EQ(eval_code("v(1em).fields()"), "(amount: 1em)");
+  EXPECT_EQ(debug_format_styles(d.set("global", "v", "weak: true")), "[Set(v.weak: true), Set(v.attach: Some(false))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "v", "")), "[Set(v.attach: Some(false))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "h", "")), "[]");
+}
+
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
 TEST(FieldFormDebugText, AttachedSpacing) {
   Debug d;
@@ -514,6 +524,8 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
       {"global", "text", "region", kFormNoneOrRegion},       {"elem:enum", "item", "number", kFormNoneOrInt},
       {"elem:table", "hline", "end", kFormNoneOrPositive},   {"elem:table", "vline", "stroke", kFormNoneOrSharedStroke},
       {"elem:table", "cell", "colspan", kFormPositive},      {"elem:grid", "cell", "rowspan", kFormPositive},
+      {"global", "outline", "depth", kFormNoneOrPositive},   {"elem:outline", "entry", "parent", kFormNoneOrOutline},
+      {"global", "text", "stroke", kFormNoneOrStroke},
   };
   install_standard_library();  // registers the element tables
   for (const Case& c : cases) {
@@ -542,6 +554,15 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
   three.write_u64(0x536d4f707450730b);
   three.write_u64(3);
   EXPECT_EQ(hash_of(kFormPositive, d.value("3")), three.finish());
+  // A choice feeds its place among the named values.
+  const FieldValueForm* form = table_element_kind("global", "cite")->row->fields[2].form;
+  ASSERT_NE(form, nullptr);
+  Hasher128 prose;
+  prose.write_u64(0x536d4f707443660c);
+  prose.write_kind(1);
+  prose.write_kind(1);
+  EXPECT_EQ(hash_of(form, d.value("\"prose\"")), prose.finish());
+  EXPECT_NE(hash_of(form, d.value("\"year\"")), hash_of(form, d.value("\"author\"")));
   // A copy hashes as its source.
   for (const FieldValueForm* form : {kFormNoneOrContent, kFormNoneOrStr}) {
     ScriptValue value = d.value("[a]");

@@ -685,6 +685,8 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), field_property(*k.record, f, std::uint8_t(i), std::move(**r)));
   }
+  for (const auto& [id, value] : k.row->set_always)
+    styles = styles_push_property(std::move(styles), field_property(*k.record, k.row->fields[id], id, value()));
   return styles;
 }
 

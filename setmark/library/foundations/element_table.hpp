@@ -149,6 +149,9 @@ struct ElementRow {
   // Runs after the arguments were taken and before missing required fields are
   // reported: may derive fields (link's body from its URL) or fail.
   Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload) = nullptr;
+  // Fields every set rule sets after those its arguments give, each to the value of its
+  // routine (v's attach: false).
+  std::span<const std::pair<std::uint8_t, ScriptValue (*)()>> set_always = {};
   // Runs before the set rule and the construction take the arguments, with the engine:
   // may warn (text's unknown font families); the arguments stay as they are.
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;

@@ -28,11 +28,12 @@ constexpr FieldRow kV[] = {
     // Set only by show rules (between term items): kept in a paragraph's grouping.
     with_form(field_internal("attach"), kFormSome),
 };
-// A spacing written in markup does not attach to what follows.
+// A spacing written in markup, or styled by a set rule, does not attach to what follows.
 Result<void> finish_v(Arguments&, TableElementPayload& payload) {
   payload.set(2, ScriptValue(false));
   return {};
 }
+constexpr std::pair<std::uint8_t, ScriptValue (*)()> kVSetAlways[] = {{2, default_false}};
 constexpr FieldRow kH[] = {
     with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
@@ -315,7 +316,7 @@ constexpr FieldRow kLayout[] = {
 constexpr FieldRow kInline[] = {field_internal("body")};
 
 const ElementRow kLayoutRows[] = {
-    {.owner = "global", .name = "v", .fields = kV, .finish_construct = finish_v,
+    {.owner = "global", .name = "v", .fields = kV, .finish_construct = finish_v, .set_always = kVSetAlways,
      .docs = "Inserts vertical spacing into a flow of blocks."},
     {.owner = "global", .name = "h", .fields = kH, .docs = "Inserts horizontal spacing into a paragraph."},
     {.owner = "global", .name = "box", .fields = kBox, .docs = "An inline-level container that sizes content."},

@@ -179,8 +179,10 @@ constexpr FieldRow kOutline[] = {
     with_form(field_named(kOutlineFields[1], model_locatable_input, default_outline_target,
                          "The type of element to include in the outline.", checked_field<cast_selector>),
               kFormLocatableSelector),
-    field_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
-               checked_field<cast_positive_int_or_none>),
+    with_form(field_named(kOutlineFields[2], in_int_none, default_none,
+                         "The maximum level up to which elements are included.",
+                         checked_field<cast_positive_int_or_none>),
+              kFormNoneOrPositive),
     field_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
 };
 
@@ -190,7 +192,7 @@ constexpr FieldRow kOutlineEntry[] = {
     field_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
     field_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
                "Content to fill the space between the title and the page number."),
-    field_internal(kOutlineEntryFields[3]),
+    style_only(with_form(field_internal(kOutlineEntryFields[3]), kFormNoneOrOutline)),
 };
 
 constexpr FieldRow kHeading[] = {
@@ -274,7 +276,8 @@ constexpr FieldRow kCite[] = {
     field_required(kCiteFields[0], in_label, "The citation key that identifies the entry in the bibliography."),
     field_named(kCiteFields[1], in_content_none, default_none,
                "A supplement for the citation such as page or chapter number."),
-    field_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+    with_form(field_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+              (kChoiceForm<0x536d4f707443660c, in_cite_form>)),
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),

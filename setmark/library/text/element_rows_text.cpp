@@ -366,7 +366,7 @@ constexpr FieldRow kTextFields[] = {
     with_form({"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."}, kFormFontStretch),
     with_form({"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size}, kFormTextSize),
     {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
-    {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
+    with_form({"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."}, kFormNoneOrStroke),
     {"tracking", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount of space that should be added between characters."},
     with_form({"spacing", Set, false, false, false, in_relative, d_spacing, nullptr, "The amount of space between words."}, kFormRelative),
     {"cjk-latin-spacing", Set, false, false, false, in_none_or_auto, default_auto, nullptr, "Whether to automatically insert spacing between CJK and Latin characters."},

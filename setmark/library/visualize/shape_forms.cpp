@@ -2,6 +2,7 @@
 
 #include "library/foundations/content.hpp"
 #include "library/foundations/debug_text.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/foundations/value_hash.hpp"
 #include "library/foundations/relative_text.hpp"
 #include "library/foundations/sides.hpp"
@@ -126,6 +127,18 @@ void hash_none_or_region(const ScriptValue& v, Hasher128& h) {
     if (!s) return hash_script_value(x, h);
     h.write_length_prefix(s->view().size());
     h.write_bytes(s->view().data(), s->view().size());
+  });
+}
+void hash_none_or_choice_of(const AcceptedInput& input, const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    SilentSink silent;
+    std::int64_t ordinal = 0;
+    for (const AcceptedInput& item : input.items) {
+      if (item.kind != AcceptedInput::Kind::Value || item.value.is<NoneValue>()) continue;
+      if (values_equal(item.value, x, silent)) return h.write_kind(ordinal);
+      ++ordinal;
+    }
+    hash_script_value(x, h);
   });
 }
 void hash_none_or_value(const ScriptValue& v, Hasher128& h) {

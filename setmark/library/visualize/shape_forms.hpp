@@ -74,6 +74,17 @@ inline constexpr auto kFormNoneOrStroke = kOptionalForm<0x536d4f7074536b09, &has
 inline constexpr auto kFormNoneOrSharedStroke = kOptionalForm<0x536d4f707453530a, &hash_none_or_value>;
 inline constexpr const FieldValueForm* kFormPositive =
     &kHashedFieldForm<&debug_plain_value, 0x536d4f707450730b, &hash_word>;
+
+// A choice among the named values of an input: none, else the value's place among them
+// ("normal" 0, "prose" 1, ..) as a signed word.
+void hash_none_or_choice_of(const AcceptedInput& input, const ScriptValue& v, Hasher128& h);
+template <AcceptedInput (*In)()>
+void hash_none_or_choice(const ScriptValue& v, Hasher128& h) {
+  static const AcceptedInput input = In();
+  hash_none_or_choice_of(input, v, h);
+}
+template <std::uint64_t Word, AcceptedInput (*In)()>
+inline constexpr const FieldValueForm* kChoiceForm = kOptionalForm<Word, &hash_none_or_choice<In>>;
 inline constexpr const FieldValueForm* kFormAutoOr = &kFieldValueForm<&debug_auto_or, 0x536d4175746f4f0c>;
 inline constexpr const FieldValueForm* kFormSidesStroke =
     &kFieldValueForm<&debug_sides_stroke_value, 0x536d53645374720e>;
