@@ -9,6 +9,7 @@
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/field_debug_forms.hpp"
+#include "library/foundations/numbering.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
 #include "library/library.hpp"
@@ -526,6 +527,7 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
       {"elem:table", "cell", "colspan", kFormPositive},      {"elem:grid", "cell", "rowspan", kFormPositive},
       {"global", "outline", "depth", kFormNoneOrPositive},   {"elem:outline", "entry", "parent", kFormNoneOrOutline},
       {"global", "text", "stroke", kFormNoneOrStroke},
+      {"global", "quote", "attribution", kFormNoneOrAttribution}, {"global", "figure", "numbering", kFormNumbering},
   };
   install_standard_library();  // registers the element tables
   for (const Case& c : cases) {
@@ -538,31 +540,44 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
     form->ops().hash(&v, h);
     return h.finish();
   };
-  // None feeds the type word and a zero flag alone; the paint's and the stroke's differ.
-  Hasher128 absent;
-  absent.write_u64(0x536d4f7074506e08);
-  absent.write_kind(0);
-  EXPECT_EQ(hash_of(kFormNoneOrPaint, ScriptValue::none()), absent.finish());
-  EXPECT_NE(hash_of(kFormNoneOrPaint, ScriptValue::none()), hash_of(kFormNoneOrSharedStroke, ScriptValue::none()));
   Debug d;
-  Hasher128 lang;
-  lang.write_u64(0x536d4f7074537404);
-  lang.write_kind(1);
-  lang.write_str("rust");
-  EXPECT_EQ(hash_of(kFormNoneOrStr, d.value("\"rust\"")), lang.finish());
-  Hasher128 three;
-  three.write_u64(0x536d4f707450730b);
-  three.write_u64(3);
-  EXPECT_EQ(hash_of(kFormPositive, d.value("3")), three.finish());
-  // A choice feeds its place among the named values.
-  const FieldValueForm* form = table_element_kind("global", "cite")->row->fields[2].form;
-  ASSERT_NE(form, nullptr);
-  Hasher128 prose;
-  prose.write_u64(0x536d4f707443660c);
-  prose.write_kind(1);
-  prose.write_kind(1);
-  EXPECT_EQ(hash_of(form, d.value("\"prose\"")), prose.finish());
-  EXPECT_NE(hash_of(form, d.value("\"year\"")), hash_of(form, d.value("\"author\"")));
+  // What each value feeds after its form's type word: none a zero flag alone; a string,
+  // a number, a choice's place, a numbering pattern's pieces, an attribution's label.
+  struct Feed {
+    const FieldValueForm* form;
+    const char* code;
+    void (*feed)(Hasher128& h, Debug& d);
+  };
+  const Feed feeds[] = {
+      {kFormNoneOrPaint, "none", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074506e08), h.write_kind(0); }},
+      {kFormNoneOrStr, "\"rust\"",
+       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074537404), h.write_kind(1), h.write_str("rust"); }},
+      {kFormPositive, "3", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707450730b), h.write_u64(3); }},
+      {table_element_kind("global", "cite")->row->fields[2].form, "\"prose\"",
+       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707443660c), h.write_kind(1), h.write_kind(1); }},
+      {kFormNumbering, "\"1.a)\"",
+       [](Hasher128& h, Debug&) {
+         h.write_u64(0x536d44624e756d01), h.write_kind(1), h.write_kind(0), h.write_length_prefix(2);
+         h.write_str(""), h.write_kind(std::int64_t(CountingKind::Arabic));
+         h.write_str("."), h.write_kind(std::int64_t(CountingKind::LowerLatin));
+         h.write_str(")"), h.write_u8(0);
+       }},
+      {kFormNoneOrAttribution, "<x>",
+       [](Hasher128& h, Debug& d) {
+         h.write_u64(0x536d4f707441740d), h.write_kind(1), h.write_kind(1);
+         h.write_u64(d.value("<x>").as<Label>().name);
+       }},
+  };
+  for (const Feed& f : feeds) {
+    Hasher128 want;
+    f.feed(want, d);
+    EXPECT_EQ(hash_of(f.form, d.value(f.code)), want.finish()) << f.code;
+  }
+  // Two settings that both hold none, or values of one form that differ, hash apart.
+  EXPECT_NE(hash_of(kFormNoneOrPaint, ScriptValue::none()), hash_of(kFormNoneOrSharedStroke, ScriptValue::none()));
+  const FieldValueForm* cite_form = table_element_kind("global", "cite")->row->fields[2].form;
+  EXPECT_NE(hash_of(cite_form, d.value("\"year\"")), hash_of(cite_form, d.value("\"author\"")));
+  EXPECT_NE(hash_of(kFormNumbering, d.value("\"1.a)\"")), hash_of(kFormNumbering, d.value("\"1.a]\"")));
   // A copy hashes as its source.
   for (const FieldValueForm* form : {kFormNoneOrContent, kFormNoneOrStr}) {
     ScriptValue value = d.value("[a]");

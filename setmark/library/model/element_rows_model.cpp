@@ -263,11 +263,12 @@ constexpr FieldRow kQuote[] = {
                "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"
                "- `{false}`: Do not wrap this quote in double quotes.\n- `{auto}`: Wrap it exactly when `block` is "
                "`{false}`."),
-    field_named("attribution", in_content_label_none, default_none,
-               "The attribution of this quote, usually the author or source. It can be a\n"
-               "label pointing to a bibliography entry or any content. By default it is\n"
-               "shown only for block quotes.",
-               cast_attribution_field),
+    with_form(field_named("attribution", in_content_label_none, default_none,
+                         "The attribution of this quote, usually the author or source. It can be a\n"
+                         "label pointing to a bibliography entry or any content. By default it is\n"
+                         "shown only for block quotes.",
+                         cast_attribution_field),
+              kFormNoneOrAttribution),
     field_required("body", in_content, "The quote."),
     field_depth("depth"),
 };

@@ -141,6 +141,19 @@ void hash_none_or_choice_of(const AcceptedInput& input, const ScriptValue& v, Ha
     hash_script_value(x, h);
   });
 }
+void hash_none_or_attribution(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const Content* c = x.get_if<Content>()) {
+      h.write_kind(0);
+      return hash_content(*c, h, true);
+    }
+    if (const Label* l = x.get_if<Label>()) {
+      h.write_kind(1);
+      return h.write_u64(l->name);
+    }
+    hash_script_value(x, h);
+  });
+}
 void hash_none_or_value(const ScriptValue& v, Hasher128& h) {
   none_or(v, h, [&](const ScriptValue& x) { hash_script_value(x, h); });
 }

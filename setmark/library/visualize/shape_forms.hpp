@@ -54,6 +54,8 @@ void hash_none_or_str(const ScriptValue& v, Hasher128& h);
 void hash_none_or_word(const ScriptValue& v, Hasher128& h);
 void hash_none_or_region(const ScriptValue& v, Hasher128& h);
 void hash_none_or_value(const ScriptValue& v, Hasher128& h);
+// A quote's attribution: ordinal 0 and the content with its span, or 1 and the label.
+void hash_none_or_attribution(const ScriptValue& v, Hasher128& h);
 // A positive integer: one unsigned word.
 void hash_word(const ScriptValue& v, Hasher128& h);
 void debug_plain_value(const ScriptValue& v, std::string& out);
@@ -72,6 +74,7 @@ inline constexpr auto kFormNoneOrRegion = kOptionalForm<0x536d4f7074526707, &has
 inline constexpr auto kFormNoneOrPaint = kOptionalForm<0x536d4f7074506e08, &hash_none_or_value>;
 inline constexpr auto kFormNoneOrStroke = kOptionalForm<0x536d4f7074536b09, &hash_none_or_value>;
 inline constexpr auto kFormNoneOrSharedStroke = kOptionalForm<0x536d4f707453530a, &hash_none_or_value>;
+inline constexpr auto kFormNoneOrAttribution = kOptionalForm<0x536d4f707441740d, &hash_none_or_attribution>;
 inline constexpr const FieldValueForm* kFormPositive =
     &kHashedFieldForm<&debug_plain_value, 0x536d4f707450730b, &hash_word>;
 
