@@ -10,6 +10,7 @@
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/numbering.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
 #include "library/library.hpp"
@@ -284,6 +285,17 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
   EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::start(heading, 7)))),
             "TagElem { tag: Start(heading) }");
   EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem { tag: End }");
+  // A start tag is its element, whatever key it carries; an end tag its location and key.
+  SilentSink silent;
+  auto same = [&](const Tag& a, const Tag& b) {
+    return values_equal(ScriptValue(tag_element(a)), ScriptValue(tag_element(b)), silent);
+  };
+  EXPECT_TRUE(same(Tag::start(heading, 7), Tag::start(heading, 8)));
+  EXPECT_FALSE(same(Tag::start(heading, 7), Tag::start(d.value("heading[b]").as<Content>(), 7)));
+  EXPECT_TRUE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(1)}, 7)));
+  EXPECT_FALSE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(1)}, 8)));
+  EXPECT_FALSE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(2)}, 7)));
+  EXPECT_FALSE(same(Tag::start(heading, 7), Tag::end(Location{u128(1)}, 7)));
 
   EXPECT_EQ(debug_format_styles(d.set("global", "rect", "stroke: 1pt, fill: none")),
             "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })))))]");
