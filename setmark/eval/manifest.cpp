@@ -9,6 +9,7 @@
 #include "library/loading/data_read.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/str.hpp"
+#include "library/foundations/time.hpp"
 
 namespace setmark {
 
@@ -32,6 +33,18 @@ std::string invalid(const ScriptValue& v, std::string_view expected) {
 }
 
 bool is_map(const ScriptValue& v) { return v.is<Dictionary>() || v.is<Datetime>(); }
+
+// A date-time read as a table holds its text: "1979-05-27T07:32:00".
+std::string datetime_text(const Datetime& d) {
+  std::string date = fmt::format("{:04}-{:02}-{:02}", d.date.year, date_month(d.date), date_day(d.date));
+  std::string time = fmt::format("{:02}:{:02}:{:02}", d.time.hour, d.time.minute, d.time.second);
+  switch (d.form) {
+    case Datetime::Form::Date: return date;
+    case Datetime::Form::Time: return time;
+    case Datetime::Form::DateTime: break;
+  }
+  return date + "T" + time;
+}
 
 std::expected<Str, std::string> to_str(const ScriptValue& v) {
   if (!v.is<Str>()) return Fail(invalid(v, "a string"));
@@ -118,7 +131,7 @@ std::expected<ManifestInfo, std::string> manifest_deserialize(const Dictionary& 
       return true;
     }
     if (key == "tool") {
-      if (v.is<Datetime>()) return Fail(invalid(ScriptValue(Str("")), "a map"));
+      if (v.is<Datetime>()) return Fail(invalid(ScriptValue(Str(datetime_text(v.as<Datetime>()))), "a map"));
       if (!is_map(v)) return Fail(invalid(v, "struct ToolInfo"));
       for (const DictEntry& e : v.as<Dictionary>())
         if (!is_map(e.value)) return Fail(invalid(e.value, "a map"));
@@ -131,7 +144,8 @@ std::expected<ManifestInfo, std::string> manifest_deserialize(const Dictionary& 
 }
 
 std::expected<ManifestInfo, std::string> manifest_from_toml(std::string_view text) {
-  auto doc = deserialize_toml_value(text);
+  // A date-time stays the one-entry table of its text, as the fields read it.
+  auto doc = deserialize_toml_value(text, false);
   if (!doc) return Fail(doc.error());
   if (!doc->is<Dictionary>()) return Fail("expected a table");
   return manifest_deserialize(doc->as<Dictionary>());

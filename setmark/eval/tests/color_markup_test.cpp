@@ -114,8 +114,14 @@ const CodeCase kGradients[] = {
     {"#gradient.linear(red, blue).repeat(0)", "error: 1:36: must repeat at least once"},
     {"#gradient.linear(red, blue).samples().len() #gradient.linear(red, blue).sample(150%).to-hex()", "0 #0074d9"},
     {"#gradient.linear(..color.map.viridis).stops().len()", "9"},
+    // A gradient equals nothing, not even itself; shapes filled with equal gradients are equal.
     {"#(gradient.linear(red, blue) == gradient.linear(red, blue)) #(gradient.linear(red, blue) == gradient.linear(blue, red))",
-     "true false"},
+     "false false"},
+    {"#let g = gradient.linear(red, blue)\n#(g == g) #(g != g) #((g,) == (g,)) #((fill: g) == (fill: g)) #(g in (g,))",
+     "false true false false false"},
+    {"#let g = gradient.linear(red, blue)\n#(rect(fill: g) == rect(fill: gradient.linear(red, blue))) "
+     "#(line(stroke: g) == line(stroke: g)) #(rect(fill: g) == rect(fill: gradient.linear(blue, red)))",
+     "true true false"},
 };
 INSTANTIATE_TEST_SUITE_P(Gradients, ColorMarkupTest, ::testing::ValuesIn(kGradients));
 

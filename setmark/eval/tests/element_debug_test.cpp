@@ -9,6 +9,8 @@
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/field_debug_forms.hpp"
+#include "library/foundations/numbering.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
 #include "library/library.hpp"
@@ -19,6 +21,8 @@ namespace {
 
 struct Debug : CodeValues {
   // The element's debug text with the text elements shortened to their quoted text.
+  // The alternate form, as it is made.
+  std::string pretty(std::string_view code) { return debug_format_pretty(value(code)); }
   std::string element(std::string_view code) {
     std::string out = debug_format_script_value(value(code));
     for (std::size_t at = 0; (at = out.find("Text(", at)) != std::string::npos;) {
@@ -48,7 +52,7 @@ TEST(FieldFormDebugText, GridFamilyFieldsShowTheirKinds) {
        "GridElem { columns: Some(TrackSizings([Rel(1.0pt), Auto, Fr(1.0fr)])), rows: None, "
        "column_gutter: Some(TrackSizings([Rel(50.0%)])), row_gutter: Some(TrackSizings([Rel(50.0%)])), "
        "fill: Some(Value(Some(Rgb(1.0, 0.254902, 0.211765, 1.0)))), align: Some(Array([Custom(H(Left)), Auto])), "
-       "stroke: Some(Value(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None }))))), inset: Some(Func(Closure(..))), "
+       "stroke: Some(Value(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None }))))), inset: Some(Func(Func(..))), "
        "children: [Header(GridHeader { repeat: None, children: [Cell(GridCell { body: \"a\", x: None, y: None, "
        "colspan: None, rowspan: None, fill: None, align: None, inset: None, stroke: None, breakable: None })] }), "
        "Item(HLine(GridHLine { y: Some(Custom(1)), start: None, end: Some(Some(2)), stroke: None, "
@@ -85,7 +89,7 @@ TEST(FieldFormDebugText, SpacingStackAndColumns) {
     const char* debug;
   } cases[] = {
       {"h(1fr)", "HElem { amount: Fr(1.0fr), weak: None }"},
-      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1.0pt), weak: Some(true), attach: None }"},
+      {"v(50% + 1pt, weak: true)", "VElem { amount: Rel(50.0% + 1.0pt), weak: Some(true), attach: Some(false) }"},
       {"stack(dir: ltr, spacing: none, 1pt, [a], 2fr)",
        "StackElem { dir: Some(LTR), spacing: Some(None), children: [Rel(1.0pt), \"a\", Fr(2.0fr)] }"},
       {"stack(spacing: 1em)", "StackElem { dir: None, spacing: Some(Some(Rel(1.0em))), children: [] }"},
@@ -167,9 +171,9 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
     const char* debug;
   } cases[] = {
       {"ref(<a>, form: \"page\")",
-       "RefElem { target: <a>, supplement: None, form: Some(Page), citation: None, element: None }"},
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Page), citation: None, element: None }"},
       {"ref(<a>, form: \"normal\")",
-       "RefElem { target: <a>, supplement: None, form: Some(Normal), citation: None, element: None }"},
+       "RefElem { target: Label(\"a\"), supplement: None, form: Some(Normal), citation: None, element: None }"},
       {"list(marker: [x])[a]",
        "ListElem { tight: None, marker: Some(Content([\"x\"])), indent: None, body_indent: None, spacing: None, "
        "children: [ListItem { body: \"a\" }] }"},
@@ -177,9 +181,9 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
        "ListElem { tight: None, marker: Some(Content([\"x\", \"y\"])), indent: None, body_indent: None, "
        "spacing: None, children: [ListItem { body: \"a\" }] }"},
       {"list(marker: d => 1)[a]",
-       "ListElem { tight: None, marker: Some(Func(Closure(..))), indent: None, body_indent: None, spacing: None, "
+       "ListElem { tight: None, marker: Some(Func(Func(..))), indent: None, body_indent: None, spacing: None, "
        "children: [ListItem { body: \"a\" }] }"},
-      {"cite(<a>)", "CiteElem { key: <a>, supplement: None, form: None, style: None, lang: None, region: None }"},
+      {"cite(<a>)", "CiteElem { key: Label(\"a\"), supplement: None, form: None, style: None, lang: None, region: None }"},
       {"highlight(top-edge: \"cap-height\", bottom-edge: 1pt)[a]",
        "HighlightElem { fill: None, stroke: None, top_edge: Some(Metric(CapHeight)), bottom_edge: Some(Length(1.0pt)), "
        "extent: None, radius: None, body: \"a\" }"},
@@ -192,6 +196,16 @@ TEST(FieldFormDebugText, ModelRecordsShowTheirChoices) {
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
   EXPECT_NE(d.element("bibliography(bytes(\"@book{a, title={x}}\"))").find(", lang: None, region: None }"),
             std::string::npos);
+}
+
+// A v of markup does not attach, and every set rule of v says so.
+TEST(FieldFormDebugText, SpacingOfMarkupDoesNotAttach) {
+  Debug d;
+  EXPECT_EQ(d.element("v(1em)"), "VElem { amount: Rel(1.0em), weak: None, attach: Some(false) }");
+  EXPECT_EQ(eval_code("v(1em).fields()"), "(amount: 1em)");
+  EXPECT_EQ(debug_format_styles(d.set("global", "v", "weak: true")), "[Set(v.weak: true), Set(v.attach: Some(false))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "v", "")), "[Set(v.attach: Some(false))]");
+  EXPECT_EQ(debug_format_styles(d.set("global", "h", "")), "[]");
 }
 
 // The attachment of a spacing is set by show rules only; it prints as a settable flag.
@@ -263,13 +277,25 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
       {"box(stroke: 1pt, inset: 2pt, radius: (rest: 1pt))[a]",
        "BoxElem { width: None, height: None, baseline: None, fill: None, "
        "stroke: Some(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })))), radius: Some(Corners::splat(Some(1.0pt))), "
-       "inset: Some(Sides::splat(Some(2.0pt))), outset: None, clip: None, body: Some(\"a\") }"},
+       "inset: Some(Sides::splat(Some(2.0pt))), outset: None, clip: None, body: Some(Some(\"a\")) }"},
   };
   for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
 
   Content heading = d.value("heading[a]").as<Content>();
-  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::start(heading, 7)))), "TagElem(Start(heading))");
-  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem(End)");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::start(heading, 7)))),
+            "TagElem { tag: Start(heading) }");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(tag_element(Tag::end(Location{}, 7)))), "TagElem { tag: End }");
+  // A start tag is its element, whatever key it carries; an end tag its location and key.
+  SilentSink silent;
+  auto same = [&](const Tag& a, const Tag& b) {
+    return values_equal(ScriptValue(tag_element(a)), ScriptValue(tag_element(b)), silent);
+  };
+  EXPECT_TRUE(same(Tag::start(heading, 7), Tag::start(heading, 8)));
+  EXPECT_FALSE(same(Tag::start(heading, 7), Tag::start(d.value("heading[b]").as<Content>(), 7)));
+  EXPECT_TRUE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(1)}, 7)));
+  EXPECT_FALSE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(1)}, 8)));
+  EXPECT_FALSE(same(Tag::end(Location{u128(1)}, 7), Tag::end(Location{u128(2)}, 7)));
+  EXPECT_FALSE(same(Tag::start(heading, 7), Tag::end(Location{u128(1)}, 7)));
 
   EXPECT_EQ(debug_format_styles(d.set("global", "rect", "stroke: 1pt, fill: none")),
             "[Set(rect.fill: None), Set(rect.stroke: Custom(Sides::splat(Some(Some(Stroke { paint: None, thickness: Some(1.0pt), cap: None, join: None, dash: None, miter_limit: None })))))]");
@@ -279,6 +305,70 @@ TEST(FieldFormDebugText, ShapesCurvesAndTags) {
 
 // Each setting type hashes after its own word: the same value under two types feeds two
 // different sequences, and unset differs from a set default.
+// Labels and functions as tuples of their names, counters and states by their keys, and
+// their updates by what they do.
+TEST(FieldFormDebugText, LabelsFunctionsCountersAndStates) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"<intro>", "Label(\"intro\")"},
+      {"(<a>, ref(<b>))", "[Label(\"a\"), RefElem { target: Label(\"b\"), supplement: None, form: None, citation: None, "
+                          "element: None }]"},
+      {"heading", "Func(heading)"},
+      {"calc.abs", "Func(abs)"},
+      {"heading.with(level: 2)", "Func(heading)"},
+      {"x => x", "Func(..)"},
+      {"{ let twice(x) = 2 * x; twice }", "Func(twice)"},
+      {"state(\"k\", (1, 2))", "State { key: \"k\", init: [1, 2] }"},
+      {"state(\"k\")", "State { key: \"k\", init: None }"},
+      {"counter(\"c\")", "Counter(Str(\"c\"))"},
+      {"counter(page)", "Counter(Page)"},
+      {"counter(heading)", "Counter(Selector(Elem(Element(heading), None)))"},
+      {"counter(<x>)", "Counter(Selector(Label(Label(\"x\"))))"},
+      {"state(\"k\").update(2)", "StateUpdateElem { key: \"k\", update: Set(2) }"},
+      {"state(\"k\").update(x => x)", "StateUpdateElem { key: \"k\", update: Func(Func(..)) }"},
+      {"counter(\"c\").step()", "CounterUpdateElem { key: Str(\"c\"), update: Step(1) }"},
+      {"counter(\"c\").step(level: 2)", "CounterUpdateElem { key: Str(\"c\"), update: Step(2) }"},
+      {"counter(\"c\").update((1, 2))", "CounterUpdateElem { key: Str(\"c\"), update: Set(CounterState([1, 2])) }"},
+      {"counter(page).update(n => n + 1)", "CounterUpdateElem { key: Page, update: Func(Func(..)) }"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.element(c.code), c.debug) << c.code;
+}
+
+// The alternate form puts each part on a line of its own, indented by four spaces and
+// followed by a comma; a text element's text and a styled element's entries stay as
+// they are.
+TEST(FieldFormDebugText, AlternateFormPutsEachPartOnItsLine) {
+  Debug d;
+  struct Case {
+    const char* code;
+    const char* debug;
+  } cases[] = {
+      {"pad[a]", "PadElem {\n    left: None,\n    top: None,\n    right: None,\n    bottom: None,\n    body: Text(a),\n}"},
+      {"pad(left: 2pt)[a]",
+       "PadElem {\n    left: Some(\n        2.0pt,\n    ),\n    top: None,\n    right: None,\n    bottom: None,\n"
+       "    body: Text(a),\n}"},
+      {"place.flush()", "FlushElem"},
+      {"[]", "Sequence []"},
+      {"[a #h(1fr) b]",
+       "Sequence [\n    Text(a),\n    SpaceElem,\n    HElem {\n        amount: Fr(\n            1.0fr,\n        ),\n"
+       "        weak: None,\n    },\n    SpaceElem,\n    Text(b),\n]"},
+      // A text holding what the other forms are made of stays one text.
+      {"text(\"(a, [b]) {c}\\n\\\"d\\\"\")", "Text((a, [b]) {c}\n\"d\")"},
+      {"(\"x, (y)\", \"'z'\")", "[\n    \"x, (y)\",\n    \"'z'\",\n]"},
+      {"(:)", "{}"},
+      {"(a: 1, b: (2,))", "{\n    \"a\": 1,\n    \"b\": [\n        2,\n    ],\n}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(d.pretty(c.code), c.debug) << c.code;
+  // A styled element: its entries one line each, then its child.
+  std::string styled = d.pretty("pad(text(weight: \"bold\", size: 2pt)[a])");
+  EXPECT_NE(styled.find("\n    body: #Set(text.weight: 700)\n    #Set(text.size: TextSize(2.0pt))\n    Text(a),\n}"),
+            std::string::npos)
+      << styled;
+}
+
 TEST(FieldFormDebugText, SettingTypesHashApart) {
   auto hash_of = [](const FieldValueForm* form, const ScriptValue& v) {
     Hasher128 h;
@@ -432,6 +522,84 @@ TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
   }
 }
 
+// An optional setting hashes after the type word of its value type: signed word 0 for
+// none, else 1 and the value (a content with its span, a string, an integer as a word).
+TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
+  struct Case {
+    std::string_view owner, name, field;
+    const FieldValueForm* form;
+  };
+  const Case cases[] = {
+      {"global", "rect", "fill", kFormNoneOrPaint},          {"global", "path", "fill", kFormNoneOrPaint},
+      {"global", "rect", "body", kFormNoneOrContent},        {"global", "box", "body", kFormNoneOrContent},
+      {"math", "attach", "tr", kFormNoneOrContent},          {"global", "figure", "caption", kFormNoneOrCaption},
+      {"global", "image", "alt", kFormNoneOrStr},            {"global", "raw", "lang", kFormNoneOrStr},
+      {"global", "text", "region", kFormNoneOrRegion},       {"elem:enum", "item", "number", kFormNoneOrInt},
+      {"elem:table", "hline", "end", kFormNoneOrPositive},   {"elem:table", "vline", "stroke", kFormNoneOrSharedStroke},
+      {"elem:table", "cell", "colspan", kFormPositive},      {"elem:grid", "cell", "rowspan", kFormPositive},
+      {"global", "outline", "depth", kFormNoneOrPositive},   {"elem:outline", "entry", "parent", kFormNoneOrOutline},
+      {"global", "text", "stroke", kFormNoneOrStroke},
+      {"global", "quote", "attribution", kFormNoneOrAttribution}, {"global", "figure", "numbering", kFormNumbering},
+  };
+  install_standard_library();  // registers the element tables
+  for (const Case& c : cases) {
+    const TableElementKind* k = table_element_kind(c.owner, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->row->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
+  }
+  auto hash_of = [](const FieldValueForm* form, const ScriptValue& v) {
+    Hasher128 h;
+    form->ops().hash(&v, h);
+    return h.finish();
+  };
+  Debug d;
+  // What each value feeds after its form's type word: none a zero flag alone; a string,
+  // a number, a choice's place, a numbering pattern's pieces, an attribution's label.
+  struct Feed {
+    const FieldValueForm* form;
+    const char* code;
+    void (*feed)(Hasher128& h, Debug& d);
+  };
+  const Feed feeds[] = {
+      {kFormNoneOrPaint, "none", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074506e08), h.write_kind(0); }},
+      {kFormNoneOrStr, "\"rust\"",
+       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074537404), h.write_kind(1), h.write_str("rust"); }},
+      {kFormPositive, "3", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707450730b), h.write_u64(3); }},
+      {table_element_kind("global", "cite")->row->fields[2].form, "\"prose\"",
+       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707443660c), h.write_kind(1), h.write_kind(1); }},
+      {kFormNumbering, "\"1.a)\"",
+       [](Hasher128& h, Debug&) {
+         h.write_u64(0x536d44624e756d01), h.write_kind(1), h.write_kind(0), h.write_length_prefix(2);
+         h.write_str(""), h.write_kind(std::int64_t(CountingKind::Arabic));
+         h.write_str("."), h.write_kind(std::int64_t(CountingKind::LowerLatin));
+         h.write_str(")"), h.write_u8(0);
+       }},
+      {kFormNoneOrAttribution, "<x>",
+       [](Hasher128& h, Debug& d) {
+         h.write_u64(0x536d4f707441740d), h.write_kind(1), h.write_kind(1);
+         h.write_u64(d.value("<x>").as<Label>().name);
+       }},
+  };
+  for (const Feed& f : feeds) {
+    Hasher128 want;
+    f.feed(want, d);
+    EXPECT_EQ(hash_of(f.form, d.value(f.code)), want.finish()) << f.code;
+  }
+  // Two settings that both hold none, or values of one form that differ, hash apart.
+  EXPECT_NE(hash_of(kFormNoneOrPaint, ScriptValue::none()), hash_of(kFormNoneOrSharedStroke, ScriptValue::none()));
+  const FieldValueForm* cite_form = table_element_kind("global", "cite")->row->fields[2].form;
+  EXPECT_NE(hash_of(cite_form, d.value("\"year\"")), hash_of(cite_form, d.value("\"author\"")));
+  EXPECT_NE(hash_of(kFormNumbering, d.value("\"1.a)\"")), hash_of(kFormNumbering, d.value("\"1.a]\"")));
+  // A copy hashes as its source.
+  for (const FieldValueForm* form : {kFormNoneOrContent, kFormNoneOrStr}) {
+    ScriptValue value = d.value("[a]");
+    void* copy = form->ops().clone_box(&value);
+    EXPECT_EQ(hash_of(form, value), hash_of(form, *static_cast<const ScriptValue*>(copy)));
+    form->ops().drop(copy);
+    ::operator delete(copy);
+  }
+}
+
 // A copied decoration list or parent list shares its entries with the source: no copy
 // allocates entries of its own.
 TEST(FieldFormDebugText, CopiedListsShareTheirEntries) {
@@ -503,7 +671,7 @@ TEST(FieldFormDebugText, TextSettingsMathRecordsAndLabels) {
       {"highlight(radius: 2pt)[x]",
        "HighlightElem { fill: None, stroke: None, top_edge: None, bottom_edge: None, extent: None, "
        "radius: Some(Corners::splat(Some(2.0pt))), body: \"x\" }"},
-      {"<intro>", "<intro>"},
+      {"<intro>", "Label(\"intro\")"},
       {"math.mat(delim: \"[\", augment: 1, ([1],))",
        "MatElem { delim: Some(DelimiterPair { open: Delimiter(Some('[')), close: Delimiter(Some(']')) }), "
        "align: None, augment: Some(Augment { hline: AugmentOffsets([]), vline: AugmentOffsets([1]), stroke: Auto }), "

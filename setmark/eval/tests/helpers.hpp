@@ -24,6 +24,8 @@ namespace setmark::test {
 class MemoryEnv final : public CompileEnvironment {
  public:
   MemoryEnv() : library_(standard_library_new()) {}
+  // A library with other features (the html feature adds `target` and `html`).
+  explicit MemoryEnv(const LibrarySettings& settings) : library_(build_library_scope(settings)) {}
   void add(std::string path, std::string text) { files_[std::move(path)] = std::move(text); }
   FileId id_of(std::string_view path) const { return file_id_new(std::nullopt, rooted_path_new(path)); }
   void set_main(std::string_view path) { main_ = id_of(path); }

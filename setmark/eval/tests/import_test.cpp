@@ -205,6 +205,13 @@ const ManifestCase kManifests[] = {
     {"[tool]\nmytool = 5\n[package]\nname = \"p\"\nversion = \"1.0.0\"\nentrypoint = \"e\"", "invalid type: integer `5`, expected a map"},
     {"[tool.mine]\nx = 1\n[package]\nname = \"p\"\nversion = \"1.0.0\"\nentrypoint = \"e\"\nextra = true", "ok p 1.0.0 e"},
     {"[template]\npath = \"t\"\nentrypoint = \"e\"", "missing field `package`"},
+    // A date-time is read as a table holding its text.
+    {"tool = 1979-05-27T07:32:00Z\n[package]\nname = \"p\"\nversion = \"1.0.0\"\nentrypoint = \"e\"",
+     "invalid type: string \"1979-05-27T07:32:00Z\", expected a map"},
+    {"tool = 07:32:00\n[package]\nname = \"p\"", "invalid type: string \"07:32:00\", expected a map"},
+    {"[tool]\nwhen = 1979-05-27\n[package]\nname = \"p\"\nversion = \"1.0.0\"\nentrypoint = \"e\"", "ok p 1.0.0 e"},
+    {"package = 1979-05-27", "missing field `name`"},
+    {"[package]\nlicense = 1979-05-27", "invalid type: map, expected a string"},
 };
 INSTANTIATE_TEST_SUITE_P(Manifest, ManifestTest, ::testing::ValuesIn(kManifests));
 

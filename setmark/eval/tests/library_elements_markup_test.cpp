@@ -54,6 +54,21 @@ const CodeCase kContext[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Context, LibraryElementsMarkupTest, ::testing::ValuesIn(kContext));
 
+// The export target, in a library with the html feature.
+TEST(LibraryElementsMarkup, TargetRefusesArgumentsBeforeItsContext) {
+  const CodeCase cases[] = {
+      {"#target(1)", "error: 1:9: unexpected argument"},
+      {"#target(a: 1)", "error: 1:9: unexpected argument: a"},
+      {"#target()", "error: 1:2: " CONTEXT_ERROR},
+  };
+  for (const CodeCase& c : cases) {
+    MemoryEnv env(LibrarySettings{kFeatureHtml, std::nullopt});
+    env.add("/main.smk", c.code);
+    env.set_main("/main.smk");
+    EXPECT_EQ(run_module(env, true).result, c.expected) << c.code;
+  }
+}
+
 const CodeCase kSelectors[] = {
     {"#show \"\": it => it", "error: 1:7: text selector is empty"},
     {"#repr(heading.where(level: 1)) #repr(heading.where())", "heading.where(level: 1) heading.where(:)"},

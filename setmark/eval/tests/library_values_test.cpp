@@ -93,7 +93,7 @@ const CodeCase kCasts[] = {
      "error: 1:18: unexpected key \"foo\", valid keys are \"hyphenation\", \"runt\", \"widow\", and \"orphan\""},
     {"#set text(costs: (foo: 1, runt: 2))", "error: 1:18: expected ratio, found integer"},
     {"#set text(costs: 50%)", "error: 1:18: expected dictionary, found ratio"},
-    {"#terms(1)", "error: 1:8: expected term item or array"},
+    {"#terms(1)", "error: 1:8: expected array or content, found integer"},
     {"#terms([a])", "error: 1:8: expected term item or array"},
     {"#terms((1, 2, 3))", "error: 1:8: array must contain exactly two entries"},
 };
@@ -166,20 +166,6 @@ TEST(LibraryValues, TilingsCompareByIdentityThenRecord) {
   EXPECT_FALSE(values_equal(t, tiling(5, 1, std::nullopt), sink));
   EXPECT_FALSE(values_equal(t, tiling(5, 0, RelativePlacement::Parent), sink));
   EXPECT_EQ(script_value_hash(t), script_value_hash(tiling(5, 0, std::nullopt)));
-}
-
-// A tiling shows its tile size, and its spacing when that is not zero.
-TEST(LibraryValues, TilingReprShowsSizeAndSpacing) {
-  MemoryEnv env;  // installs the library
-  auto tiling = [](double w, double sx, double sy) {
-    TilingRecord r;
-    r.size = Size{Scalar(w), Scalar(5)};
-    r.spacing = Size{Scalar(sx), Scalar(sy)};
-    return ScriptValue(Tiling{std::make_shared<const TilingRecord>(std::move(r))});
-  };
-  EXPECT_EQ(repr_script_value_text(tiling(10, 0, 0)), "tiling((10pt, 5pt), ..)");
-  EXPECT_EQ(repr_script_value_text(tiling(10, 0, 2)), "tiling((10pt, 5pt), spacing: (0pt, 2pt), ..)");
-  EXPECT_EQ(repr_script_value_text(tiling(28.3465, 0, 0)), "tiling((28.35pt, 5pt), ..)");
 }
 
 // The methods of counters and states, in their scopes' order.

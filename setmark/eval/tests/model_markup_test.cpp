@@ -76,6 +76,16 @@ const CodeCase kDocuments[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Documents, ModelMarkupTest, ::testing::ValuesIn(kDocuments));
 
+// A citation style is a built-in style's name, a file or its bytes; a failed cast names
+// the kinds alone.
+const CodeCase kCitationStyles[] = {
+    {"#set bibliography(style: 1)", "error: 1:26: expected string or bytes, found integer"},
+    {"#set cite(style: 1pt)", "error: 1:18: expected string, bytes, or auto, found length"},
+    {"#set bibliography(style: \"nonesuch\")", "error: 1:26: unknown style: nonesuch"},
+    {"#set cite(style: \"ieee\")\nok", "ok"},
+};
+INSTANTIATE_TEST_SUITE_P(CitationStyles, ModelMarkupTest, ::testing::ValuesIn(kCitationStyles));
+
 const CodeCase kCollections[] = {
     {"#repr((:)) #repr(()) #repr((1,)) #repr((a: 1)) #repr((\"a b\": 1)) #repr((my-key: 1))",
      "(:) () (1,) (a: 1) (\"a b\": 1) (my-key: 1)"},

@@ -7,6 +7,7 @@
 
 #include "library/foundations/derived.hpp"
 #include "library/foundations/function.hpp"
+#include "library/foundations/module.hpp"
 #include "library/foundations/number_text.hpp"
 #include "library/foundations/numbering.hpp"
 #include "library/foundations/ops.hpp"
@@ -114,11 +115,18 @@ struct DepthGuard {
   DepthGuard& operator=(const DepthGuard&) = delete;
 };
 
-// The function's form and its name ("Element(heading)", "Closure(..)").
+// The function's name, ".." for one without: Func(heading), Func(..).
 std::string function_text(const Function& f) {
-  static constexpr std::string_view kForms[] = {"Native", "Element", "Closure", "Plugin", "With"};
   auto name = function_name(f);
-  return std::string(kForms[std::size_t(f.form)]) + "(" + std::string(name ? *name : "..") + ")";
+  return "Func(" + std::string(name ? *name : "..") + ")";
+}
+
+// Module { name: Some("calc"), scope: Scope { .. }, content: .. }.
+std::string module_text(const Module& m) {
+  std::string name = m.name ? "Some(" + debug_str(m.name->view()) + ")" : "None";
+  if (!m.record) return "Module { name: " + name + " }";
+  return "Module { name: " + name + ", scope: " + debug_scope(m.record->scope) +
+         ", content: " + debug_format_script_value(ScriptValue(m.record->content)) + " }";
 }
 
 }  // namespace
@@ -153,8 +161,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
              ")";
     case ValueKind::Str: return debug_str(v.as<Str>().view());
     case ValueKind::Bytes: return fmt::format("Bytes({})", v.as<Bytes>().size());
-    case ValueKind::Label:
-      return "<" + std::string(pico_str_resolve(v.as<Label>().name).view()) + ">";
+    case ValueKind::Label: return "Label(" + debug_str(pico_str_resolve(v.as<Label>().name).view()) + ")";
     case ValueKind::Datetime: {
       const auto& d = v.as<Datetime>();
       switch (d.form) {
@@ -183,6 +190,7 @@ std::string debug_format_script_value(const ScriptValue& v) {
     case ValueKind::Color: case ValueKind::Gradient: return installed_kind_hooks(v.kind()).debug(v);
     case ValueKind::Type: return "Type(" + std::string(v.as<TypeRef>().record->long_name) + ")";
     case ValueKind::Function: return function_text(v.as<Function>());
+    case ValueKind::Module: return module_text(v.as<Module>());
     case ValueKind::Dynamic: return v.as<DynamicValue>().payload->debug_text();
     case ValueKind::Styles:
       if (!value_hooks().debug_foreign) return "Styles []";
@@ -191,6 +199,134 @@ std::string debug_format_script_value(const ScriptValue& v) {
   }
   if (auto f = value_hooks().debug_foreign) return f(v);
   return std::string(kind_type_record(v.kind()).title);
+}
+
+std::string debug_scope(const Scope& scope) {
+  return "Scope " + list('{', '}', scope.slots(), [](const Scope::Slot& slot) {
+           return debug_str(slot.name.view()) + ": " + debug_format_script_value(slot.entry.value);
+         });
+}
+
+// ---------------------------------------------------------------- the alternate form
+
+namespace {
+
+// While the alternate form is made, a text written unquoted (a text element's) is marked
+// off, so that laying the text out leaves it as it is.
+thread_local bool t_mark_unquoted = false;
+constexpr char kUnquotedOpen = '\x01';
+constexpr char kUnquotedClose = '\x02';
+
+struct Alternate {
+  std::string_view in;
+  std::string out;
+  std::size_t i = 0;
+  int depth = 0;
+
+  void line() {
+    out += '\n';
+    out.append(std::size_t(4 * depth), ' ');
+  }
+  // A text written as it stands; its line breaks are indented as the others.
+  void unquoted() {
+    for (++i; i < in.size() && in[i] != kUnquotedClose; ++i) {
+      if (in[i] == '\n') line();
+      else out += in[i];
+    }
+    ++i;
+  }
+  // A quoted text or character with its escapes, up to its closing quote.
+  bool quoted(char quote) {
+    std::size_t end = i + 1;
+    while (end < in.size() && in[end] != quote) end += in[end] == '\\' ? 2 : 1;
+    if (end >= in.size()) return false;
+    // A single quote opens a character only: one character or one escape.
+    if (quote == '\'' && in[i + 1] != '\\' && end - i - 1 > 4) return false;
+    out.append(in.substr(i, end + 1 - i));
+    i = end + 1;
+    return true;
+  }
+  // A style entry of a styled element ("#" up to its line break) keeps its one line.
+  void entry_line() {
+    while (i < in.size() && in[i] != '\n') {
+      if (in[i] == kUnquotedOpen || in[i] == kUnquotedClose) {
+        ++i;
+        continue;
+      }
+      out += in[i++];
+    }
+  }
+  void run() {
+    while (i < in.size()) {
+      char c = in[i];
+      if (c == '#') {
+        entry_line();
+        continue;
+      }
+      if (c == kUnquotedOpen) {
+        unquoted();
+        continue;
+      }
+      if ((c == '"' || c == '\'') && quoted(c)) continue;
+      char close = c == '(' ? ')' : c == '[' ? ']' : c == '{' ? '}' : 0;
+      if (close) {
+        if (i + 1 < in.size() && in[i + 1] == close) {
+          out += c;
+          out += close;
+          i += 2;
+          continue;
+        }
+        out += c;
+        ++depth;
+        line();
+        i += c == '{' && i + 1 < in.size() && in[i + 1] == ' ' ? 2 : 1;
+        continue;
+      }
+      if (c == ')' || c == ']' || c == '}') {
+        if (!out.empty() && out.back() == ' ') out.pop_back();
+        out += ',';
+        --depth;
+        line();
+        out += c;
+        ++i;
+        continue;
+      }
+      if (c == ',' && i + 1 < in.size() && in[i + 1] == ' ') {
+        out += ',';
+        line();
+        i += 2;
+        continue;
+      }
+      if (c == '\n') {
+        line();
+        ++i;
+        continue;
+      }
+      out += c;
+      ++i;
+    }
+  }
+};
+
+}  // namespace
+
+void append_debug_verbatim(std::string_view text, std::string& out) {
+  if (!t_mark_unquoted) return void(out.append(text));
+  out += kUnquotedOpen;
+  for (char c : text)
+    if (c != kUnquotedOpen && c != kUnquotedClose) out += c;
+  out += kUnquotedClose;
+}
+
+std::string debug_format_pretty(const ScriptValue& v) {
+  bool outer = t_mark_unquoted;
+  t_mark_unquoted = true;
+  std::string compact = debug_format_script_value(v);
+  t_mark_unquoted = outer;
+  if (outer) return compact;
+  Alternate a{compact};
+  a.run();
+  return std::move(a.out);
 }
 
 // ---------------------------------------------------------------- field values
@@ -320,7 +456,8 @@ std::string debug_counter_key(const ScriptValue& v) {
 
 std::string debug_figure_kind(const ScriptValue& v) {
   if (const Str* name = str_of(v)) return tuple("Name", debug_str(name->view()));
-  if (const Function* f = v.get_if<Function>(); f && f->element()) return tuple("Elem", debug_format_script_value(v));
+  if (const Function* f = v.get_if<Function>(); f && f->element())
+    return tuple("Elem", tuple("Element", std::string(f->element()->name)));
   return debug_format_script_value(v);
 }
 
@@ -335,6 +472,17 @@ std::string debug_edge_value(const ScriptValue& v) {
   if (const Str* name = str_of(v)) return tuple("Metric", camel(name->view()));
   if (v.is<Length>()) return tuple("Length", debug_format_script_value(v));
   return debug_format_script_value(v);
+}
+
+std::string debug_state_update(const ScriptValue& v) {
+  return tuple(v.is<Function>() ? "Func" : "Set", debug_format_script_value(v));
+}
+
+std::string debug_counter_update(const ScriptValue& v) {
+  if (v.is<Function>()) return tuple("Func", debug_format_script_value(v));
+  if (const Dictionary* d = v.get_if<Dictionary>())
+    if (const ScriptValue* step = d->get("step")) return tuple("Step", debug_format_script_value(*step));
+  return tuple("Set", tuple("CounterState", debug_format_script_value(v)));
 }
 
 std::string debug_list_marker(const ScriptValue& v) {

@@ -6,7 +6,18 @@
 
 namespace setmark {
 
+struct Scope;
+
 std::string debug_format_script_value(const ScriptValue& v);
+// The alternate (multi-line) form: each part of a structure, tuple or list on a line of
+// its own, indented by four spaces and followed by ","; a styled element's entries keep
+// their one line each.
+std::string debug_format_pretty(const ScriptValue& v);
+// Writes a piece that holds unquoted text (a text element's Text(..)) as it stands, marked
+// off while the alternate form is made so that it is not laid out.
+void append_debug_verbatim(std::string_view piece, std::string& out);
+// Scope { "name": value, .. }, the definitions in insertion order.
+std::string debug_scope(const Scope& scope);
 // Shortest digits that read back, always with a fractional part or an exponent.
 std::string debug_float(double x);
 // The text in double quotes with escapes.
@@ -56,6 +67,10 @@ std::string debug_auto_or_figure_kind(const ScriptValue& v);
 std::string debug_some_plain(const ScriptValue& v);
 // A text edge: Metric(CapHeight) for a font metric, Length(..) for a length.
 std::string debug_edge_value(const ScriptValue& v);
+// A state update: Set(..) for a value, Func(Func(..)) for a function.
+std::string debug_state_update(const ScriptValue& v);
+// A counter update: Set(CounterState([1, 2])), Step(1), or Func(Func(..)).
+std::string debug_counter_update(const ScriptValue& v);
 // A bullet list marker: Content([..]) for its contents, Func(..) for a function.
 std::string debug_list_marker(const ScriptValue& v);
 

@@ -273,11 +273,10 @@ bool equals(const void* payload, const Content& other) {
   if constexpr (requires(const P& x) { P::equal_payload(x, x); }) {
     return P::equal_payload(a, b);
   } else {
-    SilentSink silent;
     for (const auto& f : P::field_table()) {
       auto x = f.get(a), y = f.get(b);
       if (x.has_value() != y.has_value()) return false;
-      if (x && !values_equal(*x, *y, silent)) return false;
+      if (x && !stored_values_equal(*x, *y)) return false;
     }
     return true;
   }

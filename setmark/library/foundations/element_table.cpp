@@ -346,8 +346,8 @@ void op_hash(const void* p, Hasher128& h) {
   }
 }
 
-// Value equality, except that NaN equals NaN: two contents built alike are one content,
-// as their hashes already say.
+// Value equality, except that NaN equals NaN and a gradient equals one of equal fields:
+// two contents built alike are one content, as their hashes already say.
 bool field_values_equal(const ScriptValue& a, const ScriptValue& b, SilentSink& silent) {
   if (a.is<double>() && b.is<double>() && std::isnan(a.as<double>()) && std::isnan(b.as<double>())) return true;
   if (a.is<Array>() && b.is<Array>()) {
@@ -358,6 +358,7 @@ bool field_values_equal(const ScriptValue& a, const ScriptValue& b, SilentSink& 
       if (!field_values_equal(x[i], y[i], silent)) return false;
     return true;
   }
+  if (a.is<Gradient>()) return stored_values_equal(a, b);
   return values_equal(a, b, silent);
 }
 
@@ -686,6 +687,8 @@ Result<Styles> set_of(const TableElementKind& k, Arguments& args, EngineContext*
     if (!r) return std::unexpected(std::move(r.error()));
     if (*r) styles = styles_push_property(std::move(styles), field_property(*k.record, f, std::uint8_t(i), std::move(**r)));
   }
+  for (const auto& [id, value] : k.row->set_always)
+    styles = styles_push_property(std::move(styles), field_property(*k.record, k.row->fields[id], id, value()));
   return styles;
 }
 

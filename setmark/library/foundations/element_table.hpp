@@ -151,6 +151,9 @@ struct ElementRow {
   // the value spans of the items the variadic field took, in order.
   Result<void> (*finish_construct)(Arguments& args, TableElementPayload& payload,
                                    std::span<const Span> variadic_spans) = nullptr;
+  // Fields every set rule sets after those its arguments give, each to the value of its
+  // routine (v's attach: false).
+  std::span<const std::pair<std::uint8_t, ScriptValue (*)()>> set_always = {};
   // Runs before the set rule and the construction take the arguments, with the engine:
   // may warn (text's unknown font families); the arguments stay as they are.
   void (*check_arguments)(EngineContext& engine, const Arguments& args) = nullptr;

@@ -1,6 +1,29 @@
 #include "library/foundations/field_debug_forms.hpp"
 
+#include "library/foundations/numbering.hpp"
+#include "library/foundations/value_hash.hpp"
+
 namespace setmark {
+
+void hash_none_or_numbering(const ScriptValue& v, Hasher128& h) {
+  if (v.is<NoneValue>()) return h.write_kind(0);
+  h.write_kind(1);
+  if (const Str* text = v.get_if<Str>()) {
+    if (auto pattern = parse_numbering_pattern(text->view())) {
+      h.write_kind(0);
+      h.write_length_prefix(pattern->pieces->size());
+      for (const auto& [prefix, kind] : *pattern->pieces) {
+        h.write_str(prefix);
+        h.write_kind(std::int64_t(kind));
+      }
+      h.write_str(pattern->suffix);
+      h.write_u8(pattern->trimmed ? 1 : 0);
+      return;
+    }
+  }
+  if (v.is<Function>()) h.write_kind(1);
+  hash_script_value(v, h);
+}
 
 void debug_index_list(const ScriptValue& v, std::string& out) {
   debug_list_with(v, out, [](const ScriptValue& item, std::string& o) {

@@ -19,7 +19,6 @@ void append_debug_text(const ScriptValue& v, std::string& out) {
 template <std::string (*Text)(const ScriptValue&), std::uint64_t Word>
 inline constexpr const FieldValueForm* kDebugTextForm = &kFieldValueForm<&append_debug_text<Text>, Word>;
 
-inline constexpr auto kFormNumbering = kDebugTextForm<&debug_numbering, 0x536d44624e756d01>;
 inline constexpr auto kFormFootnoteBody = kDebugTextForm<&debug_footnote_body, 0x536d4462466e6202>;
 inline constexpr auto kFormVariantName = kDebugTextForm<&debug_variant_name, 0x536d446256617203>;
 inline constexpr auto kFormAutoOrVariant = kDebugTextForm<&debug_auto_or_variant, 0x536d446241566104>;
@@ -32,6 +31,8 @@ inline constexpr auto kFormLinkDest = kDebugTextForm<&debug_link_dest, 0x536d446
 inline constexpr auto kFormCounterKey = kDebugTextForm<&debug_counter_key, 0x536d4462434b790b>;
 inline constexpr auto kFormEdgeValue = kDebugTextForm<&debug_edge_value, 0x536d446245646718>;
 inline constexpr auto kFormListMarker = kDebugTextForm<&debug_list_marker, 0x536d44624c4d6b16>;
+inline constexpr auto kFormStateUpdate = kDebugTextForm<&debug_state_update, 0x536d446253557019>;
+inline constexpr auto kFormCounterUpdate = kDebugTextForm<&debug_counter_update, 0x536d44624355701a>;
 inline constexpr auto kFormFigureKind = kDebugTextForm<&debug_figure_kind, 0x536d44624b6e6414>;
 inline constexpr auto kFormAutoOrFigureKind = kDebugTextForm<&debug_auto_or_figure_kind, 0x536d4462416b6e15>;
 // An internal field that the debug text shows in its optional form.
@@ -66,6 +67,12 @@ const PropertyValueOps& field_form_ops_hashed() {
 template <void (*Debug)(const ScriptValue&, std::string&), std::uint64_t Word,
           void (*Hash)(const ScriptValue&, Hasher128&)>
 inline constexpr FieldValueForm kHashedFieldForm{Debug, &field_form_ops_hashed<Debug, Word, Hash>};
+
+// A numbering: signed word 0 for none; else 1, then 0 and the pattern (its pieces'
+// prefixes and counting kinds, its suffix, whether it is trimmed) or 1 and the function.
+void hash_none_or_numbering(const ScriptValue& v, Hasher128& h);
+inline constexpr const FieldValueForm* kFormNumbering =
+    &kHashedFieldForm<&append_debug_text<&debug_numbering>, 0x536d44624e756d01, &hash_none_or_numbering>;
 
 // A style property of a table element's field as a set rule stores it, with the field's
 // text form (for library code that styles content with a field).

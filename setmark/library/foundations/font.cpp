@@ -265,7 +265,7 @@ std::optional<std::string> face_name_by_id(FT_FaceRec_* face, std::uint16_t name
     if (FT_Get_Sfnt_Name(face, i, &rec) != 0 || rec.name_id != name_id) continue;
     bool unicode = rec.platform_id == TT_PLATFORM_APPLE_UNICODE ||
                    (rec.platform_id == TT_PLATFORM_MICROSOFT &&
-                    (rec.encoding_id == 0 || rec.encoding_id == 1 || rec.encoding_id == 10));
+                    (rec.encoding_id == 0 || rec.encoding_id == 1));
     if (unicode) {
       if (auto s = decode_utf16be(rec.string, rec.string_len)) return s;
     } else if (rec.platform_id == TT_PLATFORM_MACINTOSH && rec.encoding_id == 0) {

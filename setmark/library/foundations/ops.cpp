@@ -673,6 +673,12 @@ bool values_equal(const ScriptValue& a, const ScriptValue& b, DeprecationSink& s
   return with_stack_room([&] { return values_equal_here(a, b, sink); });
 }
 
+bool stored_values_equal(const ScriptValue& a, const ScriptValue& b) {
+  if (a.is<Gradient>() && b.is<Gradient>()) return installed_kind_hooks(K::Gradient).equal(a, b);
+  SilentSink silent;
+  return values_equal(a, b, silent);
+}
+
 bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSink& sink) {
   K ka = a.kind(), kb = b.kind();
   switch (ka) {
@@ -708,7 +714,8 @@ bool values_equal_here(const ScriptValue& a, const ScriptValue& b, DeprecationSi
         return scalar_eq(r.rel.v, b.as<Relative>().rel.v) && length_eq(r.abs, b.as<Relative>().abs);
       return false;
     }
-    case K::Color: case K::Gradient: return ka == kb && installed_kind_hooks(ka).equal(a, b);
+    case K::Color: return kb == K::Color && installed_kind_hooks(ka).equal(a, b);
+    case K::Gradient: return false;
     case K::Tiling: {
       if (kb != K::Tiling) return false;
       if (a.as<Tiling>().record == b.as<Tiling>().record) return true;

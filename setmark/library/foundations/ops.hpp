@@ -64,8 +64,11 @@ ValueResult le_values(ScriptValue a, ScriptValue b);
 ValueResult gt_values(ScriptValue a, ScriptValue b);
 ValueResult ge_values(ScriptValue a, ScriptValue b);
 
-// Structural equality; never fails.
+// Structural equality; never fails. A gradient equals nothing, not even itself.
 bool values_equal(const ScriptValue& a, const ScriptValue& b, DeprecationSink& sink);
+// Equality of stored paints and fields: as `values_equal`, except that two gradients are
+// equal when they share their record or their fields are equal.
+bool stored_values_equal(const ScriptValue& a, const ScriptValue& b);
 // Ordering, failing for values without one.
 std::expected<std::strong_ordering, HintedMessage> compare_values(const ScriptValue& a,
                                                                   const ScriptValue& b);

@@ -312,7 +312,7 @@ std::string debug_selector(const Selector& s) {
     case SK::Elem:
       return fmt::format("Elem(Element({}), {})", s.element->name, debug_filters(s.filters));
     case SK::Location: return "Location(" + debug_format_location(s.location) + ")";
-    case SK::Label: return "Label(" + label_text(s.label) + ")";
+    case SK::Label: return "Label(" + debug_format_script_value(ScriptValue(s.label)) + ")";
     case SK::Regex: return "Regex(" + regex_repr(*s.regex) + ")";
     case SK::Can:
       return fmt::format("Can(TypeId(0x{:016x}{:016x}))", std::uint64_t(s.capability >> 64), std::uint64_t(s.capability));

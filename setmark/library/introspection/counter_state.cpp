@@ -8,6 +8,7 @@
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/arg_extract.hpp"
 #include "library/foundations/context.hpp"
+#include "library/foundations/debug_text.hpp"
 #include "library/foundations/def_scope.hpp"
 #include "library/foundations/dynamic_payload.hpp"
 #include "library/foundations/element_table.hpp"
@@ -39,7 +40,7 @@ bool key_eq(const ScriptValue& a, const ScriptValue& b) {
 class CounterPayload final : public DynamicPayload {
  public:
   explicit CounterPayload(Counter c) : c_(std::move(c)) {}
-  std::string debug_text() const override { return "Counter(" + repr() + ")"; }
+  std::string debug_text() const override { return "Counter(" + debug_counter_key(c_.key) + ")"; }
   std::string repr() const override { return "counter(" + repr_script_value_text(c_.key) + ")"; }
   u128 type_identity() const override { return kCounterTypeIdentity; }
   bool equals(const DynamicPayload& other) const override {
@@ -59,7 +60,9 @@ class CounterPayload final : public DynamicPayload {
 class StatePayload final : public DynamicPayload {
  public:
   explicit StatePayload(State s) : s_(std::move(s)) {}
-  std::string debug_text() const override { return "State(" + repr() + ")"; }
+  std::string debug_text() const override {
+    return "State { key: " + debug_str(s_.key.view()) + ", init: " + debug_format_script_value(s_.init) + " }";
+  }
   std::string repr() const override {
     return "state(" + repr_str(s_.key.view()) + ", " + repr_script_value_text(s_.init) + ")";
   }

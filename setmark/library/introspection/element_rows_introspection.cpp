@@ -18,22 +18,22 @@ AcceptedInput in_counter_key() {
 }
 
 constexpr FieldRow kTagFields[] = {field_internal("tag")};
-// TagElem(Start(heading)), TagElem(End): the tag alone, without its field's name.
+// TagElem { tag: Start(heading) }, TagElem { tag: End }: the internal field is shown.
 void debug_tag_element(const TableElementPayload& payload, std::string& out) {
-  out += "TagElem(";
+  out += "TagElem { tag: ";
   if (const ScriptValue* tag = payload.find(0)) out += debug_format_script_value(*tag);
-  out += ")";
+  out += " }";
 }
 constexpr FieldRow kTargetFields[] = {
     with_form(field_named("target", in_target, default_str_paged, "The compilation target."), kFormExportTarget),
 };
 constexpr FieldRow kStateUpdateFields[] = {
     field_required("key", in_str, "The key that identifies the state."),
-    field_internal("update"),
+    with_form(field_internal("update"), kFormStateUpdate),
 };
 constexpr FieldRow kCounterUpdateFields[] = {
     with_form(field_required("key", in_counter_key, "The key that identifies the counter."), kFormCounterKey),
-    field_internal("update"),
+    with_form(field_internal("update"), kFormCounterUpdate),
 };
 constexpr FieldRow kCounterDisplayFields[] = {
     with_form(field_internal("counter"), kFormPlain),

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "library/foundations/args.hpp"
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/library_scope.hpp"
@@ -26,8 +27,12 @@ ExportTarget export_target_in(const StyleCascade& chain) {
 }
 
 Result<ScriptValue> native_target(EngineContext&, const CallContext& context, Arguments& args) {
+  // Argument errors come before the context check.
+  Span span = args.span;
+  if (auto left = reject_leftover_arguments(take_remaining_arguments(args)); !left)
+    return std::unexpected(std::move(left.error()));
   auto styles = context_styles(context);
-  if (!styles) return std::unexpected(hinted_message_to_error(args.span, std::move(styles.error())));
+  if (!styles) return std::unexpected(hinted_message_to_error(span, std::move(styles.error())));
   return str_value_from_text(export_target_in(**styles) == ExportTarget::Html ? "html" : "paged");
 }
 

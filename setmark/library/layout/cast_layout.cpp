@@ -1,5 +1,6 @@
 #include "library/layout/cast_layout.hpp"
 
+#include "library/foundations/element_row_values.hpp"
 #include "library/foundations/function.hpp"
 #include "library/foundations/part_casts.hpp"
 #include "utils/utf8.hpp"
@@ -248,7 +249,11 @@ CastResult<ScriptValue> field_alignment_outer_h(ScriptValue v) {
 }
 CastResult<ScriptValue> field_direction(ScriptValue v) { return part_casts::keep(cast_direction(v), v); }
 CastResult<ScriptValue> field_auto_direction(ScriptValue v) { return part_casts::keep(cast_auto_or_direction(v), v); }
-CastResult<ScriptValue> field_spacing(ScriptValue v) { return part_casts::keep(cast_spacing(v), v); }
+CastResult<ScriptValue> field_spacing(ScriptValue v) {
+  auto kept = part_casts::keep(cast_spacing(v), v);
+  if (!kept) return kept;
+  return spacing_value_form(std::move(*kept));
+}
 CastResult<ScriptValue> field_auto_spacing(ScriptValue v) {
   return part_casts::keep(cast_auto_relative_or_fraction(v), v);
 }

@@ -86,7 +86,7 @@ CastResult<ScriptValue> field_auto_v_alignment_or_none(ScriptValue v);  // figur
 CastResult<ScriptValue> field_alignment_outer_h(ScriptValue v);         // equation number-align
 CastResult<ScriptValue> field_direction(ScriptValue v);
 CastResult<ScriptValue> field_auto_direction(ScriptValue v);
-CastResult<ScriptValue> field_spacing(ScriptValue v);           // relative or fraction
+CastResult<ScriptValue> field_spacing(ScriptValue v);           // relative (read back as a length or ratio alone) or fraction
 CastResult<ScriptValue> field_auto_spacing(ScriptValue v);      // auto, relative or fraction (block spacing)
 CastResult<ScriptValue> field_auto_h_alignment(ScriptValue v);  // auto or horizontal (par.line number-align)
 CastResult<ScriptValue> field_numbering(ScriptValue v);

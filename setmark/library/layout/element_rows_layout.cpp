@@ -28,6 +28,12 @@ constexpr FieldRow kV[] = {
     // Set only by show rules (between term items): kept in a paragraph's grouping.
     with_form(field_internal("attach"), kFormSome),
 };
+// A spacing written in markup, or styled by a set rule, does not attach to what follows.
+Result<void> finish_v(Arguments&, TableElementPayload& payload, std::span<const Span>) {
+  payload.set(2, ScriptValue(false));
+  return {};
+}
+constexpr std::pair<std::uint8_t, ScriptValue (*)()> kVSetAlways[] = {{2, default_false}};
 constexpr FieldRow kH[] = {
     with_form(field_required("amount", in_relative_fraction, "How much spacing to insert.", field_spacing),
               kFormSpacing),
@@ -56,7 +62,9 @@ constexpr FieldRow kBox[] = {
                          fold_rel_sides_value),
               kFormSidesRel),
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the box."),
-    field_found_by(field_positional("body", in_content_none, default_none, "The contents of the box."), is_body_or_none),
+    with_form(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the box."),
+                             is_body_or_none),
+              kFormNoneOrContent),
 };
 
 constexpr FieldRow kBlock[] = {
@@ -336,7 +344,8 @@ constexpr FieldRow kLayout[] = {
 constexpr FieldRow kInline[] = {field_internal("body")};
 
 const ElementRow kLayoutRows[] = {
-    {.owner = "global", .name = "v", .fields = kV, .docs = "Inserts vertical spacing into a flow of blocks.\n\n"
+    {.owner = "global", .name = "v", .fields = kV, .finish_construct = finish_v, .set_always = kVSetAlways,
+     .docs = "Inserts vertical spacing into a flow of blocks.\n\n"
              "The spacing can be absolute, relative, or fractional. In the last case,\n"
              "the remaining space on the page is distributed among all fractional\n"
              "spacings according to their relative fractions.\n\n"

@@ -21,8 +21,7 @@ ScriptValue paint_to_value(const Paint& p) {
 }
 
 bool paint_eq(const Paint& a, const Paint& b) {
-  SilentSink sink;
-  return a.index() == b.index() && values_equal(paint_to_value(a), paint_to_value(b), sink);
+  return a.index() == b.index() && stored_values_equal(paint_to_value(a), paint_to_value(b));
 }
 
 void hash_paint(const Paint& p, Hasher128& h) {

@@ -102,9 +102,9 @@ std::string link_destination_debug(const LinkDestination& d) {
 }
 
 void hash_tag(const Tag& t, Hasher128& h) {
-  h.write_kind(std::int64_t(t.kind));
-  if (t.kind == Tag::Kind::Start) hash_content(t.element, h, true);
-  else h.write_u128(t.location.hash);
+  h.write_u64(std::uint64_t(t.kind));
+  if (t.kind == Tag::Kind::Start) return hash_content(t.element, h, true);
+  h.write_u128(t.location.hash);
   h.write_u128(t.key);
 }
 

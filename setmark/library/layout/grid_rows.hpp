@@ -191,10 +191,12 @@ inline constexpr FieldRow kCellRows[] = {
                           "```",
                          checked_field<cast_auto_or_nonnegative_int>),
               kFormAutoIndex),
-    field_named("colspan", in_int, default_int_1, "The amount of columns spanned by this cell.",
-               checked_field<cast_positive_int>),
-    field_named("rowspan", in_int, default_int_1, "The amount of rows spanned by this cell.",
-               checked_field<cast_positive_int>),
+    with_form(field_named("colspan", in_int, default_int_1, "The amount of columns spanned by this cell.",
+                         checked_field<cast_positive_int>),
+              kFormPositive),
+    with_form(field_named("rowspan", in_int, default_int_1, "The amount of rows spanned by this cell.",
+                         checked_field<cast_positive_int>),
+              kFormPositive),
     with_form(field_named("fill", in_paint_none_auto, default_auto, "The cell's [fill]($grid.fill) override."), kFormCellFill),
     with_form(
         field_named("align", in_alignment_auto, default_auto, "The cell's [alignment]($grid.align) override.", field_auto_alignment),
@@ -219,10 +221,10 @@ inline constexpr FieldRow kHLineRows[] = {
     with_form(
         field_named("end", in_int_none, default_none, "The column before which the line ends (zero-indexed, exclusive).",
                    checked_field<cast_positive_int_or_none>),
-        kFormNoneOr),
+        kFormNoneOrPositive),
     with_form(field_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
                          fold_stroke_value),
-              kFormNoneOr),
+              kFormNoneOrSharedStroke),
     with_form(
         field_named("position", in_alignment, default_align_top,
                    "The position at which the line is placed, given its row (`y`) - either `{top}` to draw above it or "
@@ -240,10 +242,10 @@ inline constexpr FieldRow kVLineRows[] = {
     with_form(
         field_named("end", in_int_none, default_none, "The row on top of which the line ends (zero-indexed, exclusive).",
                    checked_field<cast_positive_int_or_none>),
-        kFormNoneOr),
+        kFormNoneOrPositive),
     with_form(field_named("stroke", in_stroke_none, default_unset_stroke, "The line's stroke.", field_stroke_or_none,
                          fold_stroke_value),
-              kFormNoneOr),
+              kFormNoneOrSharedStroke),
     with_form(
         field_named("position", in_alignment, default_align_start,
                    "The position at which the line is placed, given its column (`x`) - either `{start}` to draw before "

@@ -20,8 +20,10 @@ class TagValue final : public DynamicPayload {
   u128 type_identity() const override { return kTagValueTypeIdentity; }
   bool equals(const DynamicPayload& other) const override {
     const Tag& o = static_cast<const TagValue&>(other).tag_;
-    if (o.kind != tag_.kind || o.key != tag_.key) return false;
-    return tag_.kind == Tag::Kind::End ? o.location == tag_.location : content_equal(o.element, tag_.element);
+    if (o.kind != tag_.kind) return false;
+    // A start tag is its element; an end tag its location and key.
+    if (tag_.kind == Tag::Kind::Start) return content_equal(o.element, tag_.element);
+    return o.location == tag_.location && o.key == tag_.key;
   }
   const TypeRecord& type() const override { return value_kind_type_record(ScriptValue::none()); }
   void hash(HasherOps& h) const override {

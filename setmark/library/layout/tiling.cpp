@@ -144,7 +144,8 @@ void install_tiling() {
     };
     kind_hooks(ValueKind::Tiling).repr = [](const ScriptValue& v) {
       const TilingRecord& t = *v.as<Tiling>().record;
-      return repr_tiling(t.size.x.v, t.size.y.v, t.spacing.x.v, t.spacing.y.v);
+      auto pt = [](Scalar units) { return units.v / kUnitsPerPt; };
+      return repr_tiling(pt(t.size.x), pt(t.size.y), pt(t.spacing.x), pt(t.spacing.y));
     };
   });
 }

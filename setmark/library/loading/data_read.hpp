@@ -47,8 +47,9 @@ std::expected<ScriptValue, std::string> deserialize_yaml_value(std::string_view 
 
 namespace setmark {
 
-// A TOML document as a dictionary; date-times become one-entry maps and then pass the
-// datetime rule. Errors end in " at line L column C".
-std::expected<ScriptValue, std::string> deserialize_toml_value(std::string_view text);
+// A TOML document as a dictionary; date-times become one-entry maps holding their text
+// and then pass the datetime rule, unless `datetime_rule` is off. Errors end in " at line
+// L column C".
+std::expected<ScriptValue, std::string> deserialize_toml_value(std::string_view text, bool datetime_rule = true);
 
 }  // namespace setmark

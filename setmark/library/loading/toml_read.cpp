@@ -16,7 +16,7 @@ constexpr int kTomlNestingLimit = 128;
 
 class TomlReader {
  public:
-  explicit TomlReader(std::string_view t) : t_(t) {}
+  TomlReader(std::string_view t, bool datetime_rule) : t_(t), datetime_rule_(datetime_rule) {}
 
   std::expected<ScriptValue, std::string> document() {
     Dictionary root;
@@ -51,6 +51,7 @@ class TomlReader {
       if (auto r = assign(root, full, std::move(*v)); !r) return std::unexpected(r.error());
       if (auto r = end_of_line(); !r) return std::unexpected(r.error());
     }
+    if (!datetime_rule_) return ScriptValue(std::move(root));
     return finish(ScriptValue(std::move(root)));
   }
 
@@ -383,13 +384,14 @@ class TomlReader {
   }
 
   std::string_view t_;
+  bool datetime_rule_ = true;
   std::size_t i_ = 0;
 };
 
 }  // namespace
 
-std::expected<ScriptValue, std::string> deserialize_toml_value(std::string_view text) {
-  return TomlReader(text).document();
+std::expected<ScriptValue, std::string> deserialize_toml_value(std::string_view text, bool datetime_rule) {
+  return TomlReader(text, datetime_rule).document();
 }
 
 }  // namespace setmark

@@ -139,16 +139,16 @@ constexpr FieldRow kMid[] = {
 };
 constexpr FieldRow kAttach[] = {
     field_required("base", in_content, "The base to which things are attached."),
-    field_named("t", in_content_none, default_none,
+    with_form(field_named("t", in_content_none, default_none,
                "The top attachment, smartly positioned at top-right or above the base.\n\nWrapping the base "
-               "in `limits` or `scripts` overrides the smart\npositioning."),
-    field_named("b", in_content_none, default_none,
+               "in `limits` or `scripts` overrides the smart\npositioning."), kFormNoneOrContent),
+    with_form(field_named("b", in_content_none, default_none,
                "The bottom attachment, smartly positioned at the bottom-right or below the base.\n\nWrapping "
-               "the base in `limits` or `scripts` overrides the smart\npositioning."),
-    field_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."),
-    field_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."),
-    field_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."),
-    field_named("br", in_content_none, default_none, "The bottom-right attachment (after the base)."),
+               "the base in `limits` or `scripts` overrides the smart\npositioning."), kFormNoneOrContent),
+    with_form(field_named("tl", in_content_none, default_none, "The top-left attachment (before the base)."), kFormNoneOrContent),
+    with_form(field_named("bl", in_content_none, default_none, "The bottom-left attachment (before base)."), kFormNoneOrContent),
+    with_form(field_named("tr", in_content_none, default_none, "The top-right attachment (after the base)."), kFormNoneOrContent),
+    with_form(field_named("br", in_content_none, default_none, "The bottom-right attachment (after the base)."), kFormNoneOrContent),
 };
 constexpr FieldRow kStretch[] = {
     field_required("body", in_content, "The glyph to stretch."),

@@ -92,6 +92,11 @@ constexpr BuiltinCitationStyle kStyles[] = {
 };
 static_assert(std::size(kStyles) == kBuiltinCitationStyleCount);
 
+// What a failed cast names: the styles' names are one kind of string.
+AcceptedInput csl_style_cast_inputs() {
+  return join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Str), AcceptedInput::of_kind(ValueKind::Bytes));
+}
+
 }  // namespace
 
 std::span<const BuiltinCitationStyle> builtin_citation_styles() { return kStyles; }
@@ -121,8 +126,7 @@ const AcceptedInput& csl_style_accepted_inputs() {
     for (std::size_t i = 0; i < all.size(); ++i) all[i] = std::uint8_t(i);
     std::vector<AcceptedInput> values;
     csl_builtin_style_inputs(all, values);
-    AcceptedInput joined =
-        join_accepted_inputs(AcceptedInput::of_kind(ValueKind::Str), AcceptedInput::of_kind(ValueKind::Bytes));
+    AcceptedInput joined = csl_style_cast_inputs();
     for (auto& v : values) joined = join_accepted_inputs(std::move(joined), std::move(v));
     return new AcceptedInput(std::move(joined));  // kept for the life of the process
   }();
@@ -158,7 +162,7 @@ CastResult<CitationStyleSource> cast_citation_style_source(const ScriptValue& v)
     out.builtin = *index;
     return out;
   }
-  return std::unexpected(cast_mismatch_error(csl_style_accepted_inputs(), v));
+  return std::unexpected(cast_mismatch_error(csl_style_cast_inputs(), v));
 }
 
 ScriptValue csl_style_to_value(const CitationStyleSource& source) {
@@ -182,7 +186,7 @@ CastResult<ScriptValue> cast_citation_style_field(ScriptValue v) {
 CastResult<ScriptValue> cast_auto_or_citation_style_field(ScriptValue v) {
   if (v.is<AutoValue>()) return v;
   if (!v.is<Str>() && !v.is<Symbol>() && !v.is<Bytes>())
-    return std::unexpected(cast_mismatch_error(or_auto(csl_style_accepted_inputs()), v));
+    return std::unexpected(cast_mismatch_error(or_auto(csl_style_cast_inputs()), v));
   return cast_citation_style_field(std::move(v));
 }
 

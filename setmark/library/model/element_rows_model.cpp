@@ -179,8 +179,10 @@ constexpr FieldRow kOutline[] = {
     with_form(field_named(kOutlineFields[1], model_locatable_input, default_outline_target,
                          "The type of element to include in the outline.", checked_field<cast_selector>),
               kFormLocatableSelector),
-    field_named(kOutlineFields[2], in_int_none, default_none, "The maximum level up to which elements are included.",
-               checked_field<cast_positive_int_or_none>),
+    with_form(field_named(kOutlineFields[2], in_int_none, default_none,
+                         "The maximum level up to which elements are included.",
+                         checked_field<cast_positive_int_or_none>),
+              kFormNoneOrPositive),
     field_named(kOutlineFields[3], in_relative_function_auto, default_auto, "How to indent the outline's entries."),
 };
 
@@ -190,7 +192,7 @@ constexpr FieldRow kOutlineEntry[] = {
     field_required(kOutlineEntryFields[1], in_content, "The element this entry refers to."),
     field_named(kOutlineEntryFields[2], in_content_none, default_outline_entry_fill,
                "Content to fill the space between the title and the page number."),
-    field_internal(kOutlineEntryFields[3]),
+    style_only(with_form(field_internal(kOutlineEntryFields[3]), kFormNoneOrOutline)),
 };
 
 constexpr FieldRow kHeading[] = {
@@ -214,7 +216,8 @@ constexpr FieldRow kFigure[] = {
     field_named("placement", in_placement, default_none, "The figure's placement on the page.",
                field_auto_v_alignment_or_none),
     with_form(field_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
-    field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+    with_form(field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
+              kFormNoneOrCaption),
     with_form(field_named("kind", in_figure_kind, default_auto, "The kind of figure this is.", cast_figure_kind_field),
               kFormAutoOrFigureKind),
     field_named("supplement", in_supplement, default_auto, "The figure's supplement."),
@@ -277,11 +280,12 @@ constexpr FieldRow kQuote[] = {
                "smart-quote settings of the text's\nlanguage.\n\n- `{true}`: Wrap this quote in double quotes.\n"
                "- `{false}`: Do not wrap this quote in double quotes.\n- `{auto}`: Wrap it exactly when `block` is "
                "`{false}`."),
-    field_named("attribution", in_content_label_none, default_none,
-               "The attribution of this quote, usually the author or source. It can be a\n"
-               "label pointing to a bibliography entry or any content. By default it is\n"
-               "shown only for block quotes.",
-               cast_attribution_field),
+    with_form(field_named("attribution", in_content_label_none, default_none,
+                         "The attribution of this quote, usually the author or source. It can be a\n"
+                         "label pointing to a bibliography entry or any content. By default it is\n"
+                         "shown only for block quotes.",
+                         cast_attribution_field),
+              kFormNoneOrAttribution),
     field_required("body", in_content, "The quote."),
     field_depth("depth"),
 };
@@ -290,7 +294,8 @@ constexpr FieldRow kCite[] = {
     field_required(kCiteFields[0], in_label, "The citation key that identifies the entry in the bibliography."),
     field_named(kCiteFields[1], in_content_none, default_none,
                "A supplement for the citation such as page or chapter number."),
-    field_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+    with_form(field_named(kCiteFields[2], in_cite_form, default_normal, "The kind of citation to produce."),
+              (kChoiceForm<0x536d4f707443660c, in_cite_form>)),
     loaded_field(field_named(kCiteFields[3], in_style_auto, default_auto, "The citation style.",
                             cast_auto_or_citation_style_field),
                  load_citation_style_value, citation_style_shown),
@@ -340,7 +345,8 @@ constexpr FieldRow kEnumItem[] = {
                      .default_value = default_none,
                      .cast = checked_field<cast_count_or_none>,
                      .docs = "The item's number.",
-                     .find_positional = is_int_or_none},
+                     .find_positional = is_int_or_none,
+                     .form = kFormNoneOrInt},
     field_required("body", in_content, "The item's body."),
 };
 

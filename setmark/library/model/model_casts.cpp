@@ -30,6 +30,11 @@ std::unexpected<HintedMessage> mismatch(const AcceptedInput& accepted, const Scr
   return std::unexpected(cast_mismatch_error(accepted, v));
 }
 
+// An item given as neither its (number or term, body) pair nor content.
+std::unexpected<HintedMessage> array_or_content_mismatch(const ScriptValue& v) {
+  return mismatch(accepted_union({k(ValueKind::Array), k(ValueKind::Content)}), v);
+}
+
 const TableElementKind& need(const TableElementKind* kind) {
   invariant(kind != nullptr, "a model element is not available");
   return *kind;
@@ -67,7 +72,7 @@ CastResult<ScriptValue> cast_enum_item(ScriptValue v) {
     if (!body) return std::unexpected(std::move(body.error()));
     return ScriptValue(kind.make({{"number", std::move(pair->first)}, {"body", ScriptValue(std::move(*body))}}));
   }
-  if (!value_is_content_like(v)) return mismatch(accepted_union({k(ValueKind::Array), k(ValueKind::Content)}), v);
+  if (!value_is_content_like(v)) return array_or_content_mismatch(v);
   return item_or_new(kind, std::move(v), [&](Content body) { return kind.make({{"body", ScriptValue(body)}}); });
 }
 
@@ -83,7 +88,7 @@ CastResult<ScriptValue> cast_terms_item(ScriptValue v) {
     return ScriptValue(
         kind.make({{"term", ScriptValue(std::move(*term))}, {"description", ScriptValue(std::move(*description))}}));
   }
-  if (!value_is_content_like(v)) return message("expected term item or array");
+  if (!value_is_content_like(v)) return array_or_content_mismatch(v);
   auto c = cast_content(std::move(v));
   if (!c) return std::unexpected(std::move(c.error()));
   if (!kind.is(*c)) return message("expected term item or array");

@@ -50,11 +50,11 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
        "numbering: Some(Pattern(NumberingPattern { pieces: [(\"\", Arabic), (\".\", LowerLatin)], "
        "suffix: \")\", trimmed: false }))"},
       {"function numbering", "global", "heading", {named_arg("numbering", element_fn("global", "strong")), positional_arg(body())},
-       "numbering: Some(Func(Element(strong)))"},
+       "numbering: Some(Func(Func(strong)))"},
       {"numbering none", "global", "heading", {named_arg("numbering", ScriptValue::none()), positional_arg(body())},
        "numbering: Some(None)"},
       {"footnote with content", "global", "footnote", {positional_arg(body())}, "body: Content(Text(x))"},
-      {"footnote by label", "global", "footnote", {positional_arg(label_value("note"))}, "body: Reference(<note>)"},
+      {"footnote by label", "global", "footnote", {positional_arg(label_value("note"))}, "body: Reference(Label(\"note\"))"},
       {"place scope", "global", "place", {named_arg("scope", "parent"), positional_arg(body())}, "scope: Some(Parent)"},
       {"place scope unset", "global", "place", {positional_arg(body())}, "scope: None"},
       {"figure scope", "global", "figure", {named_arg("scope", "column"), positional_arg(body())}, "scope: Some(Column)"},
@@ -79,7 +79,7 @@ TEST(ElementDebug, FieldValuesShowWhatTheFieldHolds) {
       {"link url", "global", "link", {positional_arg("https://example.org"), positional_arg(body())},
        "LinkElem { dest: Dest(Url(\"https://example.org\")), body: Text(x) }"},
       {"link label", "global", "link", {positional_arg(label_value("intro")), positional_arg(body())},
-       "LinkElem { dest: Label(<intro>), body: Text(x) }"},
+       "LinkElem { dest: Label(Label(\"intro\")), body: Text(x) }"},
   };
   for (const Case& c : cases) {
     std::string text = built(c.owner, c.name, c.args);
@@ -94,10 +94,10 @@ TEST(ElementDebug, CounterKeys) {
     const char* expected;
   };
   const KeyCase cases[] = {
-      {"chapters", "CounterUpdateElem { key: Str(\"chapters\") }"},
-      {ScriptValue(element_function(page_element_record())), "CounterUpdateElem { key: Page }"},
-      {element_fn("global", "heading"), "CounterUpdateElem { key: Selector(Elem(Element(heading), None)) }"},
-      {label_value("x"), "CounterUpdateElem { key: Selector(Label(<x>)) }"},
+      {"chapters", "CounterUpdateElem { key: Str(\"chapters\"), update: None }"},
+      {ScriptValue(element_function(page_element_record())), "CounterUpdateElem { key: Page, update: None }"},
+      {element_fn("global", "heading"), "CounterUpdateElem { key: Selector(Elem(Element(heading), None)), update: None }"},
+      {label_value("x"), "CounterUpdateElem { key: Selector(Label(Label(\"x\"))), update: None }"},
   };
   for (const KeyCase& c : cases) EXPECT_EQ(content_debug(update.make({{"key", c.key}})), c.expected);
 }

@@ -322,9 +322,9 @@ void plain_text_text(const TableElementPayload& p, std::string& out) {
 }
 // The text unquoted, as developers read it: "Text(" the text ")".
 void debug_text_element(const TableElementPayload& p, std::string& out) {
-  out += "Text(";
-  plain_text_text(p, out);
-  out += ")";
+  std::string text = "Text(";
+  plain_text_text(p, text);
+  append_debug_verbatim(text + ")", out);
 }
 // The first field holds the text (symbol, raw, raw.line's number aside).
 void plain_text_field0(const TableElementPayload& p, std::string& out) {
@@ -379,7 +379,7 @@ constexpr FieldRow kTextFields[] = {
     with_form({"stretch", Set, false, false, false, in_ratio, default_ratio_100, c_stretch, "The desired width of the glyphs."}, kFormFontStretch),
     with_form({"size", Set, false, false, false, in_length, d_size, nullptr, "The size of the glyphs.", true, is_length, f_text_size}, kFormTextSize),
     {"fill", Set, false, false, false, in_paint, d_black, cast_text_fill, "The glyph fill paint.", true, is_paint},
-    {"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."},
+    with_form({"stroke", Set, false, false, false, in_stroke_or_none, default_none, field_stroke_or_none, "How to stroke the text."}, kFormNoneOrStroke),
     {"tracking", Set, false, false, false, in_length, default_pt_0, nullptr, "The amount of space that should be added between characters."},
     with_form({"spacing", Set, false, false, false, in_relative, d_spacing, nullptr, "The amount of space between words."}, kFormRelative),
     {"cjk-latin-spacing", Set, false, false, false, in_none_or_auto, default_auto, nullptr, "Whether to automatically insert spacing between CJK and Latin characters."},
@@ -393,8 +393,8 @@ constexpr FieldRow kTextFields[] = {
      "- Hyphenation will use the correct patterns for the language.\n"
      "- Smart quotes turns into the correct quotes for the language.\n"
      "- And all other things which are language-aware."},
-    {"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An [ISO 3166-1 alpha-2 region code.](https://en.wikipedia.org/wiki/ISO_3166-1_alpha-2)\n\n"
-     "This lets the text processing pipeline make more informed choices."},
+    with_form({"region", Set, false, false, false, in_str_or_none, default_none, c_region, "An [ISO 3166-1 alpha-2 region code.](https://en.wikipedia.org/wiki/ISO_3166-1_alpha-2)\n\n"
+     "This lets the text processing pipeline make more informed choices."}, kFormNoneOrRegion),
     {"script", Set, false, false, false, in_str_or_auto, default_auto, c_script, "The OpenType writing script."},
     with_form({"dir", Set, false, false, false, in_dir, default_auto, c_text_dir, "The dominant direction for text and inline objects."}, kFormTextDir),
     {"hyphenate", Set, false, false, false, in_bool_or_auto, default_auto, nullptr, "Whether to hyphenate text to improve line breaking."},
@@ -519,7 +519,7 @@ constexpr FieldRow kRawFields[] = {
     shown_as(with_form({"text", Req, true, false, true, in_str, nullptr, nullptr, "The raw text."}, kFormRawContent),
              raw_text_value),
     {"block", Set, false, false, false, in_bool, default_false, nullptr, "Whether the raw text is displayed as a separate block."},
-    {"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."},
+    with_form({"lang", Set, false, false, false, in_str_or_none, default_none, nullptr, "The language to syntax-highlight in."}, kFormNoneOrStr),
     with_form({"align", Set, false, false, false, in_alignment, d_start, field_h_alignment, "The horizontal alignment that each line in a raw block should have."}, kFormHAlignment),
     with_form(loaded_sources({"syntaxes", Set, false, false, false, in_syntaxes, d_empty_array, c_data_sources, "Additional syntax definitions to load.", true, nullptr, f_concat_sources}, load_raw_syntaxes_field, raw_syntaxes_shown), kFormDataSources),
     with_form(loaded_sources({"theme", Set, false, false, false, in_theme, default_auto, nullptr, "The theme to use for syntax highlighting."}, load_raw_theme_field, raw_theme_shown), kFormDataSource),

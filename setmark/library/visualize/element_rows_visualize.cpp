@@ -102,7 +102,7 @@ constexpr FieldRow kImage[] = {
               kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
     field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
-    field_named("alt", in_str_none, default_none, "A text describing the image."),
+    with_form(field_named("alt", in_str_none, default_none, "A text describing the image."), kFormNoneOrStr),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
                "`height` fields.\n\n"
@@ -145,7 +145,7 @@ constexpr FieldRow kRect[] = {
                          "The rectangle's height, relative to its parent container."),
               kFormTrackSize),
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the rectangle.\n\nWhen setting a fill, the default stroke disappears. To create a\n"
-                         "rectangle with both fill and stroke, you have to configure both."), kFormNoneOr),
+                         "rectangle with both fill and stroke, you have to configure both."), kFormNoneOrPaint),
     with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the rectangle. This can be:\n\n"
                          "- `{none}` to disable stroking\n"
                          "- `{auto}` for a stroke of `{1pt + black}` if and only if no fill is\n  given.\n"
@@ -196,7 +196,7 @@ constexpr FieldRow kRect[] = {
                                               "When this is omitted, the rectangle takes on a default size of at most\n"
                                               "`{45pt}` by `{30pt}`."),
                              is_body_or_none),
-              kFormNoneOr),
+              kFormNoneOrContent),
 };
 constexpr std::string_view kWidthHeight[] = {"width", "height"};
 constexpr FieldRow kSquareExtra[] = {
@@ -209,7 +209,7 @@ constexpr FieldRow kEllipse[] = {
     with_form(field_named("height", in_auto_relative_fraction, default_auto,
                          "The ellipse's height, relative to its parent container."),
               kFormTrackSize),
-    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse. See the\n[rectangle's documentation]($rect.fill) for more details."), kFormNoneOr),
+    with_form(field_named("fill", in_paint_none, default_none, "How to fill the ellipse. See the\n[rectangle's documentation]($rect.fill) for more details."), kFormNoneOrPaint),
     with_form(field_named("stroke", in_stroke_none_auto, default_auto, "How to stroke the ellipse. See the\n[rectangle's documentation]($rect.stroke) for more details.", field_smart_stroke,
                          fold_stroke_value),
               kFormSmartStroke),
@@ -227,7 +227,7 @@ constexpr FieldRow kEllipse[] = {
                                               "When this is omitted, the ellipse takes on a default size of at most\n"
                                               "`{45pt}` by `{30pt}`."),
                              is_body_or_none),
-              kFormNoneOr),
+              kFormNoneOrContent),
 };
 // The circle's width and height: twice its radius (auto stays auto).
 CastResult<ScriptValue> cast_diameter(ScriptValue v) {
@@ -245,7 +245,7 @@ constexpr FieldRow kCircleExtra[] = {
 constexpr FieldRow kPolygon[] = {
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the polygon.\n\n"
                          "When setting a fill, the default stroke disappears. To create a\n"
-                         "polygon with both fill and stroke, you have to configure both."), kFormNoneOr),
+                         "polygon with both fill and stroke, you have to configure both."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the polygon."),
         kFormFillRule),
@@ -262,7 +262,7 @@ constexpr FieldRow kPolygon[] = {
 constexpr FieldRow kCurve[] = {
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the curve.\n\n"
                          "When setting a fill, the default stroke disappears. To create a\n"
-                         "curve with both fill and stroke, you have to configure both."), kFormNoneOr),
+                         "curve with both fill and stroke, you have to configure both."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the curve.\n\n"
                     "```example\n"
@@ -304,7 +304,7 @@ constexpr FieldRow kCurve[] = {
 constexpr FieldRow kPath[] = {
     with_form(field_named("fill", in_paint_none, default_none, "How to fill the path.\n\n"
                          "When setting a fill, the default stroke disappears. To create a\n"
-                         "path with both fill and stroke, you have to configure both."), kFormNoneOr),
+                         "path with both fill and stroke, you have to configure both."), kFormNoneOrPaint),
     with_form(
         field_named("fill-rule", in_fill_rule, default_fill_rule_non_zero, "The drawing rule used to fill the path.\n\n"
                     "```example\n"

@@ -1,6 +1,9 @@
 #include "library/visualize/shape_forms.hpp"
 
+#include "library/foundations/content.hpp"
 #include "library/foundations/debug_text.hpp"
+#include "library/foundations/ops.hpp"
+#include "library/foundations/value_hash.hpp"
 #include "library/foundations/relative_text.hpp"
 #include "library/foundations/sides.hpp"
 #include "library/foundations/value_cast.hpp"
@@ -85,6 +88,75 @@ void debug_none_or_with(const ScriptValue& v, std::string& out, FormText inner) 
 }
 
 void debug_none_or(const ScriptValue& v, std::string& out) { debug_none_or_with(v, out, plain); }
+void debug_plain_value(const ScriptValue& v, std::string& out) { plain(v, out); }
+
+namespace {
+
+// Signed word 0 for none; else signed word 1, then the value by `feed`.
+template <class Feed>
+void none_or(const ScriptValue& v, Hasher128& h, Feed feed) {
+  if (v.is<NoneValue>()) return h.write_kind(0);
+  h.write_kind(1);
+  feed(v);
+}
+
+}  // namespace
+
+void hash_none_or_content(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const Content* c = x.get_if<Content>()) return hash_content(*c, h, true);
+    hash_script_value(x, h);
+  });
+}
+void hash_none_or_str(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const Str* s = x.get_if<Str>()) return h.write_str(s->view());
+    hash_script_value(x, h);
+  });
+}
+void hash_word(const ScriptValue& v, Hasher128& h) {
+  if (const std::int64_t* n = v.get_if<std::int64_t>()) return h.write_u64(std::uint64_t(*n));
+  hash_script_value(v, h);
+}
+void hash_none_or_word(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) { hash_word(x, h); });
+}
+void hash_none_or_region(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    const Str* s = x.get_if<Str>();
+    if (!s) return hash_script_value(x, h);
+    h.write_length_prefix(s->view().size());
+    h.write_bytes(s->view().data(), s->view().size());
+  });
+}
+void hash_none_or_choice_of(const AcceptedInput& input, const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    SilentSink silent;
+    std::int64_t ordinal = 0;
+    for (const AcceptedInput& item : input.items) {
+      if (item.kind != AcceptedInput::Kind::Value || item.value.is<NoneValue>()) continue;
+      if (values_equal(item.value, x, silent)) return h.write_kind(ordinal);
+      ++ordinal;
+    }
+    hash_script_value(x, h);
+  });
+}
+void hash_none_or_attribution(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const Content* c = x.get_if<Content>()) {
+      h.write_kind(0);
+      return hash_content(*c, h, true);
+    }
+    if (const Label* l = x.get_if<Label>()) {
+      h.write_kind(1);
+      return h.write_u64(l->name);
+    }
+    hash_script_value(x, h);
+  });
+}
+void hash_none_or_value(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) { hash_script_value(x, h); });
+}
 void debug_auto_or(const ScriptValue& v, std::string& out) { debug_auto_or_with(v, out, plain); }
 void debug_some(const ScriptValue& v, std::string& out) { wrapped("Some", v, out, plain); }
 

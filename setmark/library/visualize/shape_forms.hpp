@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 
 namespace setmark {
 
@@ -44,6 +45,49 @@ void debug_cubic_start(const ScriptValue& v, std::string& out);         // None,
 void debug_curve_components(const ScriptValue& v, std::string& out);    // [Move(CurveMove { .. }), Close(..)]
 
 inline constexpr const FieldValueForm* kFormNoneOr = &kFieldValueForm<&debug_none_or, 0x536d4e6f6e654f09>;
+
+// The feeds of optional settings after their type word: signed word 0 for none, else
+// signed word 1 and the value: a content with its span, a string, an integer as an
+// unsigned word, a region as its two letters, a paint or stroke by its own hash.
+void hash_none_or_content(const ScriptValue& v, Hasher128& h);
+void hash_none_or_str(const ScriptValue& v, Hasher128& h);
+void hash_none_or_word(const ScriptValue& v, Hasher128& h);
+void hash_none_or_region(const ScriptValue& v, Hasher128& h);
+void hash_none_or_value(const ScriptValue& v, Hasher128& h);
+// A quote's attribution: ordinal 0 and the content with its span, or 1 and the label.
+void hash_none_or_attribution(const ScriptValue& v, Hasher128& h);
+// A positive integer: one unsigned word.
+void hash_word(const ScriptValue& v, Hasher128& h);
+void debug_plain_value(const ScriptValue& v, std::string& out);
+
+// One form per value type of a setting, each with its own type word: two settings that
+// both hold none (an optional paint, an optional stroke) hash apart.
+template <std::uint64_t Word, void (*Hash)(const ScriptValue&, Hasher128&)>
+inline constexpr const FieldValueForm* kOptionalForm = &kHashedFieldForm<&debug_none_or, Word, Hash>;
+inline constexpr auto kFormNoneOrContent = kOptionalForm<0x536d4f7074436e01, &hash_none_or_content>;
+inline constexpr auto kFormNoneOrCaption = kOptionalForm<0x536d4f7074437002, &hash_none_or_content>;
+inline constexpr auto kFormNoneOrOutline = kOptionalForm<0x536d4f70744f6c03, &hash_none_or_content>;
+inline constexpr auto kFormNoneOrStr = kOptionalForm<0x536d4f7074537404, &hash_none_or_str>;
+inline constexpr auto kFormNoneOrPositive = kOptionalForm<0x536d4f7074507305, &hash_none_or_word>;
+inline constexpr auto kFormNoneOrInt = kOptionalForm<0x536d4f7074496e06, &hash_none_or_word>;
+inline constexpr auto kFormNoneOrRegion = kOptionalForm<0x536d4f7074526707, &hash_none_or_region>;
+inline constexpr auto kFormNoneOrPaint = kOptionalForm<0x536d4f7074506e08, &hash_none_or_value>;
+inline constexpr auto kFormNoneOrStroke = kOptionalForm<0x536d4f7074536b09, &hash_none_or_value>;
+inline constexpr auto kFormNoneOrSharedStroke = kOptionalForm<0x536d4f707453530a, &hash_none_or_value>;
+inline constexpr auto kFormNoneOrAttribution = kOptionalForm<0x536d4f707441740d, &hash_none_or_attribution>;
+inline constexpr const FieldValueForm* kFormPositive =
+    &kHashedFieldForm<&debug_plain_value, 0x536d4f707450730b, &hash_word>;
+
+// A choice among the named values of an input: none, else the value's place among them
+// ("normal" 0, "prose" 1, ..) as a signed word.
+void hash_none_or_choice_of(const AcceptedInput& input, const ScriptValue& v, Hasher128& h);
+template <AcceptedInput (*In)()>
+void hash_none_or_choice(const ScriptValue& v, Hasher128& h) {
+  static const AcceptedInput input = In();
+  hash_none_or_choice_of(input, v, h);
+}
+template <std::uint64_t Word, AcceptedInput (*In)()>
+inline constexpr const FieldValueForm* kChoiceForm = kOptionalForm<Word, &hash_none_or_choice<In>>;
 inline constexpr const FieldValueForm* kFormAutoOr = &kFieldValueForm<&debug_auto_or, 0x536d4175746f4f0c>;
 inline constexpr const FieldValueForm* kFormSidesStroke =
     &kFieldValueForm<&debug_sides_stroke_value, 0x536d53645374720e>;

@@ -27,8 +27,7 @@ ScriptValue paint_value(const Paint& p) {
 
 bool paints_equal(const Paint& a, const Paint& b) {
   if (a.index() != b.index()) return false;
-  SilentSink sink;
-  return values_equal(paint_value(a), paint_value(b), sink);
+  return stored_values_equal(paint_value(a), paint_value(b));
 }
 
 bool length_eq(const Length& a, const Length& b) { return a.abs.v == b.abs.v && a.em.v == b.em.v; }

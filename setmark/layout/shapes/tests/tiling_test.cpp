@@ -44,6 +44,20 @@ Compiled compile_text(const std::string& text) {
   return out;
 }
 
+// A tiling shows its tile size in points, and its spacing when that is not zero.
+TEST(Tiling, ReprShowsSizeAndSpacingInPoints) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"tiling(size: (10pt, 20pt))[]", "tiling((10pt, 20pt), ..)"},
+      {"tiling(size: (10pt, 20pt), spacing: (0pt, 2pt))[]", "tiling((10pt, 20pt), spacing: (0pt, 2pt), ..)"},
+      {"tiling(size: (10pt, 20pt), spacing: (0pt, 0pt))[]", "tiling((10pt, 20pt), ..)"},
+      {"tiling(size: (1cm, 1in))[]", "tiling((28.35pt, 72pt), ..)"},
+  };
+  for (const auto& [code, repr] : cases) {
+    Compiled c = compile_text("#assert.eq(repr(" + std::string(code) + "), \"" + std::string(repr) + "\")");
+    EXPECT_EQ(c.errors, "") << code;
+  }
+}
+
 TEST(Tiling, SizeAndSpacingErrors) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"#tiling(size: (10pt, 0pt))[x]", "tile size must be non-zero and non-infinite\n"},

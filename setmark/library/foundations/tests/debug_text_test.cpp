@@ -4,6 +4,8 @@
 
 #include "helpers.hpp"
 #include "library/foundations/debug_text.hpp"
+#include "library/foundations/module.hpp"
+#include "library/foundations/scope.hpp"
 
 using namespace setmark;
 using namespace setmark::testing;
@@ -84,6 +86,20 @@ TEST(DebugText, AnglesInDegrees) {
   for (const auto& c : cases) EXPECT_EQ(debug_format_script_value(angle_value(c.rad)), c.expected) << c.rad;
 }
 
+// A scope as a map of its definitions in their order; a module as its name, scope and
+// content.
+TEST(DebugText, ScopesAndModules) {
+  EXPECT_EQ(debug_scope(Scope{}), "Scope {}");
+  Scope scope;
+  scope.define(Str("a"), 1);
+  scope.define(Str("b\""), "x");
+  EXPECT_EQ(debug_scope(scope), "Scope {\"a\": 1, \"b\\\"\": \"x\"}");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(module_new("m", scope))),
+            "Module { name: Some(\"m\"), scope: Scope {\"a\": 1, \"b\\\"\": \"x\"}, content: Sequence [] }");
+  EXPECT_EQ(debug_format_script_value(ScriptValue(module_new_unnamed(Scope{}))),
+            "Module { name: None, scope: Scope {}, content: Sequence [] }");
+}
+
 TEST(DebugText, CharactersInSingleQuotes) {
   EXPECT_EQ(debug_char('a'), "'a'");
   EXPECT_EQ(debug_char('\''), "'\\''");
@@ -115,7 +131,7 @@ TEST(DebugText, FieldValueFormatters) {
       {debug_numbering, "*", "Pattern(NumberingPattern { pieces: [(\"\", Symbol)], suffix: \"\", trimmed: false })"},
       {debug_numbering, "a\n", "Pattern(NumberingPattern { pieces: [(\"\", LowerLatin)], suffix: \"\\n\", trimmed: false })"},
       {debug_numbering, ScriptValue::none(), "None"},
-      {debug_footnote_body, label_value("n"), "Reference(<n>)"},
+      {debug_footnote_body, label_value("n"), "Reference(Label(\"n\"))"},
       {debug_variant_name, "parent", "Parent"},
       {debug_variant_name, "stretch", "Stretch"},
       {debug_auto_or_variant, ScriptValue::auto_(), "Auto"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "library/foundations/font.hpp"
@@ -120,6 +121,58 @@ TEST(Font, KeptIdentityIsTheDigestOfBytesAndIndex) {
   EXPECT_NE(b->hash128(), before);
   EXPECT_EQ(b->hash128(), digest(b->data(), 0));
   EXPECT_EQ(a->hash128(), before);
+}
+
+// The face's bytes with the records of `name_id` on platform `from` moved to another
+// platform and encoding in its naming table (the names' bytes stay as they are).
+std::string with_name_records_moved(std::string font, std::uint16_t name_id, std::uint16_t from,
+                                    std::uint16_t platform, std::uint16_t encoding) {
+  auto u16 = [&](std::size_t at) { return std::uint16_t(std::uint8_t(font[at]) << 8 | std::uint8_t(font[at + 1])); };
+  auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
+  auto put16 = [&](std::size_t at, std::uint16_t v) {
+    font[at] = char(v >> 8);
+    font[at + 1] = char(v & 0xFF);
+  };
+  for (std::size_t t = 0; t < u16(4); ++t) {
+    std::size_t entry = 12 + 16 * t;
+    if (font.compare(entry, 4, "name") != 0) continue;
+    std::size_t table = u32(entry + 8);
+    for (std::size_t r = 0; r < u16(table + 2); ++r) {
+      std::size_t rec = table + 6 + 12 * r;
+      if (u16(rec + 6) != name_id || u16(rec) != from) continue;
+      put16(rec, platform);
+      put16(rec + 2, encoding);
+    }
+  }
+  return font;
+}
+
+// A name is read from a Unicode record (platform 0, or platform 3 with encoding 0 or 1)
+// or a Macintosh Roman one; records of other platforms and encodings are passed over.
+TEST(Font, NamesComeFromUnicodeAndMacRomanRecordsOnly) {
+  std::string dejavu(read_file(std::string(kDejaVu) + "DejaVuSans.ttf").view());
+  // The PostScript name is left only in the Windows record (ISO is read by nothing).
+  std::string windows_only = with_name_records_moved(dejavu, 6, 1, 2, 0);
+  struct Case {
+    std::uint16_t platform;
+    std::uint16_t encoding;
+    const char* name;
+  } cases[] = {
+      {3, 1, "DejaVuSans"}, {3, 0, "DejaVuSans"}, {0, 3, "DejaVuSans"}, {0, 4, "DejaVuSans"},
+      {3, 10, nullptr},     {3, 3, nullptr},      {2, 1, nullptr},      {1, 1, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.platform << "/" << c.encoding);
+    auto f = Font::load(Bytes(with_name_records_moved(windows_only, 6, 3, c.platform, c.encoding)), 0);
+    ASSERT_TRUE(f);
+    std::optional<std::string> name = f->name(6);
+    if (c.name) EXPECT_EQ(name.value_or("(none)"), c.name);
+    else EXPECT_FALSE(name) << *name;
+  }
+  // The Macintosh Roman record alone.
+  auto mac = Font::load(Bytes(with_name_records_moved(dejavu, 6, 3, 3, 10)), 0);
+  ASSERT_TRUE(mac);
+  EXPECT_EQ(mac->name(6).value_or("(none)"), "DejaVuSans");
 }
 
 TEST(Font, StyleWordsLeaveTheFamily) {

@@ -162,7 +162,7 @@ TEST(Logic, Table) {
       {"1 < \"1\"", Op::Lt, 1, "1", "error: cannot compare integer and string"},
       {"none < none", Op::Lt, ScriptValue::none(), ScriptValue::none(),
        "error: cannot compare none and none"},
-      {"gradient == itself", Op::Eq, ScriptValue(Gradient{}), ScriptValue(Gradient{}), "true"},
+      {"gradient == itself", Op::Eq, ScriptValue(Gradient{}), ScriptValue(Gradient{}), "false"},
       {"tiling == itself", Op::Eq, ScriptValue(Tiling{}), ScriptValue(Tiling{}), "true"},
       {"1.2 == 1.2.0", Op::Eq, version_value({1, 2}), version_value({1, 2, 0}), "true"},
       {"1.2 < 1.2.1", Op::Lt, version_value({1, 2}), version_value({1, 2, 1}), "true"},

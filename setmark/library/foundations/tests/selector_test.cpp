@@ -145,7 +145,7 @@ TEST(Selectors, TextForms) {
   EXPECT_EQ(repr_selector(Selector::of_location(Location{5})), "..");
   EXPECT_EQ(debug_selector(Selector::elem(*kind("global", "heading").record)), "Elem(Element(heading), None)");
   EXPECT_EQ(debug_selector(Selector::before(Selector::of_label(label_of("a")), Selector::of_label(label_of("b")), false)),
-            "Before { selector: Label(<a>), end: Label(<b>), inclusive: false }");
+            "Before { selector: Label(Label(\"a\")), end: Label(Label(\"b\")), inclusive: false }");
   auto empty = text_selector("");
   ASSERT_FALSE(empty);
   EXPECT_EQ(empty.error().view(), "text selector is empty");

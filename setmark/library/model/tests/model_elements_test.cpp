@@ -436,7 +436,7 @@ TEST(ModelElements, ItemCastsKeepTheItem) {
             "error: expected string, found integer");
   EXPECT_EQ(show(cast_bibliography_sources_field(ScriptValue(Bytes(std::string("x"))))), "(bytes(1),)");
   EXPECT_EQ(show(cast_terms_item(ScriptValue(std::int64_t{1}))),
-            "error: expected term item or array");
+            "error: expected array or content, found integer");
 }
 
 TEST(ModelElements, TableChildren) {
@@ -585,7 +585,9 @@ TEST(ModelElements, StyleInputListsEveryStyle) {
       message.starts_with("expected string, bytes, \"alphanumeric\", \"american-anthropological-association\","))
       << message;
   EXPECT_TRUE(message.ends_with("\"vancouver\", or \"vancouver-superscript\", found integer")) << message;
-  EXPECT_EQ(show(cast_citation_style_field(ScriptValue(std::int64_t{1}))), "error: " + message);
+  // A failed cast names the kinds alone.
+  EXPECT_EQ(show(cast_citation_style_field(ScriptValue(std::int64_t{1}))),
+            "error: expected string or bytes, found integer");
 }
 
 }  // namespace
