@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { launch, makeSandbox, menu, pointerClick, saveFromMenu } from './lib/app.mjs';
+import { mouseClickAt, typeKeys } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -62,4 +63,18 @@ test('the typed text is there after a save and a restart', async () => {
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes('softly')`);
   const text = await app.client.executeScript(`return document.querySelector('.ProseMirror').textContent`, []);
   assert.equal(text.trim(), 'Snow fell\u2014softly. \u201CHome\u201D 1/2');
+});
+
+test('typing into a new chapter after a click on its placeholder writes into its one paragraph, the opening quote curled', async () => {
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  const chapters = await app.client.executeScript(`return window.__proselane.editor.getState().chapters.length`, []);
+  await pointerClick(app, `[...document.querySelectorAll('button, [role=button]')].find((b) => b.textContent.trim() === 'Add Chapter')`);
+  await app.waitFor(`return window.__proselane.editor.getState().chapters.length === ${chapters + 1}`);
+  await app.waitFor(`return !!document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty')`);
+  // The pointer on the placeholder's line (ProseMirror draws its paragraph anew, so no mark is put on it).
+  const [x, y] = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty').getBoundingClientRect(); return [r.left + 30, r.top + r.height / 2]`, []);
+  await mouseClickAt(app, x, y);
+  typeKeys(app, '"Hi," she said.');
+  await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('said.')`);
+  assert.match(await sceneContent(app), /^<p[^>]*>\u201CHi,\u201D she said\.<\/p>$/);
 });

@@ -45,3 +45,14 @@ export function typeThenPress(app, text, chord) {
   focusWindow(app);
   xdotool(['type', '--delay', '1', '--args', '1', text, 'key', '--delay', '0', chord]);
 }
+
+// Clicks the pointer at a point of the page (CSS pixels from the view's top left), as a mouse
+// would: the web view stands at the bottom of the window, below the menu bar.
+export async function mouseClickAt(app, x, y) {
+  const id = focusWindow(app);
+  const geometry = xdotool(['getwindowgeometry', '--shell', id]);
+  const height = Number(/HEIGHT=(\d+)/.exec(geometry)[1]);
+  const inner = await app.client.executeScript('return [window.innerHeight, window.devicePixelRatio]', []);
+  const top = height - inner[0] * inner[1];
+  xdotool(['mousemove', '--window', id, String(Math.round(x * inner[1])), String(Math.round(top + y * inner[1])), 'click', '1']);
+}
