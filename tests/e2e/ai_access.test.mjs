@@ -72,7 +72,9 @@ test('proofreading without an account lists nothing before an AI style analysis,
   await app.waitFor(`const p = window.__proselane.proofread.getState(); return p.grammarLastAnalyzedAt !== null && p.grammarIssues.some((i) => /\\band\\b/i.test(i.span))`);
   assert.equal(await textOf(app, '.proofread-status'), 'Proofreading...');
   assert.equal(await app.client.executeScript(`return window.__proselane.proofread.getState().spellingIssues.length`, []), 0);
-  assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-proofread-card], .proofread-group, .proofread-count, .proofread-clean, .ProseMirror .proofread-marker').length`, []), 0);
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-proofread-card], .proofread-group, .proofread-count, .proofread-clean').length`, []), 0);
+  // The editor underlines every issue of the merged list while the panel is open: the grammar one.
+  await app.waitFor(`return [...document.querySelectorAll('.ProseMirror .proofread-marker')].map((m) => m.textContent).join('|') === 'and and'`);
 
   // Only the AI part needs an account: its button stands, and a click says what it needs, with
   // the ways forward.

@@ -1,7 +1,8 @@
 // Proofreading with an own key in the real window: nothing is listed, spelling included, until the
-// AI style layer comes back from a fake provider; its issue is underlined in the editor, "Fix" replaces the text (inside bold, without
-// the bold), the card goes, and one undo key press brings the flagged text back. Words typed
-// just before the author asks again are in the scene the provider is sent.
+// AI style layer comes back from a fake provider; its issue is underlined in the editor, "Fix"
+// replaces the text (inside bold, without the bold), the card goes, and one undo key press brings
+// the flagged text back. Words typed just before the author asks again are in the scene the
+// provider is sent. A reply that cannot be read shows its error, the status still "Proofreading...".
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, writeFileSync } from 'node:fs';
@@ -37,8 +38,8 @@ function writeProject(dir, settings = {}) {
 }
 
 // A fresh program with an own key and the lamp scene open, Proofread mode on; the fake
-// provider answers the line editor with ISSUE.
-async function openProofreading(name, settings = {}) {
+// provider answers the line editor with `reply` (by default ISSUE).
+async function openProofreading(name, settings = {}, reply = { issues: [ISSUE] }) {
   await app?.close();
   await fake?.close();
   const sandbox = makeSandbox(name);
@@ -46,7 +47,7 @@ async function openProofreading(name, settings = {}) {
   const dir = path.join(sandbox.dir, 'books', 'proof');
   writeProject(dir, settings);
   fake = await startFakeService();
-  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', { issues: [ISSUE] }]]));
+  fake.route('POST', '/v1/chat/completions', analysisCompletionRoute([['You are a veteran fiction line editor', reply]]));
   mkdirSync(appDataDir(sandbox), { recursive: true });
   ownKeySettings(sandbox);
   app = await launch(name, { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url, PROSELANE_AI_HOSTS: JSON.stringify({ openai: fake.url }) }, { sandbox });
@@ -129,4 +130,15 @@ test('the words typed just before a style run are in the scene sent to the provi
   await app.waitFor(CARD_SHOWN, 30000);
   assert.equal(lineEdits().length, 1);
   assert.match(lineEdits()[0].json.messages.at(-1).content, /nobody called her name\. ?Zanzibar\n<<<SCENE_END>>>/);
+});
+
+test('a style reply that cannot be read shows its error under a status still at "Proofreading..."', async () => {
+  await openProofreading('proofread-unreadable', {}, 'I think this scene is lovely.');
+  await pointerClickButton(app, 'Proofread Scene');
+  await app.waitFor(`return /Model response preview: I think this scene is lovely\\./.test(document.querySelector('.proofread-error')?.textContent ?? '')`, 30000);
+  assert.equal(lineEdits().length, 1);
+  assert.equal(await app.client.executeScript(`return document.querySelector('.proofread-status').textContent`, []), 'Proofreading...');
+  // No analysis completed: no groups and no spelling layer, and the button waits for the next run.
+  assert.equal(await app.client.executeScript(`return document.querySelectorAll('[data-proofread-card], .proofread-group, .proofread-count, .proofread-clean, .proofread-start').length`, []), 0);
+  assert.equal(await app.client.executeScript(`return window.__proselane.proofread.getState().spellingIssues.length`, []), 0);
 });
