@@ -11,6 +11,7 @@ import { useNotebookStore } from "./stores/notebookStore";
 import { useOnboardingStore } from "./stores/onboardingStore";
 import { useOrnamentStore } from "./stores/ornamentStore";
 import { usePersistenceStore } from "./stores/persistenceStore";
+import { useProofreadStore } from "./stores/proofreadStore";
 import { useRewriteStore } from "./stores/rewriteStore";
 import { useSnapshotStore } from "./stores/snapshotStore";
 import { useSpellCheckStore } from "./stores/spellCheckStore";
@@ -35,6 +36,7 @@ const stores = {
   snapshots: useSnapshotStore,
   rewrite: useRewriteStore,
   spellCheck: useSpellCheckStore,
+  proofread: useProofreadStore,
   characters: useCharacterStore,
   storyBible: useStoryBibleStore,
   locations: useLocationStore,

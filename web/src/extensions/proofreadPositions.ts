@@ -106,23 +106,21 @@ export function findSpanInDoc(doc: PMNode, span: string, caseInsensitive = false
 
 const blockText = (doc: PMNode, range: DocRange) => doc.textBetween(range.from, range.to, "\n");
 
+/** The range of an issue's own positions (spelling) or offsets, when they still hold its span. */
+export function recordedRange(doc: PMNode, issue: ProofreadIssue): DocRange | null {
+  const { rangeStart: start, rangeEnd: end } = issue;
+  if (start === null || end === null || start < 0 || end <= start) return null;
+  if (issue.layer === "spelling") return end <= doc.content.size ? { from: start, to: end } : null;
+  const from = textOffsetToDocPos(doc, start);
+  const last = textOffsetToDocPos(doc, end - 1);
+  if (from === null || last === null || from > last) return null;
+  const range = { from, to: last + 1 };
+  return !issue.span || normalizeForComparison(blockText(doc, range), issue.span) ? range : null;
+}
+
 /** The range an issue's underline goes over, or null when its text cannot be found. */
 export function issueRange(doc: PMNode, issue: ProofreadIssue): DocRange | null {
-  const size = doc.content.size;
-  const { rangeStart: start, rangeEnd: end } = issue;
-  if (start !== null && end !== null && start >= 0 && end > start) {
-    if (issue.layer === "spelling") {
-      if (end <= size) return { from: start, to: end };
-    } else {
-      const from = textOffsetToDocPos(doc, start);
-      const to = end === start ? from : textOffsetToDocPos(doc, end - 1);
-      if (from !== null && to !== null && from < to + 1) {
-        const range = { from, to: to + 1 };
-        if (!issue.span || normalizeForComparison(blockText(doc, range), issue.span)) return range;
-      }
-    }
-  }
-  return findSpanInDoc(doc, issue.span) ?? findSpanInDoc(doc, issue.span, true);
+  return recordedRange(doc, issue) ?? findSpanInDoc(doc, issue.span) ?? findSpanInDoc(doc, issue.span, true);
 }
 
 /** The range a fix replaces: offsets without comparison, else the span. */

@@ -59,24 +59,53 @@ describe("the proofreading lifecycle", () => {
     expect(useProofreadStore.getState().grammarIssues).toEqual([]);
   });
 
-  it("lists the spelling findings while the panel is open, with no AI analysis at all", async () => {
+  it("lists the spelling findings only once a style analysis of the opened panel has completed", async () => {
     useSpellCheckStore.setState({ misspelledWords: new Map([["0", [{ word: "Teh", from: 1, to: 4 }]]]), _version: 1 });
     useEditorStore.setState({ proofreadOpen: true });
-    expect(useProofreadStore.getState().allIssues.map((i) => [i.layer, i.message, i.rule])).toEqual([["spelling", '"Teh" may be misspelled', "spelling:teh"]]);
-    useSpellCheckStore.setState({ misspelledWords: new Map([["0", [{ word: "Teh", from: 1, to: 4 }]], ["9", [{ word: "harbr", from: 10, to: 15 }]]]), _version: 2 });
     await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
-    expect(useProofreadStore.getState().allIssues.map((i) => i.span)).toEqual(["Teh", "harbr", "the the"]);
-    expect(useProofreadStore.getState().styleLastAnalyzedAt).toBeNull();
-    expect(ai.calls).toBe(0);
+    useSpellCheckStore.setState({ misspelledWords: new Map([["0", [{ word: "Teh", from: 1, to: 4 }]], ["9", [{ word: "harbr", from: 10, to: 15 }]]]), _version: 2 });
+    expect(useProofreadStore.getState().spellingIssues).toEqual([]);
+    expect(useProofreadStore.getState().allIssues.map((i) => i.span)).toEqual(["the the"]);
+
+    useProofreadStore.getState().requestStyleAnalysis(null);
+    await vi.advanceTimersByTimeAsync(STYLE_DEBOUNCE_MS + 10);
+    expect(ai.calls).toBe(1);
+    expect(useProofreadStore.getState().allIssues.map((i) => [i.layer, i.span])).toEqual([
+      ["spelling", "Teh"],
+      ["spelling", "harbr"],
+      ["grammar", "the the"],
+      ["style", "quiet and grey"],
+    ]);
+    expect(useProofreadStore.getState().allIssues[0]).toMatchObject({ message: '"Teh" may be misspelled', rule: "spelling:teh", severity: "error", confidence: 1, rangeStart: 1, rangeEnd: 4 });
+
+    // Closed and opened again: the cached style result counts as a completed analysis.
+    useEditorStore.setState({ proofreadOpen: false });
+    expect(useProofreadStore.getState().spellingIssues).toEqual([]);
+    useEditorStore.setState({ proofreadOpen: true });
+    expect(useProofreadStore.getState().spellingIssues.map((i) => i.span)).toEqual(["Teh", "harbr"]);
+    expect(ai.calls).toBe(1);
     useSpellCheckStore.setState({ misspelledWords: new Map(), _version: 0 });
   });
 
-  it("finishes the local layer of a scene too short to check, with nothing found", async () => {
+  it("leaves a scene too short to check unchecked", async () => {
     useEditorStore.setState({ scenes: [createSceneRecord({ id: "s1", chapterId: "c1", order: 0, content: "<p>Hi.</p>" })] });
     useEditorStore.setState({ proofreadOpen: true });
     await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
-    expect(useProofreadStore.getState().grammarLastAnalyzedAt).not.toBeNull();
+    expect(useProofreadStore.getState().grammarLastAnalyzedAt).toBeNull();
     expect(useProofreadStore.getState().grammarAnalyzing).toBe(false);
+  });
+
+  it("keeps the dismissals when a category is hidden in the settings", async () => {
+    useEditorStore.setState({ proofreadOpen: true });
+    await vi.advanceTimersByTimeAsync(GRAMMAR_DEBOUNCE_MS + 10);
+    useProofreadStore.getState().requestStyleAnalysis(null);
+    await vi.advanceTimersByTimeAsync(STYLE_DEBOUNCE_MS + 10);
+    const grammar = useProofreadStore.getState().allIssues.find((i) => i.layer === "grammar")!;
+    useProofreadStore.getState().dismissIssue(grammar.id);
+    useEditorStore.setState({ proofreadDisabledCategories: ["cliche"] });
+    expect(useProofreadStore.getState().allIssues).toEqual([]);
+    useEditorStore.setState({ proofreadDisabledCategories: [] });
+    expect(useProofreadStore.getState().allIssues.map((i) => i.span)).toEqual(["quiet and grey"]);
   });
 });
 

@@ -1,7 +1,6 @@
 // When each proofreading layer runs: grammar 400 ms after the scene changes while the panel is
 // open, the AI style layer on the author's request (or from its cache), spelling from the spell
-// checker's findings while the panel is open. The local layers need no AI access. Mounted once by
-// the shell.
+// checker's findings once a style analysis has completed. Mounted once by the shell.
 import { useEffect } from "react";
 import { getCurrentModelKey } from "../services/aiSettings";
 import { filterCreativeWritingFalsePositives } from "../services/proofread/creativeWritingFilter";
@@ -40,8 +39,7 @@ export function startProofreading(): () => void {
     const scene = activeScene();
     const html = scene?.content ?? "";
     const text = htmlToPlainText(html);
-    // Too short to check: the local layer is done, with nothing found.
-    if (html.length < 20 || text.length < 10) return proofread().setGrammarIssues([]);
+    if (html.length < 20 || text.length < 10) return;
     grammarRunning = true;
     proofread().setGrammarAnalyzing(true);
     try {
@@ -123,11 +121,9 @@ export function startProofreading(): () => void {
     grammarTimer = styleTimer = null;
   }
 
-  // Listed as soon as the panel is open, without waiting for an AI style run: spelling is local,
-  // and without AI access that run would never come.
   function refreshSpelling() {
     const p = proofread();
-    if (!useEditorStore.getState().proofreadOpen) return;
+    if (!useEditorStore.getState().proofreadOpen || p.styleLastAnalyzedAt === null) return;
     const issues: unknown[] = [];
     for (const findings of useSpellCheckStore.getState().misspelledWords.values()) {
       for (const f of findings) {
@@ -154,7 +150,6 @@ export function startProofreading(): () => void {
   if (isOpen()) {
     scheduleGrammar();
     scheduleStyle();
-    refreshSpelling();
   }
 
   let dirtyCount = useEditorStore.getState().dirtySceneIds.size;
@@ -164,7 +159,6 @@ export function startProofreading(): () => void {
         if (state.proofreadOpen) {
           scheduleGrammar();
           fromCache();
-          refreshSpelling();
         } else {
           cancelTimers();
           abortStyle();
@@ -184,7 +178,6 @@ export function startProofreading(): () => void {
         scheduleStyle();
       }
       dirtyCount = state.dirtySceneIds.size;
-      if (state.proofreadDisabledCategories !== previous.proofreadDisabledCategories) proofread().clearDismissed();
     }),
     useProofreadStore.subscribe((state, previous) => {
       if (state.styleAnalysisRequested && !previous.styleAnalysisRequested) {

@@ -60,13 +60,12 @@ export interface ProofreadState {
 const normalizeAll = (issues: unknown[]) => (Array.isArray(issues) ? issues : []).map(normalizeIssue).filter((i): i is ProofreadIssue => i !== null);
 const isObject = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
+/** The list the author sees of the layers and choices in `s`, without the hidden categories. */
+const mergedOf = (s: ProofreadState): ProofreadIssue[] =>
+  mergeAndDedup(s.spellingIssues, s.grammarIssues, s.styleIssues, s.dismissedIds, s.ignoredRules, s.appliedFixIds, useEditorStore.getState().proofreadDisabledCategories ?? []);
+
 export const useProofreadStore = create<ProofreadState>()((set, get) => {
-  /** The merged list after a change of `next`. */
-  function merged(next: Partial<ProofreadState>): ProofreadIssue[] {
-    const s = { ...get(), ...next };
-    return mergeAndDedup(s.spellingIssues, s.grammarIssues, s.styleIssues, s.dismissedIds, s.ignoredRules, s.appliedFixIds, useEditorStore.getState().proofreadDisabledCategories ?? []);
-  }
-  const put = (next: Partial<ProofreadState>) => set({ ...next, allIssues: merged(next) });
+  const put = (next: Partial<ProofreadState>) => set({ ...next, allIssues: mergedOf({ ...get(), ...next }) });
 
   return {
     spellingIssues: [],
@@ -150,4 +149,9 @@ export const useProofreadStore = create<ProofreadState>()((set, get) => {
     markStyleCacheClean: () => set({ styleCacheDirty: false }),
     resetStyleCache: () => set({ styleCache: {}, styleCacheDirty: false }),
   };
+});
+
+// Hiding or showing a category in the settings changes the list at once; dismissals stay.
+useEditorStore.subscribe((state, previous) => {
+  if (state.proofreadDisabledCategories !== previous.proofreadDisabledCategories) useProofreadStore.setState((s) => ({ allIssues: mergedOf(s) }));
 });

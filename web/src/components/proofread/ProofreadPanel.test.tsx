@@ -57,12 +57,56 @@ describe("the proofread panel", () => {
     expect(screen.getByText("Clean copy")).toBeTruthy();
   });
 
+  it.each([
+    // category, chip text, muted
+    ["cliche", "Cliché", false],
+    ["word-salad", "word-salad", true],
+  ])("a %s card reads chip, severity, layer, its actions, then message, fix and details", (category, chip, muted) => {
+    show();
+    act(() => useProofreadStore.getState().setStyleIssues([issue({ id: "c1", layer: "style", category, severity: "warning", span: "quiet and grey", message: "Tired pairing", replacement: "hushed", details: "Readers skim it." })]));
+    const card = document.querySelector('[data-proofread-card="c1"]')!;
+    const parts = [...card.querySelectorAll(".proofread-chip, [title=Warnings], .proofread-layer, button, .proofread-message, .proofread-span")].map((el) => el.getAttribute("title") || el.textContent!.trim());
+    expect(parts).toEqual([chip, "Warnings", "Style", "Apply fix", "Add to Notebook", "Ignore this rule", "Dismiss", "Tired pairing", "quiet and grey→ hushed", "Details"]);
+    expect(card.querySelector(".proofread-chip")!.classList.contains("muted")).toBe(muted);
+    expect(card.querySelector(".proofread-chip svg")).toBeTruthy();
+    fireEvent.click(screen.getByText("Details"));
+    expect(screen.getByText("Readers skim it.")).toBeTruthy();
+  });
+
+  it("after a style analysis with nothing found says the copy is clean", () => {
+    show();
+    act(() => useProofreadStore.getState().setStyleIssues([]));
+    expect(screen.getByText("No issues found")).toBeTruthy();
+    expect(screen.getByText("Clean copy")).toBeTruthy();
+    expect(screen.getByText("No grammar or style issues detected. Your prose is reading smoothly.")).toBeTruthy();
+    expect(screen.queryByText("Proofread Scene")).toBeNull();
+  });
+
+  it("hiding a category in the settings takes its issues out at once and keeps the dismissals", () => {
+    show();
+    act(() =>
+      useProofreadStore.getState().setStyleIssues([
+        issue({ id: "a", layer: "style", category: "cliche", severity: "warning", span: "quiet and grey" }),
+        issue({ id: "b", layer: "style", category: "filter-words", severity: "warning", span: "she saw" }),
+        issue({ id: "c", layer: "style", category: "purple-prose", severity: "warning", span: "velvet night" }),
+      ]),
+    );
+    fireEvent.click(screen.getAllByText("Dismiss")[0]!);
+    expect(screen.getByText("2 issues found")).toBeTruthy();
+    act(() => useEditorStore.setState({ proofreadDisabledCategories: ["filter-words"] }));
+    expect([...document.querySelectorAll("[data-proofread-card]")].map((c) => c.getAttribute("data-proofread-card"))).toEqual(["c"]);
+    expect(screen.getByText("1 category hidden in Settings › AI")).toBeTruthy();
+    act(() => useEditorStore.setState({ proofreadDisabledCategories: [] }));
+    expect([...document.querySelectorAll("[data-proofread-card]")].map((c) => c.getAttribute("data-proofread-card"))).toEqual(["b", "c"]);
+  });
+
   it("shows the style error with the model's preview", () => {
     show();
     act(() => useProofreadStore.getState().setStyleError("The AI model returned a response that couldn't be parsed.\n\nModel response preview: hello"));
     expect(screen.getByText(/Model response preview: hello/)).toBeTruthy();
-    expect(screen.getByText("Proofreading failed")).toBeTruthy();
-    expect(screen.queryByText("Proofreading...")).toBeNull();
+    // No style analysis has completed: the status stays, and the button waits for the next run.
+    expect(screen.getByText("Proofreading...")).toBeTruthy();
+    expect(screen.queryByText("Proofread Scene")).toBeNull();
   });
 
   it.each([
@@ -82,7 +126,7 @@ describe("the proofread panel", () => {
     }
   });
 
-  it("lists the local findings without any AI access, and says what the AI part needs", () => {
+  it("without any AI access lists nothing before a style analysis, and its button says what the AI part needs", () => {
     access.missing = "needs a Proselane account: sign in to use it, or add your own AI provider key in Settings → AI Writing.";
     const opened: string[] = [];
     const onOpen = (e: Event) => opened.push(String((e as CustomEvent).detail));
@@ -99,13 +143,12 @@ describe("the proofread panel", () => {
       useProofreadStore.getState().setSpellingIssues([{ layer: "spelling", category: "spelling", severity: "error", message: '"teh" may be misspelled', span: "teh", rule: "spelling:teh", confidence: 1, rangeStart: 3, rangeEnd: 6 }]);
       useProofreadStore.getState().setGrammarIssues([issue({ id: "g1", severity: "warning", replacement: "the" })]);
     });
-    // Never stuck at "Proofreading..." for want of the AI part: the local findings are listed.
-    expect(screen.queryByText("Proofreading...")).toBeNull();
-    expect(screen.getByText("2 issues found")).toBeTruthy();
-    expect(screen.getByText("Errors (1)")).toBeTruthy();
-    expect(screen.getByText('"teh" may be misspelled')).toBeTruthy();
-    expect(screen.getByText("Warnings (1)")).toBeTruthy();
-    expect(screen.getByLabelText("2 issues").textContent).toBe("2");
+    // The groups wait for a style analysis: no cards, no count, no clean copy.
+    expect(screen.getByText("Proofreading...")).toBeTruthy();
+    expect(document.querySelectorAll("[data-proofread-card]").length).toBe(0);
+    expect(screen.queryByText(/^(Errors|Warnings) \(/)).toBeNull();
+    expect(document.querySelector(".proofread-count")).toBeNull();
+    expect(screen.queryByText("Clean copy")).toBeNull();
     // Both ways forward work.
     fireEvent.click(screen.getByText("Sign in"));
     expect(useAuthScreenStore.getState().open).toBe(true);
@@ -113,8 +156,5 @@ describe("the proofread panel", () => {
     fireEvent.click(screen.getByText("AI Settings"));
     expect(opened).toEqual(["ai"]);
     window.removeEventListener("open-settings", onOpen);
-    act(() => useProofreadStore.getState().setGrammarIssues([]));
-    act(() => useProofreadStore.getState().setSpellingIssues([]));
-    expect(screen.getByText("No spelling or grammar issues detected.")).toBeTruthy();
   });
 });

@@ -1,9 +1,12 @@
 // The side panel of proofread mode: the active scene's issues grouped by severity, with fixes,
 // dismissals and ignored rules, and the button that asks the AI style layer.
-import { AlertCircle, AlertTriangle, ChevronDown, ChevronRight, Lightbulb, Loader2, SpellCheck } from "lucide-react";
-import { type ReactNode, useState } from "react";
+import {
+  AlertCircle, AlertTriangle, ArrowLeftRight, CaseSensitive, ChevronDown, ChevronRight, Ear, Eye, Filter, Flower, Gauge, Lightbulb, Loader2, MessageSquare, Pilcrow, Quote, Repeat,
+  Scissors, Shuffle, Space, SpellCheck, Tag, Type, Users, Zap,
+} from "lucide-react";
+import { type MouseEvent, type ReactNode, useState } from "react";
 import { useEditorContext } from "../../contexts/EditorContext";
-import { applyProofreadFix, findSpanInDoc, issueRange } from "../../extensions/proofreadPositions";
+import { applyProofreadFix, findSpanInDoc, recordedRange } from "../../extensions/proofreadPositions";
 import { CATEGORY_LABELS, type ProofreadIssue } from "../../services/proofread/taxonomy";
 import { useAnalyzeAllRunning } from "../../stores/aiStore";
 import { isPlatformMode } from "../../services/ai/router/AIRequestRouter";
@@ -24,6 +27,27 @@ const GROUPS: { severity: string; label: string; icon: ReactNode }[] = [
 ];
 const LAYER_LABELS: Record<string, string> = { spelling: "Spelling", grammar: "Grammar", style: "Style" };
 const groupOf = (severity: string) => (severity === "error" || severity === "warning" ? severity : "suggestion");
+const CATEGORY_LOOKS: Record<string, { color: string; icon: ReactNode }> = {
+  spelling: { color: "#ef4444", icon: <SpellCheck size={11} /> },
+  "passive-voice": { color: "#8b5cf6", icon: <ArrowLeftRight size={11} /> },
+  readability: { color: "#0ea5e9", icon: <Gauge size={11} /> },
+  "repeated-words": { color: "#f97316", icon: <Repeat size={11} /> },
+  "indefinite-article": { color: "#14b8a6", icon: <Type size={11} /> },
+  "sentence-spacing": { color: "#64748b", icon: <Space size={11} /> },
+  quotes: { color: "#a855f7", icon: <Quote size={11} /> },
+  contractions: { color: "#06b6d4", icon: <Scissors size={11} /> },
+  "show-dont-tell": { color: "#f59e0b", icon: <Eye size={11} /> },
+  cliche: { color: "#ec4899", icon: <Repeat size={11} /> },
+  "purple-prose": { color: "#9333ea", icon: <Flower size={11} /> },
+  "filter-words": { color: "#0891b2", icon: <Filter size={11} /> },
+  "adverb-overuse": { color: "#d97706", icon: <Zap size={11} /> },
+  "dialogue-tags": { color: "#2563eb", icon: <MessageSquare size={11} /> },
+  "sentence-variety": { color: "#16a34a", icon: <Shuffle size={11} /> },
+  "head-hopping": { color: "#dc2626", icon: <Users size={11} /> },
+  punctuation: { color: "#475569", icon: <Pilcrow size={11} /> },
+  homophone: { color: "#7c3aed", icon: <Ear size={11} /> },
+  capitalization: { color: "#0d9488", icon: <CaseSensitive size={11} /> },
+};
 const words = (n: number) => `${n} ${n === 1 ? "word" : "words"}`;
 /** The AI part of proofreading, as the author is told it needs an account or a key. */
 export const STYLE_CHECK_FEATURE = "The AI style check";
@@ -33,70 +57,48 @@ function IssueCard({ issue, onSelect }: { issue: ProofreadIssue; onSelect: () =>
   const { editor } = useEditorContext();
   const store = useProofreadStore.getState();
   const label = CATEGORY_LABELS[issue.category] ?? issue.category;
+  const look = CATEGORY_LOOKS[issue.category];
   const group = GROUPS.find((g) => g.severity === groupOf(issue.severity))!;
+  const act = (run: () => void) => (event: MouseEvent) => {
+    event.stopPropagation();
+    run();
+  };
   return (
-    <div className={`proofread-card proofread-category-${issue.category in CATEGORY_LABELS ? issue.category : "other"}`} data-proofread-card={issue.id} onClick={onSelect}>
+    <div className={`proofread-card proofread-category-${look ? issue.category : "other"}`} data-proofread-card={issue.id} onClick={onSelect}>
       <div className="proofread-card-head">
-        <span className="proofread-chip">{label}</span>
+        <span className={look ? "proofread-chip" : "proofread-chip muted"} style={look ? { color: look.color } : undefined}>
+          {look?.icon ?? <Tag size={11} />} {label}
+        </span>
         <span className={`proofread-severity-${group.severity}`} title={group.label}>
           {group.icon}
         </span>
         <span className="muted proofread-layer">{LAYER_LABELS[issue.layer] ?? issue.layer}</span>
         <span className="grow" />
         {issue.replacement !== null && (
-          <Button
-            variant="secondary"
-            size="xs"
-            title="Apply fix"
-            onClick={(event) => {
-              event.stopPropagation();
-              if (applyProofreadFix(editor, issue)) store.applyFix(issue.id);
-            }}
-          >
+          <Button variant="secondary" size="xs" title="Apply fix" onClick={act(() => applyProofreadFix(editor, issue) && store.applyFix(issue.id))}>
             Fix
           </Button>
         )}
         <AddToNotebookButton text={`[Proofread · ${label}] ${issue.message}${issue.span ? ` — "${issue.span}"` : ""}`} />
+      </div>
+      <div className="proofread-card-actions">
+        <Button variant="link" size="xs" onClick={act(() => store.ignoreRule(issue.rule))}>
+          Ignore this rule
+        </Button>
+        <Button variant="link" size="xs" onClick={act(() => store.dismissIssue(issue.id))}>
+          Dismiss
+        </Button>
       </div>
       <div className="proofread-message">{issue.message}</div>
       <div className="proofread-span">
         <span className="proofread-span-text">{issue.span}</span>
         {issue.replacement !== null && <span className="proofread-replacement">{`→ ${issue.replacement}`}</span>}
       </div>
-      <div className="proofread-card-actions">
-        <Button
-          variant="link"
-          size="xs"
-          onClick={(event) => {
-            event.stopPropagation();
-            store.ignoreRule(issue.rule);
-          }}
-        >
-          Ignore this rule
+      {issue.details && (
+        <Button variant="link" size="xs" onClick={act(() => setDetails(!details))}>
+          {details ? <ChevronDown size={12} /> : <ChevronRight size={12} />} Details
         </Button>
-        <Button
-          variant="link"
-          size="xs"
-          onClick={(event) => {
-            event.stopPropagation();
-            store.dismissIssue(issue.id);
-          }}
-        >
-          Dismiss
-        </Button>
-        {issue.details && (
-          <Button
-            variant="link"
-            size="xs"
-            onClick={(event) => {
-              event.stopPropagation();
-              setDetails(!details);
-            }}
-          >
-            {details ? <ChevronDown size={12} /> : <ChevronRight size={12} />} Details
-          </Button>
-        )}
-      </div>
+      )}
       {details && issue.details && <div className="muted proofread-details">{issue.details}</div>}
     </div>
   );
@@ -115,9 +117,8 @@ export function ProofreadPanel() {
 
   const selection = activeSelection.selectionText && activeSelection.sceneId === activeSceneId ? activeSelection : null;
   const shown = selection ? p.allIssues.filter((i) => selection.selectionText!.includes(i.span)) : p.allIssues;
-  const styleDone = p.styleLastAnalyzedAt !== null;
-  // The local layers (spelling, grammar) are listed once they ran, with or without the AI layer.
-  const completed = styleDone || p.grammarLastAnalyzedAt !== null;
+  // The issues are listed once a style analysis has completed.
+  const completed = p.styleLastAnalyzedAt !== null;
   const running = p.grammarAnalyzing || p.styleAnalyzing;
 
   function request() {
@@ -134,7 +135,7 @@ export function ProofreadPanel() {
 
   function select(issue: ProofreadIssue) {
     if (!editor || editor.isDestroyed) return;
-    const range = issueRange(editor.state.doc, issue) ?? findSpanInDoc(editor.state.doc, issue.span);
+    const range = recordedRange(editor.state.doc, issue) ?? findSpanInDoc(editor.state.doc, issue.span);
     if (!range) return;
     editor.chain().setTextSelection(range).focus(undefined, { scrollIntoView: false }).run();
     requestAnimationFrame(() => {
@@ -151,9 +152,7 @@ export function ProofreadPanel() {
     });
   }
 
-  // A failed run says so; it never stays at "Proofreading...".
-  const failed = !!p.styleError && !running;
-  const status = !completed ? (failed ? "Proofreading failed" : "Proofreading...") : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
+  const status = !completed ? "Proofreading..." : shown.length === 0 ? "No issues found" : `${shown.length} ${shown.length === 1 ? "issue" : "issues"} found`;
 
   return (
     <div className="proofread-panel">
@@ -168,7 +167,7 @@ export function ProofreadPanel() {
       {hiddenCount > 0 && <div className="muted proofread-hidden">{`${hiddenCount} ${hiddenCount === 1 ? "category" : "categories"} hidden in Settings › AI`}</div>}
       {selection && <div className="muted proofread-hint">{`${words(selection.wordCount)} selected — showing issues within selection only.`}</div>}
 
-      {!styleDone && !p.styleAnalyzing && !p.styleError && (
+      {!completed && !p.styleAnalyzing && !p.styleError && (
         <div className="proofread-start">
           <Button variant="primary" size="sm" disabled={analyzing} title={analyzing ? ANALYZE_ALL_RUNNING_TOOLTIP : undefined} onClick={request}>
             {selection ? "Proofread Selection" : "Proofread Scene"}
@@ -180,7 +179,7 @@ export function ProofreadPanel() {
         </div>
       )}
 
-      {!styleDone && p.styleAnalyzing && (
+      {!completed && p.styleAnalyzing && (
         <div className="proofread-running" role="status">
           <Loader2 size={14} className="spin" />
           <span>Proofreading your scene...</span>
@@ -212,7 +211,7 @@ export function ProofreadPanel() {
         <div className="proofread-clean">
           <strong>{selection ? "Clean selection" : "Clean copy"}</strong>
           <div className="muted">
-            {selection ? "No issues found in the selected passage." : styleDone ? "No grammar or style issues detected. Your prose is reading smoothly." : "No spelling or grammar issues detected."}
+            {selection ? "No issues found in the selected passage." : "No grammar or style issues detected. Your prose is reading smoothly."}
           </div>
         </div>
       )}
