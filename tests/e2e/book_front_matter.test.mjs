@@ -51,6 +51,19 @@ const need = (command) =>
 const pageCount = (pdf) => Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
 const pageText = (pdf, n) => execFileSync('pdftotext', ['-f', String(n), '-l', String(n), pdf, '-'], { encoding: 'utf8' });
 const squeeze = (t) => t.replace(/\s+/g, ' ').trim();
+// Exports the book through the dialog's PDF button into `target`; gives the dialog's notes.
+async function exportPdf(target) {
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${target}\n`);
+  await click('.export-option[data-format="pdf"]');
+  const outcome = await app.waitFor(`
+    const line = document.querySelector('.export-success');
+    if (line && line.textContent.includes(${exportedLine('pdf')}) && !document.querySelector('.export-option[data-format="pdf"]').disabled) return { written: true };
+    const alert = [...document.querySelectorAll('[role=alertdialog]')].map((d) => d.textContent).find((t) => /PDF export failed: /.test(t));
+    return alert ? { written: false, failure: alert } : null;`, 180000);
+  assert.ok(outcome.written, `the book is exported: ${outcome.failure}`);
+  assert.ok(existsSync(target) && statSync(target).size > 0, `${path.basename(target)} is written`);
+  return app.client.executeScript(`return document.querySelector('[data-testid="export-warnings"]')?.textContent ?? ''`, []);
+}
 
 let book;
 let said;
@@ -81,16 +94,7 @@ before(async () => {
   assert.deepEqual(await app.invoke('test_activate_menu_item', { id: 'publish' }), { ok: true, value: null });
   await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000);
   const pdf = path.join(out, 'lantern-harbour.pdf');
-  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${pdf}\n`);
-  await click('.export-option[data-format="pdf"]');
-  const outcome = await app.waitFor(`
-    const line = document.querySelector('.export-success');
-    if (line && line.textContent.includes(${exportedLine('pdf')}) && !document.querySelector('.export-option[data-format="pdf"]').disabled) return { written: true };
-    const alert = [...document.querySelectorAll('[role=alertdialog]')].map((d) => d.textContent).find((t) => /PDF export failed: /.test(t));
-    return alert ? { written: false, failure: alert } : null;`, 180000);
-  assert.ok(outcome.written, `the book is exported: ${outcome.failure}`);
-  assert.ok(existsSync(pdf) && statSync(pdf).size > 0, 'the PDF is written');
-  said = await app.client.executeScript(`return document.querySelector('[data-testid="export-warnings"]')?.textContent ?? ''`, []);
+  said = await exportPdf(pdf);
   const count = pageCount(pdf);
   book = { pdf, count, texts: Array.from({ length: count }, (_, i) => pageText(pdf, i + 1)) };
   await app.screenshot('book-front-matter.png');
@@ -128,4 +132,16 @@ test('the dialog says nothing about the program\u2019s own markup: no deprecated
   // The ornaments are in the book all the same: the chapters and their words are printed.
   const all = squeeze(book.texts.join(' '));
   for (const piece of ['nobody was waiting on the quay', 'stayed there all night', 'the landlord said nothing']) assert.ok(all.includes(piece), `the PDF prints "${piece}"`);
+});
+
+test('a note on the author\u2019s own text is said in the author\u2019s words', async () => {
+  // A number too long for any line, in the second chapter: it runs into the margin.
+  const long = '1234567890'.repeat(12);
+  await app.client.executeScript(`const e = window.__proselane.editor.getState();
+    const inn = e.getScenesByChapter(e.chapters[1].id)[0];
+    e.updateSceneContent(inn.id, inn.content + '<p>The ledger read ${long} in the landlord\u2019s hand.</p>', 20);
+    return true;`, []);
+  const notes = await exportPdf(path.join(out, 'lantern-harbour-ledger.pdf'));
+  assert.match(notes, /A line of the text is wider than the page and runs into the margin: a very long word or web address that cannot be broken\./);
+  assert.doesNotMatch(notes, /The typesetter noted|deprecated|hint:/, `the dialog's notes: ${JSON.stringify(notes)}`);
 });
