@@ -1204,9 +1204,9 @@ TEST(BookPdf, OnlyNotesOnTheBookReachTheAuthor) {
       {"#text(font: \"No Such Family\")[Words.]", true},
       {"#box(width: 2em)[" + std::string(80, 'w') + "]", true},
   };
-  for (const auto& [markup, on_the_book] : cases) {
-    SCOPED_TRACE(markup);
-    CompileOutcome out = compile_book(make_book_environment(markup, {}));
+  for (const auto& [source, on_the_book] : cases) {
+    SCOPED_TRACE(source);
+    CompileOutcome out = compile_book(make_book_environment(source, {}));
     ASSERT_TRUE(out.pdf.has_value());
     ASSERT_FALSE(out.warnings.empty());
     for (const auto& w : out.warnings) EXPECT_EQ(is_note_on_the_book(w), on_the_book) << w.message.view();
@@ -1225,10 +1225,11 @@ TEST(BookPdf, TheGeneratedMarkupGivesNoNotes) {
   for (const auto& entry : fs::directory_iterator(PDF_GOLDEN_DIR)) {
     SCOPED_TRACE(entry.path().filename().string());
     std::ifstream in(entry.path(), std::ios::binary);
-    std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The picture the whole book names: a one-pixel PNG.
-    std::string pixel = run("printf 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==' | base64 -d");
-    CompileOutcome out = compile_book(make_book_environment(markup, {{"ornament-art.png", {pixel.begin(), pixel.end()}}}));
+    auto pixel = decode_base64_strict("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    ASSERT_TRUE(pixel);
+    CompileOutcome out = compile_book(make_book_environment(kept, {{"ornament-art.png", {pixel->begin(), pixel->end()}}}));
     ASSERT_TRUE(out.pdf.has_value()) << (out.pdf.has_value() ? "" : std::string(out.pdf.error()[0].message.view()));
     EXPECT_EQ(code_notes(out), std::vector<std::string>{});
   }
