@@ -99,6 +99,9 @@ void render_matter_section(std::string& out, const SectionData& section, const R
 
   std::string margin_top = value_or(style.spacing.marginTop, "144pt");
   if (type == "dedication" || type == "epigraph" || type == "copyright") {
+    // With facing pages a dedication or an epigraph is a right-hand page; the copyright page
+    // takes the back of the page before it.
+    if (facing_pages && type != "copyright") out += "#turn-to-odd(weak: true)\n";
     out += "#page(header: none, footer: none)[\n";
     out += corners;
     out += fmt::format("#v({})\n", margin_top);

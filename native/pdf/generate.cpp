@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <set>
 
@@ -178,6 +179,24 @@ std::vector<std::string> font_substitution_warnings(const BookEnvironment& env, 
   return out;
 }
 
+bool is_note_on_the_book(const setmark::SourceDiagnostic& d) {
+  // What the fonts, the pictures and the length of the author's text do on the pages. The
+  // engine's other notes are about the generator's own markup: the author's text reaches it
+  // only as text.
+  static constexpr std::string_view kOnTheBook[] = {
+      "unknown font family: ",
+      "layout did not converge",
+      "no font on this machine has ",
+      "a line is wider than the space available",
+      "block that cannot break is taller than the page",
+      "block broken across pages overflows",
+      "text lies outside the page",
+      "image contains foreign object",
+  };
+  std::string_view m = d.message.view();
+  return std::any_of(std::begin(kOnTheBook), std::end(kOnTheBook), [&](std::string_view p) { return m.starts_with(p); });
+}
+
 std::string engine_warning_text(const setmark::SourceDiagnostic& d) {
   std::string line(d.message.view());
   if (!d.hints.empty()) line += fmt::format(" (hint: {})", d.hints[0].view());
@@ -308,6 +327,8 @@ std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, cons
       // A family of a list that is set in a face of the machine: said above, or never reached.
       std::string_view message = d.message.view();
       if (message.starts_with("unknown font family: ") && settled.contains(to_lower(message.substr(21)))) continue;
+      // A note on the generator's own markup is nothing the author can act on.
+      if (!is_note_on_the_book(d)) continue;
       report.add(engine_warning_text(d));
     }
     return report;

@@ -41,6 +41,9 @@ std::vector<std::vector<std::string>> markup_font_lists(std::string_view markup)
 // list that is set in a face the machine has.
 std::vector<std::string> font_substitution_warnings(const BookEnvironment& env, const std::vector<FontUse>& uses,
                                                     std::set<std::string>* settled = nullptr);
+// Whether a compile warning concerns the book as the author wrote it (its fonts, its pictures,
+// its text on the pages) rather than the generated markup that sets it.
+bool is_note_on_the_book(const setmark::SourceDiagnostic& d);
 // A compile warning as the report carries it: the message and its first hint. Places in the
 // generated source mean nothing to the author and would make one fault of every chapter many.
 std::string engine_warning_text(const setmark::SourceDiagnostic& d);

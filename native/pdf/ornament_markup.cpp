@@ -1,5 +1,6 @@
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -15,8 +16,22 @@ std::string em(double v, int decimals) { return fixed(v, decimals) + "em"; }
 
 std::string pt3(double x, double y) { return fmt::format("({}, {})", em(x, 3), em(y, 3)); }
 
-std::string vertex(double x, double y, double ax, double ay, double bx, double by) {
-  return fmt::format("({}, {}, {})", pt3(x, y), pt3(ax, ay), pt3(bx, by));
+// A vertex of a smooth outline: its point and its control points, relative to it, for the
+// segment coming in and the one going out.
+struct Vertex {
+  double x, y, ax, ay, bx, by;
+};
+
+// A closed outline of cubic segments through the vertices, in their order and back to the first.
+std::string closed_curve(std::string_view paint, const std::vector<Vertex>& vs) {
+  std::string out = fmt::format("curve({}, curve.move({})", paint, pt3(vs[0].x, vs[0].y));
+  for (std::size_t i = 0; i < vs.size(); ++i) {
+    const Vertex& a = vs[i];
+    const Vertex& b = vs[(i + 1) % vs.size()];
+    out += fmt::format(", curve.cubic({}, {}, {})", pt3(a.x + a.bx, a.y + a.by), pt3(b.x + b.ax, b.y + b.ay),
+                       pt3(b.x, b.y));
+  }
+  return out + ", curve.close(mode: \"straight\"))";
 }
 
 std::string diamond(double s, std::string_view paint) {
@@ -42,26 +57,24 @@ std::string star_shape_markup(double s, bool filled) {
 }
 
 std::string heart_shape_markup(double s, bool outline) {
-  std::string v1 = vertex(0.5 * s, 0.92 * s, 0, -0.22 * s, 0, -0.22 * s);
-  std::string v2 = vertex(0.97 * s, 0.33 * s, 0, 0.22 * s, 0, -0.22 * s);
-  std::string v3 = vertex(0.5 * s, 0.22 * s, 0.22 * s, -0.22 * s, -0.22 * s, -0.22 * s);
-  std::string v4 = vertex(0.03 * s, 0.33 * s, 0, -0.22 * s, 0, 0.22 * s);
-  return fmt::format("box(width: {0}, height: {0})[#path({1}, closed: true, {2}, {3}, {4}, {5})]", em(s, 2),
-                     outline ? kOutline : kFill, v1, v2, v3, v4);
+  std::vector<Vertex> vs = {{0.5 * s, 0.92 * s, 0, -0.22 * s, 0, -0.22 * s},
+                            {0.97 * s, 0.33 * s, 0, 0.22 * s, 0, -0.22 * s},
+                            {0.5 * s, 0.22 * s, 0.22 * s, -0.22 * s, -0.22 * s, -0.22 * s},
+                            {0.03 * s, 0.33 * s, 0, -0.22 * s, 0, 0.22 * s}};
+  return fmt::format("box(width: {0}, height: {0})[#{1}]", em(s, 2), closed_curve(outline ? kOutline : kFill, vs));
 }
 
 std::string floral_heart_shape_markup(double s, bool mirrored) {
   static const double kV[6][6] = {{0.48, 0.92, 0.04, -0.02, -0.04, -0.12}, {0.18, 0.52, -0.02, 0.18, 0.02, -0.18},
                                   {0.30, 0.12, -0.12, 0.02, 0.15, -0.02},  {0.78, 0.08, -0.10, -0.04, 0.08, 0.06},
                                   {0.82, 0.42, 0.04, -0.14, -0.04, 0.14},  {0.58, 0.82, 0.08, -0.05, -0.06, 0.06}};
-  std::string vs;
+  std::vector<Vertex> vs;
   for (int i = 0; i < 6; ++i) {
     double x = kV[i][0] * s, ax = kV[i][2] * s, bx = kV[i][4] * s;
     if (mirrored) x = s - x, ax = -ax, bx = -bx;
-    if (i) vs += ", ";
-    vs += vertex(x, kV[i][1] * s, ax, kV[i][3] * s, bx, kV[i][5] * s);
+    vs.push_back({x, kV[i][1] * s, ax, kV[i][3] * s, bx, kV[i][5] * s});
   }
-  return fmt::format("box(width: {0}, height: {0})[#path(fill: black, closed: true, {1})]", em(s, 2), vs);
+  return fmt::format("box(width: {0}, height: {0})[#{1}]", em(s, 2), closed_curve(kFill, vs));
 }
 
 std::string crescent_shape_markup(double s, bool first_quarter) {

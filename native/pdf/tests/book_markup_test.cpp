@@ -305,12 +305,21 @@ TEST(BookMarkup, MatterPages) {
   EXPECT_TRUE(has(tp, "    #text(size: 0.75em)[by]\n"));
   st.ornamentation.cornerOrnament = "d";
   std::string quiet = page({"Dedication", "", "dedication"}, st, std::nullopt, true);
+  // With facing pages a dedication turns to a right-hand page; without, and for the copyright
+  // page, the quiet page follows on the next page.
   EXPECT_EQ(quiet,
-            "#page(header: none, footer: none)[\n  #place(top + left)[#circle(fill: black, radius: 0.50em)]\n"
+            "#turn-to-odd(weak: true)\n#page(header: none, footer: none)[\n  #place(top + left)[#circle(fill: black, radius: 0.50em)]\n"
             "  #place(top + right)[#scale(x: -100%)[#circle(fill: black, radius: 0.50em)]]\n"
             "  #place(bottom + left)[#scale(y: -100%)[#circle(fill: black, radius: 0.50em)]]\n"
             "  #place(bottom + right)[#scale(x: -100%, y: -100%)[#circle(fill: black, radius: 0.50em)]]\n"
             "#v(144pt)\n]\n\n");
+  for (auto [type, facing, turns] : {std::tuple{"dedication", false, false}, std::tuple{"epigraph", true, true},
+                                     std::tuple{"epigraph", false, false}, std::tuple{"copyright", true, false}}) {
+    SCOPED_TRACE(std::string(type) + (facing ? " facing" : ""));
+    std::string q = page({"x", "", type}, st, std::nullopt, facing);
+    EXPECT_EQ(q.starts_with("#turn-to-odd(weak: true)\n#page(header: none, footer: none)[\n"), turns);
+    EXPECT_EQ(q.starts_with("#page(header: none, footer: none)[\n"), !turns);
+  }
   ResolvedStyle ord;
   ord.alignment.textAlign = "justify";
   ord.typography.textTransform = "uppercase";

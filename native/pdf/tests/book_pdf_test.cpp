@@ -1142,6 +1142,117 @@ TEST(BookPdf, ASectionThatOpensTheBookStartsOnItsFirstPage) {
   }
 }
 
+// With facing pages a dedication and an epigraph open on right-hand pages, a blank left page
+// before each where the page before them is a right-hand one; the copyright page stays the
+// back of the title page. A blank page carries nothing: no running head, no folio.
+TEST(BookPdf, FacingPagesPutTheDedicationAndTheEpigraphOnTheRight) {
+  const SectionData title{"Title Page", "", "title-page"};
+  const SectionData copyright{"Copyright", "<p>Copyright notice.</p>", "copyright"};
+  const SectionData dedication{"Dedication", "<p>For the keepers of the light.</p>", "dedication"};
+  const SectionData epigraph{"Epigraph", "<p>The sea is the sea.</p>", "epigraph"};
+  struct Case {
+    const char* name;
+    bool facing;
+    std::vector<SectionData> front;
+    std::map<std::string, int> starts;  // a text of each page → the page it is on
+    std::vector<int> blank;
+  };
+  const Case cases[] = {
+      {"every quiet page", true, {title, copyright, dedication, epigraph},
+       {{"Lantern Harbour", 1}, {"Ann Writer", 3}, {"Copyright notice.", 4}, {"keepers of the light", 5},
+        {"The sea is the sea.", 7}, {"end0.", 9}},
+       {2, 6, 8}},
+      {"a dedication after the half-title", true, {dedication},
+       {{"Lantern Harbour", 1}, {"keepers of the light", 3}, {"end0.", 5}}, {2, 4}},
+      {"an epigraph after the copyright page", true, {title, copyright, epigraph},
+       {{"Ann Writer", 3}, {"Copyright notice.", 4}, {"The sea is the sea.", 5}, {"end0.", 7}}, {2, 6}},
+      {"single pages", false, {dedication, epigraph},
+       {{"Lantern Harbour", 1}, {"keepers of the light", 2}, {"The sea is the sea.", 3}, {"end0.", 4}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookData b = book_with(numbered_paragraphs(2));
+    b.title = "Lantern Harbour";
+    b.author = "Ann Writer";
+    b.facingPages = c.facing;
+    b.styles["running_header"].runningContent.leftPage = "%title%";
+    b.styles["running_header"].runningContent.rightPage = "%chapter_title%";
+    b.styles["running_footer"].runningContent.leftPage = "%page_number%";
+    b.styles["running_footer"].runningContent.rightPage = "%page_number%";
+    b.frontMatter = c.front;
+    Exported e(std::move(b));
+    ASSERT_EQ(e.error, "");
+    std::vector<std::string> texts;
+    for (int p = 1; p <= e.pages(); ++p) texts.push_back(e.text(p));
+    for (const auto& [shown, page] : c.starts) {
+      auto at = std::find_if(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(shown) != std::string::npos; });
+      EXPECT_EQ(at == texts.end() ? 0 : int(at - texts.begin()) + 1, page) << shown;
+    }
+    std::vector<int> blank;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (texts[i].find_first_not_of(" \n\f") == std::string::npos) blank.push_back(int(i) + 1);
+    EXPECT_EQ(blank, c.blank);
+  }
+}
+
+// The engine's notes on what the author's book does on the pages are passed on; its notes on
+// the code of the markup are not the author's to act on.
+TEST(BookPdf, OnlyNotesOnTheBookReachTheAuthor) {
+  const std::pair<std::string, bool> cases[] = {
+      {"#path(fill: black, closed: true, (0pt, 0pt), (1pt, 0pt), (0pt, 1pt))", false},
+      {"#let x = decimal(1.5)\n#x", false},
+      {"#text(font: \"No Such Family\")[Words.]", true},
+      {"#box(width: 2em)[" + std::string(80, 'w') + "]", true},
+  };
+  for (const auto& [source, on_the_book] : cases) {
+    SCOPED_TRACE(source);
+    CompileOutcome out = compile_book(make_book_environment(source, {}));
+    ASSERT_TRUE(out.pdf.has_value());
+    ASSERT_FALSE(out.warnings.empty());
+    for (const auto& w : out.warnings) EXPECT_EQ(is_note_on_the_book(w), on_the_book) << w.message.view();
+  }
+}
+
+// The generator's own markup, with every ornament it draws, gives the engine nothing to note:
+// the kept markups of the tests, and a book with each drawn ornament in its text.
+TEST(BookPdf, TheGeneratedMarkupGivesNoNotes) {
+  auto code_notes = [](const CompileOutcome& out) {
+    std::vector<std::string> notes;
+    for (const auto& w : out.warnings)
+      if (!is_note_on_the_book(w)) notes.emplace_back(w.message.view());
+    return notes;
+  };
+  for (const auto& entry : fs::directory_iterator(PDF_GOLDEN_DIR)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The picture the whole book names: a one-pixel PNG.
+    auto pixel = decode_base64_strict("iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==");
+    ASSERT_TRUE(pixel);
+    CompileOutcome out = compile_book(make_book_environment(kept, {{"ornament-art.png", {pixel->begin(), pixel->end()}}}));
+    ASSERT_TRUE(out.pdf.has_value()) << (out.pdf.has_value() ? "" : std::string(out.pdf.error()[0].message.view()));
+    EXPECT_EQ(code_notes(out), std::vector<std::string>{});
+  }
+  BookData b = book_with("");
+  std::string html;
+  int n = 0;
+  for (const char* shape : {"\u25C6", "\u25C7", "\u25CF", "\u25A1", "\u2726", "\u25B3", "\u25BC", "\u2550", "\u2500",
+                            "\u2605", "\u2606", "\u263E", "\u263D", "\u2042", "\u2665", "\u2661", "\u2767", "\u2766"}) {
+    std::string id = "o" + std::to_string(n++);
+    b.ornamentLibrary[id] = OrnamentData{"unicode", shape, shape, std::nullopt, std::nullopt, std::nullopt};
+    html += "<p>Shape <span class=\"ornament-inline\" data-ornament-id=\"" + id + "\"></span> drawn.</p>";
+  }
+  b.chapters[0].content = html;
+  b.styles["chapter_title"].ornamentation.ornamentBelow = "o16";
+  b.styles["dedication"].ornamentation.cornerOrnament = "o14";
+  b.frontMatter = {{"Dedication", "<p>For M.</p>", "dedication"}};
+  BookMarkup m = build_book_markup(b);
+  EXPECT_EQ(m.text.find("#path("), std::string::npos);
+  CompileOutcome out = compile_book(make_book_environment(m.text, {}));
+  ASSERT_TRUE(out.pdf.has_value());
+  EXPECT_EQ(code_notes(out), std::vector<std::string>{});
+}
+
 // A small letter as the drop cap stands where a capital does: its top at the first line's
 // cap height, its foot on the last line's baseline (not a line lower, set at a capital's size).
 TEST(BookPdf, DropCapOfASmallLetterStandsAsHighAsACapital) {

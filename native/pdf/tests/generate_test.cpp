@@ -148,7 +148,12 @@ CompileOutcome fake_success(const BookEnvironment& env) {
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 3, 4), "unknown font family: nonesuch"));
   // A fallback of a list that is set in its first family is never reached.
   warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), "unknown font family: times new roman"));
-  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1), "glyph missing").with_hint("x"));
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1),
+                                                        "a line is wider than the space available and overflows it")
+                         .with_hint("x"));
+  // A note on the generated markup's code is not the author's.
+  warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::from_range(env.main_file(), 0, 1),
+                                                        "the `path` function is deprecated, use `curve` instead"));
   return {std::string("%PDF"), warnings};
 }
 
@@ -170,7 +175,8 @@ TEST(Generate, WritesThePdfAndReturnsWarnings) {
   ASSERT_TRUE(r) << r.error();
   EXPECT_TRUE(fs::exists(out));
   // The generator's own fonts (the book's styles name none) are what the book asked for.
-  EXPECT_EQ(r->warnings, (std::vector<std::string>{"unknown font family: nonesuch", "glyph missing (hint: x)"}));
+  EXPECT_EQ(r->warnings, (std::vector<std::string>{"unknown font family: nonesuch",
+                                                  "a line is wider than the space available and overflows it (hint: x)"}));
   auto bad = generate_pdf_with(small_book(), (dir.path / "none" / "b.pdf").string(), fake_success);
   EXPECT_EQ(bad.error(), "Failed to write PDF: No such file or directory (os error 2)");
 }

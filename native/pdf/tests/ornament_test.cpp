@@ -46,7 +46,7 @@ TEST(Ornaments, Forms) {
       {"\u263E", "box(width: 1.00em, height: 1.00em)[#place(dx: 0.030em, dy: 0.080em, circle(fill: black, radius: 0.420em)) #place(dx: 0.220em, dy: 0.140em, circle(fill: white, radius: 0.360em))]"},
       {"\u263D", "box(width: 1.00em, height: 1.00em)[#place(dx: 0.030em, dy: 0.080em, circle(fill: black, radius: 0.420em)) #place(dx: -0.040em, dy: 0.140em, circle(fill: white, radius: 0.360em))]"},
       {"\u2042", "box(width: 1.00em, height: 1.00em)[#place(dx: 0.500em - 0.075em, dy: 0.200em - 0.075em, circle(fill: black, radius: 0.075em)) #place(dx: 0.220em - 0.075em, dy: 0.720em - 0.075em, circle(fill: black, radius: 0.075em)) #place(dx: 0.780em - 0.075em, dy: 0.720em - 0.075em, circle(fill: black, radius: 0.075em))]"},
-      {"\u2665", "box(width: 1.00em, height: 1.00em)[#path(fill: black, closed: true, ((0.500em, 0.920em), (0.000em, -0.220em), (0.000em, -0.220em)), ((0.970em, 0.330em), (0.000em, 0.220em), (0.000em, -0.220em)), ((0.500em, 0.220em), (0.220em, -0.220em), (-0.220em, -0.220em)), ((0.030em, 0.330em), (0.000em, -0.220em), (0.000em, 0.220em)))]"},
+      {"\u2665", "box(width: 1.00em, height: 1.00em)[#curve(fill: black, curve.move((0.500em, 0.920em)), curve.cubic((0.500em, 0.700em), (0.970em, 0.550em), (0.970em, 0.330em)), curve.cubic((0.970em, 0.110em), (0.720em, 0.000em), (0.500em, 0.220em)), curve.cubic((0.280em, 0.000em), (0.030em, 0.110em), (0.030em, 0.330em)), curve.cubic((0.030em, 0.550em), (0.500em, 0.700em), (0.500em, 0.920em)), curve.close(mode: \"straight\"))]"},
   };
   for (const auto& [value, markup] : cases) EXPECT_EQ(draw(lib_of("unicode", value)), markup) << value;
 }
@@ -54,8 +54,9 @@ TEST(Ornaments, Forms) {
 TEST(Ornaments, FloralHeartMirrors) {
   std::string a = draw(lib_of("unicode", "\u2767"));
   std::string b = draw(lib_of("unicode", "\u2766"));
-  EXPECT_NE(a.find("((0.480em, 0.920em), (0.040em, -0.020em), (-0.040em, -0.120em))"), std::string::npos) << a;
-  EXPECT_NE(b.find("((0.520em, 0.920em), (-0.040em, -0.020em), (0.040em, -0.120em))"), std::string::npos) << b;
+  // The first vertex and the control points of the segment that leaves it.
+  EXPECT_NE(a.find("curve.move((0.480em, 0.920em)), curve.cubic((0.440em, 0.800em), (0.160em, 0.700em)"), std::string::npos) << a;
+  EXPECT_NE(b.find("curve.move((0.520em, 0.920em)), curve.cubic((0.560em, 0.800em), (0.840em, 0.700em)"), std::string::npos) << b;
 }
 
 TEST(Ornaments, SizesAndImages) {

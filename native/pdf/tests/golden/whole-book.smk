@@ -101,7 +101,7 @@
 
 #set block(breakable: true)
 #show quote: set block(breakable: false)
-#let ch-below-orn = [#v(8pt) #align(center)[#box(width: 1.00em, height: 1.00em)[#path(fill: black, closed: true, ((0.480em, 0.920em), (0.040em, -0.020em), (-0.040em, -0.120em)), ((0.180em, 0.520em), (-0.020em, 0.180em), (0.020em, -0.180em)), ((0.300em, 0.120em), (-0.120em, 0.020em), (0.150em, -0.020em)), ((0.780em, 0.080em), (-0.100em, -0.040em), (0.080em, 0.060em)), ((0.820em, 0.420em), (0.040em, -0.140em), (-0.040em, 0.140em)), ((0.580em, 0.820em), (0.080em, -0.050em), (-0.060em, 0.060em)))]]]
+#let ch-below-orn = [#v(8pt) #align(center)[#box(width: 1.00em, height: 1.00em)[#curve(fill: black, curve.move((0.480em, 0.920em)), curve.cubic((0.440em, 0.800em), (0.160em, 0.700em), (0.180em, 0.520em)), curve.cubic((0.200em, 0.340em), (0.180em, 0.140em), (0.300em, 0.120em)), curve.cubic((0.450em, 0.100em), (0.680em, 0.040em), (0.780em, 0.080em)), curve.cubic((0.860em, 0.140em), (0.860em, 0.280em), (0.820em, 0.420em)), curve.cubic((0.780em, 0.560em), (0.660em, 0.770em), (0.580em, 0.820em)), curve.cubic((0.520em, 0.880em), (0.520em, 0.900em), (0.480em, 0.920em)), curve.close(mode: "straight"))]]]
 #let ch-stacked-mode = state("ch-stacked", false)
 #let ch-stacked-title = state("ch-stacked-title", none)
 
@@ -338,6 +338,7 @@
   ]
 ]
 
+#turn-to-odd(weak: true)
 #page(header: none, footer: none)[
   #place(top + left)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]
   #place(top + right)[#scale(x: -100%)[#box(width: 0.88em, height: 0.88em)[#polygon(fill: black, (0.440em, 0.000em), (0.543em, 0.298em), (0.858em, 0.304em), (0.607em, 0.494em), (0.699em, 0.796em), (0.440em, 0.616em), (0.181em, 0.796em), (0.273em, 0.494em), (0.022em, 0.304em), (0.337em, 0.298em))]]]

@@ -147,6 +147,32 @@ describe("PDF request", () => {
     ['image "assets/passwd.svg" is left out: refers to other files', "The picture \u201cassets/passwd.svg\u201d is not in the book: it refers to other files on this computer."],
     ['image "assets/cut.png" is left out: damaged', "The picture \u201cassets/cut.png\u201d is not in the book: its file is damaged."],
     ["layout did not converge within 5 attempts", "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows."],
+    [
+      'no font on this machine has the character "\u{10C80}": it is printed as an empty box',
+      "No font on this computer has the character \u201c\u{10C80}\u201d: it is printed as an empty box.",
+    ],
+    [
+      'no font on this machine has the characters "\u{12000}\u{12001}": 3 of them are printed as empty boxes',
+      "No font on this computer has the characters \u201c\u{12000}\u{12001}\u201d: they are printed as empty boxes (3 in all).",
+    ],
+    [
+      'no font on this machine has the characters "\u{12000}\u{12001}"\u2026: 50 of them are printed as empty boxes',
+      "No font on this computer has the characters \u201c\u{12000}\u{12001}\u201d and others: they are printed as empty boxes (50 in all).",
+    ],
+    [
+      'running head "#x %title%" is not understood as formatting; it is set as plain text',
+      "The running head \u201c#x %title%\u201d is printed as plain text: its formatting marks are not understood.",
+    ],
+    [
+      "a line is wider than the space available and overflows it (hint: try adjusting the text)",
+      "A line of the text is wider than the page and runs into the margin: a very long word or web address that cannot be broken.",
+    ],
+    [
+      "block that cannot break is taller than the page and overflows it",
+      "Something in the text is taller than a page and runs off it: a picture or a passage that cannot be split.",
+    ],
+    ["text lies outside the page and is not printed", "Some of the text falls outside the page and is not printed."],
+    ["image contains foreign object", "A picture holds parts that cannot be printed; they are left out of it."],
     ["something odd happened at line 3:1 (hint: try this)", "The typesetter noted: something odd happened."],
   ])("says %j as a sentence", (raw, said) => {
     expect(describeExportWarning(raw)).toBe(said);

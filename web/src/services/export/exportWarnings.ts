@@ -35,6 +35,27 @@ const RULES: Rule[] = [
     (file, why) => `The picture \u201c${file}\u201d is not in the book: ${IMAGE_REASONS[why!] ?? why}.`,
   ],
   [
+    /^no font on this machine has the characters? "(.*)"(\u2026)?: (?:it is printed as an empty box|(\d+) of them are printed as empty boxes)$/,
+    (chars, more, count) =>
+      count
+        ? `No font on this computer has the characters \u201c${chars}\u201d${more ? " and others" : ""}: they are printed as empty boxes (${count} in all).`
+        : `No font on this computer has the character \u201c${chars}\u201d: it is printed as an empty box.`,
+  ],
+  [
+    /^running head "(.*)" is not understood as formatting/,
+    (template) => `The running head \u201c${template}\u201d is printed as plain text: its formatting marks are not understood.`,
+  ],
+  [
+    /^a line is wider than the space available/,
+    () => "A line of the text is wider than the page and runs into the margin: a very long word or web address that cannot be broken.",
+  ],
+  [
+    /^(?:block that cannot break is taller than the page|block broken across pages overflows)/,
+    () => "Something in the text is taller than a page and runs off it: a picture or a passage that cannot be split.",
+  ],
+  [/^text lies outside the page/, () => "Some of the text falls outside the page and is not printed."],
+  [/^image contains foreign object/, () => "A picture holds parts that cannot be printed; they are left out of it."],
+  [
     /^layout did not converge/,
     () => "Some page numbers or running heads may be off: the pages did not settle in the time the typesetter allows.",
   ],
