@@ -5,14 +5,19 @@
 // numbers and the text decoration list.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <span>
+
 #include "eval/tests/helpers.hpp"
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/numbering.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/layout/element_page.hpp"
 #include "library/layout/field_forms.hpp"
 #include "library/layout/tag_element.hpp"
+#include "library/pdf/element_embed.hpp"
 #include "library/library.hpp"
 #include "library/text/decoration.hpp"
 
@@ -499,13 +504,23 @@ TEST(FieldFormDebugText, IndexListsAndDecorationsHashByTheirForm) {
   EXPECT_NE(hash_of(kFormHAlignment, d.value("center")), hash_of(kFormAlignment, d.value("center")));
 }
 
+// Which form each field's properties carry.
+struct FieldForm {
+  std::string_view owner, name, field;
+  const FieldValueForm* form;
+};
+void expect_field_forms(std::span<const FieldForm> cases) {
+  install_standard_library();  // registers the element tables
+  for (const FieldForm& c : cases) {
+    const TableElementKind* k = table_element_kind(c.owner, c.name);
+    ASSERT_NE(k, nullptr) << c.name;
+    EXPECT_EQ(k->row->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
+  }
+}
+
 // Every setting of a small type carries that type's form, whichever element holds it.
 TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
-  struct Case {
-    std::string_view owner, name, field;
-    const FieldValueForm* form;
-  };
-  const Case cases[] = {
+  const FieldForm cases[] = {
       {"global", "align", "alignment", kFormAlignment},      {"global", "rotate", "origin", kFormAlignment},
       {"global", "scale", "origin", kFormAlignment},         {"global", "skew", "origin", kFormAlignment},
       {"global", "enum", "number-align", kFormAlignment},    {"global", "raw", "align", kFormHAlignment},
@@ -514,22 +529,13 @@ TEST(FieldFormDebugText, SmallSettingsShareTheirTypeForm) {
       {"global", "highlight", "stroke", kFormSidesStroke},   {"global", "box", "stroke", kFormSidesStroke},
       {"global", "enum", "parents", kFormIndexList},         {"global", "text", "deco", kFormDecorations},
   };
-  install_standard_library();  // registers the element tables
-  for (const Case& c : cases) {
-    const TableElementKind* k = table_element_kind(c.owner, c.name);
-    ASSERT_NE(k, nullptr) << c.name;
-    EXPECT_EQ(k->row->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
-  }
+  expect_field_forms(cases);
 }
 
 // An optional setting hashes after the type word of its value type: signed word 0 for
 // none, else 1 and the value (a content with its span, a string, an integer as a word).
 TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
-  struct Case {
-    std::string_view owner, name, field;
-    const FieldValueForm* form;
-  };
-  const Case cases[] = {
+  const FieldForm cases[] = {
       {"global", "rect", "fill", kFormNoneOrPaint},          {"global", "path", "fill", kFormNoneOrPaint},
       {"global", "rect", "body", kFormNoneOrContent},        {"global", "box", "body", kFormNoneOrContent},
       {"math", "attach", "tr", kFormNoneOrContent},          {"global", "figure", "caption", kFormNoneOrCaption},
@@ -540,51 +546,114 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
       {"global", "outline", "depth", kFormNoneOrPositive},   {"elem:outline", "entry", "parent", kFormNoneOrOutline},
       {"global", "text", "stroke", kFormNoneOrStroke},
       {"global", "quote", "attribution", kFormNoneOrAttribution}, {"global", "figure", "numbering", kFormNumbering},
+      {"global", "text", "case", kFormNoneOrCase},           {"global", "figure", "placement", kFormNoneOrPlacement},
+      {"global", "box", "width", kFormSizing},               {"global", "block", "height", kFormSizing},
+      {"global", "image", "height", kFormSizing},            {"global", "rect", "height", kFormTrackSize},
+      {"global", "stack", "spacing", kFormStackSpacing},     {"global", "box", "radius", kFormCornersRel},
+      {"global", "block", "radius", kFormCornersRel},        {"global", "highlight", "radius", kFormCornersRel},
+      {"global", "rect", "radius", kFormCornersRel},         {"global", "line", "end", kFormNoneOrPoint},
+      {"global", "link", "current", kFormNoneOrLinkDest},    {"global", "highlight", "fill", kFormNoneOrPaint},
   };
-  install_standard_library();  // registers the element tables
-  for (const Case& c : cases) {
-    const TableElementKind* k = table_element_kind(c.owner, c.name);
-    ASSERT_NE(k, nullptr) << c.name;
-    EXPECT_EQ(k->row->fields[*k->field(c.field)].form, c.form) << c.name << "." << c.field;
-  }
+  expect_field_forms(cases);
   auto hash_of = [](const FieldValueForm* form, const ScriptValue& v) {
     Hasher128 h;
     form->ops().hash(&v, h);
     return h.finish();
   };
   Debug d;
+  auto form_of = [](std::string_view owner, std::string_view name, std::string_view field) {
+    const TableElementKind* k = table_element_kind(owner, name);
+    return k->row->fields[*k->field(field)].form;
+  };
   // What each value feeds after its form's type word: none a zero flag alone; a string,
-  // a number, a choice's place, a numbering pattern's pieces, an attribution's label.
+  // a number, a choice's place, a numbering pattern's pieces, an attribution's label, a
+  // relative length's ratio, absolute and em parts, a variant's ordinal and its data.
   struct Feed {
     const FieldValueForm* form;
     const char* code;
-    void (*feed)(Hasher128& h, Debug& d);
+    void (*feed)(Hasher128& h, Debug& d, const ScriptValue& v);
   };
   const Feed feeds[] = {
-      {kFormNoneOrPaint, "none", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074506e08), h.write_kind(0); }},
+      {kFormNoneOrPaint, "none", [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f7074506e08), h.write_kind(0); }},
       {kFormNoneOrStr, "\"rust\"",
-       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f7074537404), h.write_kind(1), h.write_str("rust"); }},
-      {kFormPositive, "3", [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707450730b), h.write_u64(3); }},
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f7074537404), h.write_kind(1), h.write_str("rust"); }},
+      {kFormPositive, "3", [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f707450730b), h.write_u64(3); }},
       {table_element_kind("global", "cite")->row->fields[2].form, "\"prose\"",
-       [](Hasher128& h, Debug&) { h.write_u64(0x536d4f707443660c), h.write_kind(1), h.write_kind(1); }},
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f707443660c), h.write_kind(1), h.write_kind(1); }},
       {kFormNumbering, "\"1.a)\"",
-       [](Hasher128& h, Debug&) {
+       [](Hasher128& h, Debug&, const ScriptValue&) {
          h.write_u64(0x536d44624e756d01), h.write_kind(1), h.write_kind(0), h.write_length_prefix(2);
          h.write_str(""), h.write_kind(std::int64_t(CountingKind::Arabic));
          h.write_str("."), h.write_kind(std::int64_t(CountingKind::LowerLatin));
          h.write_str(")"), h.write_u8(0);
        }},
       {kFormNoneOrAttribution, "<x>",
-       [](Hasher128& h, Debug& d) {
+       [](Hasher128& h, Debug& d, const ScriptValue&) {
          h.write_u64(0x536d4f707441740d), h.write_kind(1), h.write_kind(1);
          h.write_u64(d.value("<x>").as<Label>().name);
        }},
   };
-  for (const Feed& f : feeds) {
-    Hasher128 want;
-    f.feed(want, d);
-    EXPECT_EQ(hash_of(f.form, d.value(f.code)), want.finish()) << f.code;
-  }
+  static const auto rel = [](Hasher128& h, double ratio, double abs, double em) {
+    for (double x : {ratio, abs, em}) h.write_u64(std::bit_cast<std::uint64_t>(x));
+  };
+  const Feed more[] = {
+      {kFormNoneOrCase, "1", [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f7074436122), h.write_kind(1), h.write_kind(1); }},
+      {form_of("global", "text", "smallcaps"), "0",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d547853637331), h.write_kind(1), h.write_kind(0); }},
+      {form_of("math", "equation", "class"), "\"large\"",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f70744d6326), h.write_kind(1), h.write_kind(5); }},
+      {kFormNoneOrPlacement, "bottom",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f7074506c25), h.write_kind(1), h.write_kind(1), h.write_kind(2); }},
+      {kFormNoneOrPlacement, "auto",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f7074506c25), h.write_kind(1), h.write_kind(0); }},
+      {kFormSizing, "auto", [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d536854726b15), h.write_kind(0); }},
+      {kFormSizing, "50% + 1pt",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d536854726b15), h.write_kind(1), rel(h, 0.5, 127, 0); }},
+      {kFormTrackSize, "2fr",
+       [](Hasher128& h, Debug&, const ScriptValue&) {
+         h.write_u64(0x536d536854726b15), h.write_kind(2), h.write_u64(std::bit_cast<std::uint64_t>(2.0));
+       }},
+      {kFormStackSpacing, "1em",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d537453706110), h.write_kind(1), h.write_kind(0), rel(h, 0, 0, 1); }},
+      {kFormStackSpacing, "1fr",
+       [](Hasher128& h, Debug&, const ScriptValue&) {
+         h.write_u64(0x536d537453706110), h.write_kind(1), h.write_kind(1), h.write_u64(std::bit_cast<std::uint64_t>(1.0));
+       }},
+      {kFormCornersRel, "(top-right: 2pt)",
+       [](Hasher128& h, Debug&, const ScriptValue&) {
+         h.write_u64(0x536d5368436e7218), h.write_kind(0), h.write_kind(1), rel(h, 0, 254, 0);
+         h.write_kind(0), h.write_kind(0);
+       }},
+      {kFormNoneOrPoint, "(1pt, 50%)",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d53684e506e1d), h.write_kind(1), rel(h, 0, 127, 0), rel(h, 0.5, 0, 0); }},
+      {kFormNoneOrLinkDest, "\"https://x.org\"",
+       [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f70744c6424), h.write_kind(1), h.write_kind(0), h.write_str("https://x.org"); }},
+      {kFormNoneOrLinkDest, "(page: 2, x: 1pt, y: 2pt)",
+       [](Hasher128& h, Debug&, const ScriptValue&) {
+         h.write_u64(0x536d4f70744c6424), h.write_kind(1), h.write_kind(1), h.write_u64(2);
+         for (double x : {127.0, 0.0, 254.0, 0.0}) h.write_u64(std::bit_cast<std::uint64_t>(x));
+       }},
+      {kFormNoneOrLinkDest, "none", [](Hasher128& h, Debug&, const ScriptValue&) { h.write_u64(0x536d4f70744c6424), h.write_kind(0); }},
+      {form_of("math", "mat", "augment"), "1",
+       [](Hasher128& h, Debug&, const ScriptValue&) {
+         const std::int64_t one = 1;
+         h.write_u64(0x536d4d744175672f), h.write_kind(1);
+         h.write_length_prefix(0), h.write_bytes(&one, 0), h.write_length_prefix(1), h.write_bytes(&one, sizeof one);
+         h.write_kind(0);
+       }},
+      {form_of("global", "block", "body"), "[a]",
+       [](Hasher128& h, Debug&, const ScriptValue& v) {
+         h.write_u64(0x536d4f7074426227), h.write_kind(1), h.write_kind(0), hash_content(v.as<Content>(), h, true);
+       }},
+  };
+  for (std::span<const Feed> table : {std::span<const Feed>(feeds), std::span<const Feed>(more)})
+    for (const Feed& f : table) {
+      const ScriptValue value = d.value(f.code);
+      Hasher128 want;
+      f.feed(want, d, value);
+      EXPECT_EQ(hash_of(f.form, value), want.finish()) << f.code;
+    }
+
   // Two settings that both hold none, or values of one form that differ, hash apart.
   EXPECT_NE(hash_of(kFormNoneOrPaint, ScriptValue::none()), hash_of(kFormNoneOrSharedStroke, ScriptValue::none()));
   const FieldValueForm* cite_form = table_element_kind("global", "cite")->row->fields[2].form;
@@ -598,6 +667,64 @@ TEST(FieldFormDebugText, OptionalSettingsHashByTheirValueType) {
     form->ops().drop(copy);
     ::operator delete(copy);
   }
+}
+
+// The typed settings of page, pagebreak and embed feed as the table fields of the same
+// value types do, after the same type words; their choices by their places.
+TEST(FieldFormDebugText, TypedSettingsHashByTheirValueType) {
+  Debug d;
+  auto form_hash = [](const FieldValueForm* form, const ScriptValue& v) {
+    Hasher128 h;
+    form->ops().hash(&v, h);
+    return h.finish();
+  };
+  auto words = [](std::initializer_list<std::int64_t> kinds, std::uint64_t word) {
+    Hasher128 h;
+    h.write_u64(word);
+    for (std::int64_t k : kinds) h.write_kind(k);
+    return h.finish();
+  };
+  struct Case {
+    const ElementRecord* record;
+    const char* args;
+    u128 want;
+  };
+  const Case cases[] = {
+      {&page_element_record(), "columns: 2", form_hash(kFormPositive, d.value("2"))},
+      {&page_element_record(), "numbering: \"1 / 1\"", form_hash(kFormNumbering, d.value("\"1 / 1\""))},
+      {&page_element_record(), "background: none", form_hash(kFormNoneOrContent, ScriptValue::none())},
+      {&PagebreakElem::record(), "to: \"odd\"", words({1, 1}, 0x536d4f7074546f28)},
+      {&PagebreakElem::record(), "to: \"even\"", words({1, 0}, 0x536d4f7074546f28)},
+      {&EmbedElem::record(), "relationship: \"supplement\"", words({1, 3}, 0x536d4f7074526c29)},
+      {&EmbedElem::record(), "mime-type: \"text/plain\"", form_hash(kFormNoneOrStr, d.value("\"text/plain\""))},
+      {&EmbedElem::record(), "description: none", form_hash(kFormNoneOrStr, ScriptValue::none())},
+  };
+  for (const Case& c : cases) {
+    Arguments args = d.value("arguments(" + std::string(c.args) + ")").as<Arguments>();
+    auto styles = c.record->set(d.engine, args);
+    ASSERT_TRUE(styles.has_value()) << c.args;
+    ASSERT_EQ(styles_len(*styles), 1u) << c.args;
+    const StyleProperty* p = std::get_if<StyleProperty>(&styles_entries(*styles)[0].kind);
+    ASSERT_NE(p, nullptr) << c.args;
+    Hasher128 got;
+    p->value.ops()->hash(p->value.get(), got);
+    EXPECT_EQ(got.finish(), c.want) << c.args;
+    // A copy hashes as its source.
+    PropertyBox copy = p->value;
+    Hasher128 again;
+    copy.ops()->hash(copy.get(), again);
+    EXPECT_EQ(again.finish(), c.want) << c.args;
+  }
+  // A page background given as content feeds it with its span, as a box body does.
+  Arguments args = d.value("arguments(background: [x])").as<Arguments>();
+  auto styles = page_element_record().set(d.engine, args);
+  ASSERT_TRUE(styles.has_value());
+  const StyleProperty& p = std::get<StyleProperty>(styles_entries(*styles)[0].kind);
+  const auto* background = p.value.get_as<std::optional<Content>>();
+  ASSERT_TRUE(background && *background);
+  Hasher128 got;
+  p.value.ops()->hash(p.value.get(), got);
+  EXPECT_EQ(got.finish(), form_hash(kFormNoneOrContent, ScriptValue(**background)));
 }
 
 // A copied decoration list or parent list shares its entries with the source: no copy

@@ -7,6 +7,7 @@
 #include "library/foundations/cascade.hpp"
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "library/foundations/location_value.hpp"
 #include "library/foundations/value_cast.hpp"
 #include "library/introspection/split_locator.hpp"
@@ -156,7 +157,7 @@ LinkUnset::LinkUnset(const StyleCascade& styles) : dest(link_dest_style(styles))
   if (!dest) return;
   static const TableElementKind& link_k = kind("global", "link");
   static const std::uint8_t current = *link_k.field("current");
-  unlink = styles_push_property(Styles{}, make_property<ScriptValue>(*link_k.record, current, ScriptValue(NoneValue{})));
+  unlink = styles_push_property(Styles{}, table_field_property(link_k, current, ScriptValue(NoneValue{})));
   inner = style_cascade_extend(styles, unlink);
 }
 

@@ -136,6 +136,27 @@ StyleProperty make_property(const ElementRecord& element, std::uint8_t field, T 
                        false, false};
 }
 
+// The operations of T, hashed after `Word` by `Hash`: for a setting whose value type
+// has a feed of its own while it shares its storage type with other settings. The value
+// still reads back as a T.
+template <class T, std::uint64_t Word, void (*Hash)(const T&, Hasher128&)>
+const PropertyValueOps& property_value_ops_hashed() {
+  static const PropertyValueOps ops = [] {
+    PropertyValueOps o = property_value_ops<T>();
+    o.hash = [](const void* v, Hasher128& h) {
+      h.write_u64(Word);
+      Hash(*static_cast<const T*>(v), h);
+    };
+    return o;
+  }();
+  return ops;
+}
+template <class T, std::uint64_t Word, void (*Hash)(const T&, Hasher128&)>
+StyleProperty make_hashed_property(const ElementRecord& element, std::uint8_t field, T value) {
+  return StyleProperty{PropertyBox(new T(std::move(value)), &property_value_ops_hashed<T, Word, Hash>()), &element,
+                       Span::detached(), field, false, false};
+}
+
 // What a show rule does with matched content.
 struct RecipeTransform {
   enum class Kind : std::uint8_t { Content = 0, Function = 1, Styles = 2 };

@@ -2,6 +2,7 @@
 
 #include "library/foundations/content_build.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/foundations/field_debug_forms.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -15,7 +16,7 @@ Content styled_with_field(Content c, std::string_view owner, std::string_view na
   if (!kind) throw FatalError("no element table for " + std::string(name));
   auto id = kind->field(field);
   if (!id) throw FatalError("no field " + std::string(field) + " in " + std::string(name));
-  return content_styled_with_property(std::move(c), make_property<ScriptValue>(*kind->record, *id, std::move(value)));
+  return content_styled_with_property(std::move(c), table_field_property(*kind, *id, std::move(value)));
 }
 
 }  // namespace

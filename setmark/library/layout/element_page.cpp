@@ -22,6 +22,7 @@
 #include "library/foundations/binding_support.hpp"
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/smart_property.hpp"
+#include "library/visualize/shape_forms.hpp"
 
 namespace setmark {
 
@@ -60,6 +61,12 @@ ParameterList pagebreak_params() {
 }
 
 bool unset_is_false() { return false; }
+
+// The target parity: none, else its place among "even" and "odd".
+void hash_parity_or_none(const std::optional<Str>& to, Hasher128& h) {
+  static const AcceptedInput input = parity_or_none_input();
+  hash_none_or_choice_of(input, to ? ScriptValue(*to) : ScriptValue::none(), h);
+}
 std::optional<Str> default_to() { return std::nullopt; }
 
 Result<Content> pagebreak_construct(EngineContext&, Arguments& args) {
@@ -74,7 +81,10 @@ Result<Styles> pagebreak_set_rule(EngineContext&, Arguments& args) {
   Styles styles;
   const ElementRecord& r = PagebreakElem::record();
   if (weak) styles = styles_push_property(std::move(styles), make_property(r, 0, *weak));
-  if (to) styles = styles_push_property(std::move(styles), make_property(r, 1, std::move(*to)));
+  if (to)
+    styles = styles_push_property(
+        std::move(styles),
+        make_hashed_property<std::optional<Str>, 0x536d4f7074546f28, &hash_parity_or_none>(r, 1, std::move(*to)));
   return styles;
 }
 
@@ -283,11 +293,16 @@ Result<Styles> page_set_rule(EngineContext&, Arguments& args) {
   SETMARK_TRY(binding, take_named<cast_auto_or_binding>(args, "binding"));
   if (binding) push(4, std::move(*binding));
   SETMARK_TRY(columns, take_named_positive_int(args, "columns"));
-  if (columns) push(5, std::int64_t(*columns));
+  if (columns)
+    styles = styles_push_property(
+        std::move(styles), make_hashed_property<std::int64_t, kPositiveWord, &hash_typed_word>(r, 5, std::int64_t(*columns)));
   SETMARK_TRY(fill, take_named<cast_auto_paint_or_none>(args, "fill"));
   if (fill) push(6, std::move(*fill));
   SETMARK_TRY(numbering, take_named<field_numbering_or_none>(args, "numbering"));
-  if (numbering) push(7, std::move(*numbering));
+  if (numbering)
+    styles = styles_push_property(std::move(styles),
+                                  StyleProperty{PropertyBox(new ScriptValue(std::move(*numbering)), &kFormNumbering->ops()),
+                                                &r, Span::detached(), 7, false, false});
   SETMARK_TRY(supplement, take_named<cast_auto_content_or_none>(args, "supplement"));
   if (supplement) push(8, std::move(*supplement));
   SETMARK_TRY(number_align, take_named<cast_page_number_align>(args, "number-align"));
@@ -306,7 +321,10 @@ Result<Styles> page_set_rule(EngineContext&, Arguments& args) {
   SETMARK_TRY(footer_descent, take_named_relative(args, "footer-descent"));
   if (footer_descent) push(13, *footer_descent);
   SETMARK_TRY(background, take_named<cast_content_or_none>(args, "background"));
-  if (background) push(14, std::move(*background));
+  if (background)
+    styles = styles_push_property(std::move(styles),
+                                  make_hashed_property<std::optional<Content>, kNoneOrContentWord,
+                                                       &hash_typed_none_or_content>(r, 14, std::move(*background)));
   SETMARK_TRY(foreground, take_named<cast_content_or_none>(args, "foreground"));
   if (foreground) push(15, std::move(*foreground));
   return styles;

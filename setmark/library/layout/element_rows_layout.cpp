@@ -42,9 +42,10 @@ constexpr FieldRow kH[] = {
 };
 
 constexpr FieldRow kBox[] = {
-    field_named("width", in_auto_relative_fraction, default_auto,
-               "The width of the box.\n\nA box may take a [fraction]($fraction) of the space left on its line\n"
-               "as its width. Within paragraphs, only boxes, and only their widths, can\nbe sized in fractions."),
+    with_form(field_named("width", in_auto_relative_fraction, default_auto,
+                         "The width of the box.\n\nA box may take a [fraction]($fraction) of the space left on its line\n"
+                         "as its width. Within paragraphs, only boxes, and only their widths, can\nbe sized in fractions."),
+              kFormSizing),
     field_named("height", in_relative_auto, default_auto, "The height of the box."),
     field_named("baseline", in_relative, default_relative_0, "An amount to shift the box's baseline by."),
     field_named("fill", in_paint_none, default_none, "The box's background color."),
@@ -69,9 +70,10 @@ constexpr FieldRow kBox[] = {
 
 constexpr FieldRow kBlock[] = {
     field_named("width", in_relative_auto, default_auto, "The block's width."),
-    field_named("height", in_auto_relative_fraction, default_auto,
-               "The block's height.\n\nWhen the height is larger than the space left and the block is\n"
-               "breakable, the block continues on the next page with the remaining\nheight."),
+    with_form(field_named("height", in_auto_relative_fraction, default_auto,
+                         "The block's height.\n\nWhen the height is larger than the space left and the block is\n"
+                         "breakable, the block continues on the next page with the remaining\nheight."),
+              kFormSizing),
     field_named("breakable", in_bool, default_true, "Whether the block can be broken and continue on the next page."),
     field_named("fill", in_paint_none, default_none, "The block's background color."),
     with_form(field_named("stroke", in_stroke_none, default_empty_sides, "The block's border color.", field_sides_stroke,
@@ -94,9 +96,11 @@ constexpr FieldRow kBlock[] = {
     field_named("clip", in_bool, default_false, "Whether to clip the content inside the block."),
     field_named("sticky", in_bool, default_false,
                "Whether this block must stick to the following one, with no break in\nbetween."),
-    shown_as(field_found_by(field_positional("body", in_content_none, default_none, "The contents of the block."),
-                            is_body_or_none),
-             block_body_shown),
+    with_form(shown_as(field_found_by(field_positional("body", in_content_none, default_none,
+                                                       "The contents of the block."),
+                                      is_body_or_none),
+                       block_body_shown),
+              kPlainHashedForm<0x536d4f7074426227, &hash_none_or_block_body>),
 };
 // A shorthand for `above` and `below`.
 constexpr std::string_view kAboveBelow[] = {"above", "below"};

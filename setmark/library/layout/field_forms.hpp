@@ -37,7 +37,8 @@ inline constexpr const FieldValueForm* kFormOuterHPosition = &kFieldValueForm<&d
 inline constexpr const FieldValueForm* kFormCellFill = &kFieldValueForm<&debug_cell_fill, 0x536d43656c46690b>;
 inline constexpr const FieldValueForm* kFormCellInset = &kFieldValueForm<&debug_cell_inset, 0x536d43656c496e0d>;
 inline constexpr const FieldValueForm* kFormSpacing = &kFieldValueForm<&debug_spacing, 0x536d53706163650f>;
-inline constexpr const FieldValueForm* kFormStackSpacing = &kFieldValueForm<&debug_stack_spacing, 0x536d537453706110>;
+inline constexpr const FieldValueForm* kFormStackSpacing =
+    &kHashedFieldForm<&debug_stack_spacing, 0x536d537453706110, &hash_none_or_spacing>;
 inline constexpr const FieldValueForm* kFormStackChildren = &kFieldValueForm<&debug_stack_children, 0x536d537443686911>;
 inline constexpr const FieldValueForm* kFormDirection = &kFieldValueForm<&debug_direction, 0x536d446972656312>;
 

@@ -71,4 +71,18 @@ BlockBodyValue block_body_of_value(const ScriptValue& v) {
   return std::monostate{};
 }
 
+void hash_none_or_block_body(const ScriptValue& v, Hasher128& h) {
+  if (v.is<NoneValue>()) return h.write_kind(0);
+  h.write_kind(1);
+  if (const Content* c = v.get_if<Content>()) {
+    h.write_kind(0);
+    return hash_content(*c, h, true);
+  }
+  const LayoutCallback* callback = layout_callback_of(v);
+  if (!callback) return hash_script_value(v, h);
+  h.write_kind(std::int64_t(callback->routine_.index()) + 1);
+  hash_content(callback->element_, h, true);
+  h.write_u64(routine_address(callback->routine_));
+}
+
 }  // namespace setmark

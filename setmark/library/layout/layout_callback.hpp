@@ -43,6 +43,8 @@ class LayoutCallback final : public DynamicPayload {
     return f ? *f : nullptr;
   }
 
+  friend void hash_none_or_block_body(const ScriptValue& v, Hasher128& h);
+
   std::string debug_text() const override;
   std::string repr() const override;
   u128 type_identity() const override { return kLayoutCallbackTypeIdentity; }
@@ -63,5 +65,8 @@ const LayoutCallback* layout_callback_of(const ScriptValue& v);
 using BlockBodyValue = std::variant<std::monostate, Content, std::shared_ptr<const LayoutCallback>>;
 // Reads a stored body value (content, a callback or none) into its form.
 BlockBodyValue block_body_of_value(const ScriptValue& v);
+// A block's body: none, else ordinal 0 and the content with its span, or 1 (one region)
+// or 2 (several regions), the callback's content with its span and its routine's address.
+void hash_none_or_block_body(const ScriptValue& v, Hasher128& h);
 
 }  // namespace setmark

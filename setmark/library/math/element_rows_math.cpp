@@ -16,10 +16,11 @@
 namespace setmark {
 
 namespace {
-
 AcceptedInput class_name(std::string_view n, std::string_view docs) {
   return AcceptedInput::of_value(str_value_from_text(n), docs);
 }
+}  // namespace
+
 AcceptedInput in_math_class() {
   return accepted_union({class_name("normal", "The default class for non-special things."),
                          class_name("punctuation", "Punctuation, e.g. a comma."),
@@ -32,6 +33,9 @@ AcceptedInput in_math_class() {
                          class_name("binary", "A binary operator like `times`."),
                          class_name("vary", "An operator that can be both unary or binary like `+`.")});
 }
+
+namespace {
+
 AcceptedInput in_augment() { return or_none(accepted_union({in_int(), in_dictionary()})); }
 
 // A set augmentation over an outer one keeps its own lines and folds its stroke into the
@@ -68,7 +72,22 @@ std::string debug_augment(const ScriptValue& v) {
   return "Augment { hline: " + offsets((*a)->hline) + ", vline: " + offsets((*a)->vline) + ", stroke: " + stroke + " }";
 }
 constexpr auto kFormDelimiterPair = kDebugTextForm<&debug_delimiter_pair, 0x536d4d7444656c2e>;
-constexpr auto kFormAugment = kDebugTextForm<&debug_augment, 0x536d4d744175672f>;
+// None, or the horizontal and vertical offsets (each its count and the raw eight-byte
+// offsets), then auto (0) or 1 and the stroke.
+void hash_none_or_augment(const ScriptValue& v, Hasher128& h) {
+  auto a = cast_augment_or_none(v);
+  if (!a) return hash_script_value(v, h);
+  h.write_kind(*a ? 1 : 0);
+  if (!*a) return;
+  for (const std::vector<std::int64_t>* offsets : {&(*a)->hline, &(*a)->vline}) {
+    h.write_length_prefix(offsets->size());
+    h.write_bytes(offsets->data(), offsets->size() * sizeof(std::int64_t));
+  }
+  h.write_kind((*a)->stroke ? 1 : 0);
+  if ((*a)->stroke) hash_script_value(stroke_to_value(*(*a)->stroke), h);
+}
+constexpr const FieldValueForm* kFormAugment =
+    &kHashedFieldForm<&append_debug_text<&debug_augment>, 0x536d4d744175672f, &hash_none_or_augment>;
 
 // Positional values are sorted out once all are taken.
 CastResult<ScriptValue> keep_value(ScriptValue v) { return v; }

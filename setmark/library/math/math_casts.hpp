@@ -53,4 +53,7 @@ ScriptValue augment_to_value(const MatrixAugment& a);
 MatrixAugment fold_matrix_augment(MatrixAugment inner, const MatrixAugment& outer);
 CastResult<ScriptValue> field_augment_or_none(ScriptValue v);
 
+// The names of the math classes, in order: "normal", "punctuation", .. "vary".
+AcceptedInput in_math_class();
+
 }  // namespace setmark

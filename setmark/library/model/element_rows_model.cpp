@@ -15,6 +15,7 @@
 #include "library/layout/grid_rows.hpp"
 #include "library/foundations/layout_values.hpp"
 #include "library/model/model_casts.hpp"
+#include "library/math/math_casts.hpp"
 #include "library/model/model_defaults.hpp"
 #include "library/foundations/param_tables.hpp"
 #include "library/foundations/selector.hpp"
@@ -171,7 +172,7 @@ constexpr FieldRow kLink[] = {
     field_required("body", in_content,
                    "The content that should become a link.\n\nIt may be omitted when `dest` is a URL string; "
                    "the URL then becomes\nthe body."),
-    field_internal("current"),
+    style_only(with_form(field_internal("current"), kFormNoneOrLinkDest)),
 };
 
 constexpr FieldRow kOutline[] = {
@@ -213,8 +214,9 @@ constexpr FieldRow kHeading[] = {
 
 constexpr FieldRow kFigure[] = {
     field_required("body", in_content, "The content of the figure."),
-    field_named("placement", in_placement, default_none, "The figure's placement on the page.",
-               field_auto_v_alignment_or_none),
+    with_form(field_named("placement", in_placement, default_none, "The figure's placement on the page.",
+                         field_auto_v_alignment_or_none),
+              kFormNoneOrPlacement),
     with_form(field_named("scope", in_figure_scope, default_column, "Relative to which containing scope the figure is placed."), kFormVariantName),
     with_form(field_named("caption", in_content_none, default_none, "The figure's caption.", cast_caption_or_none_field),
               kFormNoneOrCaption),
@@ -465,7 +467,7 @@ constexpr FieldRow kEquation[] = {
     field_internal("cramped"),
     field_internal("bold"),
     field_internal("italic"),
-    field_internal("class"),
+    style_only(with_form(field_internal("class"), kChoiceForm<0x536d4f70744d6326, &in_math_class>)),
     field_internal("script-scale"),
 };
 

@@ -15,6 +15,7 @@
 #include "library/foundations/repr_value.hpp"
 #include "library/foundations/world_access.hpp"
 #include "library/introspection/export_target.hpp"
+#include "library/visualize/shape_forms.hpp"
 #include "syntax/file.hpp"
 
 namespace setmark {
@@ -70,15 +71,27 @@ Result<Content> embed_construct(EngineContext& engine, Arguments& args) {
                                         std::move(relationship), std::move(mime_type), std::move(description)});
 }
 
+// The relationship: none, else its ordinal (source, data, alternative, supplement).
+void hash_relationship_or_none(const std::optional<EmbedRelationship>& v, Hasher128& h) {
+  h.write_kind(v ? 1 : 0);
+  if (v) h.write_kind(std::int64_t(*v));
+}
+
 Result<Styles> embed_set(EngineContext&, Arguments& args) {
   SETMARK_TRY(relationship, take_named_embed_relationship_or_none(args, "relationship"));
   SETMARK_TRY(mime_type, take_named_str_or_none(args, "mime-type"));
   SETMARK_TRY(description, take_named_str_or_none(args, "description"));
   Styles styles;
   const ElementRecord& r = EmbedElem::record();
-  if (relationship) styles = styles_push_property(std::move(styles), make_property(r, 2, std::move(*relationship)));
-  if (mime_type) styles = styles_push_property(std::move(styles), make_property(r, 3, std::move(*mime_type)));
-  if (description) styles = styles_push_property(std::move(styles), make_property(r, 4, std::move(*description)));
+  if (relationship)
+    styles = styles_push_property(
+        std::move(styles), make_hashed_property<std::optional<EmbedRelationship>, 0x536d4f7074526c29,
+                                                &hash_relationship_or_none>(r, 2, std::move(*relationship)));
+  for (auto& [id, text] : {std::pair{std::uint8_t(3), &mime_type}, std::pair{std::uint8_t(4), &description}})
+    if (*text)
+      styles = styles_push_property(
+          std::move(styles),
+          make_hashed_property<std::optional<Str>, kNoneOrStrWord, &hash_typed_none_or_str>(r, id, std::move(**text)));
   return styles;
 }
 

@@ -184,7 +184,8 @@ std::string debug_smallcaps_setting(const ScriptValue& v) {
   if (const std::int64_t* all = v.get_if<std::int64_t>()) return *all ? "All" : "Minuscules";
   return debug_format_script_value(v);
 }
-constexpr auto kFormSmallcapsSetting = kDebugTextForm<&debug_smallcaps_setting, 0x536d547853637331>;
+constexpr const FieldValueForm* kFormSmallcapsSetting =
+    &kHashedFieldForm<&append_debug_text<&debug_smallcaps_setting>, 0x536d547853637331, &hash_none_or_ordinal>;
 constexpr auto kFormFontWeight = kDebugTextForm<&debug_font_weight, 0x536d54784677742d>;
 // A text direction around its automatic-or-given setting: TextDir(Auto), TextDir(Custom(RTL)).
 std::string debug_text_dir(const ScriptValue& v) {
@@ -436,7 +437,7 @@ constexpr FieldRow kTextFields[] = {
     style_only(with_form({"delta", Int, false, false, false, in_int, default_int_0, nullptr, {}, false, nullptr, f_sum}, kFormWeightDelta)),
     style_only(with_form({"emph", Int, false, false, false, in_bool, default_false, nullptr, {}, false, nullptr, f_toggle}, kFormItalicToggle)),
     with_form({"deco", Int, false, false, false, in_array, d_empty_array, nullptr, {}, false, nullptr, f_concat}, kFormDecorations),
-    {"case", Int, false, false, false, in_any, default_none, nullptr, {}, false},
+    with_form({"case", Int, false, false, false, in_any, default_none, nullptr, {}, false}, kFormNoneOrCase),
     style_only(with_form({"smallcaps", Int, false, false, false, in_any, default_none, nullptr, {}, false}, kFormSmallcapsSetting)),
 };
 constexpr FieldRow kTextExtra[] = {
@@ -497,7 +498,7 @@ constexpr FieldRow kStrikeFields[] = {
     {"body", Req, true, false, true, in_content, nullptr, nullptr, "The content to strike through."},
 };
 constexpr FieldRow kHighlightFields[] = {
-    {"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."},
+    with_form({"fill", Set, false, false, false, in_paint_or_none, d_highlight_fill, field_paint_or_none, "The color to highlight the text with."}, kFormNoneOrPaint),
     with_form({"stroke", Set, false, false, false, in_highlight_stroke, d_no_sides, field_sides_stroke, "The highlight's border color. See the\n[rectangle's documentation]($rect.stroke) for more details.", true, nullptr, fold_sides_stroke_value}, kFormSidesStroke),
     with_form({"top-edge", Set, false, false, false, in_top_edge, d_ascender, c_top_edge, "The top end of the background rectangle."}, kFormEdgeValue),
     with_form({"bottom-edge", Set, false, false, false, in_bottom_edge, d_descender, nullptr, "The bottom end of the background rectangle."}, kFormEdgeValue),

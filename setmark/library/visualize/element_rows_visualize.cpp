@@ -101,7 +101,7 @@ constexpr FieldRow kImage[] = {
                          "encoding must match the length of the data.", field_image_format),
               kFormImageFormat),
     field_named("width", in_relative_auto, default_auto, "The width of the image."),
-    field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."),
+    with_form(field_named("height", in_auto_relative_fraction, default_auto, "The height of the image."), kFormSizing),
     with_form(field_named("alt", in_str_none, default_none, "A text describing the image."), kFormNoneOrStr),
     with_form(field_named("fit", image_fit_input, default_fit_cover,
                "How the image should adjust itself to a given area. The area is defined by the `width` and\n"
@@ -119,7 +119,8 @@ constexpr FieldRow kImage[] = {
 
 constexpr FieldRow kLine[] = {
     field_named("start", in_array, default_zero_point, "The start point of the line.\n\nMust be an array of exactly two relative lengths.", point_field<in_array>),
-    field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
+    with_form(field_named("end", in_array_none, default_none, "The point where the line ends.", point_field<in_array_none>),
+              kFormNoneOrPoint),
     field_named("length", in_relative, default_pt_30, "The line's length. This is only respected if `end` is `{none}`."),
     field_named("angle", in_angle, default_deg_0, "The angle at which the line points away from the origin."),
     field_named("stroke", in_stroke, default_unset_stroke, "How to [stroke] the line.\n\n"

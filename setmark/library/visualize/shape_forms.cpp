@@ -1,6 +1,10 @@
 #include "library/visualize/shape_forms.hpp"
 
+#include <bit>
+
 #include "library/foundations/content.hpp"
+#include "library/foundations/layout_values.hpp"
+#include "library/foundations/location_value.hpp"
 #include "library/foundations/debug_text.hpp"
 #include "library/foundations/ops.hpp"
 #include "library/foundations/value_hash.hpp"
@@ -151,6 +155,97 @@ void hash_none_or_attribution(const ScriptValue& v, Hasher128& h) {
       h.write_kind(1);
       return h.write_u64(l->name);
     }
+    hash_script_value(x, h);
+  });
+}
+void hash_typed_none_or_content(const std::optional<Content>& v, Hasher128& h) {
+  hash_none_or_content(v ? ScriptValue(*v) : ScriptValue::none(), h);
+}
+void hash_typed_none_or_str(const std::optional<Str>& v, Hasher128& h) {
+  hash_none_or_str(v ? ScriptValue(*v) : ScriptValue::none(), h);
+}
+void hash_typed_word(const std::int64_t& v, Hasher128& h) { h.write_u64(std::uint64_t(v)); }
+void hash_none_or_ordinal(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const std::int64_t* n = x.get_if<std::int64_t>()) return h.write_kind(*n);
+    hash_script_value(x, h);
+  });
+}
+void hash_relative_parts(const Relative& r, Hasher128& h) {
+  h.write_u64(std::bit_cast<std::uint64_t>(r.rel.v.v));
+  h.write_u64(std::bit_cast<std::uint64_t>(r.abs.abs.v));
+  h.write_u64(std::bit_cast<std::uint64_t>(r.abs.em.v));
+}
+namespace {
+// A relative length by its parts, or the value as any value when it is none.
+void relative_or_value(const ScriptValue& x, Hasher128& h) {
+  if (x.is<Length>() || x.is<Ratio>() || x.is<Relative>())
+    if (auto r = cast_relative(x)) return hash_relative_parts(*r, h);
+  hash_script_value(x, h);
+}
+// Ordinal 0 relative length, 1 fraction, then the value; `first` is the first ordinal.
+void spacing_parts(const ScriptValue& x, Hasher128& h, std::int64_t first) {
+  if (const Fraction* f = x.get_if<Fraction>()) {
+    h.write_kind(first + 1);
+    return h.write_u64(std::bit_cast<std::uint64_t>(f->v.v));
+  }
+  h.write_kind(first);
+  relative_or_value(x, h);
+}
+}  // namespace
+void hash_sizing(const ScriptValue& v, Hasher128& h) {
+  if (v.is<AutoValue>()) return h.write_kind(0);
+  spacing_parts(v, h, 1);
+}
+void hash_none_or_spacing(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) { spacing_parts(x, h, 0); });
+}
+void hash_corners_rel(const ScriptValue& v, Hasher128& h) {
+  auto corners = v.is<Dictionary>() && v.as<Dictionary>().empty() ? CastResult<Corners<Relative>>(Corners<Relative>{})
+                                                                  : cast_rel_corners(v);
+  if (!corners) return hash_script_value(v, h);
+  for (const auto& corner : *corners) {
+    h.write_kind(corner ? 1 : 0);
+    if (corner) hash_relative_parts(*corner, h);
+  }
+}
+void hash_none_or_point(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    const Array* a = x.get_if<Array>();
+    if (!a || a->size() != 2) return hash_script_value(x, h);
+    relative_or_value((*a)[0], h);
+    relative_or_value((*a)[1], h);
+  });
+}
+void hash_none_or_link_dest(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (const Str* s = x.get_if<Str>()) {
+      h.write_kind(0);
+      return h.write_str(s->view());
+    }
+    if (auto loc = location_of(x)) {
+      h.write_kind(2);
+      return h.write_u128(loc->hash);
+    }
+    if (x.is<Dictionary>())
+      if (auto pos = cast_position(x)) {
+        h.write_kind(1);
+        h.write_u64(pos->page);
+        for (const Length& l : {pos->x, pos->y}) {
+          h.write_u64(std::bit_cast<std::uint64_t>(l.abs.v));
+          h.write_u64(std::bit_cast<std::uint64_t>(l.em.v));
+        }
+        return;
+      }
+    hash_script_value(x, h);
+  });
+}
+void hash_none_or_v_placement(const ScriptValue& v, Hasher128& h) {
+  none_or(v, h, [&](const ScriptValue& x) {
+    if (x.is<AutoValue>()) return h.write_kind(0);
+    h.write_kind(1);
+    auto a = cast_alignment(x);
+    if (a && a->v && !a->h) return h.write_kind(std::int64_t(*a->v));
     hash_script_value(x, h);
   });
 }

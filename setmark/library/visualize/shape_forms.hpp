@@ -3,6 +3,7 @@
 // rules and close modes. The grid and table forms (layout/field_forms.hpp) build on them.
 #pragma once
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,22 @@ void hash_none_or_region(const ScriptValue& v, Hasher128& h);
 void hash_none_or_value(const ScriptValue& v, Hasher128& h);
 // A quote's attribution: ordinal 0 and the content with its span, or 1 and the label.
 void hash_none_or_attribution(const ScriptValue& v, Hasher128& h);
+// A choice stored as its ordinal (letter case, small capitals): the ordinal as a signed word.
+void hash_none_or_ordinal(const ScriptValue& v, Hasher128& h);
+// A relative length: ratio, absolute part, em part, each as its bit pattern.
+void hash_relative_parts(const Relative& r, Hasher128& h);
+// A sizing: ordinal 0 auto, 1 relative length, 2 fraction, then the value.
+void hash_sizing(const ScriptValue& v, Hasher128& h);
+// A spacing: ordinal 0 relative length, 1 fraction, then the value.
+void hash_none_or_spacing(const ScriptValue& v, Hasher128& h);
+// Per corner (top left, top right, bottom right, bottom left): a flag and the relative length.
+void hash_corners_rel(const ScriptValue& v, Hasher128& h);
+// A point: x and y as relative lengths.
+void hash_none_or_point(const ScriptValue& v, Hasher128& h);
+// A link destination: ordinal 0 and the URL, 1 and the position (page, x, y), 2 and the location.
+void hash_none_or_link_dest(const ScriptValue& v, Hasher128& h);
+// None, else auto (0) or a vertical alignment (1 and its ordinal: top, horizon, bottom).
+void hash_none_or_v_placement(const ScriptValue& v, Hasher128& h);
 // A positive integer: one unsigned word.
 void hash_word(const ScriptValue& v, Hasher128& h);
 void debug_plain_value(const ScriptValue& v, std::string& out);
@@ -64,10 +81,14 @@ void debug_plain_value(const ScriptValue& v, std::string& out);
 // both hold none (an optional paint, an optional stroke) hash apart.
 template <std::uint64_t Word, void (*Hash)(const ScriptValue&, Hasher128&)>
 inline constexpr const FieldValueForm* kOptionalForm = &kHashedFieldForm<&debug_none_or, Word, Hash>;
-inline constexpr auto kFormNoneOrContent = kOptionalForm<0x536d4f7074436e01, &hash_none_or_content>;
+// The type words that typed settings (of page, pagebreak, embed) share with these forms.
+inline constexpr std::uint64_t kNoneOrContentWord = 0x536d4f7074436e01;
+inline constexpr std::uint64_t kNoneOrStrWord = 0x536d4f7074537404;
+inline constexpr std::uint64_t kPositiveWord = 0x536d4f707450730b;
+inline constexpr auto kFormNoneOrContent = kOptionalForm<kNoneOrContentWord, &hash_none_or_content>;
 inline constexpr auto kFormNoneOrCaption = kOptionalForm<0x536d4f7074437002, &hash_none_or_content>;
 inline constexpr auto kFormNoneOrOutline = kOptionalForm<0x536d4f70744f6c03, &hash_none_or_content>;
-inline constexpr auto kFormNoneOrStr = kOptionalForm<0x536d4f7074537404, &hash_none_or_str>;
+inline constexpr auto kFormNoneOrStr = kOptionalForm<kNoneOrStrWord, &hash_none_or_str>;
 inline constexpr auto kFormNoneOrPositive = kOptionalForm<0x536d4f7074507305, &hash_none_or_word>;
 inline constexpr auto kFormNoneOrInt = kOptionalForm<0x536d4f7074496e06, &hash_none_or_word>;
 inline constexpr auto kFormNoneOrRegion = kOptionalForm<0x536d4f7074526707, &hash_none_or_region>;
@@ -76,7 +97,11 @@ inline constexpr auto kFormNoneOrStroke = kOptionalForm<0x536d4f7074536b09, &has
 inline constexpr auto kFormNoneOrSharedStroke = kOptionalForm<0x536d4f707453530a, &hash_none_or_value>;
 inline constexpr auto kFormNoneOrAttribution = kOptionalForm<0x536d4f707441740d, &hash_none_or_attribution>;
 inline constexpr const FieldValueForm* kFormPositive =
-    &kHashedFieldForm<&debug_plain_value, 0x536d4f707450730b, &hash_word>;
+    &kHashedFieldForm<&debug_plain_value, kPositiveWord, &hash_word>;
+// The same feeds of typed settings.
+void hash_typed_none_or_content(const std::optional<Content>& v, Hasher128& h);
+void hash_typed_none_or_str(const std::optional<Str>& v, Hasher128& h);
+void hash_typed_word(const std::int64_t& v, Hasher128& h);
 
 // A choice among the named values of an input: none, else the value's place among them
 // ("normal" 0, "prose" 1, ..) as a signed word.
@@ -88,6 +113,13 @@ void hash_none_or_choice(const ScriptValue& v, Hasher128& h) {
 }
 template <std::uint64_t Word, AcceptedInput (*In)()>
 inline constexpr const FieldValueForm* kChoiceForm = kOptionalForm<Word, &hash_none_or_choice<In>>;
+// Settings whose debug text is their plain value, hashed after their own type word.
+template <std::uint64_t Word, void (*Hash)(const ScriptValue&, Hasher128&)>
+inline constexpr const FieldValueForm* kPlainHashedForm = &kHashedFieldForm<&debug_plain_value, Word, Hash>;
+inline constexpr auto kFormNoneOrCase = kPlainHashedForm<0x536d4f7074436122, &hash_none_or_ordinal>;
+inline constexpr auto kFormSizing = kPlainHashedForm<0x536d536854726b15, &hash_sizing>;
+inline constexpr auto kFormNoneOrLinkDest = kPlainHashedForm<0x536d4f70744c6424, &hash_none_or_link_dest>;
+inline constexpr auto kFormNoneOrPlacement = kPlainHashedForm<0x536d4f7074506c25, &hash_none_or_v_placement>;
 inline constexpr const FieldValueForm* kFormAutoOr = &kFieldValueForm<&debug_auto_or, 0x536d4175746f4f0c>;
 inline constexpr const FieldValueForm* kFormSidesStroke =
     &kFieldValueForm<&debug_sides_stroke_value, 0x536d53645374720e>;
@@ -95,16 +127,20 @@ inline constexpr const FieldValueForm* kFormRelative = &kFieldValueForm<&debug_r
 inline constexpr const FieldValueForm* kFormSome = &kFieldValueForm<&debug_some, 0x536d5368536d6521>;
 inline constexpr const FieldValueForm* kFormAutoOrRelative =
     &kFieldValueForm<&debug_auto_or_relative, 0x536d536841526c14>;
-inline constexpr const FieldValueForm* kFormTrackSize = &kFieldValueForm<&debug_track_size, 0x536d536854726b15>;
+// A sizing, shown as Auto, Rel(..) or Fr(..) or plainly; one type word for both.
+inline constexpr const FieldValueForm* kFormTrackSize =
+    &kHashedFieldForm<&debug_track_size, 0x536d536854726b15, &hash_sizing>;
 inline constexpr const FieldValueForm* kFormSidesRel = &kFieldValueForm<&debug_sides_rel_value, 0x536d536453526c16>;
 inline constexpr const FieldValueForm* kFormAutoSidesStroke =
     &kFieldValueForm<&debug_auto_sides_stroke, 0x536d536841537317>;
-inline constexpr const FieldValueForm* kFormCornersRel = &kFieldValueForm<&debug_corners_rel_value, 0x536d5368436e7218>;
+inline constexpr const FieldValueForm* kFormCornersRel =
+    &kHashedFieldForm<&debug_corners_rel_value, 0x536d5368436e7218, &hash_corners_rel>;
 inline constexpr const FieldValueForm* kFormSmartStroke = &kFieldValueForm<&debug_smart_stroke, 0x536d536853537419>;
 inline constexpr const FieldValueForm* kFormFillRule = &kFieldValueForm<&debug_fill_rule, 0x536d536846526c1a>;
 inline constexpr const FieldValueForm* kFormCloseMode = &kFieldValueForm<&debug_close_mode, 0x536d5368436c731b>;
 inline constexpr const FieldValueForm* kFormPoint = &kFieldValueForm<&debug_point, 0x536d5368506e741c>;
-inline constexpr const FieldValueForm* kFormNoneOrPoint = &kFieldValueForm<&debug_none_or_point, 0x536d53684e506e1d>;
+inline constexpr const FieldValueForm* kFormNoneOrPoint =
+    &kHashedFieldForm<&debug_none_or_point, 0x536d53684e506e1d, &hash_none_or_point>;
 inline constexpr const FieldValueForm* kFormQuadControl = &kFieldValueForm<&debug_quad_control, 0x536d536851436e1e>;
 inline constexpr const FieldValueForm* kFormCubicStart = &kFieldValueForm<&debug_cubic_start, 0x536d536843537a1f>;
 inline constexpr const FieldValueForm* kFormCurveComponents =
