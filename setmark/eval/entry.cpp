@@ -14,6 +14,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/foundations/module.hpp"
 #include "library/foundations/str.hpp"
+#include "library/introspection/introspector.hpp"
 #include "realize/memo_call.hpp"
 #include "realize/route.hpp"
 #include "utils/utf8.hpp"
@@ -102,7 +103,7 @@ Result<Module> eval_module_uncached(EngineContext& engine, const Source& source)
   if (route_contains(engine.route, source.id()))
     throw FatalError(fmt::format("Tried to cyclicly evaluate {}", repr_str(file_id_rooted_path(source.id()).as_str())));
   EngineContext inner = engine;
-  inner.introspector = nullptr;
+  inner.introspector = &unrecorded_empty_introspector();
   Route route = route_for_file(engine.route, source.id());
   inner.route = route;
   ScopeStack scopes(inner.world->standard_library());
@@ -168,7 +169,7 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
     if (!errors.empty()) return std::unexpected(std::move(errors));
     EngineContext inner = engine;
     inner.world = &env;
-    inner.introspector = nullptr;
+    inner.introspector = &unrecorded_empty_introspector();
     inner.traced = Span::detached();
     inner.sink = &private_sink;
     RouteBoundary boundary(&inner.route, record.get());

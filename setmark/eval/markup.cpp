@@ -8,6 +8,7 @@
 #include "library/foundations/diagnostic.hpp"
 #include "library/math/element_root.hpp"
 #include "library/foundations/module.hpp"
+#include "library/introspection/introspector.hpp"
 #include "realize/memo.hpp"
 #include "realize/route.hpp"
 
@@ -118,7 +119,8 @@ Result<Content> eval_markup(Evaluator& ev, AstChildrenIter& cursor) {
   std::vector<Content> items;
   // Only the module's own markup is memoised piece by piece, not markup nested in it.
   const bool pieces = std::exchange(ev.memoise_pieces, false) && ev.scopes.pushed.empty() && !ev.traced_span &&
-                      ev.engine.world && !ev.engine.diagnostics && !ev.engine.introspector;
+                      ev.engine.world && !ev.engine.diagnostics &&
+                      ev.engine.introspector == &unrecorded_empty_introspector();
   std::optional<u128> scope_key;
   while (auto next = cursor.next()) {
     AstExpr e = *next;

@@ -62,6 +62,8 @@ class LaterRegionReads {
   // Whether the tallest of the later regions was read, and whether another one but the last.
   bool read_tallest() const { return notes_.has(MemoNote::ReadsTallest); }
   bool read_other() const { return notes_.has(MemoNote::ReadsOtherRegions); }
+  // Whether a location was drawn from the locator.
+  bool drew_location() const { return notes_.has(MemoNote::DrawsLocation); }
   // How many regions after one it was in were read, of those noted so (0 to `kMostRegionsAhead`).
   std::size_t read_next() const {
     for (std::size_t ahead = kMostRegionsAhead; ahead > 0; --ahead)

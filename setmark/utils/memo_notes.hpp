@@ -74,9 +74,9 @@ class MemoNotes {
 // The keys of one layout: `free`, of its inputs but the locator, under which a memoised layout
 // is kept; the locator's resolution, `locator`, a question that a layout which noted
 // `MemoNote::DrawsLocation` keeps with its entry (the locator is a tracked input, never in the
-// key); and `located`, of the inputs with the locator, for what the layout keeps beside the memo.
+// key).
 struct LocatorKeys {
-  u128 free = 0, located = 0, locator = 0;
+  u128 free = 0, locator = 0;
 };
 
 }  // namespace setmark

@@ -73,10 +73,10 @@ void flatten(const Content& c, const StyleCascade& chain, RealizeArenas& arenas,
   }
 }
 
-// `key` is the memo key of the content, its styles and its locator.
+// `keys` are the memo keys of the content and its styles, and the locator's resolution.
 Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& content, Locator locator,
                                         const StyleCascade& styles, const RegionSequence& regions, std::size_t columns,
-                                        ColumnGutter gutter, u128 key) {
+                                        ColumnGutter gutter, LocatorKeys keys) {
   if (!std::isfinite(regions.size.x.v) && regions.expand.x) return fail(content.span, "cannot expand into infinite width");
   if (!std::isfinite(regions.size.y.v) && regions.expand.y)
     return fail(content.span, "cannot expand into infinite height");
@@ -94,7 +94,7 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   bool realizes = engine.routines && engine.routines->realize;
   bool several = !regions.backlog.empty() || regions.last;
   if (realizes && several && memo_usable(inner)) {
-    auto r = flow::realize_flow_kept(inner, key, locator, content, styles);
+    auto r = flow::realize_flow_kept(inner, keys, locator, content, styles);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);
     pairs = std::move(kept.pairs);
@@ -112,7 +112,7 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   auto out = flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
   // A flow that fit into its first region keeps no realization: the flows laid out again over
   // other heights are the ones that break, and a large table has a fitting flow in every cell.
-  if (kept.owner && out && out->frames.size() == 1) flow::forget_kept_realization(key);
+  if (kept.owner && out && out->frames.size() == 1) flow::forget_kept_realization(keys.free);
   return out;
 }
 
@@ -235,10 +235,8 @@ Result<LayoutFragment> flow_layout_driver(EngineContext& engine, std::span<const
   return out;
 }
 
-namespace {
-// The memo keys of a flow's content, styles and columns, without and with its locator.
-LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles, const Locator& locator,
-                              std::size_t columns, ColumnGutter gutter) {
+LocatorKeys flow::flow_content_keys(const Content& content, const StyleCascade& styles, const Locator& locator,
+                                    std::size_t columns, ColumnGutter gutter) {
   Hasher128 h;
   hash_content(content, h, true);
   hash_style_cascade(styles, h);
@@ -248,22 +246,18 @@ LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles
   return flow::locator_keys(h, locator);
 }
 
+namespace {
 Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
                                             const StyleCascade& styles, const RegionSequence& regions,
                                             std::size_t columns, ColumnGutter gutter) {
-  const LocatorKeys base = flow_content_keys(content, styles, locator, columns, gutter);
+  const LocatorKeys base = flow::flow_content_keys(content, styles, locator, columns, gutter);
   return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, flow::with_regions(base, regions),
                                  [&](EngineContext& e) {
                                    return layout_flow_body(e, content, locator, styles, regions, columns, gutter,
-                                                           base.located);
+                                                           base);
                                  });
 }
 }  // namespace
-
-u128 flow::flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
-                            std::size_t columns, ColumnGutter gutter) {
-  return flow_content_keys(content, styles, locator, columns, gutter).located;
-}
 
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
                                          const StyleCascade& styles, const RegionSequence& regions) {

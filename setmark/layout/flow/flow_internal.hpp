@@ -433,9 +433,9 @@ Result<FlowPosition> flow_begin(EngineContext& engine, FlowStatic& flow, std::sp
 Result<bool> flow_step(EngineContext& engine, FlowStatic& flow, FlowPosition& at, std::vector<Frame>& out);
 // How many regions the flows of this process have composed, for tests of their work.
 std::size_t flow_composed_regions();
-// The memo key of a flow's content, styles, columns and locator.
-u128 flow_content_key(const Content& content, const StyleCascade& styles, const Locator& locator,
-                      std::size_t columns, ColumnGutter gutter);
+// The memo keys of a flow's content, styles and columns, and its locator's resolution.
+LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles, const Locator& locator,
+                              std::size_t columns, ColumnGutter gutter);
 // The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
 // layout, keeping its position at the start of each region; null for flows of several
 // columns or of inline content, and for regions of infinite size.
@@ -513,12 +513,13 @@ struct RealizedFlow {
   RealizedFlow(const RealizedFlow&) = delete;
   RealizedFlow& operator=(const RealizedFlow&) = delete;
 };
-// The realization of a flow's content through a cache of its own under `key` (the content,
-// its styles and its locator): a flow laid out again over other region heights realizes
-// its content once. The pairs' chains rest on `styles`.
-Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
-                                       const StyleCascade& styles);
-// Drops the realization kept under `key` (a later layout realizes the content again).
+// The realization of a flow's content through a cache of its own under `keys.free` (the
+// content and its styles; the locator a question of a realization that drew a location from
+// it): a flow laid out again over other region heights realizes its content once. The pairs'
+// chains rest on `styles`.
+Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, const Locator& locator,
+                                       const Content& content, const StyleCascade& styles);
+// Drops the realizations kept under `key` (a later layout realizes the content again).
 void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used).

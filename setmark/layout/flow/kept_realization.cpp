@@ -113,8 +113,8 @@ LayoutMemoCache<KeptResult>& kept_cache() {
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
 
-Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Locator& locator, const Content& content,
-                                       const StyleCascade& styles) {
+Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, const Locator& locator,
+                                       const Content& content, const StyleCascade& styles) {
   auto realize_into = [&](EngineContext& e, KeptRealization& into) {
     RealizeTarget target{RealizeTarget::Fragment, &into.form};
     Locator realize_loc = locator;
@@ -124,7 +124,7 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Lo
   // A realization that cannot be kept serves only the call that made it.
   std::shared_ptr<KeptRealization> fresh;
   std::vector<RealizedPair> fresh_pairs;
-  KeptResult kept = memo_call(kept_cache(), engine, key, [&](EngineContext& e) -> KeptResult {
+  KeptResult kept = memo_call_located(kept_cache(), engine, keys, [&](EngineContext& e) -> KeptResult {
     auto made = std::make_shared<KeptRealization>();
     auto r = realize_into(e, *made);
     if (!r) return std::unexpected(std::move(r.error()));
@@ -141,7 +141,7 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, u128 key, const Lo
     out.owner = *kept;
     return out;
   }
-  kept_cache().erase(key);
+  kept_cache().erase(keys.free);
   if (!fresh) {
     // Another call's realization that could not be kept, found before it was dropped.
     fresh = std::make_shared<KeptRealization>();

@@ -17,7 +17,7 @@ void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
 using setmark::feed_locator;
 using setmark::locator_keys;
-// Both keys of `base` followed by the hash of the regions.
+// The key of `base` followed by the regions.
 LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions);
 
 // The region sequences one element was laid out over, most recently used last. A block

@@ -26,17 +26,10 @@ void feed_regions(Hasher128& h, const RegionSequence& r) {
 }
 
 LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
-  // The regions are hashed once for both keys.
-  Hasher128 fed;
-  feed_regions(fed, regions);
-  const u128 digest = fed.finish();
-  auto one = [&](u128 key) {
-    Hasher128 h;
-    h.write_u128(key);
-    h.write_u128(digest);
-    return h.finish();
-  };
-  return {one(base.free), one(base.located), base.locator};
+  Hasher128 h;
+  h.write_u128(base.free);
+  feed_regions(h, regions);
+  return {h.finish(), base.locator};
 }
 
 void feed_region(Hasher128& h, const LayoutRegion& r) {

@@ -240,8 +240,8 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   source->content = content;
   source->locator = locator;
   source->styles = styles;
-  const u128 key = flow_content_key(content, styles, locator, 1, ColumnGutter{});
-  auto realized = realize_flow_kept(inner, key, locator, content, source->styles);
+  const LocatorKeys keys = flow_content_keys(content, styles, locator, 1, ColumnGutter{});
+  auto realized = realize_flow_kept(inner, keys, locator, content, source->styles);
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
   if (source->realized.form == FragmentForm::Inline) return None{};

@@ -55,14 +55,14 @@ KeyedMemoCache<MeasuredCounts>& measured_counts() {
 constexpr std::uint64_t kNotKept = 1;
 constexpr std::size_t kMostKeptFrames = 63;
 
-// The cell, its layout locator and styles, and the first region of `regions` with the
-// knowledge that more follow: what a measurement that fits its first region depends on.
+// The cell and its styles, and the first region of `regions` with the knowledge that more
+// follow: what a measurement that fits its first region depends on (its locator is a question
+// of the measurements that drew a location from it).
 u128 first_region_key(const ResolvedCell& cell, std::size_t disambiguator, const StyleCascade& styles,
                       const RegionSequence& regions) {
   Hasher128 h;
   h.write_u64(0x6d6561737572650aULL);  // a key of its own kind
   hash_content(cell.body, h, true);
-  flow::feed_locator(h, cell.locator);
   h.write_u64(disambiguator);
   hash_style_cascade(styles, h);
   h.write_f64(regions.size.x.v);
@@ -107,11 +107,13 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   // later region's is kept.
   const bool repeated_kept = g_repeated_height_measures.load(std::memory_order_relaxed);
   bool ran = false, later = false;
+  LocatorQuestion locator{locator_resolution(cell.locator), false};
   auto body = [&](EngineContext& e) {
     ran = true;
     LaterRegionReads reads;
     auto r = exact(e);
     later = repeated_kept ? reads.read_backlog() : reads.read();
+    locator.drew = reads.drew_location();
     return r;
   };
   auto r = memo_call_rekeyed(measured_in_first_regions(), engine, keys, body,
@@ -127,7 +129,8 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
                                }
                                counts->fetch_or(std::uint64_t(1) << n, std::memory_order_relaxed);
                                return first_regions_key(first, regions, n);
-                             });
+                             },
+                             AcceptAnyResult{}, &locator);
   if (!ran) (r && r->frames.size() > 1 ? g_several_region_hits : g_first_region_hits).fetch_add(1, std::memory_order_relaxed);
   return r;
 }

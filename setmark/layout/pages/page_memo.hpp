@@ -17,4 +17,11 @@ R page_memoised(PageMemoCache<R>& cache, EngineContext& engine, u128 key,
   return memo_call(cache, engine, key, compute);
 }
 
+// The same for a layout with a locator, kept under `keys.free` (see `memo_call_located`).
+template <class R>
+R page_memoised(PageMemoCache<R>& cache, EngineContext& engine, LocatorKeys keys,
+                const std::function<R(EngineContext&)>& compute) {
+  return memo_call_located(cache, engine, keys, compute);
+}
+
 }  // namespace setmark

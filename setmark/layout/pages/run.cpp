@@ -361,8 +361,6 @@ Result<std::vector<RunPage>> layout_page_run_body(EngineContext& engine, std::sp
   return pages;
 }
 
-using flow::feed_locator;
-
 void feed_children(Hasher128& h, std::span<const RealizedPair> children) {
   h.write_size(children.size());
   for (const RealizedPair& c : children) {
@@ -371,14 +369,13 @@ void feed_children(Hasher128& h, std::span<const RealizedPair> children) {
   }
 }
 
-// A run by its children (each content with its span, and its style chain), its initial
-// styles and its locator.
-u128 page_run_key(std::span<const RealizedPair> children, const Locator& locator, const StyleCascade& initial) {
+// A run by its children (each content with its span, and its style chain) and its initial
+// styles; its locator is a question of the entries that drew a location from it.
+LocatorKeys page_run_keys(std::span<const RealizedPair> children, const Locator& locator, const StyleCascade& initial) {
   Hasher128 h;
   feed_children(h, children);
   hash_style_cascade(initial, h);
-  feed_locator(h, locator);
-  return h.finish();
+  return flow::locator_keys(h, locator);
 }
 
 PageMemoCache<Result<LayoutFragment>>& page_body_cache() {
@@ -407,8 +404,8 @@ Result<LayoutFragment> layout_page_body(EngineContext& engine, std::span<const R
   h.write_size(columns);
   h.write_f64(gutter.ratio);
   h.write_f64(gutter.abs.v);
-  feed_locator(h, locator);
-  return page_memoised<Result<LayoutFragment>>(page_body_cache(), engine, h.finish(), [&](EngineContext& inner) {
+  return page_memoised<Result<LayoutFragment>>(page_body_cache(), engine, flow::locator_keys(h, locator),
+                                               [&](EngineContext& inner) {
     Locator own = locator;
     return page_flow_driver()(inner, children, own, chain, regions, columns, gutter, FlowRole::Root);
   });
@@ -425,7 +422,7 @@ Result<std::vector<RunPage>> layout_page_run(EngineContext& engine, std::span<co
                                              const Locator& locator, const StyleCascade& initial) {
   TimedScope timing("page run");
   return page_memoised<Result<std::vector<RunPage>>>(
-      page_run_cache(), engine, page_run_key(children, locator, initial),
+      page_run_cache(), engine, page_run_keys(children, locator, initial),
       [&](EngineContext& inner) { return layout_page_run_body(inner, children, locator, initial); });
 }
 

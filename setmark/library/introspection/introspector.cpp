@@ -314,6 +314,14 @@ void Introspector::store_sequence(u128 key, SequenceCacheEntry entry) const {
   sequences_[key] = std::move(kept);
 }
 
+std::shared_ptr<const Introspector> introspector_new_empty() { return IntrospectorBuilder().finish({}); }
+
+TrackedIntrospector& unrecorded_empty_introspector() {
+  static const std::shared_ptr<const Introspector> empty = introspector_new_empty();
+  static TrackedIntrospector tracked(*empty);
+  return tracked;
+}
+
 const Introspector* introspector_of(const IntrospectorQueries& q) { return dynamic_cast<const Introspector*>(&q); }
 
 Dictionary position_to_dict(const DocPosition& p) {

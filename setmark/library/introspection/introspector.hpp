@@ -113,6 +113,12 @@ class Introspector final : public IntrospectorQueries {
   mutable std::unordered_map<u128, std::shared_ptr<const SequenceCacheEntry>, LocationHash> sequences_;
 };
 
+// An introspector of an empty document: no pages, no located elements, no labels or keys.
+std::shared_ptr<const Introspector> introspector_new_empty();
+// One empty introspector for the process, tracked without a record: what module and string
+// evaluation ask answers as for an empty document (no matches, one page) and is kept nowhere.
+TrackedIntrospector& unrecorded_empty_introspector();
+
 // The introspector's answer for a question asked of the interface (another implementation
 // answers none).
 const Introspector* introspector_of(const IntrospectorQueries& q);

@@ -18,13 +18,14 @@ void feed_locator(Hasher128& h, const Locator& loc) {
   }
 }
 
-LocatorKeys locator_keys(const Hasher128& h, const Locator& loc) {
+u128 locator_resolution(const Locator& loc) {
   Hasher128 resolved;
   feed_locator(resolved, loc);
-  const u128 locator = resolved.finish();
-  Hasher128 located = h;
-  located.write_u128(locator);
-  return {h.finish(), located.finish(), locator};
+  return resolved.finish();
+}
+
+LocatorKeys locator_keys(const Hasher128& h, const Locator& loc) {
+  return {h.finish(), locator_resolution(loc)};
 }
 
 u128 page_numbering_result_hash(const std::optional<PageNumbering>& numbering) {

@@ -16,8 +16,9 @@ namespace setmark {
 
 // The local key, then what the link resolves to: a value, or the anchor of a measurement.
 void feed_locator(Hasher128& h, const Locator& loc);
-// The keys of a layout whose other inputs `h` holds: as it stands, and with `loc`'s
-// resolution fed; and that resolution.
+// The hash of what `feed_locator` feeds: the locator as a memoised layout's question.
+u128 locator_resolution(const Locator& loc);
+// The key of a layout whose other inputs `h` holds, and `loc`'s resolution.
 LocatorKeys locator_keys(const Hasher128& h, const Locator& loc);
 
 // A page's numbering: a pattern or a function.

@@ -272,8 +272,7 @@ TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
   std::swap(swapped.backlog[0], swapped.backlog[2]);
   const LocatorKeys base{1, 2};
   EXPECT_NE(flow::with_regions(base, swapped).free, flow::with_regions(base, with_backlog).free);
-  EXPECT_NE(flow::with_regions(base, with_backlog).free, flow::with_regions(base, with_backlog).located);
-  EXPECT_EQ(flow::with_regions(base, with_backlog).located, flow::with_regions(base, with_backlog).located);
+  EXPECT_EQ(flow::with_regions(base, with_backlog).locator, base.locator);
 }
 
 TEST(FlowMemo, RegionVariantsKeepTheLatestUsed) {

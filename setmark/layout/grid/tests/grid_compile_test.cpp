@@ -504,6 +504,33 @@ TEST(GridCompile, MeasurementsThatFitTheirFirstRegionAreFoundAgainWhenLaterPages
   EXPECT_GE(std::count(pages_with.begin(), pages_with.end(), '-'), 6);  // three pages at least
 }
 
+// A measurement is kept without its cell's locator: the same list and table again on another
+// page takes the measurements of its first copy's cells that draw no location, and prints its
+// words as the first copy does.
+TEST(GridCompile, MeasurementsOfTheSameTableAtAnotherPlaceAreFoundAgain) {
+  auto document = [](int copies) {
+    std::string doc = list_holding_a_noted_table();
+    doc.replace(doc.find("#enum("), 6, "#let t = enum(");
+    doc += "#(";
+    for (int c = 0; c < copies; ++c) doc += "t, pagebreak(), ";
+    return doc + ").join()\n";
+  };
+  auto hits = [&](int copies, Compiled& out) {
+    memo_evict(0);
+    const std::uint64_t before = grid_first_region_measure_hits();
+    out = compile_markup(document(copies));
+    return grid_first_region_measure_hits() - before;
+  };
+  Compiled one, two;
+  const std::uint64_t alone = hits(1, one), twice = hits(2, two);
+  ASSERT_TRUE(two.errors.empty()) << joined(two.errors);
+  // The second copy finds the measurements of the first, twelve at least.
+  EXPECT_GE(twice, 2 * alone + 12) << alone;
+  EXPECT_EQ(one.count("k39"), 1u);
+  EXPECT_EQ(two.count("k39"), 2u);
+  EXPECT_EQ(two.count("v0"), 2u);
+}
+
 // A list item holding a table whose cells run over two pages and more, with notes in them:
 // every page gets a height of its own, and the item is laid out again from its start at each.
 std::string list_holding_a_table_of_long_cells() {

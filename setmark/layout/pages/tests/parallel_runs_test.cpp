@@ -128,6 +128,50 @@ TEST(PageRunMemo, AnEditLaysOutOnlyTheRunItTouches) {
   EXPECT_EQ(edited.dump, edited_cold.dump);
 }
 
+// A run is kept without its locator: the same chapter again at other places comes from the
+// memo while it draws no location, and is laid out at each place once it holds a heading, whose
+// locations stay its own.
+TEST(PageRunMemo, TheSameRunAtAnotherPlaceIsLaidOutAgainOnlyWhenItLocatesSomething) {
+  struct Case {
+    const char* what;
+    const char* chapter;
+    std::size_t passes, runs;
+    const char* pages;
+  };
+  const Case cases[] = {
+      // One layout of the chapter and one of the closing line.
+      {"plain words", "[Some words of a chapter.]", 1, 2,
+       "Some words of a chapter.|Some words of a chapter.|Some words of a chapter.|"},
+      // Each chapter in the first pass, from the memo in the second; the closing line in each.
+      {"a heading", "[= Head]", 2, 5, "Head|Head|Head|1 2 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Project project(std::string("#set page(width: 200pt, height: 100pt)\n#let c = ") + c.chapter +
+                    "\n#(c, pagebreak(), c, pagebreak(), c, pagebreak()).join()\n"
+                    "#context query(heading).map(h => str(h.location().page())).join(\" \")\n");
+    FsEnvironment env(project.dir, project.dir / "main.smk");
+    const std::size_t before = page_runs_laid_out();
+    Laid laid = lay_out(env, 1);
+    ASSERT_EQ(laid.warnings, "");
+    EXPECT_EQ(laid.passes, c.passes);
+    EXPECT_EQ(page_runs_laid_out() - before, c.runs);
+    std::string texts;
+    for (std::size_t at = laid.dump.find("page "); at != std::string::npos; at = laid.dump.find("page ", at + 1)) {
+      if (at != 0) texts += '|';
+      const std::size_t next = laid.dump.find("page ", at + 1);
+      const std::string page = laid.dump.substr(at, next == std::string::npos ? std::string::npos : next - at);
+      std::string words;
+      for (std::size_t t = page.find("text \""); t != std::string::npos; t = page.find("text \"", t + 1)) {
+        if (!words.empty()) words += ' ';
+        words += page.substr(t + 6, page.find('"', t + 6) - t - 6);
+      }
+      texts += words;
+    }
+    EXPECT_EQ(texts, c.pages);
+  }
+}
+
 TEST(DocumentMemo, AnUnchangedBookIsNotLaidOutAgain) {
   // The picture warns while its page run is laid out.
   std::string picture = "#image(\"pic.svg\", width: 20pt)\n";

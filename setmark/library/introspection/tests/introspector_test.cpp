@@ -112,6 +112,21 @@ TEST(IntrospectorQueries, LabelsLocationsAndCombinations) {
 
 // `and` queries: a match may sit at either end of the other lists; a selector that matches
 // nothing leaves nothing.
+// The introspector of module and string evaluation answers as for an empty document, and
+// what is asked of it is recorded nowhere.
+TEST(IntrospectorQueries, TheEmptyOneAnswersAsAnEmptyDocument) {
+  TrackedIntrospector& empty = unrecorded_empty_introspector();
+  EXPECT_FALSE(empty.tracked());
+  EXPECT_TRUE(empty.query(selector_into_value(heading())).empty());
+  EXPECT_FALSE(empty.query_first(selector_into_value(heading())).has_value());
+  EXPECT_EQ(empty.query_label(Label{pico_str_intern("z")}).error().view(), "label `z` does not exist in the document");
+  EXPECT_EQ(empty.query_count_before(selector_into_value(heading()), Location{u128(1)}), 0u);
+  EXPECT_EQ(empty.page_count(), 1u);
+  EXPECT_FALSE(empty.keyed_location(u128(3), Location{u128(1)}).has_value());
+  EXPECT_EQ(introspector_new_empty()->page_count(), 0u);
+  EXPECT_TRUE(introspector_new_empty()->elements().empty());
+}
+
 TEST(IntrospectorQueries, IntersectionAtTheEndsOfTheOtherLists) {
   auto in = build({located("heading", "a", 1, "x"), located("heading", "b", 2), located("heading", "c", 3),
                    located("heading", "d", 4, "x"), located("figure", "f", 5, "z")});
