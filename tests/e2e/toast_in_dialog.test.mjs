@@ -2,7 +2,7 @@
 // real window (everything outside a modal dialog takes none).
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launch, menu } from './lib/app.mjs';
+import { launch, menu, until } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 
 let app;
@@ -30,11 +30,13 @@ test('the action of a toast shown over a modal dialog runs when clicked', async 
     const button = `.ui-toast-action`;
     await app.waitFor(`return [...document.querySelectorAll(${JSON.stringify(button)})].some((b) => b.textContent === ${JSON.stringify(label)} && b.getBoundingClientRect().width > 0)`);
     await app.screenshot(`toast-in-dialog-${item}.png`);
-    const found = await app.client.findElements('css selector', button);
-    const ids = found.map(elementId);
+    // The driver reads a toast's text only once it is drawn, which a busy machine can delay.
     let target = null;
-    for (const id of ids) if ((await app.client.getElementText(id)) === label) target = id;
-    assert.ok(target, `a toast action "${label}"`);
+    await until(async () => {
+      for (const id of (await app.client.findElements('css selector', button)).map(elementId))
+        if ((await app.client.getElementText(id)) === label) target = id;
+      return target !== null;
+    }, `a toast action "${label}" the driver can read`);
     // The WebDriver click lands where a person's would, and fails when another element takes it.
     await app.client.elementClick(target);
     await app.waitFor(`return (window.__toastActions ?? []).includes(${JSON.stringify(label)})`, 10000);
