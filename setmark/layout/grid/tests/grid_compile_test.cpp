@@ -8,6 +8,7 @@
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "layout/grid/tests/nested_tables.hpp"
+#include "layout/pages/page_seams.hpp"
 #include "realize/memo.hpp"
 
 namespace setmark::grid_test {
@@ -521,8 +522,14 @@ TEST(GridCompile, MeasurementsOfTheSameTableAtAnotherPlaceAreFoundAgain) {
     out = compile_markup(document(copies));
     return grid_first_region_measure_hits() - before;
   };
+  // On one thread, so that the second copy's run comes after the first's: runs laid out at
+  // once both miss.
+  const std::size_t saved[2] = {page_run_threads(), marginal_ahead_threads()};
+  page_run_threads() = marginal_ahead_threads() = 1;
   Compiled one, two;
   const std::uint64_t alone = hits(1, one), twice = hits(2, two);
+  page_run_threads() = saved[0];
+  marginal_ahead_threads() = saved[1];
   ASSERT_TRUE(two.errors.empty()) << joined(two.errors);
   // The second copy finds the measurements of the first, twelve at least.
   EXPECT_GE(twice, 2 * alone + 12) << alone;
