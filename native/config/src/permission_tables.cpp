@@ -23,7 +23,7 @@ const std::initializer_list<PluginGrants> kGranted = {
     {"dialog", {"ask", "confirm", "message", "open", "save"}},
     {"event", {"emit", "emit_to", "listen", "unlisten"}},
     {"fs",
-     {"exists", "lock_project", "mkdir", "open", "read", "read_dir", "read_file", "read_text_file",
+     {"exists", "lock_project", "mkdir", "open", "read", "read_dir", "read_file", "read_picture", "read_text_file",
       "read_text_file_lines", "read_text_file_lines_next", "remove", "rename", "unlock_project",
       "write", "write_file", "write_file_atomic", "write_text_file", "write_text_file_atomic"}},
     {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},

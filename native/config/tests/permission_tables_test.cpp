@@ -29,7 +29,7 @@ TEST(PermissionTables, GrantedCommandsPerPlugin) {
   for (const auto& [key, grants] : permission_tables().grants) ++count[plugin_of(key)];
   EXPECT_EQ(count, (std::map<std::string, int>{
                        {"app", 7},     {"credentials", 3}, {"deep-link", 1}, {"dialog", 5},
-                       {"event", 4},   {"fs", 18},         {"image", 5},     {"menu", 22},
+                       {"event", 4},   {"fs", 19},         {"image", 5},     {"menu", 22},
                        {"opener", 2},  {"os", 7},          {"path", 8},      {"process", 2},
                        {"resources", 1}, {"store", 14},    {"tray", 11},     {"updater", 4},
                        {"webview", 4}, {"window", 31}}));

@@ -23,6 +23,7 @@
 
 #include "files/atomic_write.h"
 #include "files/fingerprint.h"
+#include "files/picture_kind.h"
 #include "files/project_lock.h"
 #include "files/read_caps.h"
 #include "hostkit/acl/granted_paths.h"
@@ -443,6 +444,31 @@ Result<Json> cmd_read_file(const PluginCall& call) {
   return Json(base64_encode(*data));
 }
 
+// A picture that a manuscript the user chose names, for its import: `path` is absolute or
+// relative to the manuscript's folder and need not be granted. Only a regular file (not a link)
+// whose name and first bytes are those of a PNG, JPEG, GIF, WebP or SVG picture is given; no
+// other file is read through here.
+Result<Json> cmd_read_picture(const PluginCall& call) {
+  auto manuscript = checked_place(call, "manuscript");
+  if (!manuscript) return std::unexpected(manuscript.error());
+  auto raw = string_arg(call, "path");
+  if (!raw) return std::unexpected(raw.error());
+  if (raw->empty() || raw->find('\0') != std::string::npos) return std::unexpected("forbidden path: " + *raw);
+  const std::string& from = manuscript->path;
+  std::string path = normalize_path(raw->front() == '/' ? *raw : from.substr(0, from.rfind('/') + 1) + *raw);
+  if (!proselane::files::has_picture_extension(path)) return std::unexpected("not a picture: " + path);
+  const auto slash = path.rfind('/');
+  Place place{path, acl::GrantedRoot{slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1), true}};
+  auto folder = open_root(place, false);
+  if (!folder) return std::unexpected(failure("open file", path, cause(place, folder.error())));
+  auto opened = beneath::open_beneath(folder->get(), place.root.relative, beneath::Want::File, O_RDONLY);
+  if (!opened) return std::unexpected(failure("open file", path, cause(place, opened.error())));
+  auto data = beneath::read_all(opened->fd.get(), proselane::files::read_cap(path).bytes);
+  if (!data) return std::unexpected(failure("read file", path, cause(place, data.error())));
+  if (!proselane::files::picture_kind(*data)) return std::unexpected("not a picture: " + path);
+  return Json(base64_encode(*data));
+}
+
 Result<Json> cmd_read_text_file(const PluginCall& call) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
@@ -633,6 +659,7 @@ Result<Json> run(const PluginCall& call) {
   if (c == "read_dir") return cmd_read_dir(call);
   if (c == "read_file") return cmd_read_file(call);
   if (c == "read_text_file") return cmd_read_text_file(call);
+  if (c == "read_picture") return cmd_read_picture(call);
   if (c == "read_text_file_lines") return cmd_read_text_file_lines(call);
   if (c == "write_file") return cmd_write(call, true);
   if (c == "write_text_file") return cmd_write(call, false);

@@ -30,6 +30,10 @@ export const readFile = async (path: string): Promise<Uint8Array> =>
 
 export const readTextFile = (path: string) => fs<string>("read_text_file", { path });
 
+/** A picture named by a manuscript the user chose: `path` absolute or relative to its folder; only picture files are given. */
+export const readPicture = async (manuscript: string, path: string): Promise<Uint8Array> =>
+  base64ToBytes(await fs<string>("read_picture", { manuscript, path }));
+
 export const writeFile = (path: string, data: Uint8Array, options: AppendOption = {}) =>
   fs<void>("write_file", { path, data: bytesToBase64(data), append: options.append });
 

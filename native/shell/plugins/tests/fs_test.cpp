@@ -338,6 +338,48 @@ TEST_F(Fs, MissingFileGivesTheOsErrorText) {
                                " with error: No such file or directory (os error 2)");
 }
 
+TEST_F(Fs, PicturesAManuscriptNamesAreReadWhereverTheyLieAndNothingElseIs) {
+  // The manuscript is a file chosen on its own: its folder is not granted.
+  TempDir outside;
+  std::filesystem::create_directories(outside / "book/images");
+  const std::string manuscript = outside / "book/novel.md";
+  write_file(manuscript, "![](images/map.png)");
+  grants->grant_file(manuscript);
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  write_file(outside / "book/images/map.png", png);
+  write_file(outside / "cover.jpg", "\xFF\xD8\xFF\xE0");
+  write_file(outside / "book/images/fake.png", "-----BEGIN OPENSSH PRIVATE KEY-----");
+  write_file(outside / "book/id_rsa", "-----BEGIN OPENSSH PRIVATE KEY-----");
+  ASSERT_EQ(::symlink((outside / "book/id_rsa").c_str(), (outside / "book/images/link.png").c_str()), 0);
+  const std::string base64_png = "iVBORw0KGgoAAAANSUhEUg==";
+  struct Case {
+    std::string path;
+    bool ok;
+    std::string value;  // the base64 bytes, or the start of the refusal
+  } cases[] = {
+      {"images/map.png", true, base64_png},
+      {"./images/../images/map.png", true, base64_png},
+      {outside / "book/images/map.png", true, base64_png},
+      {"../cover.jpg", true, "/9j/4A=="},
+      {"images/none.png", false, "failed to open file at path: " + (outside / "book/images/none.png")},
+      {"id_rsa", false, "not a picture: " + (outside / "book/id_rsa")},
+      {"images/fake.png", false, "not a picture: " + (outside / "book/images/fake.png")},
+      {"images/link.png", false, "failed to open file at path: " + (outside / "book/images/link.png")},
+      {"images", false, "not a picture: "},
+      {"", false, "forbidden path: "},
+  };
+  for (const auto& c : cases) {
+    auto a = run("read_picture", {{"manuscript", manuscript}, {"path", c.path}});
+    EXPECT_EQ(a.ok, c.ok) << c.path << ": " << a.value;
+    if (c.ok) EXPECT_EQ(a.value, c.value) << c.path;
+    else EXPECT_TRUE(a.value.get<std::string>().starts_with(c.value)) << c.path << ": " << a.value;
+  }
+  // Only for a manuscript the user chose.
+  auto refused = run("read_picture", {{"manuscript", outside / "book/other.md"}, {"path", "images/map.png"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.value, "forbidden path: " + (outside / "book/other.md"));
+}
+
 TEST_F(Fs, RelativePathsAreRefused) {
   for (const char* path : {"notes.md", "./notes.md", "../etc/passwd", ""}) {
     auto a = run("read_text_file", {{"path", path}});

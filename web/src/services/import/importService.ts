@@ -8,11 +8,13 @@ import { type ImportedProjectData, finishImportedData, mapToProjectData, normali
 import { type FileImport, type ImportResult, mergeImportResults } from "./merge";
 import { detectFormat, parseStructure } from "./structure";
 import { nextTask } from "../../utils/nextTask";
+import { ImportPictures } from "./pictures";
 
 export * from "./formats";
 export * from "./ingest";
 export * from "./mapping";
 export * from "./merge";
+export * from "./pictures";
 export * from "./structure";
 export {
   convertOpeningCaps,
@@ -119,7 +121,8 @@ export async function importManuscriptFiles(
   fs?: IngestFs,
   parsing: () => StructureParsing = () => workerParsing(),
 ): Promise<ImportResult> {
-  const files = await ingestFiles(paths, fs);
+  const pictures = new ImportPictures();
+  const files = await ingestFiles(paths, fs, undefined, pictures);
   const parser = parsing();
   try {
     const imports: FileImport[] = [];
@@ -129,7 +132,8 @@ export async function importManuscriptFiles(
       const data = await finishImportedData(parsed.data, nextTask);
       imports.push({ filename: file.filename, format, data, docxWarnings: file.warnings, title: file.title ?? null });
     }
-    return mergeImportResults(imports);
+    const result = mergeImportResults(imports);
+    return pictures.pictures.length > 0 ? { ...result, pictures: pictures.pictures } : result;
   } finally {
     parser.end();
   }

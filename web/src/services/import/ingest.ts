@@ -8,6 +8,7 @@ import { errorMessage } from "../../platform/errors";
 import { type BoundedZip, MB, type ZipLimits, openBoundedZip } from "../archive/zipLimits";
 import { readFailureReason } from "../project/fileSystem";
 import { decodeText } from "./decode";
+import { ImportPictures, containerPictures, documentPictures, manuscriptPictures, takePictures } from "./pictures";
 
 export interface IngestedFile {
   path: string;
@@ -22,6 +23,8 @@ export interface IngestedFile {
 /** The file reads ingest needs; tests pass their own. Every file is read as bytes. */
 export interface IngestFs {
   readFile(path: string): Promise<Uint8Array>;
+  /** A picture a manuscript names (`path` absolute); only picture files are given. */
+  readPicture?(manuscript: string, path: string): Promise<Uint8Array>;
 }
 
 /** How large an import may be. */
@@ -169,6 +172,7 @@ export async function convertDocxToMarkdown(
   bytes: Uint8Array,
   filename = "document.docx",
   limits: ZipLimits = IMPORT_LIMITS.unpacked,
+  pictures: ImportPictures = new ImportPictures(),
 ): Promise<{ markdown: string; warnings: string[]; title: string | null }> {
   // Every part is unpacked once within bounds before the reader unpacks them again.
   const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: DOCX_DAMAGED, entryWord: "part" });
@@ -188,7 +192,10 @@ export async function convertDocxToMarkdown(
   }
   docxConverter ??= createConverter(true);
   const html = normalizeDocxSceneBreaks(result.value);
-  return { markdown: docxConverter.turndown(html), warnings: extractDocxWarnings(result.messages), title };
+  const warnings = extractDocxWarnings(result.messages);
+  // The reader gives each picture in its address; it goes into the project's pictures.
+  const markdown = await takePictures(docxConverter.turndown(html), documentPictures(filename), pictures, warnings);
+  return { markdown, warnings, title };
 }
 
 /** The title in a Word file's document properties, when it has one. */
@@ -274,6 +281,8 @@ export interface EpubContent {
   markdown: string;
   /** The book's title from its package document, when it has one. */
   title: string | null;
+  /** Pictures of the pages that could not be taken. */
+  warnings: string[];
 }
 
 /** The book's pages in reading order as Markdown, joined by blank lines, and its title. */
@@ -281,6 +290,7 @@ export async function convertEpub(
   bytes: Uint8Array,
   filename = "book.epub",
   limits: ZipLimits = IMPORT_LIMITS.unpacked,
+  pictures: ImportPictures = new ImportPictures(),
 ): Promise<EpubContent> {
   const zip = await openBoundedZip(bytes, limits, { name: filename, damaged: EPUB_DAMAGED, entryWord: "page" });
   const container = await zip.text("META-INF/container.xml");
@@ -306,6 +316,7 @@ export async function convertEpub(
 
   epubConverter ??= createConverter(false);
   const pieces: string[] = [];
+  const warnings: string[] = [];
   for (const idref of spine) {
     const href = manifest.get(idref)?.href;
     if (href === undefined) continue;
@@ -321,12 +332,15 @@ export async function convertEpub(
     if (heading === undefined && types.some((t) => SKIPPED_PAGES.has(t))) continue;
     let markdown = epubConverter.turndown(body);
     if (markdown.trim() === "") continue;
+    // A page's pictures are entries of the container, named from the page's folder.
+    const source = containerPictures(filename, folder + href, (entry) => zip.bytes(entry), "it is not in the EPUB");
+    markdown = await takePictures(markdown, source, pictures, warnings);
     // A front-matter page goes under its section heading; its own headings become lower ones, so
     // that none of them reads as a chapter.
     if (heading !== undefined) markdown = `# ${heading}\n\n${markdown.replace(/^(#{1,5}) /gm, "#$1 ")}`;
     pieces.push(markdown);
   }
-  return { markdown: pieces.join("\n\n"), title };
+  return { markdown: pieces.join("\n\n"), title, warnings };
 }
 
 /** The book's pages in reading order as Markdown, joined by blank lines. */
@@ -346,14 +360,19 @@ export function fileParts(path: string): { filename: string; extension: string }
   return { filename, extension };
 }
 
-const defaultFs: IngestFs = { readFile: platformFs.readFile };
+const defaultFs: IngestFs = { readFile: platformFs.readFile, readPicture: platformFs.readPicture };
 
 /**
  * Reads every file in order; the first unreadable, unconvertible, oversized or empty file fails
  * the whole call. Markdown and text are decoded here (UTF-8, UTF-16 by its mark, else Windows-1252
  * with a warning).
  */
-export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = defaultFs, limits: ImportLimits = IMPORT_LIMITS): Promise<IngestedFile[]> {
+export async function ingestFiles(
+  filePaths: readonly string[],
+  fs: IngestFs = defaultFs,
+  limits: ImportLimits = IMPORT_LIMITS,
+  pictures: ImportPictures = new ImportPictures(),
+): Promise<IngestedFile[]> {
   const files: IngestedFile[] = [];
   for (const path of filePaths) {
     const { filename, extension } = fileParts(path);
@@ -362,20 +381,26 @@ export async function ingestFiles(filePaths: readonly string[], fs: IngestFs = d
     let converted = false;
     let title: string | null = null;
     if (extension === "docx") {
-      const out = await convertDocxToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
+      const out = await convertDocxToMarkdown(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked, pictures);
       content = out.markdown;
       warnings = out.warnings;
       title = out.title;
       converted = true;
     } else if (extension === "epub") {
-      const book = await convertEpub(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked);
+      const book = await convertEpub(await readBytes(fs, path, filename, limits.document), filename, limits.unpacked, pictures);
       content = book.markdown;
       title = book.title;
+      warnings = book.warnings;
       converted = true;
     } else {
       const decoded = decodeText(await readBytes(fs, path, filename, limits.text), filename);
       content = decoded.text;
       warnings = decoded.warnings;
+      // Plain text shows no pictures; Markdown's are looked for beside the manuscript.
+      if (extension !== "txt") {
+        const read = fs.readPicture ?? (() => Promise.reject(new Error("No picture can be read here")));
+        content = await takePictures(content, manuscriptPictures(path, filename, read), pictures, warnings);
+      }
     }
     if (!content || content.trim() === "") throw new Error(`File is empty: ${filename}`);
     files.push({ path, filename, extension: converted ? "md" : extension, content, warnings, ...(title ? { title } : {}) });

@@ -222,7 +222,8 @@ export function mapToProjectData(
       const meta = detectSceneMetadata(text, format);
       const content = toHtml(meta.cleanedContent, format);
       const wordCount = countWordsInHtml(content);
-      if (wordCount === 0) continue;
+      // A scene of a picture alone is no empty scene: dropping it would lose the picture.
+      if (wordCount === 0 && !/<img\b/i.test(content)) continue;
       kept.push({
         ...createSceneRecord({
           ...stamp,

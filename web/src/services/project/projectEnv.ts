@@ -28,6 +28,8 @@ export interface ImportResult {
   genre?: string | null;
   warnings: string[];
   suggestedTitle?: string | null;
+  /** Pictures the manuscript refers to, for "assets/images"; the text names them by these paths. */
+  pictures?: { path: string; bytes: Uint8Array }[];
 }
 
 export type ImportMode = "files" | "folder";

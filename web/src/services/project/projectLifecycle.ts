@@ -14,6 +14,7 @@ import type { ProjectSaver } from "./projectSave";
 import { type AnyRecord, locationFile } from "./recordFiles";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
 import type { StructuralLabels } from "../displayPreferences";
+import { writeImportedPictures } from "../import/pictures";
 
 export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader, save: ProjectSaver) {
   const { fs, dirs, codec, hooks, records, series } = ctx;
@@ -433,16 +434,18 @@ export interface WrittenProject {
 
 /**
  * Writes a manuscript given as records (an import result) as a new project in an existing,
- * empty folder: chapter folders, scene and section files, the detected locations and
- * project.json, in that order. Returns the records with their file and folder names.
+ * empty folder: its pictures, chapter folders, scene and section files, the detected locations
+ * and project.json, in that order. Returns the records with their file and folder names.
  */
 export async function writeProjectFromRecords(
   fs: FileSystem,
   codec: BodyCodec,
   project: string,
   title: string,
-  result: ImportResult,
+  imported: ImportResult,
 ): Promise<WrittenProject> {
+  // The pictures first: the text then points at the files the project holds.
+  const result = await writeImportedPictures(fs, project, imported);
   const created = isoNow();
   const id = createId();
   const taken = new Set<string>();
