@@ -118,6 +118,12 @@ describe("wire commands", () => {
     expect(await platform.openDialog({ multiple: true })).toEqual(["/a", "/b"]);
   });
 
+  it("reads a manuscript's picture as bytes", async () => {
+    host.respond("plugin:fs|read_picture", () => "iVBORw0KGgo=");
+    expect([...(await platform.readPicture("/m/novel.md", "images/map.png"))]).toEqual([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    expect(host.calls.at(-1)).toStrictEqual({ name: "plugin:fs|read_picture", args: { manuscript: "/m/novel.md", path: "images/map.png" } });
+  });
+
   it("hands the PDF's warnings back, and none for a bare success", async () => {
     host.respond("generate_pdf", () => ({ warnings: ["unknown font family: georgia", 7] }));
     expect(await platform.generatePdf({ title: "T" } as platform.BookData, "/out/b.pdf")).toEqual(["unknown font family: georgia"]);

@@ -1,7 +1,7 @@
 // Pictures placed in the text: where their bytes are and what kind of image they hold, so a
 // package can carry them itself instead of pointing into the project folder.
 import { base64ToBytes } from "../../platform/base64";
-import { isSafeRelativePath } from "../project/fileSystem";
+import { isMissingError, isSafeRelativePath } from "../project/fileSystem";
 
 /** The `src` of every `img` in an HTML fragment, in order, each once. */
 export function contentImageSources(html: string | null | undefined): string[] {
@@ -191,7 +191,7 @@ export async function readContentPicture(
       bytes = await readBinaryFile(projectPath, relative);
     } catch (error) {
       console.warn(`Failed to read picture ${src.slice(0, 80)}:`, error);
-      return { ok: false, why: "its file could not be read" };
+      return { ok: false, why: isMissingError(error) ? "its file was not found" : "its file could not be read" };
     }
   }
   const ext = sniffImageExtension(bytes);

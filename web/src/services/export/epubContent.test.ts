@@ -87,7 +87,7 @@ describe("EPUB pictures placed in the text", () => {
     const { zip, text, warnings } = await unpack(
       chapterWith(`<p>Before.</p><p><img src="${src}" alt="The harbour"></p><p>Again <img src="${src}"> and <img src="assets/images/missing.png" alt="gone"> after.</p>`),
     );
-    expect(warnings).toEqual(["The picture \u201cmissing.png\u201d is not in the EPUB: its file could not be read."]);
+    expect(warnings).toEqual(["The picture \u201cmissing.png\u201d is not in the EPUB: its file was not found."]);
     const chapter = await text("OEBPS/chapter-1.xhtml");
     expect(chapter).toContain('<img src="images/content-1.png" alt="The harbour"/>');
     expect(chapter).toContain('Again <img src="images/content-1.png" alt=""/> and  after.');

@@ -53,7 +53,7 @@ describe("pictures of the text in the Word document", () => {
     expect(warnings).toEqual([
       "The picture \u201cbomb.png\u201d is not in the Word document: it is far too large a picture (100,000 \u00d7 100,000 pixels).",
       "The picture \u201cpasswd.svg\u201d is not in the Word document: it refers to other files on this computer.",
-      "The picture \u201cgone.png\u201d is not in the Word document: its file could not be read.",
+      "The picture \u201cgone.png\u201d is not in the Word document: its file was not found.",
     ]);
     expect(drawn).toEqual(["40x40 without its document type"]);
     const xml = await zip.file("word/document.xml")!.async("string");
