@@ -202,4 +202,11 @@ d.save(sys.argv[2])`, held, source]);
   assert.deepEqual(pdfImageSizes(harbourPdf), ['5x2']);
   const harbourText = execFileSync('pdftotext', [harbourPdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
   for (const piece of ['he boat came in at dawn.', 'Nobody was waiting on the quay.']) assert.ok(harbourText.includes(piece), harbourText);
+  await closeExportDialog();
+
+  // ---- the first project opened again from its folder: the map is still shown ------------------
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${coast.handle}\n`);
+  await menu(app, 'open_project');
+  await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(coast.handle)}`);
+  await app.waitFor(`return [...document.querySelectorAll('.ProseMirror img')].some((i) => i.complete && i.naturalWidth === 6 && i.naturalHeight === 3)`, 20000);
 });

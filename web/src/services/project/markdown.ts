@@ -157,13 +157,16 @@ marked.use({ tokenizer: { lheading: (src: string) => (mayBeSetextHeading(src) ? 
 
 let purifier: ReturnType<typeof DOMPurify> | null = null;
 
+const SAFE_ADDRESS = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|sms|cid|xmpp|matrix):|asset:\/\/localhost\/|[^a-z]|[a-z+.-]+(?:[^a-z+.\-:]|$))/i;
+
 /** Removes scripts, event handlers and unsafe addresses; keeps the editor's classes, styles and data attributes. */
 export function sanitizeHtml(html: string): string {
   if (!purifier) {
     // An instance of our own, configured once: a configuration given with each call is
     // parsed again on every call.
     purifier = typeof window === "undefined" ? DOMPurify : DOMPurify(window);
-    purifier.setConfig({ ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true });
+    // The addresses the sanitiser allows by default, and the web view's of local pictures.
+    purifier.setConfig({ ADD_ATTR: ["target"], ALLOW_DATA_ATTR: true, ALLOWED_URI_REGEXP: SAFE_ADDRESS });
   }
   // The leading blank keeps the first element intact under DOM implementations whose
   // node iteration skips it; it is removed again afterwards.
