@@ -277,6 +277,18 @@ function pageTypes(body: string, bodyTag: string): string[] {
   return [...types, ...typesIn(first?.[1] ?? null)];
 }
 
+// A cover drawn as an SVG that shows one picture (<svg><image xlink:href="cover.jpg"/></svg>):
+// the converter has no rule for SVG and would drop it, so it becomes that picture's <img>.
+const SVG_ELEMENT = /<svg\b[\s\S]*?<\/svg>/gi;
+const SVG_IMAGE_HREF = /<image\b[^>]*?\s(?:xlink:)?href\s*=\s*("[^"]*"|'[^']*')/i;
+
+function svgPicturesAsImages(html: string): string {
+  return html.replace(SVG_ELEMENT, (svg) => {
+    const href = SVG_IMAGE_HREF.exec(svg)?.[1];
+    return href ? `<img src=${href} alt="">` : svg;
+  });
+}
+
 export interface EpubContent {
   markdown: string;
   /** The book's title from its package document, when it has one. */
@@ -330,7 +342,7 @@ export async function convertEpub(
     const types = [...pageTypes(body, bodyMatch?.[1] ?? ""), ...(landmarks.get(href) ?? [])];
     const heading = types.map((t) => FRONT_MATTER_HEADINGS[t]).find((h) => h !== undefined);
     if (heading === undefined && types.some((t) => SKIPPED_PAGES.has(t))) continue;
-    let markdown = epubConverter.turndown(body);
+    let markdown = epubConverter.turndown(svgPicturesAsImages(body));
     if (markdown.trim() === "") continue;
     // A page's pictures are entries of the container, named from the page's folder.
     const source = containerPictures(filename, folder + href, (entry) => zip.bytes(entry), "it is not in the EPUB");

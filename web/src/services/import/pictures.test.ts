@@ -152,6 +152,36 @@ describe("pictures held by a Word document or an EPUB book", () => {
   });
 });
 
+describe("pictures of an EPUB's pages", () => {
+  it("takes each from the container, an SVG cover's picture too, and names the one it lacks", async () => {
+    const zip = new JSZip();
+    zip.file("mimetype", "application/epub+zip");
+    zip.file("META-INF/container.xml", '<container><rootfiles><rootfile full-path="OPS/book.opf"/></rootfiles></container>');
+    zip.file(
+      "OPS/book.opf",
+      '<package xmlns="http://www.idpf.org/2007/opf"><manifest><item id="c" href="text/cover.xhtml"/><item id="o" href="text/one.xhtml"/></manifest>' +
+        '<spine><itemref idref="c"/><itemref idref="o"/></spine></package>',
+    );
+    zip.file(
+      "OPS/text/cover.xhtml",
+      '<html><body><svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 1 1"><image width="1" height="1" xlink:href="../images/cover.gif"/></svg></body></html>',
+    );
+    zip.file("OPS/text/one.xhtml", '<html><body><h1>Chapter 1: The Quay</h1><p>Gulls.</p><p><img src="../images/Quay%20Map.png" alt="Quay"/></p><p><img src="../images/gone.png"/></p></body></html>');
+    zip.file("OPS/images/cover.gif", GIF);
+    zip.file("OPS/images/Quay Map.png", PNG);
+    const result = await importManuscriptFiles([write("pages.epub", await zip.generateAsync({ type: "uint8array" }))], nodeFs);
+    expect(result.pictures!.map((p) => [p.path, p.bytes.length])).toEqual([
+      ["assets/images/cover.gif", GIF.length],
+      ["assets/images/quay-map.png", PNG.length],
+    ]);
+    const html = [...result.frontMatter, ...result.scenes].map((s) => s.content).join("");
+    expect(sources(html)).toEqual(expect.arrayContaining(["assets/images/cover.gif", "assets/images/quay-map.png", "../images/gone.png"]));
+    expect(result.warnings.filter((w) => w.startsWith("The picture"))).toEqual([
+      "The picture \u201c../images/gone.png\u201d in \u201cpages.epub\u201d is not in the project: it is not in the EPUB.",
+    ]);
+  });
+});
+
 describe("a project made from an import with pictures", () => {
   it("holds the pictures in assets/images and its scenes show them from there", async () => {
     write("made/images/map.png", PNG);
