@@ -61,7 +61,9 @@ describe("pictures of a Markdown manuscript", () => {
     ["beside it", "![The map](images/map.png)", ["assets/images/map.png"], []],
     ["in Markdown and HTML, once", '![](images/map.png)\n\n<img src="./images/map.png" alt="again">', ["assets/images/map.png"], []],
     ["with spaces and escapes", "![](<images/map.png>) ![](images/%6Dap.png)", ["assets/images/map.png"], []],
+    ["by a reference", "![The map][coast]\n\n[coast]: images/map.png \"The coast\"\n[site]: https://example.org/", ["assets/images/map.png"], []],
     ["by its absolute path", "![]($DIR/book/images/map.png)", ["assets/images/map.png"], []],
+    ["by the address a scene of this program holds", "![](asset://localhost$ASSET)", ["assets/images/map.png"], []],
     ["by a file address", "![](file://$DIR/book/images/map.png)", ["assets/images/map.png"], []],
     ["two of one name", "![](images/map.png)\n\n![](images/old/map.png)", ["assets/images/map.png", "assets/images/map-2.gif"], []],
     ["outside its folder", "![](../cover.png)", ["assets/images/cover.png"], ["The picture \u201c../cover.png\u201d in \u201cnovel.md\u201d was copied from outside the manuscript's folder: $DIR/cover.png."]],
@@ -75,7 +77,8 @@ describe("pictures of a Markdown manuscript", () => {
     ],
     ["written into the text", `![](data:image/png;base64,${btoa(String.fromCharCode(...PNG))})`, ["assets/images/picture.png"], []],
   ])("%s", async (_case, markdown, stored, warnings) => {
-    const path = write("book/novel.md", `# Chapter 1\n\nThe coast.\n\n${markdown.replace(/\$DIR/g, dir)}\n`);
+    const asset = `${dir}/book/images/map.png`.split("/").map(encodeURIComponent).join("/");
+    const path = write("book/novel.md", `# Chapter 1\n\nThe coast.\n\n${markdown.replace(/\$ASSET/g, asset).replace(/\$DIR/g, dir)}\n`);
     const result = await importManuscriptFiles([path], nodeFs);
     expect((result.pictures ?? []).map((p) => p.path)).toEqual(stored);
     const html = result.scenes.map((s) => s.content).join("");

@@ -59,7 +59,7 @@ export class ImportPictures {
       return null;
     };
     if (isWebAddress(reference)) return leftOut("it is a web address, and the import fetches nothing from the network");
-    if (hasScheme(reference) && !/^(data|file):/i.test(reference)) return leftOut("it is no file of this computer");
+    if (hasScheme(reference) && !/^(data|file):|^asset:\/\/localhost\//i.test(reference)) return leftOut("it is no file of this computer");
     let found: PictureFind;
     try {
       found = await source.find(reference);
@@ -110,6 +110,18 @@ function pictureExtension(name: string, kind: string): string {
 // parentheses allowed), an optional title.
 const MARKDOWN_IMAGE = /(!\[(?:[^\[\]\\\n]|\\.)*\]\(\s*)(<[^<>\n]*>|(?:[^\s()<>\\]|\\.|\([^\s()]*\))+)((?:\s+(?:"[^"\n]*"|'[^'\n]*'|\([^()\n]*\)))?\s*\))/g;
 const HTML_IMAGE = /(<img\b[^>]*?\ssrc\s*=\s*)("[^"]*"|'[^']*'|[^\s"'>]+)/gi;
+// ![alt][label], ![label][] and ![label], whose destination a definition "[label]: destination" gives.
+const REFERENCE_IMAGE = /!\[((?:[^\[\]\\\n]|\\.)*)\](?:\[((?:[^\[\]\\\n]|\\.)*)\])?(?!\()/g;
+const DEFINITION = /^( {0,3}\[((?:[^\[\]\\\n]|\\.)+)\]:[ \t]*)(<[^<>\n]*>|\S+)(.*)$/gm;
+
+const labelKey = (label: string) => label.trim().replace(/\s+/g, " ").toLowerCase();
+
+/** The labels of the definitions that images take their destinations from. */
+function imageLabels(markdown: string): Set<string> {
+  const out = new Set<string>();
+  for (const m of markdown.matchAll(REFERENCE_IMAGE)) out.add(labelKey(m[2] || m[1]!));
+  return out;
+}
 
 const HTML_ENTITIES: Record<string, string> = { amp: "&", quot: '"', apos: "'", lt: "<", gt: ">", "#39": "'" };
 
@@ -125,7 +137,7 @@ function htmlAddress(written: string): string {
 }
 
 function percentDecoded(address: string): string {
-  if (address.startsWith("data:") || isWebAddress(address)) return address;
+  if (/^(data|asset):/.test(address) || isWebAddress(address)) return address;
   try {
     return decodeURI(address);
   } catch {
@@ -142,6 +154,9 @@ export async function takePictures(markdown: string, source: PictureSource, pict
   const wanted: string[] = [];
   for (const m of markdown.matchAll(MARKDOWN_IMAGE)) wanted.push(markdownAddress(m[2]!));
   for (const m of markdown.matchAll(HTML_IMAGE)) wanted.push(htmlAddress(m[2]!));
+  const labels = imageLabels(markdown);
+  const ofImage = (label: string) => labels.has(labelKey(label));
+  for (const m of markdown.matchAll(DEFINITION)) if (ofImage(m[2]!)) wanted.push(markdownAddress(m[3]!));
   for (const address of wanted) {
     if (address !== "" && !places.has(address)) places.set(address, await pictures.take(source, address, warnings));
   }
@@ -154,6 +169,10 @@ export async function takePictures(markdown: string, source: PictureSource, pict
     .replace(HTML_IMAGE, (whole, head: string, written: string) => {
       const place = places.get(htmlAddress(written));
       return place ? `${head}"${place}"` : whole;
+    })
+    .replace(DEFINITION, (whole, head: string, label: string, written: string, tail: string) => {
+      const place = ofImage(label) ? places.get(markdownAddress(written)) : null;
+      return place ? `${head}${place}${tail}` : whole;
     });
 }
 
@@ -192,6 +211,14 @@ export function manuscriptPictures(manuscript: string, file: string, read: (manu
   const target = (reference: string): string | null => {
     let path = reference;
     if (/^file:/i.test(path)) path = path.replace(/^file:(\/\/(localhost)?)?/i, "");
+    // The web view's address of a local file, as this program's own scene files hold it.
+    else if (/^asset:\/\/localhost\//i.test(path)) {
+      try {
+        path = path.slice("asset://localhost".length).split("/").map(decodeURIComponent).join("/");
+      } catch {
+        return null;
+      }
+    }
     path = path.replace(/\\/g, "/");
     if (/^[A-Za-z]:\//.test(path)) return path;
     return resolvedPath(path.startsWith("/") ? path : folder + path);
