@@ -76,6 +76,7 @@ describe("pictures of a Markdown manuscript", () => {
       ["The picture \u201chttps://example.org/map.png\u201d in \u201cnovel.md\u201d is not in the project: it is a web address, and the import fetches nothing from the network."],
     ],
     ["written into the text", `![](data:image/png;base64,${btoa(String.fromCharCode(...PNG))})`, ["assets/images/picture.png"], []],
+    ["written into the text, but no picture", `![](data:image/png;base64,${btoa("plain words")})`, [], ["A picture written into the text of \u201cnovel.md\u201d is not in the project: it is no PNG, JPEG, GIF, WebP or SVG picture."]],
   ])("%s", async (_case, markdown, stored, warnings) => {
     const asset = `${dir}/book/images/map.png`.split("/").map(encodeURIComponent).join("/");
     const path = write("book/novel.md", `# Chapter 1\n\nThe coast.\n\n${markdown.replace(/\$ASSET/g, asset).replace(/\$DIR/g, dir)}\n`);
@@ -83,7 +84,7 @@ describe("pictures of a Markdown manuscript", () => {
     expect((result.pictures ?? []).map((p) => p.path)).toEqual(stored);
     const html = result.scenes.map((s) => s.content).join("");
     for (const place of stored) expect(sources(html)).toContain(place);
-    expect(result.warnings.filter((w) => w.startsWith("The picture"))).toEqual(warnings.map((w) => w.replace(/\$DIR/g, dir)));
+    expect(result.warnings.filter((w) => /^(The|A) picture/.test(w))).toEqual(warnings.map((w) => w.replace(/\$DIR/g, dir)));
     if (stored.length === 0) expect(sources(html).some((s) => s!.startsWith(PICTURE_FOLDER))).toBe(false);
   });
 
@@ -133,7 +134,7 @@ describe("pictures held by a Word document or an EPUB book", () => {
     const result = await importManuscriptFiles([join(dir, "story.docx")], nodeFs);
     expect(result.pictures!.map((p) => [p.path, [...p.bytes]])).toEqual([["assets/images/picture.png", [...PNG]]]);
     expect(sources(result.scenes[0]!.content)).toEqual(["assets/images/picture.png"]);
-    expect(result.warnings.filter((w) => w.startsWith("The picture"))).toEqual([]);
+    expect(result.warnings.filter((w) => /^(The|A) picture/.test(w))).toEqual([]);
   });
 
   it("takes an EPUB's picture from its container, and names one the container lacks", async () => {
@@ -179,7 +180,7 @@ describe("pictures of an EPUB's pages", () => {
     ]);
     const html = [...result.frontMatter, ...result.scenes].map((s) => s.content).join("");
     expect(sources(html)).toEqual(expect.arrayContaining(["assets/images/cover.gif", "assets/images/quay-map.png", "../images/gone.png"]));
-    expect(result.warnings.filter((w) => w.startsWith("The picture"))).toEqual([
+    expect(result.warnings.filter((w) => /^(The|A) picture/.test(w))).toEqual([
       "The picture \u201c../images/gone.png\u201d in \u201cpages.epub\u201d is not in the project: it is not in the EPUB.",
     ]);
   });

@@ -54,7 +54,8 @@ export class ImportPictures {
     const key = source.key(reference);
     if (this.byKey.has(key)) return this.byKey.get(key)!;
     const leftOut = (why: string) => {
-      warnings.push(`The picture \u201c${shown(reference)}\u201d in \u201c${source.file}\u201d is not in the project: ${why}.`);
+      const picture = reference.startsWith("data:") ? "A picture written into the text of" : `The picture \u201c${shown(reference)}\u201d in`;
+      warnings.push(`${picture} \u201c${source.file}\u201d is not in the project: ${why}.`);
       this.byKey.set(key, null);
       return null;
     };
@@ -84,7 +85,7 @@ export class ImportPictures {
   }
 }
 
-const shown = (reference: string) => (reference.startsWith("data:") ? "written into the text itself" : reference.length > 200 ? `${reference.slice(0, 200)}\u2026` : reference);
+const shown = (reference: string) => (reference.length > 200 ? `${reference.slice(0, 200)}\u2026` : reference);
 
 const isWebAddress = (reference: string) => /^(https?:)?\/\//i.test(reference);
 const hasScheme = (reference: string) => /^[A-Za-z][A-Za-z0-9+.-]*:/.test(reference) && !/^[A-Za-z]:[\\/]/.test(reference);
