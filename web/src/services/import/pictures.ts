@@ -4,7 +4,8 @@
 // cannot be taken keeps its reference and is named in the import's warnings. Web addresses are
 // left as they are: the import fetches nothing.
 import { dataUrlBytes, sniffImageExtension } from "../export/contentImages";
-import { type FileSystem, getAssetUrl } from "../project/fileSystem";
+import { errorMessage } from "../../platform/errors";
+import { type FileSystem, getAssetUrl, readFailureReason } from "../project/fileSystem";
 import { slugify, uniqueName } from "../project/format";
 import type { ImportResult } from "../project/projectEnv";
 
@@ -249,13 +250,9 @@ export function manuscriptPictures(manuscript: string, file: string, read: (manu
 }
 
 function pictureReadFailure(error: unknown): string {
-  const text = error instanceof Error ? error.message : String(error);
-  if (/No such file|not found|does not exist/i.test(text)) return "it was not found";
-  if (/not a picture/i.test(text)) return "it is no PNG, JPEG, GIF, WebP or SVG picture";
-  if (/symbolic link/i.test(text)) return "it is a symbolic link";
-  if (/too large|larger than/i.test(text)) return "it is too large";
-  if (/permission denied|forbidden/i.test(text)) return "permission to read it was denied";
-  return "it could not be read";
+  if (/not a picture/i.test(errorMessage(error))) return "it is no PNG, JPEG, GIF, WebP or SVG picture";
+  const reason = readFailureReason(error);
+  return reason === "it is missing" ? "it was not found" : reason;
 }
 
 /** Pictures inside a container (an EPUB's ZIP): references are resolved from `page`'s folder. */
