@@ -9,7 +9,7 @@ import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { exportedLine, launch, makeSandbox, menu, pointerClick, waitForSavedProject } from './lib/app.mjs';
+import { exportedLine, launch, makeSandbox, pointerClick, waitForSavedProject } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
 
 let app;
@@ -40,6 +40,20 @@ const epubcheckJar = ['/usr/bin/epubcheck', '/usr/share/java/epubcheck.jar'].fin
 const python = ['/usr/bin/python3', 'python3'].find((p) => ok(p, ['-c', 'import docx']));
 const need = (found, what) => assert.ok(found, `${what} is not installed; the import pictures test needs it`);
 
+// Presses a chord once the window is shown (right after start it may not be mapped yet; the
+// press is made only once a window takes the focus).
+async function press(chord) {
+  const deadline = Date.now() + 20000;
+  for (;;) {
+    try {
+      return pressKeys(app, chord);
+    } catch (e) {
+      if (!/no visible window/.test(e.message) || Date.now() > deadline) throw e;
+      await new Promise((r) => setTimeout(r, 200));
+    }
+  }
+}
+
 async function click(selector) {
   const found = await app.client.findElement('css selector', selector);
   await app.client.elementClick(found['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(found)[0]);
@@ -47,7 +61,7 @@ async function click(selector) {
 
 // Chooses `file` in the import dialog ("Select Files"), reads the summary, creates the project.
 async function importFile(file, name) {
-  await menu(app, 'import_manuscript');
+  await press('ctrl+shift+i');
   await app.waitForText('Import Manuscript', 'h2');
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
   await pointerClick(app, `document.querySelectorAll('.import-mode-choice')[1]`);
@@ -85,14 +99,14 @@ async function exportThrough(format, target) {
 }
 
 async function openExportDialog(title) {
-  await menu(app, 'publish');
+  await press('ctrl+shift+e');
   await app.waitFor(`return !!document.querySelector('[data-testid="export-modal"]')`, 15000);
   await app.waitForText(title);
 }
 
 // Escape closes the dialog, as the author closes it.
 async function closeExportDialog() {
-  pressKeys(app, 'Escape');
+  await press('Escape');
   await app.waitFor(`return !document.querySelector('[data-testid="export-modal"]')`, 10000);
 }
 
@@ -206,7 +220,7 @@ d.save(sys.argv[2])`, held, source]);
 
   // ---- the first project opened again from its folder: the map is still shown ------------------
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${coast.handle}\n`);
-  await menu(app, 'open_project');
+  await press('ctrl+o');
   await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(coast.handle)}`);
   await app.waitFor(`return [...document.querySelectorAll('.ProseMirror img')].some((i) => i.complete && i.naturalWidth === 6 && i.naturalHeight === 3)`, 20000);
 });
