@@ -5,8 +5,10 @@
 #include <iterator>
 #include <new>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include "files/atomic_write.h"
 #include "layout/inline/shaping.hpp"
@@ -246,30 +248,55 @@ struct FaceUse {
   bool any_boxed = setmark::tofu_texts_shaped() != 0;
 
   void walk(const setmark::Frame& f) {
+    // Each run is looked at with the runs before and after it in its frame.
+    const setmark::GlyphRun* before = nullptr;
+    const setmark::GlyphRun* run = nullptr;
     for (const setmark::FrameEntry& e : setmark::frame_entries(f)) {
       if (const auto* g = std::get_if<setmark::FrameGroup>(&e.node)) {
         walk(g->frame);
-      } else if (const auto* run = std::get_if<setmark::GlyphRun>(&e.node)) {
-        const std::string_view face = run->font.info().family;
-        const bool first = std::find(first_faces.begin(), first_faces.end(), face) != first_faces.end();
-        if (first && !any_boxed) continue;
-        Stand* stand = nullptr;
-        for (const setmark::TextGlyph& glyph : run->glyphs) {
-          if (glyph.id != 0 && first) continue;
-          std::string_view t = setmark::glyph_text(*run, glyph);
-          if (shows_nothing(t)) continue;
-          if (glyph.id == 0) {
-            ++boxed_count;
-            if (boxed_seen.insert(t).second) boxed += t;
-            continue;
-          }
-          if (!stand) {
-            auto it = std::find_if(stands.begin(), stands.end(), [&](const Stand& s) { return s.face == face; });
-            stand = it != stands.end() ? &*it : &stands.emplace_back(Stand{std::string(face), {}, {}});
-          }
-          if (stand->seen.insert(t).second) stand->chars += t;
-        }
+      } else if (const auto* next = std::get_if<setmark::GlyphRun>(&e.node)) {
+        if (run) look_at(*run, before, next);
+        before = std::exchange(run, next);
       }
+    }
+    if (run) look_at(*run, before, nullptr);
+  }
+
+  // Whether `run` stands in for a neighbour of another family that lacks its first character.
+  static bool stands_in_for(const setmark::GlyphRun& run, const setmark::GlyphRun* other) {
+    if (!other || other->font.info().family == run.font.info().family || run.glyphs.empty()) return false;
+    for (const setmark::TextGlyph& glyph : run.glyphs) {
+      std::string_view t = setmark::glyph_text(run, glyph);
+      if (shows_nothing(t)) continue;
+      UChar32 c = 0;
+      std::size_t i = 0;
+      U8_NEXT(t.data(), i, t.size(), c);
+      return c >= 0 && !setmark::coverage_contains(other->font.info().coverage, std::uint32_t(c));
+    }
+    return false;
+  }
+
+  void look_at(const setmark::GlyphRun& run, const setmark::GlyphRun* before, const setmark::GlyphRun* after) {
+    const std::string_view face = run.font.info().family;
+    // A list's own face, unless it sets what the text around it lacks.
+    const bool first = std::find(first_faces.begin(), first_faces.end(), face) != first_faces.end() &&
+                       !stands_in_for(run, before) && !stands_in_for(run, after);
+    if (first && !any_boxed) return;
+    Stand* stand = nullptr;
+    for (const setmark::TextGlyph& glyph : run.glyphs) {
+      if (glyph.id != 0 && first) continue;
+      std::string_view t = setmark::glyph_text(run, glyph);
+      if (shows_nothing(t)) continue;
+      if (glyph.id == 0) {
+        ++boxed_count;
+        if (boxed_seen.insert(t).second) boxed += t;
+        continue;
+      }
+      if (!stand) {
+        auto it = std::find_if(stands.begin(), stands.end(), [&](const Stand& s) { return s.face == face; });
+        stand = it != stands.end() ? &*it : &stands.emplace_back(Stand{std::string(face), {}, {}});
+      }
+      if (stand->seen.insert(t).second) stand->chars += t;
     }
   }
 };

@@ -1547,6 +1547,8 @@ TEST(BookPdf, EveryCharacterIsSetInAFaceTheExportNames) {
   for (auto target : {"paragraph", "first_paragraph", "chapter_title", "running_header"})
     b.styles[target].typography.fontFamily = "Garamond";
   b.styles["chapter_title"].typography.fontWeight = "bold";
+  // Georgia's face is also a list's own face: the drop cap's.
+  b.styles["first_paragraph"].openingScene.dropCapFont = "Georgia";
   b.styles["running_header"].runningContent.leftPage = "%title%";
   b.styles["running_header"].runningContent.rightPage = "%title%";
   b.chapters[0].title = "KETTLE’S ΘΆΛΑΣΣΑ";
