@@ -216,6 +216,10 @@ describe("generatePreviewStylesheet", () => {
     const epub = generateStylesheet(currentBookDesign(), "ebook");
     expect(epub).toContain("font-family: Garamond, 'EB Garamond', Georgia, serif;");
     expect(epub).not.toContain("EB Garamond 12");
+    // A passage marked in a font is drawn in the same faces.
+    expect(preview).toContain(
+      `.manuscript-preview .ProseMirror [data-font-family="Garamond"] {\n  font-family: 'Garamond', 'EB Garamond 12', 'Georgia', 'TeX Gyre Schola', serif !important;\n}`,
+    );
   });
 });
 

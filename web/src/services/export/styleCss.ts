@@ -20,7 +20,7 @@ import {
   RAISED_INITIAL_SPACING,
   SCENE_BREAK_ORNAMENT_FONT_SIZE,
 } from "@proselane/shared/models/styleExportDefaults.js";
-import { getFontFallbackChain, getPreviewFontFamily } from "@proselane/shared/models/styleFontCatalog.js";
+import { PREVIEW_REDRAWN_FONTS, getFontFallbackChain, getPreviewFontFamily } from "@proselane/shared/models/styleFontCatalog.js";
 // The ornament library registers its built-in ornaments with the lookup below when loaded.
 import "@proselane/shared/models/ornamentLibrary.js";
 import {
@@ -702,6 +702,10 @@ export function generatePreviewStylesheet(design: BookDesign, exportTarget: Expo
       .filter(Boolean)
       .map((s) => `${scope} ${s}`);
     kept.push(`${selectors.join(",\n")} ${body}`);
+  }
+  // A passage marked in a font carries the font as its own inline style.
+  for (const font of PREVIEW_REDRAWN_FONTS) {
+    kept.push(`${scope} [data-font-family="${font}"] {\n  font-family: ${previewFontFamily(font)} !important;\n}`);
   }
   return kept.join("\n\n");
 }

@@ -93,6 +93,9 @@ const GENERIC_LISTS: Record<string, string> = {
 
 const GENERIC = new Set(["serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"]);
 
+/** The stored font values a preview draws in other faces than their own names: the catalogue's and the sized families. */
+export const PREVIEW_REDRAWN_FONTS: readonly string[] = [...FONT_CATALOG.map((font) => font.id), ...TEXT_SIZE_FACES.keys()];
+
 /** The names of a CSS font-family list, unquoted, in order. */
 export function fontFamilyNames(list: string): string[] {
   return list
