@@ -42,10 +42,14 @@ before(async () => {
     e.updateChapter(e.chapters[0].id, { title: ${JSON.stringify(TITLE)} });
   }`);
   // The text, typed: the Greek and Cyrillic words in italics.
+  const typed = (text) => `return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes(${JSON.stringify(text)})`;
   await pointerClick(app, `document.querySelector('[data-editor-scroll] .ProseMirror')`);
+  await app.waitFor(`return document.activeElement?.classList.contains('ProseMirror')`);
   typeKeys(app, 'Before ');
+  await app.waitFor(typed('Before '));
   pressKeys(app, 'ctrl+i');
   typeKeys(app, ITALIC.join(' '));
+  await app.waitFor(typed(ITALIC.join(' ')));
   pressKeys(app, 'ctrl+i');
   typeKeys(app, ` and ${JAPANESE} and after.`);
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes('and after.')`, 20000);
@@ -70,7 +74,7 @@ async function inkOf(word, n) {
     const walker = document.createTreeWalker(root, NodeFilter.SHOW_TEXT);
     for (let node; (node = walker.nextNode());) {
       const at = node.data.indexOf(arguments[0]);
-      if (at < 0) continue;
+      if (at < 0 || node.parentElement.closest('style')) continue;
       node.parentElement.scrollIntoView({ block: 'center' });
       const r = document.createRange(); r.setStart(node, at); r.setEnd(node, at + arguments[0].length);
       const b = r.getBoundingClientRect();
@@ -88,7 +92,8 @@ async function inkOf(word, n) {
 test('the Preview draws the italic Greek and Cyrillic words whole, in the faces the PDF uses', async (t) => {
   pressKeys(app, 'ctrl+shift+p');
   await app.waitFor(`return window.__proselane.editor.getState().previewOpen === true`, 10000);
-  await app.waitFor(`return [...document.querySelectorAll('.manuscript-preview em')].some((e) => e.textContent.includes(${JSON.stringify(ITALIC[0])}))`, 20000);
+  await app.waitFor(`return [...document.querySelectorAll('.manuscript-preview em')].some((e) => e.textContent.includes(${JSON.stringify(ITALIC[0])}))
+    && document.querySelector('.manuscript-preview').textContent.includes('and after.')`, 20000);
   let n = 0;
   const inks = {};
   for (const word of [...ITALIC, 'and']) {
