@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/foundations/library_scope.hpp"
@@ -30,6 +31,9 @@ class BookFontSet {
   // Each face under its own family and under every name the scan gave it (the families the
   // styles ask for, mapped to installed faces). A face the engine cannot load is left out.
   BookFontSet(const FontCatalog& catalog, const std::vector<Font>& fonts, ReadFile read = read_whole_file);
+  // `base` and, after its faces, the faces of `extra` under their own families. The faces of
+  // `base` are shared with it, loaded or not.
+  BookFontSet(const BookFontSet& base, const std::vector<Font>& extra);
 
   std::size_t size() const { return slots_.size(); }
   const setmark::FontCatalog& catalog() const { return catalog_; }
@@ -43,17 +47,31 @@ class BookFontSet {
     mutable std::once_flag loaded;
     mutable std::optional<setmark::Font> font;
   };
+  // The files read so far, by path, shared by their faces and by the sets made from this one.
+  struct Files {
+    ReadFile read;
+    std::mutex lock;
+    std::map<std::string, std::optional<setmark::Bytes>> by_path;
+  };
   std::optional<setmark::Bytes> file(const std::string& path) const;
+  void push_faces(const std::vector<Font>& fonts, std::vector<std::optional<std::size_t>>* position);
 
   setmark::FontCatalog catalog_;
-  std::vector<Slot> slots_;
-  ReadFile read_;
-  mutable std::mutex files_lock_;
-  mutable std::map<std::string, std::optional<setmark::Bytes>> files_;  // by path, shared by its faces
+  std::vector<std::shared_ptr<Slot>> slots_;
+  std::shared_ptr<Files> files_;
 };
 
 // The engine's set of the system fonts, made once per process from the first book's fonts.
 std::shared_ptr<const BookFontSet> book_font_set(const FontCatalog& catalog, const std::vector<Font>& fonts);
+
+// The characters of `text` that no face of `catalog` has, white space, controls and
+// characters that show nothing aside; distinct, in code-point order.
+std::vector<char32_t> uncovered_characters(const setmark::FontCatalog& catalog, std::string_view text);
+// The machine's faces for characters the book's faces lack (`fallback_faces`).
+using FallbackFinder = std::function<std::vector<Font>(const std::vector<char32_t>& chars)>;
+// The book's faces: the process's set, with the faces `find` gives for the characters of the
+// book's markup that none of them has.
+std::shared_ptr<const BookFontSet> book_font_set_for(const BookEnvironment& book, const FallbackFinder& find);
 
 // Scans the system fonts and makes their engine set, and installs the engine's library
 // definitions, on a thread of its own, so that the first export finds them ready; an export
@@ -64,7 +82,7 @@ void finish_book_font_warm_up();
 
 class EngineBookEnvironment final : public setmark::CompileEnvironment {
  public:
-  explicit EngineBookEnvironment(const BookEnvironment& book);
+  explicit EngineBookEnvironment(const BookEnvironment& book, const FallbackFinder& find = fallback_faces);
 
   setmark::LibraryScopes standard_library() const override;
   setmark::u128 standard_library_hash() const override;

@@ -5,8 +5,10 @@
 #include <iterator>
 #include <new>
 #include <set>
+#include <utility>
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include "files/atomic_write.h"
 #include "layout/inline/shaping.hpp"
@@ -187,6 +189,8 @@ bool is_note_on_the_book(const setmark::SourceDiagnostic& d) {
       "unknown font family: ",
       "layout did not converge",
       "no font on this machine has ",
+      "the character \"",
+      "the characters \"",
       "a line is wider than the space available",
       "block that cannot break is taller than the page",
       "block broken across pages overflows",
@@ -214,23 +218,117 @@ std::string join_export_errors(const setmark::DiagnosticList& errors) {
 
 namespace {
 
-// The characters drawn with glyph 0, the empty box a font shows for what it lacks: no face
-// of the machine has them. Distinct, in the order they come; `count` counts them all.
-void collect_boxed(const setmark::Frame& f, std::string& chars, std::set<std::string_view>& seen, std::size_t& count) {
-  for (const setmark::FrameEntry& e : setmark::frame_entries(f)) {
-    if (const auto* g = std::get_if<setmark::FrameGroup>(&e.node)) {
-      collect_boxed(g->frame, chars, seen, count);
-    } else if (const auto* run = std::get_if<setmark::GlyphRun>(&e.node)) {
-      for (const setmark::TextGlyph& glyph : run->glyphs) {
-        if (glyph.id != 0) continue;
-        std::string_view t = setmark::glyph_text(*run, glyph);
-        // White space shows nothing, box or not.
-        if (t.find_first_not_of(" \t\n\r\u00A0") == std::string_view::npos) continue;
-        ++count;
-        if (seen.insert(t).second) chars += t;
+// At most 40 characters of `chars`, cut at a whole character; true when some were left out.
+std::pair<std::string_view, bool> first_characters(std::string_view chars) {
+  for (std::size_t i = 0, n = 0; i < chars.size(); ++n) {
+    if (n == 40) return {chars.substr(0, i), true};
+    std::size_t len = 1;
+    while (i + len < chars.size() && (std::uint8_t(chars[i + len]) & 0xC0) == 0x80) ++len;
+    i += len;
+  }
+  return {chars, false};
+}
+
+// White space shows nothing, in whatever face.
+bool shows_nothing(std::string_view t) { return t.find_first_not_of(" \t\n\r\u00A0") == std::string_view::npos; }
+
+// What the pages set their text in: the characters drawn with glyph 0, the empty box a font
+// shows for what it lacks (no face of the machine has them), and the characters set in each
+// face that no font list of the book puts first. Distinct characters, in the order they come.
+struct FaceUse {
+  std::string boxed;
+  std::set<std::string_view> boxed_seen;
+  std::size_t boxed_count = 0;
+  std::vector<std::string> first_faces;  // the families no note is needed for
+  struct Stand {
+    std::string face, chars;
+    std::set<std::string_view> seen;
+  };
+  std::vector<Stand> stands;
+  bool any_boxed = setmark::tofu_texts_shaped() != 0;
+
+  void walk(const setmark::Frame& f) {
+    // Each run is looked at with the runs before and after it in its frame.
+    const setmark::GlyphRun* before = nullptr;
+    const setmark::GlyphRun* run = nullptr;
+    for (const setmark::FrameEntry& e : setmark::frame_entries(f)) {
+      if (const auto* g = std::get_if<setmark::FrameGroup>(&e.node)) {
+        walk(g->frame);
+      } else if (const auto* next = std::get_if<setmark::GlyphRun>(&e.node)) {
+        if (run) look_at(*run, before, next);
+        before = std::exchange(run, next);
       }
     }
+    if (run) look_at(*run, before, nullptr);
   }
+
+  // Whether `run` stands in for a neighbour of another family that lacks its first character.
+  static bool stands_in_for(const setmark::GlyphRun& run, const setmark::GlyphRun* other) {
+    if (!other || other->font.info().family == run.font.info().family || run.glyphs.empty()) return false;
+    for (const setmark::TextGlyph& glyph : run.glyphs) {
+      std::string_view t = setmark::glyph_text(run, glyph);
+      if (shows_nothing(t)) continue;
+      UChar32 c = 0;
+      std::size_t i = 0;
+      U8_NEXT(t.data(), i, t.size(), c);
+      return c >= 0 && !setmark::coverage_contains(other->font.info().coverage, std::uint32_t(c));
+    }
+    return false;
+  }
+
+  void look_at(const setmark::GlyphRun& run, const setmark::GlyphRun* before, const setmark::GlyphRun* after) {
+    const std::string_view face = run.font.info().family;
+    // A list's own face, unless it sets what the text around it lacks.
+    const bool first = std::find(first_faces.begin(), first_faces.end(), face) != first_faces.end() &&
+                       !stands_in_for(run, before) && !stands_in_for(run, after);
+    if (first && !any_boxed) return;
+    Stand* stand = nullptr;
+    for (const setmark::TextGlyph& glyph : run.glyphs) {
+      if (glyph.id != 0 && first) continue;
+      std::string_view t = setmark::glyph_text(run, glyph);
+      if (shows_nothing(t)) continue;
+      if (glyph.id == 0) {
+        ++boxed_count;
+        if (boxed_seen.insert(t).second) boxed += t;
+        continue;
+      }
+      if (!stand) {
+        auto it = std::find_if(stands.begin(), stands.end(), [&](const Stand& s) { return s.face == face; });
+        stand = it != stands.end() ? &*it : &stands.emplace_back(Stand{std::string(face), {}, {}});
+      }
+      if (stand->seen.insert(t).second) stand->chars += t;
+    }
+  }
+};
+
+std::optional<std::string> boxed_warning(const FaceUse& use) {
+  if (use.boxed.empty()) return std::nullopt;
+  auto [named, more] = first_characters(use.boxed);
+  return fmt::format("no font on this machine has {} \"{}\"{}: {}",
+                     use.boxed_seen.size() == 1 ? "the character" : "the characters", named, more ? "…" : "",
+                     use.boxed_count == 1 ? std::string("it is printed as an empty box")
+                                          : fmt::format("{} of them are printed as empty boxes", use.boxed_count));
+}
+
+// The family of the face each font list of the markup is set in first: its first family
+// that the catalogue has.
+std::vector<std::string> first_faces(const setmark::CompileEnvironment& env, std::string_view markup) {
+  std::vector<std::string> out;
+  const setmark::FontCatalog* catalog = env.font_catalog();
+  if (!catalog) return out;
+  // The lists the markup sets, and the engine's own default for text that none sets.
+  std::vector<std::vector<std::string>> lists = markup_font_lists(markup);
+  lists.push_back({"Libertinus Serif"});
+  for (const std::vector<std::string>& names : lists)
+    for (const std::string& name : names) {
+      auto it = catalog->families.find(setmark::font_family_key(name));
+      if (it == catalog->families.end() || it->second.empty()) continue;
+      for (std::size_t i : it->second)
+        if (auto font = env.font_by_index(i))
+          if (std::find(out.begin(), out.end(), font->info().family) == out.end()) out.push_back(font->info().family);
+      break;
+    }
+  return out;
 }
 
 }  // namespace
@@ -238,26 +336,27 @@ void collect_boxed(const setmark::Frame& f, std::string& chars, std::set<std::st
 std::optional<std::string> missing_glyphs_warning(const setmark::LaidOutDocument& doc) {
   // Text goes into the empty box only where the shaper found no font for it.
   if (setmark::tofu_texts_shaped() == 0) return std::nullopt;
-  std::string chars;
-  std::set<std::string_view> seen;
-  std::size_t count = 0;
-  for (const setmark::LaidOutPage& page : doc.pages) collect_boxed(page.frame, chars, seen, count);
-  if (chars.empty()) return std::nullopt;
-  // At most 40 of them named, cut at a whole character.
-  std::size_t cut = chars.size();
-  for (std::size_t i = 0, n = 0; i < chars.size(); ++n) {
-    if (n == 40) {
-      cut = i;
-      break;
-    }
-    std::size_t len = 1;
-    while (i + len < chars.size() && (std::uint8_t(chars[i + len]) & 0xC0) == 0x80) ++len;
-    i += len;
+  FaceUse use;
+  for (const setmark::LaidOutPage& page : doc.pages) use.walk(page.frame);
+  use.stands.clear();
+  return boxed_warning(use);
+}
+
+std::vector<std::string> fallback_face_warnings(const setmark::LaidOutDocument& doc,
+                                                const std::vector<std::string>& first_families,
+                                                std::optional<std::string>* boxed) {
+  FaceUse use;
+  use.first_faces = first_families;
+  for (const setmark::LaidOutPage& page : doc.pages) use.walk(page.frame);
+  if (boxed) *boxed = boxed_warning(use);
+  std::vector<std::string> out;
+  for (const FaceUse::Stand& s : use.stands) {
+    auto [named, more] = first_characters(s.chars);
+    const bool one = s.seen.size() == 1;
+    out.push_back(fmt::format("{} \"{}\"{} {} set in \"{}\"", one ? "the character" : "the characters", named,
+                              more ? "…" : "", one ? "is" : "are", s.face));
   }
-  return fmt::format("no font on this machine has {} \"{}\"{}: {}", seen.size() == 1 ? "the character" : "the characters",
-                     chars.substr(0, cut), cut < chars.size() ? "…" : "",
-                     count == 1 ? std::string("it is printed as an empty box")
-                                : fmt::format("{} of them are printed as empty boxes", count));
+  return out;
 }
 
 CompileOutcome compile_book(const BookEnvironment& book) {
@@ -269,8 +368,13 @@ CompileOutcome compile_book(const BookEnvironment& book) {
   const EngineBookEnvironment& env = *engine_env;
   setmark::CompileResult result = setmark::compile(env);
   if (!result.document) return CompileOutcome{std::unexpected(std::move(result.errors)), std::move(result.warnings)};
-  if (auto boxed = missing_glyphs_warning(*result.document))
-    result.warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), *boxed));
+  {
+    // Which face sets which characters where a list's own face lacks them, and which no face has.
+    std::optional<std::string> boxed;
+    for (std::string& w : fallback_face_warnings(*result.document, first_faces(env, book.main_source().text()), &boxed))
+      result.warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), std::move(w)));
+    if (boxed) result.warnings.push_back(setmark::SourceDiagnostic::warning(setmark::Span::detached(), *boxed));
+  }
   // The book's initials carry the text of their word in the PDF's text layer.
   setmark::PdfExportSettings settings = setmark::default_pdf_settings();
   settings.replacement_text_label = std::string(kReplacementLabel);

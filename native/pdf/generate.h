@@ -71,6 +71,14 @@ CompileOutcome compile_book(const BookEnvironment& env);
 // the machine having them; nothing when there are none.
 std::optional<std::string> missing_glyphs_warning(const setmark::LaidOutDocument& doc);
 
+// For each face that sets characters although no font list of the book puts it first (the
+// faces of `first_families` are those the lists start with), the warning that names it and the
+// characters it sets; with `boxed`, also the warning of `missing_glyphs_warning`, from the same
+// walk over the pages.
+std::vector<std::string> fallback_face_warnings(const setmark::LaidOutDocument& doc,
+                                                const std::vector<std::string>& first_families,
+                                                std::optional<std::string>* boxed = nullptr);
+
 // generate_pdf with the compile step given, for tests of the steps around it.
 using CompileStep = CompileOutcome (*)(const BookEnvironment&);
 std::expected<GenerateReport, std::string> generate_pdf_with(BookData book, const std::string& output_path,

@@ -21,8 +21,11 @@ inline constexpr std::string_view kGaramond = "(\"Garamond\", \"Georgia\", \"ser
 const ResolvedStyle& style_by_name(const StyleMap& styles, std::string_view name);
 ResolvedStyle resolved_style_empty();
 
-// A font-family value ("serif", "Georgia", "'EB Garamond', serif") as a markup font list.
+// A font-family value ("serif", "Georgia", "'EB Garamond', serif") as a markup font list; a
+// family of the font catalogue as its fallback chain.
 std::string font_family_stack(std::string_view value);
+// The font catalogue's fallback chain of a family (exact id); nothing for any other value.
+std::optional<std::string_view> font_chain(std::string_view value);
 // A font-weight value as a markup weight: "\"bold\"" for "700" or "bold", else the value quoted.
 std::string font_weight_markup(std::string_view value);
 // A style value as sent, else the fallback.

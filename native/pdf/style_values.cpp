@@ -155,7 +155,37 @@ const ResolvedStyle& style_by_name(const StyleMap& styles, std::string_view name
   return it == styles.end() ? empty : it->second;
 }
 
+// The font catalogue's families and the chains they are drawn in (the design model's table):
+// a face that lacks a character is followed by the family's own stand-ins.
+constexpr std::pair<std::string_view, std::string_view> kFontChains[] = {
+    {"Georgia", "Georgia, 'Times New Roman', serif"},
+    {"Times New Roman", "'Times New Roman', Times, serif"},
+    {"Palatino", "Palatino, 'Palatino Linotype', 'Book Antiqua', serif"},
+    {"Baskerville", "Baskerville, 'Baskerville Old Face', Georgia, serif"},
+    {"Charter", "Charter, Georgia, serif"},
+    {"Iowan Old Style", "'Iowan Old Style', Palatino, Georgia, serif"},
+    {"Garamond", "Garamond, 'EB Garamond', Georgia, serif"},
+    {"Hoefler Text", "'Hoefler Text', Georgia, serif"},
+    {"Cochin", "Cochin, Georgia, serif"},
+    {"Helvetica Neue", "'Helvetica Neue', Helvetica, Arial, sans-serif"},
+    {"Avenir", "Avenir, 'Avenir Next', 'Helvetica Neue', sans-serif"},
+    {"Futura", "Futura, 'Trebuchet MS', sans-serif"},
+    {"Gill Sans", "'Gill Sans', 'Gill Sans MT', Calibri, sans-serif"},
+    {"Optima", "Optima, Candara, sans-serif"},
+    {"Verdana", "Verdana, Geneva, sans-serif"},
+    {"Courier New", "'Courier New', Courier, monospace"},
+    {"Menlo", "Menlo, Monaco, 'Courier New', monospace"},
+    {"Monaco", "Monaco, Menlo, monospace"},
+};
+
+std::optional<std::string_view> font_chain(std::string_view value) {
+  for (auto [id, chain] : kFontChains)
+    if (id == value) return chain;
+  return std::nullopt;
+}
+
 std::string font_family_stack(std::string_view value) {
+  if (auto chain = font_chain(trim_white(value))) return font_family_stack(*chain);
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
   while (true) {
@@ -217,7 +247,9 @@ std::string StyleValues::family(const OptText& v, std::string_view fallback, std
 void StyleValues::font_use(std::string_view place, const OptText& v, std::string_view written) {
   FontUse use{std::string(place), {}, font_stack_names(written)};
   // A generic family alone names no family of its own: the generator chose its stand-ins.
-  if (v) {
+  if (v && font_chain(trim_white(*v))) {
+    use.named.emplace_back(trim_white(*v));  // its chain's stand-ins are the generator's
+  } else if (v) {
     std::vector<std::string> names = font_stack_names(font_family_stack(*v));
     if (v->find(',') != std::string::npos || names.size() == 1)
       for (std::string& name : names)

@@ -2,7 +2,9 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <algorithm>
 #include <fstream>
+#include <tuple>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -74,6 +76,17 @@ FaceVariant variant_of(FcPattern* p) {
   return v;
 }
 
+ScannedFace scanned_face(FcPattern* p) {
+  ScannedFace f;
+  FcChar8* s = nullptr;
+  for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k)
+    f.families.emplace_back(reinterpret_cast<const char*>(s));
+  if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch) f.path = reinterpret_cast<const char*>(s);
+  FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
+  f.variant = variant_of(p);
+  return f;
+}
+
 // The first bytes of a file (fewer when it is shorter); nothing when it cannot be read.
 std::optional<std::vector<std::uint8_t>> read_head(const std::string& path, std::size_t n) {
   std::ifstream in(path, std::ios::binary);
@@ -107,17 +120,7 @@ class FontconfigScanner final : public FontScanner {
     if (!pattern || !os) return out;
     FontSetPtr set(FcFontList(config_.get(), pattern.get(), os.get()));
     if (!set) return out;
-    for (int i = 0; i < set->nfont; ++i) {
-      FcPattern* p = set->fonts[i];
-      ScannedFace f;
-      FcChar8* s = nullptr;
-      for (int k = 0; FcPatternGetString(p, FC_FAMILY, k, &s) == FcResultMatch; ++k)
-        f.families.emplace_back(reinterpret_cast<const char*>(s));
-      if (FcPatternGetString(p, FC_FILE, 0, &s) == FcResultMatch) f.path = reinterpret_cast<const char*>(s);
-      FcPatternGetInteger(p, FC_INDEX, 0, &f.index);
-      f.variant = variant_of(p);
-      out.push_back(std::move(f));
-    }
+    for (int i = 0; i < set->nfont; ++i) out.push_back(scanned_face(set->fonts[i]));
     return out;
   }
 
@@ -140,6 +143,57 @@ class FontconfigScanner final : public FontScanner {
     return config_ ? setmark::fontconfig_sources(config_.get()) : std::vector<std::filesystem::path>{};
   }
 
+  std::vector<ScannedFace> faces_covering(const std::vector<char32_t>& chars) override {
+    std::vector<ScannedFace> out;
+    if (!config_ || chars.empty()) return out;
+    std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> wanted(FcCharSetCreate(), FcCharSetDestroy);
+    for (char32_t c : chars) FcCharSetAddChar(wanted.get(), FcChar32(c));
+    PatternPtr p(FcPatternCreate());
+    if (!p || !wanted) return out;
+    FcPatternAddCharSet(p.get(), FC_CHARSET, wanted.get());
+    FcConfigSubstitute(config_.get(), p.get(), FcMatchPattern);
+    FcDefaultSubstitute(p.get());
+    FcResult result;
+    FontSetPtr sorted(FcFontSort(config_.get(), p.get(), FcFalse, nullptr, &result));
+    if (!sorted) return out;
+    std::vector<char32_t> left = chars;
+    std::vector<std::string> families;
+    for (int i = 0; i < sorted->nfont && !left.empty(); ++i) {
+      FcPattern* face = sorted->fonts[i];
+      FcCharSet* has = nullptr;
+      FcChar8* family = nullptr;
+      FcChar8* file = nullptr;
+      if (FcPatternGetCharSet(face, FC_CHARSET, 0, &has) != FcResultMatch ||
+          FcPatternGetString(face, FC_FAMILY, 0, &family) != FcResultMatch ||
+          FcPatternGetString(face, FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      auto end = std::remove_if(left.begin(), left.end(), [&](char32_t c) { return FcCharSetHasChar(has, FcChar32(c)); });
+      if (end == left.end()) continue;
+      left.erase(end, left.end());
+      std::string name(reinterpret_cast<const char*>(family));
+      if (std::find(families.begin(), families.end(), name) == families.end()) families.push_back(std::move(name));
+    }
+    // Every face of each family, so that bold and italic text finds its own.
+    for (const std::string& family : families) {
+      PatternPtr q(FcPatternCreate());
+      ObjectSetPtr os(FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_SLANT, FC_WEIGHT, FC_WIDTH, nullptr));
+      if (!q || !os) continue;
+      FcPatternAddString(q.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+      FontSetPtr set(FcFontList(config_.get(), q.get(), os.get()));
+      if (!set) continue;
+      std::vector<ScannedFace> faces;
+      for (int i = 0; i < set->nfont; ++i) {
+        ScannedFace f = scanned_face(set->fonts[i]);
+        if (!f.path.empty() && !f.families.empty() && f.families.front() == family) faces.push_back(std::move(f));
+      }
+      std::sort(faces.begin(), faces.end(), [](const ScannedFace& a, const ScannedFace& b) {
+        return std::tie(a.path, a.index) < std::tie(b.path, b.index);
+      });
+      out.insert(out.end(), faces.begin(), faces.end());
+    }
+    return out;
+  }
+
  private:
   ConfigPtr config_;
 };
@@ -147,6 +201,28 @@ class FontconfigScanner final : public FontScanner {
 }  // namespace
 
 std::unique_ptr<FontScanner> fontconfig_scanner() { return std::make_unique<FontconfigScanner>(); }
+
+std::vector<Font> fallback_faces(const std::vector<char32_t>& chars) {
+  struct Finder {
+    std::mutex lock;
+    std::unique_ptr<FontScanner> scanner;
+    std::map<std::vector<char32_t>, std::vector<Font>> answers;
+  };
+  static auto* finder = new Finder();
+  std::lock_guard guard(finder->lock);
+  auto it = finder->answers.find(chars);
+  if (it != finder->answers.end()) return it->second;
+  if (!finder->scanner) finder->scanner = fontconfig_scanner();
+  std::vector<Font> fonts;
+  for (const ScannedFace& f : finder->scanner->faces_covering(chars)) {
+    auto rec = std::make_shared<FontRecord>();
+    rec->path = f.path;
+    rec->index = std::uint32_t(f.index);
+    rec->entry = FaceEntry{f.families.front(), f.variant};
+    fonts.push_back(std::move(rec));
+  }
+  return finder->answers[chars] = fonts;
+}
 
 SystemFonts load_book_faces(const std::vector<ScannedFace>& faces, const std::vector<std::string>& extra) {
   // Entries fontconfig knows, by file and face index, for the other faces of a collection.

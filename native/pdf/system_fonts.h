@@ -51,8 +51,18 @@ class FontScanner {
   virtual std::optional<std::string> matched_family(std::string_view name) = 0;
   // The paths whose change changes these answers (configuration, font folders); none known: empty.
   virtual std::vector<std::filesystem::path> sources() { return {}; }
+  // Installed faces that have some of `chars`: for each character the first face of
+  // fontconfig's sort for them all that has it, then the other faces of that face's family.
+  virtual std::vector<ScannedFace> faces_covering(const std::vector<char32_t>& chars) {
+    (void)chars;
+    return {};
+  }
 };
 std::unique_ptr<FontScanner> fontconfig_scanner();
+
+// The faces of the machine for characters no book face has (`FontScanner::faces_covering`), from
+// one fontconfig scanner made when first needed and kept; the same characters get the same faces.
+std::vector<Font> fallback_faces(const std::vector<char32_t>& chars);
 
 // Keeps the faces whose first family contains a fragment or is one of `extra_families`
 // (exact, lower-cased) and appends every face of each file. Only a collection's header is

@@ -78,3 +78,37 @@ test('typing into a new chapter after a click on its placeholder writes into its
   await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('said.')`);
   assert.match(await sceneContent(app), /^<p[^>]*>\u201CHi,\u201D she said\.<\/p>$/);
 });
+
+test('typing into an empty scene writes into its one paragraph however it is reached, the opening quote curled', async () => {
+  const addRow = (text) => `[...document.querySelectorAll('button, [role=button]')].find((b) => b.textContent.trim() === ${JSON.stringify(text)})`;
+  const emptyShown = `return !!document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty')`;
+  const ways = [
+    // A new scene of the open chapter, its placeholder clicked.
+    ['a new scene, its placeholder clicked', async () => {
+      await pointerClick(app, addRow('Add Scene'));
+      await app.waitFor(emptyShown);
+      const [x, y] = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll] .ProseMirror p.is-editor-empty').getBoundingClientRect(); return [r.left + 30, r.top + r.height / 2]`, []);
+      await mouseClickAt(app, x, y);
+    }],
+    // A new chapter, typed into at once: the caret is in its paragraph.
+    ['a new chapter, no click', async () => {
+      await pointerClick(app, addRow('Add Chapter'));
+      await app.waitFor(emptyShown);
+    }],
+    // A new chapter, the pointer pressed below the text.
+    ['a new chapter, a press below the text', async () => {
+      await pointerClick(app, addRow('Add Chapter'));
+      await app.waitFor(emptyShown);
+      const [x, y] = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll] .ProseMirror').getBoundingClientRect(); return [r.left + 30, r.bottom + 40]`, []);
+      await mouseClickAt(app, x, y);
+    }],
+  ];
+  for (const [way, reach] of ways) {
+    const before = await app.client.executeScript(`return window.__proselane.editor.getState().activeSceneId`, []);
+    await reach();
+    await app.waitFor(`return window.__proselane.editor.getState().activeSceneId !== ${JSON.stringify(before)}`);
+    typeKeys(app, '"Hi," she said.');
+    await app.waitFor(`const e = window.__proselane.editor.getState(); return (e.scenes.find((s) => s.id === e.activeSceneId)?.content ?? '').includes('said.')`);
+    assert.match(await sceneContent(app), /^<p[^>]*>\u201CHi,\u201D she said\.<\/p>$/, way);
+  }
+});

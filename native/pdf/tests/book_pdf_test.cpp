@@ -1535,6 +1535,57 @@ TEST(BookPdf, CharactersWithoutAFontAreAWarning) {
   }
 }
 
+// Every character of the titles, the running heads and the text prints, each in a face the
+// export names: the chosen family, the stand-ins of its chain (EB Garamond Bold has neither the
+// apostrophe nor Greek: Georgia's face sets them before any other), or a face of the machine
+// that has it (Japanese). Only what no face has is an empty box.
+TEST(BookPdf, EveryCharacterIsSetInAFaceTheExportNames) {
+  const std::string japanese = "木漏れ日";
+  const bool has_cjk = run("fc-list ':charset=6728' family").find_first_not_of(" \n") != std::string::npos;
+  BookData b = book_with("<p>Before <em>αλήθεια тоска дом</em> and " + japanese + " and 𒀀.</p><p>After.</p>");
+  b.title = "KETTLE’S ΘΆΛΑΣΣΑ";
+  for (auto target : {"paragraph", "first_paragraph", "chapter_title", "running_header"})
+    b.styles[target].typography.fontFamily = "Garamond";
+  b.styles["chapter_title"].typography.fontWeight = "bold";
+  // Georgia's face is also a list's own face: the drop cap's.
+  b.styles["first_paragraph"].openingScene.dropCapFont = "Georgia";
+  b.styles["running_header"].runningContent.leftPage = "%title%";
+  b.styles["running_header"].runningContent.rightPage = "%title%";
+  b.chapters[0].title = "KETTLE’S ΘΆΛΑΣΣΑ";
+  b.chapters.push_back(b.chapters[0]);
+  b.chapters[1].id = "c2";
+  b.chapters[1].content = "";
+  for (int i = 0; i < 60; ++i) b.chapters[1].content += "<p>Filler words to fill the pages of the book.</p>";
+  Exported e(std::move(b));
+  ASSERT_EQ(e.error, "");
+  const std::string text = e.text();
+  // The titles in the chapter heads and the running heads, the words in the text.
+  for (const char* word : {"KETTLE’S", "ΘΆΛΑΣΣΑ"}) EXPECT_GE(count(text, word), 3u) << word << "\n" << text;
+  EXPECT_NE(text.find("Before αλήθεια тоска дом and "), std::string::npos) << text;
+  const std::string fonts = e.fonts();
+  EXPECT_NE(fonts.find("EBGaramond12-Bold"), std::string::npos) << fonts;
+  EXPECT_NE(fonts.find("TeXGyreSchola-Bold"), std::string::npos) << fonts;
+  EXPECT_EQ(fonts.find("DejaVuSerif"), std::string::npos) << fonts;
+  std::string named;
+  for (const std::string& w : e.warnings) named += w + "\n";
+  // The stand-in of the bold titles is named with what it sets.
+  EXPECT_NE(named.find("are set in \"TeX Gyre Schola\""), std::string::npos) << named;
+  for (const char* c : {"’", "Θ", "Σ"}) {
+    std::size_t line = named.find("are set in \"TeX Gyre Schola\"");
+    EXPECT_NE(named.rfind(c, line), std::string::npos) << c << "\n" << named;
+  }
+  if (has_cjk) {
+    EXPECT_NE(text.find(japanese), std::string::npos) << text;
+    EXPECT_NE(fonts.find("DroidSansFallback"), std::string::npos) << fonts;
+    EXPECT_NE(named.find("the characters \"" + japanese + "\" are set in \"Droid Sans Fallback\""), std::string::npos)
+        << named;
+  }
+  // Only the cuneiform sign is in no face.
+  EXPECT_NE(named.find("no font on this machine has the character \"𒀀\": it is printed as an empty box"),
+            std::string::npos)
+      << named;
+}
+
 // ---- pictures placed in the text ----------------------------------------------------
 
 // 40 × 20 pixels each.

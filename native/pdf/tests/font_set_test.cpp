@@ -3,10 +3,12 @@
 #include <filesystem>
 #include <fstream>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <iterator>
 #include <set>
 
+#include "pdf/book_environment.h"
 #include "pdf/engine_environment.h"
 #include "pdf/tests/temp_dir.h"
 #include "pdf/system_fonts.h"
@@ -262,6 +264,48 @@ TEST(FontScanCache, ASecondStartAsksNoScannerAndGivesTheSameFonts) {
     EXPECT_TRUE(hit) << c.what << ": the rebuilt cache serves the next start";
   }
   fs::remove_all(dir);
+}
+
+// The characters of a book that no book face has are asked of the machine, once for the same
+// characters; the faces it gives come after the book faces, and a book without such characters
+// keeps the book faces alone.
+TEST(BookFontSet, CharactersNoBookFaceHasAreAskedOfTheMachine) {
+  std::vector<std::vector<char32_t>> asked;
+  const std::string serif = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  ASSERT_TRUE(fs::exists(serif)) << "fonts-dejavu must be installed";
+  FallbackFinder find = [&](const std::vector<char32_t>& chars) {
+    asked.push_back(chars);
+    auto rec = std::make_shared<FontRecord>();
+    rec->path = serif;
+    rec->entry = FaceEntry{"DejaVu Sans", {}};
+    return std::vector<Font>{rec};
+  };
+  BookEnvironment plain = make_book_environment("Words, “quoted” — αβγ жёлка.", {});
+  auto base = book_font_set_for(plain, find);
+  EXPECT_TRUE(asked.empty());
+  BookEnvironment book = make_book_environment("Words 木漏れ日 and 𒀀, 木 again.\u200D", {});
+  auto set = book_font_set_for(book, find);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<char32_t>{U'れ', U'日', U'木', U'漏', U'\U00012000'}));
+  ASSERT_EQ(set->size(), base->size() + 1);
+  EXPECT_EQ(set->catalog().infos.back().family, "DejaVu Sans");
+  EXPECT_EQ(book_font_set_for(book, find), set);
+  // The book faces are the same, loaded once for both.
+  EXPECT_EQ(set->font(0), base->font(0));
+}
+
+// fontconfig finds a face for characters none of the book faces has, CJK included.
+TEST(BookFontSet, TheMachineHasAFaceForJapanese) {
+  if (std::system("fc-list ':charset=6728' | grep -q .") != 0) GTEST_SKIP() << "no face with CJK ideographs";
+  std::vector<Font> faces = fallback_faces({U'木', U'漏'});
+  ASSERT_FALSE(faces.empty());
+  setmark::FaceDescriber describer;
+  for (const Font& f : faces) {
+    auto entry = describer.describe(f->path, f->index);
+    ASSERT_TRUE(entry) << f->path;
+    EXPECT_TRUE(setmark::coverage_contains(entry->coverage, U'木')) << f->path;
+  }
+  EXPECT_TRUE(fallback_faces({U'\U00012000'}).empty());  // in no face
 }
 
 }  // namespace

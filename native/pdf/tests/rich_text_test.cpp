@@ -229,7 +229,8 @@ TEST(RichText, DeepMarksNestShallowly) {
   EXPECT_EQ(convert_rich_text(nested(3, {em}, "x"), false), "#emph[x]");
   EXPECT_EQ(convert_rich_text(nested(5, {strong}, "x"), false), "#strong[#strong[#strong[x]]]");
   EXPECT_EQ(convert_rich_text(nested(2, {link}, "x"), false), "#link(\"https://x.org\")[x]");
-  EXPECT_EQ(convert_rich_text(nested(3, {garamond}, "x"), false), "#text(font: \"Garamond\")[x]");
+  EXPECT_EQ(convert_rich_text(nested(3, {garamond}, "x"), false),
+            "#text(font: (\"Garamond\", \"EB Garamond\", \"Georgia\", \"serif\"))[x]");
   EXPECT_EQ(convert_rich_text("<em>a<strong>b<em>c</em>d</strong>e</em>", false), "#emph[a#strong[bcd]e]");
 }
 
@@ -273,7 +274,8 @@ TEST(RichText, Conversions) {
       {"<div class=\"ornament-block\" data-ornament-id=\"d\" data-ornament-size=\"big\"></div>",
        "\n#align(center)[#__content_ornament(\"d\", 1)]\n\n"},
       {"<span class=\"ornament-inline\" data-ornament-id='a\"b'></span>", ""},
-      {"<span data-font-family=\"Garamond\">x</span>", "#text(font: \"Garamond\")[x]"},
+      // A family of the font catalogue with its chain's stand-ins.
+      {"<span data-font-family=\"Garamond\">x</span>", "#text(font: (\"Garamond\", \"EB Garamond\", \"Georgia\", \"serif\"))[x]"},
       {"<span data-font-family=\"G\">a<span class=\"ornament-inline\" data-ornament-id=\"o\"></span>b</span>",
        "#text(font: \"G\")[a#__content_ornament(\"o\", 1)]b"},
       // Stray closers would unbalance the markup; they are dropped, and open ones closed.

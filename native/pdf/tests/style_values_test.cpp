@@ -23,7 +23,11 @@ TEST(StyleValues, FontFamilyStack) {
       {"' serif'", R"(" serif")"},
       {"sans-serif", R"(("Helvetica Neue", "Avenir", "Arial", "sans-serif"))"},
       {"monospace", R"(("Courier New", "Menlo", "monospace"))"},
-      {"Georgia", R"("Georgia")"},
+      // A family of the font catalogue is followed by its chain's stand-ins.
+      {"Georgia", R"(("Georgia", "Times New Roman", "serif"))"},
+      {" Garamond ", R"(("Garamond", "EB Garamond", "Georgia", "serif"))"},
+      {"garamond", R"("garamond")"},
+      {"EB Garamond", R"("EB Garamond")"},
       {"Georgia, serif", R"(("Georgia", "serif"))"},
       {"", R"("")"},
       {"   ", R"("")"},

@@ -23,12 +23,12 @@ describe("style editor and preview", () => {
     openSection("Typography");
     const slider = screen.getByLabelText("Font Size") as HTMLInputElement;
     expect(slider.value).toBe("11");
-    expect(previewCss()).toContain(".style-preview-content p {\n  font-family: serif;\n  font-size: 11pt;");
+    expect(previewCss()).toContain(".style-preview-content p {\n  font-family: 'Georgia', 'TeX Gyre Schola', 'Times New Roman', 'TeX Gyre Termes', serif;\n  font-size: 11pt;");
 
     fireEvent.change(slider, { target: { value: "14" } });
 
     expect(store().getUserOverride("paragraph", "typography", "fontSize")).toBe("14pt");
-    expect(previewCss()).toContain(".style-preview-content p {\n  font-family: serif;\n  font-size: 14pt;");
+    expect(previewCss()).toContain(".style-preview-content p {\n  font-family: 'Georgia', 'TeX Gyre Schola', 'Times New Roman', 'TeX Gyre Termes', serif;\n  font-size: 14pt;");
     const sceneOpening = container.querySelector(".style-preview-content p.scene-opening") as HTMLElement;
     expect(sceneOpening.style.fontSize).toBe("14pt");
     expect(sceneOpening.querySelector(".opening-transform")?.textContent).toBe("By evening");

@@ -160,6 +160,15 @@ describe("PDF request", () => {
       "No font on this computer has the characters \u201c\u{12000}\u{12001}\u201d and others: they are printed as empty boxes (50 in all).",
     ],
     [
+      'the characters "\u6728\u6f0f\u308c\u65e5" are set in "Droid Sans Fallback"',
+      "The book\u2019s fonts have no \u201c\u6728\u6f0f\u308c\u65e5\u201d: these characters are set in \u201cDroid Sans Fallback\u201d.",
+    ],
+    ['the character "\u2019" is set in "TeX Gyre Schola"', "The book\u2019s fonts have no \u201c\u2019\u201d: it is set in \u201cTeX Gyre Schola\u201d."],
+    [
+      'the characters "\u{1F600}\u{1F601}"\u2026 are set in "Noto Color Emoji"',
+      "The book\u2019s fonts have no \u201c\u{1F600}\u{1F601}\u201d and others: these characters are set in \u201cNoto Color Emoji\u201d.",
+    ],
+    [
       'running head "#x %title%" is not understood as formatting; it is set as plain text',
       "The running head \u201c#x %title%\u201d is printed as plain text: its formatting marks are not understood.",
     ],

@@ -1,5 +1,6 @@
 // What the PDF generator reports beside a finished book, said in the author's words: which font
-// stood in for which and where, and which picture was left out.
+// stood in for which and where, which face set the characters the book's fonts lack, and which
+// picture was left out.
 
 const IMAGE_REASONS: Record<string, string> = {
   "not found": "the file was not found",
@@ -40,6 +41,13 @@ const RULES: Rule[] = [
       count
         ? `No font on this computer has the characters \u201c${chars}\u201d${more ? " and others" : ""}: they are printed as empty boxes (${count} in all).`
         : `No font on this computer has the character \u201c${chars}\u201d: it is printed as an empty box.`,
+  ],
+  [
+    /^the characters? "(.*)"(\u2026)? (is|are) set in "(.*)"$/,
+    (chars, more, verb, face) =>
+      verb === "is"
+        ? `The book\u2019s fonts have no \u201c${chars}\u201d: it is set in \u201c${face}\u201d.`
+        : `The book\u2019s fonts have no \u201c${chars}\u201d${more ? " and others" : ""}: these characters are set in \u201c${face}\u201d.`,
   ],
   [
     /^running head "(.*)" is not understood as formatting/,

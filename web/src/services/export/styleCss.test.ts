@@ -70,7 +70,12 @@ describe("declarations", () => {
         "  text-align: justify;",
       ].join(";\n"),
     );
-    expect(resolvedToInlineStyle(resolved)).toMatchObject({ fontFamily: "Garamond, 'EB Garamond', Georgia, serif", marginBottom: "0pt", textIndent: "18pt" });
+    // The previews draw the faces the book PDF sets the font in.
+    expect(resolvedToInlineStyle(resolved)).toMatchObject({
+      fontFamily: "'Garamond', 'EB Garamond 12', 'Georgia', 'TeX Gyre Schola', serif",
+      marginBottom: "0pt",
+      textIndent: "18pt",
+    });
     expect(resolvedToInlineStyle(null)).toEqual({});
   });
 
@@ -192,12 +197,29 @@ describe("generatePreviewStylesheet", () => {
     const css = generatePreviewStylesheet(currentBookDesign(), "print", ".style-preview-content");
     expect(css).not.toMatch(/@page|page-break-|\/\*/);
     expect(css).not.toMatch(/(^|\s)nav[\s,{]/);
-    expect(css.startsWith(".style-preview-content {\n  font-family: serif;\n  font-size: 1em;\n  line-height: 1.5;\n}")).toBe(true);
+    expect(css.startsWith(".style-preview-content {\n  font-family: 'Georgia', 'TeX Gyre Schola', 'Times New Roman', 'TeX Gyre Termes', serif;\n  font-size: 1em;\n  line-height: 1.5;\n}")).toBe(true);
     expect(css).toContain(".style-preview-content .notes h1,\n.style-preview-content .authors-note h1 {");
     expect(css).toContain(".style-preview-content h1 + p,\n.style-preview-content h2 + p,");
     for (const block of css.split("\n\n")) expect(block.startsWith(".style-preview-content")).toBe(true);
     expect(css).not.toContain(".style-preview-content h1:first-child");
     expect(generatePreviewStylesheet(currentBookDesign()).startsWith(".manuscript-preview .ProseMirror {")).toBe(true);
+  });
+
+  it("draws the fonts in the faces the book PDF sets them in, the EPUB keeping the catalogue's chains", () => {
+    store().setOverride("paragraph", "typography", "fontFamily", "Garamond");
+    store().setOverride("first_paragraph", "openingScene", "dropCapEnabled", true);
+    store().setOverride("first_paragraph", "openingScene", "dropCapFont", "Palatino");
+    const preview = generatePreviewStylesheet(currentBookDesign(), "print");
+    expect(preview).toContain("font-family: 'Garamond', 'EB Garamond 12', 'Georgia', 'TeX Gyre Schola', serif;");
+    expect(preview).toContain("font-family: 'Palatino', 'TeX Gyre Pagella', 'Palatino Linotype', 'Book Antiqua', serif;");
+    expect(preview).not.toMatch(/font-family: [^;]*'EB Garamond'/);
+    const epub = generateStylesheet(currentBookDesign(), "ebook");
+    expect(epub).toContain("font-family: Garamond, 'EB Garamond', Georgia, serif;");
+    expect(epub).not.toContain("EB Garamond 12");
+    // A passage marked in a font is drawn in the same faces.
+    expect(preview).toContain(
+      `.manuscript-preview .ProseMirror [data-font-family="Garamond"] {\n  font-family: 'Garamond', 'EB Garamond 12', 'Georgia', 'TeX Gyre Schola', serif !important;\n}`,
+    );
   });
 });
 

@@ -20,7 +20,7 @@ import {
   RAISED_INITIAL_SPACING,
   SCENE_BREAK_ORNAMENT_FONT_SIZE,
 } from "@proselane/shared/models/styleExportDefaults.js";
-import { getFontFallbackChain } from "@proselane/shared/models/styleFontCatalog.js";
+import { PREVIEW_REDRAWN_FONTS, getFontFallbackChain, getPreviewFontFamily } from "@proselane/shared/models/styleFontCatalog.js";
 // The ornament library registers its built-in ornaments with the lookup below when loaded.
 import "@proselane/shared/models/ornamentLibrary.js";
 import {
@@ -187,6 +187,8 @@ const SPACING_PROPERTIES: [string, string][] = [
 ];
 
 const fontFamilyValue = (value: StyleValue | undefined) => getFontFallbackChain(text(value)) ?? text(value);
+// On screen: the faces the book PDF sets the font in.
+const previewFontFamily = (value: StyleValue | undefined) => getPreviewFontFamily(text(value)) ?? text(value);
 
 function typographyDeclarations(resolved: ResolvedStyle, withFontFamily = true): Declaration[] {
   const out: Declaration[] = [];
@@ -242,7 +244,7 @@ export function resolvedToInlineStyle(resolved: ResolvedStyle | null | undefined
   };
   const typography = resolved.typography as Record<string, StyleValue> | undefined;
   const spacing = resolved.spacing as Record<string, StyleValue> | undefined;
-  take(typography, "fontFamily", "fontFamily", fontFamilyValue);
+  take(typography, "fontFamily", "fontFamily", previewFontFamily);
   for (const field of ["fontSize", "fontWeight", "fontStyle", "letterSpacing", "lineHeight", "textTransform"]) take(typography, field, field);
   for (const field of ["marginTop", "marginBottom", "paddingTop", "paddingBottom"]) take(spacing, field, field);
   take(spacing, "firstLineIndent", "textIndent");
@@ -675,19 +677,23 @@ const emptyBody = (blockText: string) => {
   return blockText.slice(open + 1, blockText.lastIndexOf("}")).trim() === "";
 };
 
-/** The stylesheet of a context with every rule scoped under `scope` and print-only rules removed. */
+/** A block's font-family lists as the preview draws them. */
+const withPreviewFonts = (body: string) =>
+  body.replace(/(?<![\w-])font-family:\s*([^;}]+)/g, (_m, list: string) => `font-family: ${previewFontFamily(list.trim())}`);
+
+/** The stylesheet of a context with every rule scoped under `scope`, print-only rules removed and fonts drawn in the book's faces. */
 export function generatePreviewStylesheet(design: BookDesign, exportTarget: ExportTarget = null, scope: string = DEFAULT_PREVIEW_SCOPE): string {
   const css = generateStylesheet(design, exportTarget).replace(/\/\*[\s\S]*?\*\//g, "");
   const kept: string[] = [];
   for (const blockText of topLevelBlocks(css)) {
     if (/^body\s*\{/.test(blockText)) {
-      const scoped = scope + blockText.slice(4).replace(/\s*(?<![\w-])margin:[^;]*;/g, "").replace(/\s*(?<![\w-])color:[^;]*;/g, "");
+      const scoped = scope + withPreviewFonts(blockText.slice(4)).replace(/\s*(?<![\w-])margin:[^;]*;/g, "").replace(/\s*(?<![\w-])color:[^;]*;/g, "");
       if (!emptyBody(scoped)) kept.push(scoped);
       continue;
     }
     if (blockText.startsWith("@page") || /^nav[\s,{]/i.test(blockText)) continue;
     const open = blockText.indexOf("{");
-    const body = blockText.slice(open).replace(/\s*page-break-[^;]*;/g, "").trim();
+    const body = withPreviewFonts(blockText.slice(open).replace(/\s*page-break-[^;]*;/g, "").trim());
     if (emptyBody(body)) continue;
     const selectors = blockText
       .slice(0, open)
@@ -696,6 +702,10 @@ export function generatePreviewStylesheet(design: BookDesign, exportTarget: Expo
       .filter(Boolean)
       .map((s) => `${scope} ${s}`);
     kept.push(`${selectors.join(",\n")} ${body}`);
+  }
+  // A passage marked in a font carries the font as its own inline style.
+  for (const font of PREVIEW_REDRAWN_FONTS) {
+    kept.push(`${scope} [data-font-family="${font}"] {\n  font-family: ${previewFontFamily(font)} !important;\n}`);
   }
   return kept.join("\n\n");
 }

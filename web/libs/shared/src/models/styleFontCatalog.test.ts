@@ -1,6 +1,6 @@
 import { readFileSync } from "node:fs";
 import { describe, expect, it } from "vitest";
-import { FONT_CATALOG, fontMenuLabel, getFontFallbackChain } from "./styleFontCatalog";
+import { FONT_CATALOG, fontMenuLabel, getFontFallbackChain, getPreviewFontFamily } from "./styleFontCatalog";
 
 describe("getFontFallbackChain", () => {
   it.each([
@@ -51,5 +51,33 @@ describe("book faces", () => {
 
   it("keeps the stored ids and labels", () => {
     for (const font of FONT_CATALOG) expect(font.label).toBe(font.id);
+  });
+});
+
+describe("getPreviewFontFamily", () => {
+  it.each([
+    // EB Garamond in its text size, whose italic has Greek and Cyrillic; Georgia's face stands in for what it lacks.
+    ["Garamond", "'Garamond', 'EB Garamond 12', 'Georgia', 'TeX Gyre Schola', serif"],
+    ["EB Garamond", "'EB Garamond 12'"],
+    ["'EB Garamond', serif", "'EB Garamond 12', serif"],
+    ["Georgia", "'Georgia', 'TeX Gyre Schola', 'Times New Roman', 'TeX Gyre Termes', serif"],
+    ["serif", "'Georgia', 'TeX Gyre Schola', 'Times New Roman', 'TeX Gyre Termes', serif"],
+    ["sans-serif", "'Helvetica Neue', 'TeX Gyre Heros', 'Avenir', 'TeX Gyre Adventor', 'Arial', sans-serif"],
+    ["Menlo", "'Menlo', 'DejaVu Sans Mono', 'Monaco', 'Courier New', 'TeX Gyre Cursor', monospace"],
+    ["Fancy Display", "'Fancy Display'"],
+    ["O'Neil Sans", "'O\\'Neil Sans'"],
+  ])("%s is drawn in %s", (font, list) => {
+    expect(getPreviewFontFamily(font)).toBe(list);
+  });
+
+  it("gives null for no font", () => {
+    expect(getPreviewFontFamily("")).toBeNull();
+    expect(getPreviewFontFamily(undefined)).toBeNull();
+  });
+
+  it("follows the chains the PDF generator writes for the catalogue's families", () => {
+    const generator = readFileSync(`${process.cwd()}/../native/pdf/style_values.cpp`, "utf8");
+    const chains = new Map([...generator.matchAll(/\{"([^"]+)", "([^"]+)"\},/g)].map((m) => [m[1]!, m[2]!]));
+    for (const font of FONT_CATALOG) expect([font.id, chains.get(font.id)]).toEqual([font.id, font.fallbackChain]);
   });
 });

@@ -67,3 +67,63 @@ export function getFontFallbackChain(font: string | null | undefined): string | 
   if (!font) return null;
   return CHAINS.get(font) ?? font;
 }
+
+// ---- The faces the previews draw a font in ------------------------------------------------
+
+/** The families the book PDF sets in an installed face of the same design: the catalogue's, and those its generic lists name. */
+const BOOK_FACES = new Map<string, string>([
+  ...FONT_CATALOG.map((font): [string, string] => [font.id, font.bookFace]),
+  ["Times", "TeX Gyre Termes"],
+  ["Arial", "TeX Gyre Heros"],
+]);
+
+/**
+ * Installed families whose faces come in optical sizes, each size also a family of its own:
+ * the one the book PDF sets text in. (The small size of EB Garamond maps Greek and Cyrillic
+ * letters of its italic to empty glyphs.)
+ */
+const TEXT_SIZE_FACES = new Map<string, string>([["EB Garamond", "EB Garamond 12"]]);
+
+/** A generic family alone as the book PDF writes it: the PDF generator's stand-ins, then the family. */
+const GENERIC_LISTS: Record<string, string> = {
+  serif: "Georgia, 'Times New Roman', serif",
+  "sans-serif": "'Helvetica Neue', Avenir, Arial, sans-serif",
+  monospace: "'Courier New', Menlo, monospace",
+};
+
+const GENERIC = new Set(["serif", "sans-serif", "monospace", "cursive", "fantasy", "system-ui"]);
+
+/** The stored font values a preview draws in other faces than their own names: the catalogue's and the sized families. */
+export const PREVIEW_REDRAWN_FONTS: readonly string[] = [...FONT_CATALOG.map((font) => font.id), ...TEXT_SIZE_FACES.keys()];
+
+/** The names of a CSS font-family list, unquoted, in order. */
+export function fontFamilyNames(list: string): string[] {
+  return list
+    .split(",")
+    .map((name) => name.trim().replace(/^["']+|["']+$/g, "").trim())
+    .filter(Boolean);
+}
+
+/**
+ * The CSS font-family list a preview draws a stored font value in: the faces the book PDF sets
+ * it in, in the PDF's order. Each family of the value's chain is followed by the installed face
+ * the PDF sets it in, a family whose sizes are families of their own is drawn in its text size,
+ * and a generic family alone stands after the generator's stand-ins for it.
+ */
+export function getPreviewFontFamily(font: string | null | undefined): string | null {
+  const chain = getFontFallbackChain(font?.trim());
+  if (!chain) return null;
+  const names = fontFamilyNames(chain);
+  const generic = names.length === 1 ? GENERIC_LISTS[names[0]!.toLowerCase()] : undefined;
+  const out: string[] = [];
+  const add = (name: string) => {
+    const face = TEXT_SIZE_FACES.get(name) ?? name;
+    if (!out.includes(face)) out.push(face);
+  };
+  for (const name of generic ? fontFamilyNames(generic) : names) {
+    add(name);
+    const face = BOOK_FACES.get(name);
+    if (face) add(face);
+  }
+  return out.map((name) => (GENERIC.has(name.toLowerCase()) ? name : `'${name.replace(/'/g, "\\'")}'`)).join(", ");
+}
