@@ -710,8 +710,14 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   if (f.frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
   if (f.frames.size() > 1)
-    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(piece, f, 1), regions, f.frames.size()};
+    rest = MultiBlockRest{{},
+                          &piece,
+                          regions.size.y,
+                          regions.full,
+                          regions.backlog.size(),
+                          held_mark(piece, f, 1),
+                          std::make_shared<const RegionSequence>(regions),
+                          f.frames.size()};
   return std::pair{f.frames[0], std::move(rest)};
 }
 
@@ -813,7 +819,8 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     auto plan = std::make_shared<RestSession>();
     plan->layout = session->layout->resume(laid);
     if (!plan->layout) return First{};
-    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, 0, session_mark(*session, 1), regions, frames.size()};
+    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, 0, session_mark(*session, 1),
+                          std::make_shared<const RegionSequence>(regions), frames.size()};
     rest->session = session;
     rest->plan = std::move(plan);
     rest->plan_region = reads.region;
@@ -825,7 +832,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads) {
   rest.used.push_back(regions.size.y);
-  std::vector<AbsLength> backlog = rest.used;
+  std::vector<AbsLength> backlog(rest.used.begin(), rest.used.end());
   // Carried far past its plan, the rest no longer waits for a taller region: the regions
   // after this one repeat its height.
   bool stalled = false;
@@ -899,7 +906,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
   bool kept_earlier = true;
   if (attempt) {
-    bool same = same_regions(pod, rest.regions);
+    bool same = same_regions(pod, *rest.regions);
     std::shared_ptr<RestSession> s;
     if (same) {
       s = rest.session;
@@ -922,7 +929,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     // The earlier frames came out otherwise: continue the layout they came from, in the
     // height it gave this region (which may overflow what is left of it) rather than lose
     // or repeat what lies between.
-    pod = rest.regions;
+    pod = *rest.regions;
     // A resumable layout over the heights of an earlier region goes on reading them.
     if (rest.session) unbounded = true;
     if (auto r = use(pod, rest.session); !r) return std::unexpected(std::move(r.error()));
@@ -931,7 +938,8 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     if (!*enough) fatal("a block fragment is missing the frame of a region");
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
-    if (auto h = sizes.next()) rest.used.back() = h->y;
+    if (auto h = sizes.next(); h && std::bit_cast<std::uint64_t>(h->y.v) != std::bit_cast<std::uint64_t>(rest.used.back().v))
+      rest.used.replace_back(h->y);
     // The layout the placed frames came from: their mark.
     held = rest.placed;
   }
@@ -950,7 +958,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   Frame frame = frame_at(index);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (*more) {
-    rest.regions = pod;
+    if (!same_regions(pod, *rest.regions)) rest.regions = std::make_shared<const RegionSequence>(std::move(pod));
     rest.session = std::move(session);
     next = std::move(rest);
   }
