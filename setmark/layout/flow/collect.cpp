@@ -615,8 +615,7 @@ bool same_regions(const RegionSequence& a, const RegionSequence& b) {
 // The block's fragment for `regions`, held by its cache until the next call: a rest takes
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
-                                                       const RegionSequence& regions) {
-  const u128 key = regions_key(regions);
+                                                       const RegionSequence& regions, u128 key) {
   PieceCache<LayoutFragment>& cache = piece.cache;
   if (!cache.borrowed && !(cache.state && cache.key == key)) {
     // The entry held before the last change comes back in place of the current one;
@@ -704,20 +703,17 @@ std::size_t rest_marked_frames() { return g_marked_frames.load(std::memory_order
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions) {
-  auto fragment = multi_block_layout_cached(piece, engine, regions);
+  const u128 key = regions_key(regions);
+  auto fragment = multi_block_layout_cached(piece, engine, regions, key);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   const LayoutFragment& f = **fragment;
   if (f.frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
-  if (f.frames.size() > 1)
-    rest = MultiBlockRest{{},
-                          &piece,
-                          regions.size.y,
-                          regions.full,
-                          regions.backlog.size(),
-                          held_mark(piece, f, 1),
-                          std::make_shared<const RegionSequence>(regions),
-                          f.frames.size()};
+  if (f.frames.size() > 1) {
+    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
+                          held_mark(piece, f, 1), std::make_shared<const RegionSequence>(regions), f.frames.size()};
+    rest->regions_key = key;
+  }
   return std::pair{f.frames[0], std::move(rest)};
 }
 
@@ -825,6 +821,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->plan = std::move(plan);
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
+    rest->regions_key = regions_key(regions);
   }
   return First{std::pair{frames[0], std::move(rest)}};
 }
@@ -893,7 +890,9 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     whole = nullptr;
     if (session) return {};
     untracked = true;
-    auto f = multi_block_layout_cached(*rest.piece, engine, seq);
+    // The regions the placed frames came from keep their key.
+    const u128 key = same_regions(seq, *rest.regions) ? rest.regions_key : regions_key(seq);
+    auto f = multi_block_layout_cached(*rest.piece, engine, seq, key);
     if (!f) return std::unexpected(std::move(f.error()));
     whole = *f;
     return {};
@@ -958,7 +957,10 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   Frame frame = frame_at(index);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (*more) {
-    if (!same_regions(pod, *rest.regions)) rest.regions = std::make_shared<const RegionSequence>(std::move(pod));
+    if (!same_regions(pod, *rest.regions)) {
+      rest.regions_key = regions_key(pod);
+      rest.regions = std::make_shared<const RegionSequence>(std::move(pod));
+    }
     rest.session = std::move(session);
     next = std::move(rest);
   }

@@ -289,6 +289,7 @@ struct MultiBlockRest {
   // first layout that reads no further learns it where the flow's backlog ends: until then
   // the backlogs of its rests are as long and none is trimmed.
   bool backlog_end_known = true;
+  u128 regions_key = 0;  // the memo key of `regions`
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
