@@ -55,6 +55,12 @@ SHAPES = {
 
 def compile_once(dev, path, out):
     """The time and the peak resident memory (MB) of one compile."""
+    return compile_usage(dev, path, out)[:2]
+
+
+def compile_usage(dev, path, out):
+    """The time, the peak resident memory (MB) and the processor time (user and system) of one
+    compile."""
     start = time.perf_counter()
     p = subprocess.Popen(["taskset", "-c", "0,1", dev, "compile", path, out], stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE)
@@ -64,7 +70,7 @@ def compile_once(dev, path, out):
     elapsed = time.perf_counter() - start
     if p.returncode != 0:
         sys.exit(f"{dev} failed on {path}: {err.decode(errors='replace')[:400]}")
-    return elapsed, usage.ru_maxrss / 1024
+    return elapsed, usage.ru_maxrss / 1024, usage.ru_utime + usage.ru_stime
 
 
 def main():

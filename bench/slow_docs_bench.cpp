@@ -96,10 +96,12 @@ void run(benchmark::State& state, const std::string& markup, const char* name) {
 // item), 505098 (a grid and a table in a numbered item), 502134 (a quote, a grid and a table
 // in bullet list items) and 864218 (a bullet list whose items hold tables with notes, stacks
 // and boxes, on two short columns: an item many columns long is measured again from its start
-// for every column).
+// for every column), and stress-1112-pages (113 KB of nested lists, quotes, tables with repeated
+// headers and footers, and notes on 1,112 pages of two columns: a cell whose padded block runs
+// over some 570 columns kept a copy of its rest's heights in the checkpoint of every column).
 void BM_FuzzSeed(benchmark::State& state) {
   const char* names[] = {"104194", "101035", "100148", "100401", "103207", "506155", "508434",
-                         "201243", "201214", "507117", "504400", "507530", "505098", "502134", "864218"};
+                         "201243", "201214", "507117", "504400", "507530", "505098", "502134", "864218", "stress-1112-pages"};
   const char* name = names[state.range(0)];
   std::ifstream in(std::string(SETMARK_SLOW_DOCS) + "/" + name + ".smk", std::ios::binary);
   std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -107,10 +109,10 @@ void BM_FuzzSeed(benchmark::State& state) {
     state.SkipWithError("missing seed document");
     return;
   }
-  state.SetLabel(std::string("seed ") + name);
+  state.SetLabel(std::string(name[0] >= '0' && name[0] <= '9' ? "seed " : "") + name);
   run(state, markup, name);
 }
-BENCHMARK(BM_FuzzSeed)->DenseRange(0, 14)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FuzzSeed)->DenseRange(0, 15)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_TableWithNotedHeaderInColumns(benchmark::State& state) {
   run(state, table_in_columns(int(state.range(0))), "table");

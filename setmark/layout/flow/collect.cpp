@@ -615,8 +615,7 @@ bool same_regions(const RegionSequence& a, const RegionSequence& b) {
 // The block's fragment for `regions`, held by its cache until the next call: a rest takes
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
-                                                       const RegionSequence& regions) {
-  const u128 key = regions_key(regions);
+                                                       const RegionSequence& regions, u128 key) {
   PieceCache<LayoutFragment>& cache = piece.cache;
   if (!cache.borrowed && !(cache.state && cache.key == key)) {
     // The entry held before the last change comes back in place of the current one;
@@ -704,14 +703,17 @@ std::size_t rest_marked_frames() { return g_marked_frames.load(std::memory_order
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions) {
-  auto fragment = multi_block_layout_cached(piece, engine, regions);
+  const u128 key = regions_key(regions);
+  auto fragment = multi_block_layout_cached(piece, engine, regions, key);
   if (!fragment) return std::unexpected(std::move(fragment.error()));
   const LayoutFragment& f = **fragment;
   if (f.frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
-  if (f.frames.size() > 1)
+  if (f.frames.size() > 1) {
     rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(piece, f, 1), regions, f.frames.size()};
+                          held_mark(piece, f, 1), std::make_shared<const RegionSequence>(regions), f.frames.size()};
+    rest->regions_key = key;
+  }
   return std::pair{f.frames[0], std::move(rest)};
 }
 
@@ -813,11 +815,13 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     auto plan = std::make_shared<RestSession>();
     plan->layout = session->layout->resume(laid);
     if (!plan->layout) return First{};
-    rest = MultiBlockRest{{}, &piece, regions.size.y, regions.full, 0, session_mark(*session, 1), regions, frames.size()};
+    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, 0, session_mark(*session, 1),
+                          std::make_shared<const RegionSequence>(regions), frames.size()};
     rest->session = session;
     rest->plan = std::move(plan);
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
+    rest->regions_key = regions_key(regions);
   }
   return First{std::pair{frames[0], std::move(rest)}};
 }
@@ -825,7 +829,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads) {
   rest.used.push_back(regions.size.y);
-  std::vector<AbsLength> backlog = rest.used;
+  std::vector<AbsLength> backlog(rest.used.begin(), rest.used.end());
   // Carried far past its plan, the rest no longer waits for a taller region: the regions
   // after this one repeat its height.
   bool stalled = false;
@@ -886,7 +890,9 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     whole = nullptr;
     if (session) return {};
     untracked = true;
-    auto f = multi_block_layout_cached(*rest.piece, engine, seq);
+    // The regions the placed frames came from keep their key.
+    const u128 key = same_regions(seq, *rest.regions) ? rest.regions_key : regions_key(seq);
+    auto f = multi_block_layout_cached(*rest.piece, engine, seq, key);
     if (!f) return std::unexpected(std::move(f.error()));
     whole = *f;
     return {};
@@ -899,7 +905,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
   bool kept_earlier = true;
   if (attempt) {
-    bool same = same_regions(pod, rest.regions);
+    bool same = same_regions(pod, *rest.regions);
     std::shared_ptr<RestSession> s;
     if (same) {
       s = rest.session;
@@ -922,7 +928,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     // The earlier frames came out otherwise: continue the layout they came from, in the
     // height it gave this region (which may overflow what is left of it) rather than lose
     // or repeat what lies between.
-    pod = rest.regions;
+    pod = *rest.regions;
     // A resumable layout over the heights of an earlier region goes on reading them.
     if (rest.session) unbounded = true;
     if (auto r = use(pod, rest.session); !r) return std::unexpected(std::move(r.error()));
@@ -931,7 +937,8 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     if (!*enough) fatal("a block fragment is missing the frame of a region");
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
-    if (auto h = sizes.next()) rest.used.back() = h->y;
+    if (auto h = sizes.next(); h && std::bit_cast<std::uint64_t>(h->y.v) != std::bit_cast<std::uint64_t>(rest.used.back().v))
+      rest.used.replace_back(h->y);
     // The layout the placed frames came from: their mark.
     held = rest.placed;
   }
@@ -950,7 +957,10 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   Frame frame = frame_at(index);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (*more) {
-    rest.regions = pod;
+    if (!same_regions(pod, *rest.regions)) {
+      rest.regions_key = regions_key(pod);
+      rest.regions = std::make_shared<const RegionSequence>(std::move(pod));
+    }
     rest.session = std::move(session);
     next = std::move(rest);
   }

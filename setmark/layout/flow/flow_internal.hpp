@@ -267,14 +267,16 @@ struct RestSession {
 // it meets regions that keep coming out shorter than the ones it was laid out with (notes of
 // a repeated header take each page's room), and is laid out as if no later region were
 // taller than the current one, so that what it defers to a taller region is placed instead.
+// `used` and `regions` are shared by the copies of a flow's progress (its checkpoints keep one
+// per region), so a rest over many regions is not copied whole for each of them.
 struct MultiBlockRest {
-  std::vector<AbsLength> used;
+  SharedList<AbsLength> used;
   MultiBlockPiece* piece = nullptr;
   AbsLength first;
   AbsLength full;
   std::size_t min_backlog_len = 0;
   Hasher128 placed;
-  RegionSequence regions;
+  std::shared_ptr<const RegionSequence> regions;
   std::size_t planned = 0;
   std::size_t failed = 0;  // regions in a row whose layout did not continue the placed frames
   // The resumable layout the placed frames came from, when not the piece's cached one.
@@ -287,6 +289,7 @@ struct MultiBlockRest {
   // first layout that reads no further learns it where the flow's backlog ends: until then
   // the backlogs of its rests are as long and none is trimmed.
   bool backlog_end_known = true;
+  u128 regions_key = 0;  // the memo key of `regions`
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.

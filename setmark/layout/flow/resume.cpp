@@ -85,7 +85,11 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->reads.region < region)) {
         reads_.far = std::max(reads_.far, region);
         reads_.region = region;
+        // A resumed layout takes the backlog of its own regions, so the checkpoint keeps none
+        // (one per region, each as long as the regions left, would grow with their square).
+        std::vector<AbsLength> backlog = std::move(at_.regions.backlog);
         checkpoints_.push_back(std::make_shared<const Checkpoint>(Checkpoint{at_, reads_}));
+        at_.regions.backlog = std::move(backlog);
       }
       reads_.region = region;
       config.reads = &reads_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace setmark::flow {
 
@@ -44,6 +45,36 @@ class SharedLog {
   // Each entry with its place in the log.
   using Log = std::unordered_map<Key, std::pair<std::size_t, Value>, Hash>;
   std::shared_ptr<Log> log_;
+  std::size_t seen_ = 0;
+};
+
+// A list its copies share in the same way: each copy sees the items pushed before it was
+// made, pushes in place while it sees all the list holds, and copies its part first otherwise.
+template <class T>
+class SharedList {
+ public:
+  std::size_t size() const { return seen_; }
+  bool empty() const { return seen_ == 0; }
+  const T* begin() const { return list_ ? list_->data() : nullptr; }
+  const T* end() const { return begin() + seen_; }
+  const T& back() const { return (*list_)[seen_ - 1]; }
+  void push_back(T value) {
+    if (!list_) {
+      list_ = std::make_shared<std::vector<T>>();
+    } else if (list_->size() != seen_) {
+      list_ = std::make_shared<std::vector<T>>(begin(), end());
+    }
+    list_->push_back(std::move(value));
+    ++seen_;
+  }
+  // Replaces the last item without touching what the other copies see.
+  void replace_back(T value) {
+    --seen_;
+    push_back(std::move(value));
+  }
+
+ private:
+  std::shared_ptr<std::vector<T>> list_;
   std::size_t seen_ = 0;
 };
 

@@ -57,7 +57,10 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
       const std::size_t region = run_.s.finished_frames.size();
       if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
         reads_.far = std::max(reads_.far, region);
+        // A resumed grid takes the backlog of its own regions, so the state keeps none.
+        std::vector<AbsLength> backlog = std::move(run_.s.regions.backlog);
         auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
+        run_.s.regions.backlog = std::move(backlog);
         c->run.s.reads = nullptr;
         checkpoints_.push_back(std::move(c));
       }

@@ -89,6 +89,13 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"a stroked table", page + "#block(stroke: 0.5pt, inset: 4pt)[#table(columns: 3" + rows(50, 4) + ")]\nEnd"},
       {"a stroke in a list item over pages",
        page + "#list([First.], [#block(stroke: 0.5pt, inset: 6pt)[" + paragraphs(30, 2) + "]], [Last.])\nEnd"},
+      // A cell's flow keeps its position at each region with the rest of its padded block,
+      // which its copies share, and goes on over the regions the grid gives it then.
+      {"padding in a table cell", page + "#table(columns: 2, [Key], [#pad(top: 8pt, right: 1em)[" +
+                                      paragraphs(40, 2) + "]], [Next], [Row])\nEnd"},
+      {"padding in a table cell in columns",
+       page + "#columns(2)[#table(columns: 2, table.header([H], [Head]), [Key], [#pad(top: 8pt, right: 1em)[" +
+           paragraphs(50, 1) + "]], [Next], [Row])]\nEnd"},
   };
   for (const Case& c : cases) {
     expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
