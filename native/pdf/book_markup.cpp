@@ -164,75 +164,71 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      // Column width for text beside the cap\n";
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
-  out += "      // The words beside the cap, paragraph by paragraph, set as they are measured: greedy\n";
-  out += "      // breaks, a paragraph cut short ending in a justified line. The paragraphs after the\n";
-  out += "      // cap's own are indented and spaced as the text around them.\n";
-  out += "      let paras = (words, ..after.pos())\n";
-  out += "      let ends = paras.fold((), (acc, p) => acc + (acc.at(-1, default: 0) + p.len(),))\n";
-  out += "      let total = ends.at(-1)\n";
-  out += "      let start-of(i) = if i == 0 { 0 } else { ends.at(i - 1) }\n";
-  out += "      // Paragraphs of the words by set rules: a block among them (a drawn ornament) is set\n";
-  out += "      // apart as in the text around, where a paragraph of its own would leave it out.\n";
-  out += "      let later(body) = {\n";
-  out += "        set par(first-line-indent: (amount: around.indent, all: true), spacing: around.spacing)\n";
-  out += "        set text(tracking: around.tracking)\n";
-  out += "        body\n";
-  out += "        parbreak()\n";
-  out += "      }\n";
-  out += fmt::format(
-      "      let set-par(i, body) = {{\n"
-      "        set par(leading: {}, hanging-indent: 0pt, linebreaks: \"simple\", spacing: around.spacing)\n"
-      "        if i == 0 {{ set par(first-line-indent: 0pt); body; parbreak() }} else {{ later(body) }}\n"
-      "      }}\n",
-      leading);
-  out += "      let beside-par(n) = for (i, p) in paras.enumerate() {\n";
-  out += "        let k = calc.min(p.len(), n - start-of(i))\n";
-  out += "        if i == 0 or k > 0 { set-par(i, [#p.slice(0, k).join()#if k < p.len() { linebreak(justify: true) }]) }\n";
-  out += "      }\n";
-  out += "      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height\n";
-  out += "      // A line stands beside the cap when the cap's lines reach it: the space between two\n";
-  out += "      // paragraphs beside it, beyond their lines' own, takes none of them.\n";
-  out += "      let gap = measure(box(width: col-w)[#set-par(0, [M])#set-par(1, [M])]).height - two-lines.height\n";
-  out += "      let gaps(n) = ends.slice(0, -1).filter(e => e < n).len()\n";
-  out += "      // The most words that fit beside the cap. Greedy lines of more words are never fewer,\n";
-  out += "      // so the count is found by halving.\n";
-  out += "      let max-check = calc.min(total, 80)\n";
-  out += "      // A line a little taller than the body's (a face of larger capitals on it) still stands\n";
-  out += "      // beside the cap: half the space between lines is room enough, as the next line needs\n";
-  out += "      // a whole one more.\n";
-  out += "      let fits(n) = beside-height(n) <= beside-h + gaps(n) * gap + (line-pitch - body-ascent) / 2\n";
-  out += "      let low = 0\n";
-  out += "      let high = max-check\n";
-  out += "      while low < high {\n";
-  out += "        let mid = calc.quo(low + high + 1, 2)\n";
-  out += "        if fits(mid) { low = mid } else { high = mid - 1 }\n";
-  out += "      }\n";
-  out += "      let split-idx = calc.max(low, calc.min(1, total))\n";
-  out += "      // A first word taller than the cap's lines, or the space between paragraphs beside it,\n";
-  out += "      // moves the text below down, never under it.\n";
-  out += "      let beside-h = calc.max(beside-h, beside-height(split-idx))\n";
-  out += "      // Below the cap at the full width: the rest of the paragraph cut short, unindented, and\n";
-  out += "      // the paragraphs after it.\n";
-  out += "      let far = for (i, p) in paras.enumerate() {\n";
-  out += "        let k = split-idx - start-of(i)\n";
-  out += "        if k < p.len() {\n";
-  out += fmt::format(
-      "          if k > 0 or i == 0 {{ set par(leading: {}, first-line-indent: 0pt); p.slice(calc.max(k, 0)).join(); "
-      "parbreak() }} else {{ later(p.join()) }}\n",
-      leading);
-  out += "        }\n";
-  out += "      }\n";
-  out += "\n";
-  out += fmt::format("      set par(first-line-indent: 0pt, spacing: {})\n", leading);
-  out += "      grid(\n";
-  out += "        columns: (cap-w + gutter-w, 1fr),\n";
-  out += "        column-gutter: 0pt,\n";
-  out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
-  out += "        block(height: beside-h)[#beside-par(split-idx)],\n";
-  out += "      )\n";
-  out += "      far\n";
-  out += "    }\n";
-  out += "  }\n";
+  out += fmt::format(R"smk(      // The words beside the cap, paragraph by paragraph, set as they are measured: greedy
+      // breaks, a paragraph cut short ending in a justified line. The paragraphs after the
+      // cap's own are indented and spaced as the text around them.
+      let paras = (words, ..after.pos())
+      let ends = paras.fold((), (acc, p) => acc + (acc.at(-1, default: 0) + p.len(),))
+      let total = ends.at(-1)
+      let start-of(i) = if i == 0 {{ 0 }} else {{ ends.at(i - 1) }}
+      // Paragraphs of the words by set rules: a block among them (a drawn ornament) is set
+      // apart as in the text around, where a paragraph of its own would leave it out.
+      let later(body) = {{
+        set par(first-line-indent: (amount: around.indent, all: true), spacing: around.spacing)
+        set text(tracking: around.tracking)
+        body
+        parbreak()
+      }}
+      let set-par(i, body) = {{
+        set par(leading: {leading}, hanging-indent: 0pt, linebreaks: "simple", spacing: around.spacing)
+        if i == 0 {{ set par(first-line-indent: 0pt); body; parbreak() }} else {{ later(body) }}
+      }}
+      let beside-par(n) = for (i, p) in paras.enumerate() {{
+        let k = calc.min(p.len(), n - start-of(i))
+        if i == 0 or k > 0 {{ set-par(i, [#p.slice(0, k).join()#if k < p.len() {{ linebreak(justify: true) }}]) }}
+      }}
+      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height
+      // A line stands beside the cap when the cap's lines reach it: the space between two
+      // paragraphs beside it, beyond their lines' own, takes none of them.
+      let gap = measure(box(width: col-w)[#set-par(0, [M])#set-par(1, [M])]).height - two-lines.height
+      let gaps(n) = ends.slice(0, -1).filter(e => e < n).len()
+      // The most words that fit beside the cap. Greedy lines of more words are never fewer,
+      // so the count is found by halving. A line a little taller than the body's (a face of
+      // larger capitals on it) still stands beside the cap: half the space between lines is
+      // room enough, as the next line needs a whole one more.
+      let max-check = calc.min(total, 80)
+      let fits(n) = beside-height(n) <= beside-h + gaps(n) * gap + (line-pitch - body-ascent) / 2
+      let low = 0
+      let high = max-check
+      while low < high {{
+        let mid = calc.quo(low + high + 1, 2)
+        if fits(mid) {{ low = mid }} else {{ high = mid - 1 }}
+      }}
+      let split-idx = calc.max(low, calc.min(1, total))
+      // A first word taller than the cap's lines, or the space between paragraphs beside it,
+      // moves the text below down, never under it.
+      let beside-h = calc.max(beside-h, beside-height(split-idx))
+      // Below the cap at the full width: the rest of the paragraph cut short, unindented, and
+      // the paragraphs after it.
+      let far = for (i, p) in paras.enumerate() {{
+        let k = split-idx - start-of(i)
+        if k < p.len() {{
+          if k > 0 or i == 0 {{ set par(leading: {leading}, first-line-indent: 0pt); p.slice(calc.max(k, 0)).join(); parbreak() }} else {{ later(p.join()) }}
+        }}
+      }}
+
+      set par(first-line-indent: 0pt, spacing: {leading})
+      grid(
+        columns: (cap-w + gutter-w, 1fr),
+        column-gutter: 0pt,
+        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
+        block(height: beside-h)[#beside-par(split-idx)],
+      )
+      far
+    }}
+  }}
+)smk",
+                     fmt::arg("leading", leading));
 }
 
 void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, StyleValues& sv) {

@@ -306,11 +306,10 @@
       let gap = measure(box(width: col-w)[#set-par(0, [M])#set-par(1, [M])]).height - two-lines.height
       let gaps(n) = ends.slice(0, -1).filter(e => e < n).len()
       // The most words that fit beside the cap. Greedy lines of more words are never fewer,
-      // so the count is found by halving.
+      // so the count is found by halving. A line a little taller than the body's (a face of
+      // larger capitals on it) still stands beside the cap: half the space between lines is
+      // room enough, as the next line needs a whole one more.
       let max-check = calc.min(total, 80)
-      // A line a little taller than the body's (a face of larger capitals on it) still stands
-      // beside the cap: half the space between lines is room enough, as the next line needs
-      // a whole one more.
       let fits(n) = beside-height(n) <= beside-h + gaps(n) * gap + (line-pitch - body-ascent) / 2
       let low = 0
       let high = max-check
