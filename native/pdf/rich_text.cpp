@@ -811,14 +811,19 @@ class Converter {
   }
 
   // Whether the paragraph opening at `next` goes with the drop cap just closed: a plain
-  // paragraph with text, with nothing but white space between the two.
+  // paragraph with text and no picture (which would be set after the words, out of its
+  // place), with nothing but white space between the two.
   bool joins_drop_cap(std::string_view tag_text, std::size_t next) const {
     if (!drop_cap_end_ || !marks_.empty() || *drop_cap_end_ + 3 > out_.size()) return false;
     auto between = std::string_view(out_).substr(*drop_cap_end_ + 3);
     if (between.find_first_not_of(" \t\n") != std::string_view::npos) return false;
     auto align = text_align(parse_tag_attributes(tag_text, "style").value_or(""));
     if (align == "right" || align == "center") return false;
-    return !is_blank_text(paragraph_text(in_, next));
+    bool picture = false;
+    walk_paragraph(
+        in_, next, [&](std::string_view name) { return !(picture = name == "img"); },
+        [](std::u32string_view) { return true; });
+    return !picture && !is_blank_text(paragraph_text(in_, next));
   }
 
   // Blank: nothing but white space and line breaks ("\\" before white space); an escaped

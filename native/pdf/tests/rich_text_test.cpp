@@ -203,6 +203,7 @@ TEST(RichText, ParagraphsAfterADropCapGoWithIt) {
       {"<p>Rain.</p><hr><p>Wind.</p>", rain + ")\n\n\n#scene-break()\n\n#scene-opening-para[Wind.]\n\n"},
       {"<p>Rain.</p><h2>Wind</h2><p>Snow.</p>", rain + ")\n\n== Wind\nSnow.\n\n"},
       {"<p>Rain.</p><blockquote><p>Wind.</p></blockquote>", rain + ")\n\n#quote[\nWind.\n\n]\n\n"},
+      {"<p>Rain.</p><p>Wind <img src=\"a.png\"> now.</p>", rain + ")\n\nWind #__content_image(\"a.png\", none) now.\n\n"},
       // An initial alone has no words beside it.
       {"<p>R</p><p>Wind.</p>", "#opening-para(\"\", ([R],))\n\nWind.\n\n"},
   };
