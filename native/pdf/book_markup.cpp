@@ -109,8 +109,9 @@ constexpr std::string_view kDiamonds =
     "0.5pt + black, (half, 0em), (sz, half), (half, sz), (0em, half))] }";
 
 // The drop cap: the initial (with its opening punctuation) spans `lines` lines; as many
-// words as fit are set beside it, the last line beside it justified, and the others below at
-// the full width. Every word is set once.
+// words as fit are set beside it, those of the paragraphs after a short first one too (`after`),
+// the last line beside it justified, and the others below at the full width. Every word is set
+// once.
 void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::string_view leading, double text_width,
                     StyleValues& sv) {
   std::string lines = std::to_string(os.dropCapLines.value_or(3));
@@ -163,38 +164,71 @@ void write_drop_cap(std::string& out, const ResolvedOpeningScene& os, std::strin
   out += "      // Column width for text beside the cap\n";
   out += fmt::format("      let col-w = {}pt - cap-w - gutter-w\n", tw);
   out += "\n";
-  out += "      // The words beside the cap, set as they are measured: greedy breaks, the last line\n";
-  out += "      // justified when words follow below.\n";
-  out += fmt::format(
-      "      let beside-par(n) = par(leading: {}, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "
-      "\"simple\")[#words.slice(0, n).join()#if n < words.len() {{ linebreak(justify: true) }}]\n",
-      leading);
-  out += "      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height\n";
-  out += "      // The most words that fit beside the cap. Greedy lines of more words are never fewer,\n";
-  out += "      // so the count is found by halving.\n";
-  out += "      let max-check = calc.min(words.len(), 80)\n";
-  out += "      let fits(n) = beside-height(n) <= beside-h\n";
-  out += "      let low = 0\n";
-  out += "      let high = max-check\n";
-  out += "      while low < high {\n";
-  out += "        let mid = calc.quo(low + high + 1, 2)\n";
-  out += "        if fits(mid) { low = mid } else { high = mid - 1 }\n";
-  out += "      }\n";
-  out += "      let split-idx = calc.max(low, calc.min(1, words.len()))\n";
-  out += "      // A first word taller than the cap's lines moves the text below down, never under it.\n";
-  out += "      let beside-h = if low == split-idx { beside-h } else { calc.max(beside-h, beside-height(split-idx)) }\n";
-  out += "      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }\n";
-  out += "\n";
-  out += fmt::format("      set par(first-line-indent: 0pt, spacing: {})\n", leading);
-  out += "      grid(\n";
-  out += "        columns: (cap-w + gutter-w, 1fr),\n";
-  out += "        column-gutter: 0pt,\n";
-  out += "        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],\n";
-  out += "        block(height: beside-h)[#beside-par(split-idx)],\n";
-  out += "      )\n";
-  out += fmt::format("      if far != none {{ par(leading: {}, first-line-indent: 0pt)[#far] }}\n", leading);
-  out += "    }\n";
-  out += "  }\n";
+  out += fmt::format(R"smk(      // The words beside the cap, paragraph by paragraph, set as they are measured: greedy
+      // breaks, a paragraph cut short ending in a justified line. The paragraphs after the
+      // cap's own are indented and spaced as the text around them.
+      let paras = (words, ..after.pos())
+      let ends = paras.fold((), (acc, p) => acc + (acc.at(-1, default: 0) + p.len(),))
+      let total = ends.at(-1)
+      let start-of(i) = if i == 0 {{ 0 }} else {{ ends.at(i - 1) }}
+      // Paragraphs of the words by set rules: a block among them (a drawn ornament) is set
+      // apart as in the text around, where a paragraph of its own would leave it out.
+      let later(body) = {{
+        set par(first-line-indent: (amount: around.indent, all: true), spacing: around.spacing)
+        set text(tracking: around.tracking)
+        body
+        parbreak()
+      }}
+      let set-par(i, body) = {{
+        set par(leading: {leading}, hanging-indent: 0pt, linebreaks: "simple", spacing: around.spacing)
+        if i == 0 {{ set par(first-line-indent: 0pt); body; parbreak() }} else {{ later(body) }}
+      }}
+      let beside-par(n) = for (i, p) in paras.enumerate() {{
+        let k = calc.min(p.len(), n - start-of(i))
+        if i == 0 or k > 0 {{ set-par(i, [#p.slice(0, k).join()#if k < p.len() {{ linebreak(justify: true) }}]) }}
+      }}
+      let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height
+      // A line stands beside the cap when the cap's lines reach it: the space between two
+      // paragraphs beside it, beyond their lines' own, takes none of them.
+      let gap = measure(box(width: col-w)[#set-par(0, [M])#set-par(1, [M])]).height - two-lines.height
+      let gaps(n) = ends.slice(0, -1).filter(e => e < n).len()
+      // The most words that fit beside the cap. Greedy lines of more words are never fewer,
+      // so the count is found by halving. A line a little taller than the body's (a face of
+      // larger capitals on it) still stands beside the cap: half the space between lines is
+      // room enough, as the next line needs a whole one more.
+      let max-check = calc.min(total, 80)
+      let fits(n) = beside-height(n) <= beside-h + gaps(n) * gap + (line-pitch - body-ascent) / 2
+      let low = 0
+      let high = max-check
+      while low < high {{
+        let mid = calc.quo(low + high + 1, 2)
+        if fits(mid) {{ low = mid }} else {{ high = mid - 1 }}
+      }}
+      let split-idx = calc.max(low, calc.min(1, total))
+      // A first word taller than the cap's lines, or the space between paragraphs beside it,
+      // moves the text below down, never under it.
+      let beside-h = calc.max(beside-h, beside-height(split-idx))
+      // Below the cap at the full width: the rest of the paragraph cut short, unindented, and
+      // the paragraphs after it.
+      let far = for (i, p) in paras.enumerate() {{
+        let k = split-idx - start-of(i)
+        if k < p.len() {{
+          if k > 0 or i == 0 {{ set par(leading: {leading}, first-line-indent: 0pt); p.slice(calc.max(k, 0)).join(); parbreak() }} else {{ later(p.join()) }}
+        }}
+      }}
+
+      set par(first-line-indent: 0pt, spacing: {leading})
+      grid(
+        columns: (cap-w + gutter-w, 1fr),
+        column-gutter: 0pt,
+        box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
+        block(height: beside-h)[#beside-par(split-idx)],
+      )
+      far
+    }}
+  }}
+)smk",
+                     fmt::arg("leading", leading));
 }
 
 void write_raised_initial(std::string& out, const ResolvedOpeningScene& os, StyleValues& sv) {
@@ -516,6 +550,8 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   plan.initial = drop_cap ? OpeningPlan::Initial::drop_cap
                  : raised ? OpeningPlan::Initial::raised
                           : OpeningPlan::Initial::none;
+  // Each paragraph takes a line at least; one more for a cap that reaches below its lines.
+  if (drop_cap) plan.beside_paragraphs = os.dropCapLines.value_or(3) + 1;
   std::string opening_tracking =
       tracking_on ? value_or(os.openingLineTracking, "0em") : "";
   std::string type = os.textTransformType.value_or("none");
@@ -532,9 +568,13 @@ OpeningPlan render_preamble_definitions(std::string& out, const PreambleInputs& 
   if (drop_cap || raised)
     out += fmt::format("#let replaced-text(text, body) = box[#metadata(text)<{0}>#body#metadata(none)<{0}>]\n",
                        kReplacementLabel);
-  out += drop_cap ? "#let opening-para(initial, words, small: false) = {\n"
+  out += drop_cap ? "#let opening-para(initial, words, ..after, small: false) = context {\n"
          : raised ? "#let opening-para(initial, body) = {\n"
                   : "#let opening-para(body) = {\n";
+  // The paragraphs that go with a drop cap's are set as the text around them.
+  if (drop_cap)
+    out += "  let around = (indent: if type(par.first-line-indent) == dictionary { par.first-line-indent.amount } else "
+           "{ par.first-line-indent }, spacing: par.spacing, tracking: text.tracking)\n";
   if (indent_off) out += "  set par(first-line-indent: 0pt)\n";
   if (tracking_on) out += fmt::format("  set text(tracking: {})\n", opening_tracking);
   if (drop_cap)

@@ -104,6 +104,9 @@ struct OpeningPlan {
   bool on = false;
   // The chapter opening takes its first letter (with any opening punctuation) apart.
   Initial initial = Initial::none;
+  // How many paragraphs after a drop cap's own go with it, so that its lines hold them when
+  // its paragraph is short.
+  std::uint32_t beside_paragraphs = 0;
   // The opening words are wrapped in `lead-in`: "firstWord", "firstNWords", else the first phrase.
   std::optional<std::string> lead_in_scope;
   std::uint32_t word_count = 3;

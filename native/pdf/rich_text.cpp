@@ -723,6 +723,17 @@ class Converter {
                                       !is_blank_text(shown = paragraph_text(in_, next))) {
       // The opening treatment goes to the first paragraph that has text.
       open_opening_paragraph(shown, paragraph_text(in_, next, true), first_para_);
+    } else if (joins_drop_cap(text, next)) {
+      // A paragraph right after a drop cap's goes with it, as words of its own: set beside the
+      // cap as far as its lines reach.
+      out_.resize(*drop_cap_end_);
+      out_ += ", ([";
+      wrapper_start = out_.size();
+      drop_cap_end_.reset();
+      ++beside_;
+      words_ = true;
+      word_has_text_ = false;
+      opening_wrapper_ = true;
     } else {
       auto align = text_align(parse_tag_attributes(text, "style").value_or(""));
       if (align == "right" || align == "center") {
@@ -746,12 +757,15 @@ class Converter {
     Initial first = paragraph_initial(lines);
     bool more = std::any_of(lines.begin() + std::ptrdiff_t(std::min(first.skip, lines.size())), lines.end(),
                             [](char32_t c) { return !is_white_space(c); });
+    beside_ = 0;
+    cap_alone_ = false;
     if (initial == OpeningPlan::Initial::drop_cap && !more) {
       // Nothing to set beside a drop cap: the paragraph is set as it stands, so its one
       // letter or sign reads in its line.
       out_ += "(\"\", ([";
       words_ = true;
       word_has_text_ = false;
+      cap_alone_ = true;
     } else if (initial != OpeningPlan::Initial::none) {
       std::string letters;
       for (char32_t c : first.text) append_utf8(letters, c);
@@ -796,6 +810,22 @@ class Converter {
       scene_opening_ = false;
   }
 
+  // Whether the paragraph opening at `next` goes with the drop cap just closed: a plain
+  // paragraph with text and no picture (which would be set after the words, out of its
+  // place), with nothing but white space between the two.
+  bool joins_drop_cap(std::string_view tag_text, std::size_t next) const {
+    if (!drop_cap_end_ || !marks_.empty() || *drop_cap_end_ + 3 > out_.size()) return false;
+    auto between = std::string_view(out_).substr(*drop_cap_end_ + 3);
+    if (between.find_first_not_of(" \t\n") != std::string_view::npos) return false;
+    auto align = text_align(parse_tag_attributes(tag_text, "style").value_or(""));
+    if (align == "right" || align == "center") return false;
+    bool picture = false;
+    walk_paragraph(
+        in_, next, [&](std::string_view name) { return !(picture = name == "img"); },
+        [](std::u32string_view) { return true; });
+    return !picture && !is_blank_text(paragraph_text(in_, next));
+  }
+
   // Blank: nothing but white space and line breaks ("\\" before white space); an escaped
   // character is text.
   bool content_is_blank() const {
@@ -836,7 +866,14 @@ class Converter {
     }
     if (opening_wrapper_) {
       // A trailing comma keeps a single word an array.
-      out_ += words_ ? "],))\n\n" : "]\n\n";
+      if (words_) {
+        out_ += "],)";
+        // Paragraphs after it may still join a drop cap with words beside it.
+        if (beside_ < plan_.beside_paragraphs && after_opening_.empty() && !cap_alone_) drop_cap_end_ = out_.size();
+        out_ += ")\n\n";
+      } else {
+        out_ += "]\n\n";
+      }
       for (const auto& marker : after_opening_) out_ += marker + "\n\n";
       after_opening_.clear();
       words_ = false;
@@ -970,6 +1007,11 @@ class Converter {
   };
   std::optional<CarriedInitial> carried_initial_;
   std::vector<std::string> after_opening_;
+  // Where the words of the drop cap's paragraphs end while another may join them (the call's
+  // closing parenthesis and blank line follow), and how many have joined.
+  std::optional<std::size_t> drop_cap_end_;
+  std::uint32_t beside_ = 0;
+  bool cap_alone_ = false;
 };
 
 }  // namespace

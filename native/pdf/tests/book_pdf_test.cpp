@@ -476,6 +476,52 @@ TEST(BookPdf, DropCapWordsEndBesideTheCap) {
   }
 }
 
+// The paragraphs after a short opening paragraph go on beside the drop cap for its full
+// height: the next paragraph's first line stands beside the cap, not below it, and every line
+// below the cap starts at the margin. All words in order, the opening word whole.
+TEST(BookPdf, ParagraphsAfterAShortOpeningWrapBesideTheCap) {
+  const std::string longer =
+      "<p>It fell on the harbour for three days, and nobody went out to the boats, not even the old men who had "
+      "always gone out whatever the weather, and the town was quiet all week while the water rose.</p>";
+  struct Case {
+    const char* name;
+    std::string html;
+    std::uint32_t lines;
+    std::string words, second;
+  };
+  const Case cases[] = {
+      {"a one-word opening, three lines", "<p>Rain.</p>" + longer, 3, "Rain. It fell on the harbour", "It"},
+      {"a one-word opening, two lines", "<p>Rain.</p>" + longer, 2, "Rain. It fell on the harbour", "It"},
+      {"a one-word opening, four lines", "<p>Rain.</p>" + longer, 4, "Rain. It fell on the harbour", "It"},
+      {"two short paragraphs", "<p>Rain.</p><p>Then <em>wind</em>.</p>" + longer, 3, "Rain. Then wind. It fell on", "Then"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    BookData b = book_with(c.html + "<p>The end of it.</p>");
+    b.styles["first_paragraph"].openingScene.dropCapLines = c.lines;
+    Exported e(b);
+    ASSERT_EQ(e.error, "");
+    CapLines cap = drop_cap_lines(e);
+    ASSERT_TRUE(cap.found);
+    EXPECT_EQ(cap.beside, std::size_t(c.lines));
+    // The last paragraph, after the one cut short below the cap, starts indented: the only
+    // line below it that does not start at the margin.
+    ASSERT_EQ(cap.faults.size(), 1u) << fmt::format("{}", fmt::join(cap.faults, "; "));
+    EXPECT_TRUE(cap.faults[0].starts_with("\"The\"")) << cap.faults[0];
+    std::string text = letters(e.text());
+    EXPECT_NE(text.find(letters(c.words)), std::string::npos) << e.text();
+    EXPECT_NE(text.find(letters("rose.The end of it.")), std::string::npos) << e.text();
+    // The second paragraph's first word beside the cap, on one of its lines.
+    auto words = word_boxes(e.drawn_bbox(2));
+    auto big = std::find_if(words.begin(), words.end(), [](auto& w) { return w.y1 - w.y0 > 30; });
+    auto second = std::find_if(words.begin(), words.end(), [&](auto& w) { return w.text == c.second; });
+    ASSERT_NE(big, words.end());
+    ASSERT_NE(second, words.end());
+    EXPECT_GT(second->x0, big->x1);
+    EXPECT_LT(second->y0, big->y1);
+  }
+}
+
 // With facing pages the title page is a right-hand page and the copyright page its back.
 TEST(BookPdf, FacingPagesPutTheTitlePageOnTheRight) {
   BookData b = book_with("<p>Whole nights went by.</p>");

@@ -185,6 +185,38 @@ TEST(RichText, DropCapWordsAreAlwaysAnArray) {
   EXPECT_EQ(convert_rich_text("<p><em>Dark</em></p>", p), "#opening-para(replaced-text(\"\", \"D\"), ([#emph[#replaced-text(\"Dark\")[ark]]],))\n\n");
 }
 
+// The plain paragraphs right after a drop cap's go with it as words of their own, as many as
+// the plan says, so that its lines hold them when its paragraph is short; anything else
+// between them ends the run.
+TEST(RichText, ParagraphsAfterADropCapGoWithIt) {
+  OpeningPlan p;
+  p.on = true;
+  p.initial = OpeningPlan::Initial::drop_cap;
+  p.beside_paragraphs = 2;
+  const std::string rain = "#opening-para(replaced-text(\"\", \"R\"), ([#replaced-text(\"Rain.\")[ain.]],)";
+  const std::pair<const char*, std::string> cases[] = {
+      {"<p>Rain.</p>\n<p>It <em>fell all</em> day.</p>", rain + ", ([It ], [#emph[fell ]], [#emph[all] ], [day.],))\n\n"},
+      {"<p>Rain.</p><p>Wind.</p><p>Snow.</p><p>Sun.</p>", rain + ", ([Wind.],), ([Snow.],))\n\nSun.\n\n"},
+      {"<p>Rain.</p><p style=\"text-align: center\">Wind.</p>",
+       rain + ")\n\n#align(center)[#set par(justify: false, first-line-indent: 0pt)\nWind.]\n\n"},
+      {"<p>Rain.</p><p></p><p>Wind.</p>", rain + ")\n\n#v(1em)\n\nWind.\n\n"},
+      {"<p>Rain.</p><hr><p>Wind.</p>", rain + ")\n\n\n#scene-break()\n\n#scene-opening-para[Wind.]\n\n"},
+      {"<p>Rain.</p><h2>Wind</h2><p>Snow.</p>", rain + ")\n\n== Wind\nSnow.\n\n"},
+      {"<p>Rain.</p><blockquote><p>Wind.</p></blockquote>", rain + ")\n\n#quote[\nWind.\n\n]\n\n"},
+      {"<p>Rain.</p><p>Wind <img src=\"a.png\"> now.</p>", rain + ")\n\nWind #__content_image(\"a.png\", none) now.\n\n"},
+      // An initial alone has no words beside it.
+      {"<p>R</p><p>Wind.</p>", "#opening-para(\"\", ([R],))\n\nWind.\n\n"},
+  };
+  for (const auto& [in, out] : cases) {
+    std::string m = convert_rich_text(in, p);
+    EXPECT_EQ(m, out) << in;
+    EXPECT_EQ(parse_errors(m), "") << m;
+  }
+  // Without the plan's word, none goes with it.
+  p.beside_paragraphs = 0;
+  EXPECT_EQ(convert_rich_text("<p>Rain.</p><p>Wind.</p>", p), rain + ")\n\nWind.\n\n");
+}
+
 // The lead-in keeps the delimiter that ends it; a word count of 0 takes three words.
 TEST(RichText, LeadInKeepsWhatFollows) {
   OpeningPlan p;

@@ -1,10 +1,8 @@
 // The message protocol between the DOCX export and its worker, and the worker's work: building
-// the document from the book's plain data and zipping its parts into the .docx file, with the
-// drop-cap boxes' real top insets written into the body first. A request carries either the
+// the document from the book's plain data and zipping its parts into the .docx file. A request carries either the
 // book (`DocxBuildRequest`) or parts made on the page already (`DocxPackRequest`).
 import { type Document, Packer } from "docx";
 import JSZip from "jszip";
-import { takeDropCapInsets } from "../services/export/docx/body";
 import { type DocxBook, buildDocxDocument } from "../services/export/docx/document";
 import { withRawParagraphs } from "../services/export/docx/rawParagraph";
 import { nativeDeflate, zipDeflated } from "../services/export/zip";
@@ -15,8 +13,6 @@ export interface DocxPackRequest {
   id: number;
   /** The document's parts by their paths in the package. */
   files: [string, string | Uint8Array][];
-  /** Placeholder top inset → real (negative) top inset of a drop-cap box. */
-  insets: [number, number][];
 }
 
 export interface DocxBuildRequest {
@@ -59,39 +55,29 @@ export function withMirrorMargins(settings: string): string {
   return settings;
 }
 
-/** The parts of the book's document and its drop-cap insets. */
+/** The parts of the book's document. */
 export async function buildDocxParts(book: DocxBook): Promise<Omit<DocxPackRequest, "id">> {
   const doc = await buildDocxDocument(book);
   let files = docxParts(doc);
   // The builder has no switch for mirrored margins; facing pages get them in the settings part.
   if (book.facingPages === true)
     files = files.map(([path, data]) => [path, path === "word/settings.xml" && typeof data === "string" ? withMirrorMargins(data) : data]);
-  return { insets: [...takeDropCapInsets()], files };
+  return { files };
 }
 
 /** The .docx file of the parts, deflated by the platform where it can, else by JSZip. */
-export async function packDocxFiles(files: DocxPackRequest["files"], insets: DocxPackRequest["insets"]): Promise<Uint8Array> {
-  const real = new Map(insets);
-  const entries = files.map(([path, data]): [string, string | Uint8Array] => [
-    path,
-    path === "word/document.xml" && real.size > 0 && typeof data === "string"
-      ? data.replace(/tIns="(\d+)"/g, (whole, value: string) => {
-          const inset = real.get(Number(value));
-          return inset === undefined ? whole : `tIns="${inset}"`;
-        })
-      : data,
-  ]);
-  if (nativeDeflate()) return zipDeflated(entries);
+export async function packDocxFiles(files: DocxPackRequest["files"]): Promise<Uint8Array> {
+  if (nativeDeflate()) return zipDeflated(files);
   const zip = new JSZip();
-  for (const [path, data] of entries) zip.file(path, data);
+  for (const [path, data] of files) zip.file(path, data);
   return zip.generateAsync({ type: "uint8array", mimeType: DOCX_MIME, compression: "DEFLATE" });
 }
 
 /** Answers one request: the .docx file, or what went wrong. */
 export async function handleDocxPackRequest(request: DocxRequest, post: (answer: DocxPackAnswer) => void): Promise<void> {
   try {
-    const { files, insets } = "book" in request ? await buildDocxParts(request.book) : request;
-    post({ id: request.id, type: "result", bytes: await packDocxFiles(files, insets) });
+    const { files } = "book" in request ? await buildDocxParts(request.book) : request;
+    post({ id: request.id, type: "result", bytes: await packDocxFiles(files) });
   } catch (error) {
     post({ id: request.id, type: "error", message: error instanceof Error ? error.message : String(error) });
   }

@@ -235,7 +235,8 @@
   body
 }
 #let replaced-text(text, body) = box[#metadata(text)<replacement-text>#body#metadata(none)<replacement-text>]
-#let opening-para(initial, words, small: false) = {
+#let opening-para(initial, words, ..after, small: false) = context {
+  let around = (indent: if type(par.first-line-indent) == dictionary { par.first-line-indent.amount } else { par.first-line-indent }, spacing: par.spacing, tracking: text.tracking)
   set par(first-line-indent: 0pt)
   set text(tracking: 0.05em)
   let rest = words.join()
@@ -276,24 +277,58 @@
       // Column width for text beside the cap
       let col-w = 311.5pt - cap-w - gutter-w
 
-      // The words beside the cap, set as they are measured: greedy breaks, the last line
-      // justified when words follow below.
-      let beside-par(n) = par(leading: 0.88em, first-line-indent: 0pt, hanging-indent: 0pt, linebreaks: "simple")[#words.slice(0, n).join()#if n < words.len() { linebreak(justify: true) }]
+      // The words beside the cap, paragraph by paragraph, set as they are measured: greedy
+      // breaks, a paragraph cut short ending in a justified line. The paragraphs after the
+      // cap's own are indented and spaced as the text around them.
+      let paras = (words, ..after.pos())
+      let ends = paras.fold((), (acc, p) => acc + (acc.at(-1, default: 0) + p.len(),))
+      let total = ends.at(-1)
+      let start-of(i) = if i == 0 { 0 } else { ends.at(i - 1) }
+      // Paragraphs of the words by set rules: a block among them (a drawn ornament) is set
+      // apart as in the text around, where a paragraph of its own would leave it out.
+      let later(body) = {
+        set par(first-line-indent: (amount: around.indent, all: true), spacing: around.spacing)
+        set text(tracking: around.tracking)
+        body
+        parbreak()
+      }
+      let set-par(i, body) = {
+        set par(leading: 0.88em, hanging-indent: 0pt, linebreaks: "simple", spacing: around.spacing)
+        if i == 0 { set par(first-line-indent: 0pt); body; parbreak() } else { later(body) }
+      }
+      let beside-par(n) = for (i, p) in paras.enumerate() {
+        let k = calc.min(p.len(), n - start-of(i))
+        if i == 0 or k > 0 { set-par(i, [#p.slice(0, k).join()#if k < p.len() { linebreak(justify: true) }]) }
+      }
       let beside-height(n) = measure(box(width: col-w)[#beside-par(n)]).height
+      // A line stands beside the cap when the cap's lines reach it: the space between two
+      // paragraphs beside it, beyond their lines' own, takes none of them.
+      let gap = measure(box(width: col-w)[#set-par(0, [M])#set-par(1, [M])]).height - two-lines.height
+      let gaps(n) = ends.slice(0, -1).filter(e => e < n).len()
       // The most words that fit beside the cap. Greedy lines of more words are never fewer,
-      // so the count is found by halving.
-      let max-check = calc.min(words.len(), 80)
-      let fits(n) = beside-height(n) <= beside-h
+      // so the count is found by halving. A line a little taller than the body's (a face of
+      // larger capitals on it) still stands beside the cap: half the space between lines is
+      // room enough, as the next line needs a whole one more.
+      let max-check = calc.min(total, 80)
+      let fits(n) = beside-height(n) <= beside-h + gaps(n) * gap + (line-pitch - body-ascent) / 2
       let low = 0
       let high = max-check
       while low < high {
         let mid = calc.quo(low + high + 1, 2)
         if fits(mid) { low = mid } else { high = mid - 1 }
       }
-      let split-idx = calc.max(low, calc.min(1, words.len()))
-      // A first word taller than the cap's lines moves the text below down, never under it.
-      let beside-h = if low == split-idx { beside-h } else { calc.max(beside-h, beside-height(split-idx)) }
-      let far = if split-idx < words.len() { words.slice(split-idx).join() } else { none }
+      let split-idx = calc.max(low, calc.min(1, total))
+      // A first word taller than the cap's lines, or the space between paragraphs beside it,
+      // moves the text below down, never under it.
+      let beside-h = calc.max(beside-h, beside-height(split-idx))
+      // Below the cap at the full width: the rest of the paragraph cut short, unindented, and
+      // the paragraphs after it.
+      let far = for (i, p) in paras.enumerate() {
+        let k = split-idx - start-of(i)
+        if k < p.len() {
+          if k > 0 or i == 0 { set par(leading: 0.88em, first-line-indent: 0pt); p.slice(calc.max(k, 0)).join(); parbreak() } else { later(p.join()) }
+        }
+      }
 
       set par(first-line-indent: 0pt, spacing: 0.88em)
       grid(
@@ -302,7 +337,7 @@
         box(height: target-h, baseline: body-ascent)[#place(top + left, cap)],
         block(height: beside-h)[#beside-par(split-idx)],
       )
-      if far != none { par(leading: 0.88em, first-line-indent: 0pt)[#far] }
+      far
     }
   }
 }

@@ -234,3 +234,23 @@ describe("EPUB corner ornaments by section", () => {
     }
   });
 });
+
+describe("EPUB drop caps", () => {
+  it.each([
+    ["a one-word opening paragraph", "<p>Rain.</p><p>It rained all week, and nobody went down to the boats.</p>"],
+    ["a long first word", "<p>Notwithstanding the weather, they went.</p><p>The boats were out.</p>"],
+  ])("float the letter of %s, the paragraphs after it beside it", async (_name, content) => {
+    const request = base();
+    request.chapters = [{ ...request.chapters[2]!, content }];
+    const { text } = await unpack(request);
+    const chapter = await text("OEBPS/chapter-1.xhtml");
+    const [first, second] = [...content.matchAll(/<p>([^<]*)<\/p>/g)].map((m) => m[1]);
+    // The next paragraph follows the opening one at once: nothing between them clears the float.
+    expect(chapter).toContain(`<p class="opening-paragraph">${first}</p><p>${second}</p>`);
+    const css = await text("OEBPS/styles.css");
+    const cap = /\.opening-paragraph::first-letter \{[^}]*\}/.exec(css)![0];
+    expect(cap).toContain("float: left;");
+    expect(cap).not.toMatch(/initial-letter/);
+    expect(css).not.toMatch(/clear:/);
+  });
+});

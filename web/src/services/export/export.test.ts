@@ -262,11 +262,22 @@ describe("DOCX", () => {
     }
   });
 
-  it("gives the drop cap's box a negative top inset", async () => {
+  it("sets each chapter's drop cap as a Word drop-cap frame holding the letter alone, the rest of the word after it", async () => {
     const xml = await documentXml();
-    const inset = Number(/tIns="(-?\d+)"/.exec(xml)?.[1]);
-    expect(inset).toBe(Math.floor(dropCapMeasures("T", { size: 22, lineSpacing: 360 }, {}).topInsetPt * 12700 + 0.5));
-    expect(inset).toBeLessThan(0);
+    const paragraphs = [...xml.matchAll(/<w:p>(?:(?!<\/w:p>).)*<\/w:p>/g)].map((m) => m[0]);
+    const text = (p: string) => [...p.matchAll(/<w:t(?:\s[^>]*)?>([^<]*)<\/w:t>/g)].map((m) => m[1]).join("");
+    const caps = paragraphs.flatMap((p, i) => (p.includes("<w:framePr") ? [[p, text(p), text(paragraphs[i + 1] ?? "").slice(0, 8)]] : []));
+    expect(caps.map(([, letter, next]) => [letter, next])).toEqual([["T", "he tide "], ["R", "ain.  Mo"], ["T", "he end."]]);
+    for (const [p] of caps) {
+      const frame = /<w:framePr [^>]*\/>/.exec(p!)![0];
+      for (const attribute of ['w:dropCap="drop"', 'w:lines="3"', 'w:hSpace="22"', 'w:wrap="around"', 'w:vAnchor="text"', 'w:hAnchor="text"']) expect(frame).toContain(attribute);
+      expect(frame).not.toMatch(/w:[xywh]="/);
+      expect(p).toContain("<w:keepNext/>");
+      expect(p).toMatch(/<w:spacing w:after="0" w:before="0" w:line="1125" w:lineRule="exact"\/>/);
+      expect(p).toMatch(/<w:position w:val="-13"\/><w:sz w:val="137"\/>/);
+    }
+    // No text box draws a letter any more.
+    expect(xml).not.toMatch(/txbxContent|<w:vanish\/>/);
   });
 
   it("sets a chapter's own scene-break ornament in place of the book's", async () => {
@@ -337,9 +348,7 @@ describe("DOCX", () => {
     expect(parseLetterSpacingToTwips("normal", "28pt")).toBeUndefined();
     expect(lineSpacing("1.5")).toBe(360);
     expect(svgCanvasSize('<svg viewBox="0 0 960 448">')).toEqual({ width: 300, height: 140 });
-    const m = dropCapMeasures("T", { size: 22, lineSpacing: 360 }, {});
-    expect(m.runSize).toBe(137);
-    expect(m.spaceAfterEmu).toBe(13970);
-    expect(Math.round(m.topInsetPt * 12700)).toBe(-138605);
+    expect(dropCapMeasures({ size: 22, lineSpacing: 360 }, {})).toEqual({ runSize: 137, lineTwips: 1125, positionHalfPts: -13, spaceAfterTwips: 22 });
+    expect(dropCapMeasures({ size: 24, lineSpacing: 240 }, { dropCapLines: 2, dropCapSpacing: "0.25em" })).toMatchObject({ lineTwips: 545, spaceAfterTwips: 60 });
   });
 });

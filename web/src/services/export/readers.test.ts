@@ -116,7 +116,8 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
       "  d = docx.Document(name)",
       "  heads = [(p.style.name, p.text) for p in d.paragraphs if p.style.name.startswith('Heading')]",
       "  capped = [p.text for p in d.paragraphs if p.style.name.startswith('Heading') and p.runs and all(r.font.all_caps for r in p.runs)]",
-      "  caps = [''.join(t.text or '' for t in box.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}t')) for box in d.element.body.iter('{http://schemas.openxmlformats.org/wordprocessingml/2006/main}txbxContent')]",
+      "  ps = d.paragraphs",
+      "  caps = [[p.text, ps[i + 1].text if i + 1 < len(ps) else None] for i, p in enumerate(ps) if p._p.xpath('./w:pPr/w:framePr[@w:dropCap=\"drop\"]')]",
       "  out[name] = {'texts': [p.text for p in d.paragraphs], 'heads': heads, 'capped': capped, 'caps': caps, 'author': d.core_properties.author, 'modifier': d.core_properties.last_modified_by,",
       "    'levels': {s.name: s.element.xpath('string(./w:pPr/w:outlineLvl/@w:val)') for s in d.styles if s.name.startswith('Heading')}}",
       "print(json.dumps(out))",
@@ -135,8 +136,8 @@ describe("DOCX readers", { timeout: READER_TIMEOUT_MS }, () => {
       expect.arrayContaining(["Chapter 1: The Harbour"]),
     );
     expect(plain.levels["Heading 1"]).toBe("0");
-    expect(plain.caps[0]).toBe("\u201cC");
-    expect(plain.texts).toContain("\u201cCome in,\u201d she said.");
+    // The drop cap is a frame paragraph of the letter alone, the rest of the word after it.
+    expect(plain.caps[0]).toEqual(["\u201cC", "ome in,\u201d she said."]);
     expect([plain.author, plain.modifier]).toEqual(["", ""]);
   });
 

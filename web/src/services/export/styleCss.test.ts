@@ -8,6 +8,8 @@ import type { ResolvedStyle } from "@proselane/shared/models/styleDefinition.js"
 import type { BookDesign } from "./types";
 import {
   diffFromBaseline,
+  dropCapFloat,
+  generateOpeningSceneCSS,
   generateCornerOrnamentHtml,
   generateOrnamentHtml,
   generatePreviewStylesheet,
@@ -170,7 +172,7 @@ describe("generateStylesheet", () => {
     expect(generateStylesheet(currentBookDesign(), "print")).not.toContain("/* Ebook overrides */");
     const css = generateStylesheet(currentBookDesign(), "print");
     expect(css).toContain(
-      "/* Opening scene treatments */\n.opening-paragraph::first-letter {\n  -webkit-initial-letter: 3;\n  initial-letter: 3;\n  padding-right: 0.1em;\n  font-weight: bold;\n  font-family: Georgia, serif;\n}",
+      "/* Opening scene treatments */\n.opening-paragraph::first-letter {\n  float: left;\n  font-size: 5.329em;\n  line-height: 0.84;\n  margin: 0;\n  padding-right: 0.1em;\n  font-weight: bold;\n  font-family: Georgia, serif;\n}",
     );
     expect(css).toContain(".opening-transform {\n  font-variant: small-caps;\n}");
     expect(css).toContain(".opening-paragraph,\n.scene-opening {\n  text-indent: 0 !important;\n}");
@@ -306,5 +308,29 @@ describe("diffFromBaseline", () => {
     ["no resolved style", null, resolved],
   ])("returns the resolved style itself with %s", (_name, a, b) => {
     expect(diffFromBaseline(a, b)).toBe(a);
+  });
+});
+
+describe("the drop cap's float", () => {
+  it.each([
+    [2, 1.5],
+    [3, 1.5],
+    [4, 1.5],
+    [3, 1.2],
+    [3, 2],
+  ])("of %i lines at line height %s: the capital spans them, and its box holds them and no more", (lines, lineHeight) => {
+    const { fontSize, lineHeight: own } = dropCapFloat(lines, lineHeight);
+    const size = parseFloat(fontSize);
+    // A capital 0.693 of its size, from the first line's capital height to line N's baseline.
+    expect(size * 0.693).toBeCloseTo((lines - 1) * lineHeight + 0.693, 2);
+    const box = size * Number(own);
+    expect(box).toBeGreaterThan((lines - 1) * lineHeight);
+    expect(box).toBeLessThanOrEqual(lines * lineHeight);
+  });
+
+  it("takes the opening paragraph's unitless line height, else the body's", () => {
+    const css = (lineHeight?: string) => generateOpeningSceneCSS({ dropCapEnabled: true, dropCapLines: 2 } as never, lineHeight);
+    expect(css("2")).toContain(`font-size: ${dropCapFloat(2, 2).fontSize};`);
+    for (const other of [undefined, "18pt", "normal"]) expect(css(other)).toContain(`font-size: ${dropCapFloat(2, 1.5).fontSize};`);
   });
 });

@@ -418,16 +418,44 @@ function sceneBreakRules(ctx: SheetContext): string {
   return `${rule("hr", [["border", "none"]])}\n\n${rule("hr::after", declarations)}`;
 }
 
-/** The rules of the opening-scene treatment, or the empty text. */
-export function generateOpeningSceneCSS(openingScene: ResolvedStyle["openingScene"] | null | undefined): string {
+// A serif's proportions of the em (Georgia's): ascent, descent and capital height.
+const ASCENT = 0.917;
+const DESCENT = 0.219;
+const CAP_HEIGHT = 0.693;
+
+const decimals = (value: number, places: number) => String(Number(value.toFixed(places)));
+
+/**
+ * A drop cap set as a float, which every reading system lays the text beside, the paragraphs
+ * after a short first one too: its capital reaches from the first line's capital height down to
+ * the baseline of line `lines`, and its box is no taller than those lines.
+ */
+export function dropCapFloat(lines: number, lineHeight: number): { fontSize: string; lineHeight: string } {
+  const size = ((lines - 1) * lineHeight + CAP_HEIGHT) / CAP_HEIGHT;
+  // The letter's line is as tall as puts its capital's top level with the first line's.
+  const box = lineHeight + (size - 1) * (DESCENT - ASCENT + 2 * CAP_HEIGHT);
+  return { fontSize: `${decimals(size, 3)}em`, lineHeight: decimals(box / size, 3) };
+}
+
+/** A unitless line height, else the body's. */
+function unitlessLineHeight(value: StyleValue | undefined): number {
+  const n = isSet(value) && /^\s*\d*\.?\d+\s*$/.test(String(value)) ? Number(value) : NaN;
+  return n > 0 ? n : BODY_LINE_HEIGHT;
+}
+
+/** The rules of the opening-scene treatment, or the empty text; `lineHeight` is the opening paragraph's. */
+export function generateOpeningSceneCSS(openingScene: ResolvedStyle["openingScene"] | null | undefined, lineHeight?: StyleValue): string {
   if (!openingScene) return "";
   const rules: string[] = [];
   const g = openingScene;
   if (isSet(g.dropCapEnabled)) {
-    const lines = isSet(g.dropCapLines) ? text(g.dropCapLines) : String(DROP_CAP_LINES);
+    const lines = Number(isSet(g.dropCapLines) ? text(g.dropCapLines) : DROP_CAP_LINES) || DROP_CAP_LINES;
+    const float = dropCapFloat(lines, unitlessLineHeight(lineHeight));
     const declarations: Declaration[] = [
-      ["-webkit-initial-letter", lines],
-      ["initial-letter", lines],
+      ["float", "left"],
+      ["font-size", float.fontSize],
+      ["line-height", float.lineHeight],
+      ["margin", "0"],
       ["padding-right", isSet(g.dropCapSpacing) ? text(g.dropCapSpacing) : DROP_CAP_SPACING],
       ["font-weight", "bold"],
     ];
@@ -638,7 +666,7 @@ export function generateStylesheet(design: BookDesign, exportTarget: ExportTarge
     stackedTitleRule(ctx, "part_title"),
     attributionRule(ctx),
     sceneBreakRules(ctx),
-    generateOpeningSceneCSS(ctx.resolve("first_paragraph").openingScene),
+    generateOpeningSceneCSS(ctx.resolve("first_paragraph").openingScene, ctx.resolve("first_paragraph").typography.lineHeight),
     titlePageRules(ctx),
     sectionBodyRules(ctx),
     runningRules(ctx),

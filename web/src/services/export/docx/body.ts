@@ -1,8 +1,7 @@
 // Chapter and section HTML as Word paragraphs with direct formatting: scene breaks, scene
 // headers, headings, block quotes with attribution, lists, and the opening treatments (drop
-// cap as a floating text box, raised initial, capital lead-in, indent suppression).
-import { ImageRun, Paragraph, type ParagraphChild, TextRun, type IRunOptions, TextWrappingSide, TextWrappingType } from "docx";
-import { ShapeRun } from "docx/shapes";
+// cap as a drop-cap frame, raised initial, capital lead-in, indent suppression).
+import { DropCapType, FrameAnchorType, FrameWrap, type IFrameOptions, ImageRun, LineRuleType, Paragraph, type ParagraphChild, TextRun, type IRunOptions } from "docx";
 import type { ResolvedStyle, StyleValue } from "@proselane/shared/models/styleDefinition.js";
 import { applyTextTransform as applyScopedTransform, leadInWordCount } from "@proselane/shared/models/styleOpeningScene.js";
 import type { OrnamentLibrary } from "../types";
@@ -201,22 +200,18 @@ export function extractFirstCharFromNode(element: HtmlNode): string | null {
 
 // ---- Opening treatments ------------------------------------------------------------------
 
-const CAP_WIDTHS: Record<string, number> = {
-  I: 0.48, J: 0.6, L: 0.66, "1": 0.6, T: 0.7, F: 0.68, E: 0.7, P: 0.68, S: 0.68, A: 0.78, B: 0.74, C: 0.72, D: 0.78,
-  G: 0.78, H: 0.8, K: 0.78, N: 0.8, O: 0.8, Q: 0.8, R: 0.78, U: 0.78, V: 0.78, X: 0.78, Y: 0.72, Z: 0.7, W: 1.0, M: 0.95,
-};
-
-const MARK_WIDTH = 0.4;
-
 export interface DropCapMeasures {
+  /** The letter's size in half-points. */
   runSize: number;
-  boxWidthPt: number;
-  boxHeightPt: number;
-  topInsetPt: number;
-  spaceAfterEmu: number;
+  /** The exact height of the letter's line: the lines it spans, in twips. */
+  lineTwips: number;
+  /** How far the letter is raised (negative: lowered) in half-points, so that it stands on line N's baseline. */
+  positionHalfPts: number;
+  /** The space between the letter and the text beside it, in twips. */
+  spaceAfterTwips: number;
 }
 
-export function dropCapMeasures(ch: string, body: BodyStyle, t: Treatment): DropCapMeasures {
+export function dropCapMeasures(body: BodyStyle, t: Treatment): DropCapMeasures {
   const n = leading(t.dropCapLines) || 3;
   const b = (body.size || 22) / 2;
   const f = body.lineSpacing ? body.lineSpacing / 240 : 1.5;
@@ -224,51 +219,39 @@ export function dropCapMeasures(ch: string, body: BodyStyle, t: Treatment): Drop
   const yN = b * 0.917 + (n - 1) * h;
   const d = yN / 0.693;
   const spacing = leading(t.dropCapSpacing) ?? 0.1;
+  // A line of exact height sets its baseline above the bottom by the letter's descent.
+  const baseline = n * h - d * (1.136 - 0.917);
   return {
     runSize: nearest(d * 2),
-    boxWidthPt: d * Array.from(ch).reduce((sum, c) => sum + (CAP_WIDTHS[c] ?? (LEADING_MARK.test(c) ? MARK_WIDTH : 0.78)), 0),
-    boxHeightPt: n * h,
-    topInsetPt: b * (0.917 - 0.693) - d * (0.917 - 0.693) + 2,
-    spaceAfterEmu: nearest(spacing * b * 12700),
+    lineTwips: nearest(n * h * 20),
+    positionHalfPts: nearest((baseline - yN) * 2),
+    spaceAfterTwips: Math.max(0, nearest(spacing * b * 20)),
   };
 }
 
-// The builder takes no negative text inset, so each drop cap gets a placeholder inset that the
-// writer replaces in the packed document (`applyDropCapInsets`).
-const INSET_PLACEHOLDER_PT = 1500;
-const pendingInsets = new Map<number, number>();
-
-/** Placeholder inset in EMU → the real (negative) inset in EMU, for the insets built so far. */
-export function takeDropCapInsets(): Map<number, number> {
-  const out = new Map(pendingInsets);
-  pendingInsets.clear();
-  return out;
-}
-
-export function buildDropCapRun(ch: string, body: BodyStyle, t: Treatment): ParagraphChild {
-  const m = dropCapMeasures(ch, body, t);
-  const slot = pendingInsets.size;
-  const placeholderPt = INSET_PLACEHOLDER_PT + slot / 100;
-  pendingInsets.set(Math.round(placeholderPt * 12700), nearest(m.topInsetPt * 12700));
-  const px = (pt: number) => (pt * 12700) / 9525;
-  return new ShapeRun({
-    type: "rectangle",
-    transformation: { width: px(m.boxWidthPt), height: px(m.boxHeightPt) },
-    line: "none",
-    floating: {
-      horizontalPosition: { relative: "column", offset: 0 },
-      verticalPosition: { relative: "paragraph", offset: 0 },
-      wrap: { type: TextWrappingType.SQUARE, side: TextWrappingSide.RIGHT },
-      margins: { top: 0, bottom: 0, left: 0, right: m.spaceAfterEmu },
-    },
-    textOptions: { verticalAlignment: "top", margins: { top: placeholderPt, left: 0, right: 0, bottom: 0 }, resizeShapeToFitText: false },
+/**
+ * The drop cap as Word makes it: a paragraph of its own holding only the letter, in a drop-cap
+ * frame that the paragraph after it (the rest of the word) and the paragraphs after that wrap
+ * around for its lines.
+ */
+export function buildDropCapParagraph(ch: string, body: BodyStyle, t: Treatment): Paragraph {
+  const m = dropCapMeasures(body, t);
+  return new Paragraph({
+    keepNext: true,
+    frame: {
+      type: "absolute",
+      dropCap: DropCapType.DROP,
+      lines: leading(t.dropCapLines) || 3,
+      wrap: FrameWrap.AROUND,
+      anchor: { horizontal: FrameAnchorType.TEXT, vertical: FrameAnchorType.TEXT },
+      space: { horizontal: m.spaceAfterTwips, vertical: undefined },
+    } as unknown as IFrameOptions,
+    spacing: { before: 0, after: 0, line: m.lineTwips, lineRule: LineRuleType.EXACT },
     children: [
-      new Paragraph({
-        spacing: { before: 0, after: 0 },
-        children: [new TextRun({ text: ch, bold: true, size: m.runSize, font: cssToDocxFont(t.dropCapFont) ?? body.font })],
-      }),
+      // The position in half-points, as Word writes it (the builder's type takes only units).
+      new TextRun({ text: ch, bold: true, size: m.runSize, position: m.positionHalfPts, font: cssToDocxFont(t.dropCapFont) ?? body.font } as unknown as IRunOptions),
     ],
-  } as ConstructorParameters<typeof ShapeRun>[0]);
+  });
 }
 
 export function buildRaisedInitialRun(ch: string, body: BodyStyle, t: Treatment): ParagraphChild {
@@ -428,13 +411,16 @@ function paragraphFromElement(el: HtmlElement, body: BodyStyle, o: ConversionOpt
   if (treatment && state.opener && (treatment.dropCapEnabled || treatment.raisedInitialEnabled)) {
     const ch = extractFirstCharFromNode(el);
     const rest = inlineNodesToRuns(el, base);
-    if (ch) {
-      // The drop cap's box draws the letter; the paragraph keeps it, hidden, so that its text
-      // reads whole (search, spelling, readers that take the text).
-      const first = treatment.dropCapEnabled
-        ? [buildDropCapRun(ch, style, treatment), new TextRun({ ...base, text: ch, vanish: true })]
-        : [buildRaisedInitialRun(ch, style, treatment)];
-      out.push(makeBodyParagraph([...first, ...rest], style, {}, without(treatment, "dropCapEnabled", "raisedInitialEnabled")));
+    const plain = without(treatment, "dropCapEnabled", "raisedInitialEnabled");
+    if (ch && treatment.dropCapEnabled && textOf(el).trim() !== "") {
+      // The letter's frame, then the paragraph with the rest of the word, which reads on from it.
+      out.push(buildDropCapParagraph(ch, style, treatment));
+      out.push(makeBodyParagraph(rest, style, {}, plain));
+    } else if (ch && treatment.dropCapEnabled) {
+      // Nothing to set beside a drop cap: the paragraph is set as it stands.
+      out.push(makeBodyParagraph([new PlainRun(base, ch), ...rest], style, {}, plain));
+    } else if (ch) {
+      out.push(makeBodyParagraph([buildRaisedInitialRun(ch, style, treatment), ...rest], style, {}, plain));
     } else if (rest.length) out.push(makeBodyParagraph(rest, style, {}, treatment));
     clear();
     return;

@@ -22,7 +22,7 @@ import { getStyleTargetForSection } from "@proselane/shared/models/styleDefiniti
 import { resolvePositionSize } from "@proselane/shared/models/styleDefinition.js";
 import { timeSlicer } from "../../../utils/nextTask";
 import type { ChapterData, ExportPartInput, ExportRequest, ExportSectionInput, OrnamentLibrary } from "../types";
-import { type ConversionOptions, type DocxPicture, htmlToDocxParagraphs, takeDropCapInsets } from "./body";
+import { type ConversionOptions, type DocxPicture, htmlToDocxParagraphs } from "./body";
 import { htmlFromBytes } from "./html";
 import { applyChapterOrnamentOverrides, readChapterOrnamentOverrides } from "../../ornaments/chapterOrnamentOverrides";
 import {
@@ -456,9 +456,8 @@ function buildChapterContent(ch: Parsed<ChapterData>, c: Ctx): Paragraph[] {
 
 // ---- Assembly -----------------------------------------------------------------------------
 
-/** The Word document of the book; the drop-cap boxes' insets are left for the packing (`takeDropCapInsets`). */
+/** The Word document of the book. */
 export async function buildDocxDocument(request: DocxBook): Promise<Document> {
-  takeDropCapInsets();
   const page = pageSizeTwips(request.trimSize);
   const { styles, library, frontMatter, backMatter } = request;
   const body = resolveBodyStyle(styles);

@@ -1,5 +1,5 @@
 // The opening of a chapter in the Word document: the treatment goes to the first paragraph with
-// text, and the drop cap's letter stays in that paragraph's text.
+// text; the drop cap is a paragraph of its own in a drop-cap frame, the rest of the word after it.
 import { describe, expect, it } from "vitest";
 import { Document } from "docx";
 import { docxParts } from "../../../workers/docxPackProtocol";
@@ -8,17 +8,15 @@ import { htmlToDocxParagraphs } from "./body";
 const BODY = { font: "Georgia", size: 22, lineSpacing: 360, firstLineIndent: 360, justify: true };
 const DROP_CAP = { dropCapEnabled: true, textTransformType: "smallCaps", textTransformScope: "firstPhrase", indentSuppression: true };
 
-/** The body paragraphs of the document as python-docx reads them: the text of their own runs, and whether they hold a drop-cap box. */
+/** The body paragraphs of the document as python-docx reads them: the text of their runs, whether they are a drop-cap frame, and their first-line indent. */
 function paragraphs(html: string, fpStyle: Record<string, unknown> = DROP_CAP) {
   const doc = new Document({ sections: [{ children: htmlToDocxParagraphs(html, BODY, { fpStyle: fpStyle as never }) }] });
   const xml = String(new Map(docxParts(doc)).get("word/document.xml"));
   const body = xml.slice(xml.indexOf("<w:body>"));
-  const out: { text: string; box: string; indent: string | null }[] = [];
+  const out: { text: string; cap: boolean; indent: string | null }[] = [];
   for (const p of body.match(/<w:p>[\s\S]*?<\/w:p>(?=<w:p>|<w:p\/>|<w:sectPr)|<w:p\/>/g) ?? []) {
-    const boxes = p.match(/<w:txbxContent>[\s\S]*?<\/w:txbxContent>/g) ?? [];
-    const own = p.replace(/<mc:AlternateContent>[\s\S]*?<\/mc:AlternateContent>|<w:drawing>[\s\S]*?<\/w:drawing>|<w:pict>[\s\S]*?<\/w:pict>/g, "");
-    const texts = (s: string) => [...s.matchAll(/<w:t(?:\s[^>]*)?>([^<]*)<\/w:t>/g)].map((m) => m[1]).join("");
-    out.push({ text: texts(own), box: boxes.map(texts).join(""), indent: /<w:ind [^>]*w:firstLine="(\d+)"/.exec(own)?.[1] ?? null });
+    const text = [...p.matchAll(/<w:t(?:\s[^>]*)?>([^<]*)<\/w:t>/g)].map((m) => m[1]).join("");
+    out.push({ text, cap: /<w:framePr [^>]*w:dropCap="drop"/.test(p), indent: /<w:ind [^>]*w:firstLine="(\d+)"/.exec(p)?.[1] ?? null });
   }
   return out;
 }
@@ -30,17 +28,30 @@ describe("a chapter's opening in the Word document", () => {
     ["blank text", "<p>  </p>"],
   ])("passes over %s and gives the drop cap to the first paragraph with text", (_name, empty) => {
     const out = paragraphs(`${empty}<p>\u201cWhole days went by,\u201d she said.</p><p>Then night.</p>`);
-    expect(out.map((p) => p.box)).toEqual(["", "\u201cW", ""]);
-    // The letter stays in the paragraph's text, which reads whole.
-    expect(out[1]!.text).toBe("\u201cWhole days went by,\u201d she said.");
-    expect(out[1]!.indent).toBe("0");
-    expect(out[2]!.indent).toBe("360");
+    expect(out.map((p) => p.cap)).toEqual([false, true, false, false]);
+    // The letter with its quotation mark, then the rest of the word.
+    expect(out.slice(1).map((p) => p.text)).toEqual(["\u201cW", "hole days went by,\u201d she said.", "Then night."]);
+    expect(out[2]!.indent).toBe("0");
+    expect(out[3]!.indent).toBe("360");
   });
 
-  it("keeps the drop cap's letter in the paragraph's text, hidden behind the box", () => {
-    const doc = new Document({ sections: [{ children: htmlToDocxParagraphs("<p>The end.</p>", BODY, { fpStyle: DROP_CAP as never }) }] });
-    const xml = String(new Map(docxParts(doc)).get("word/document.xml"));
-    expect(xml).toMatch(/<w:r><w:rPr>(?:(?!<\/w:rPr>).)*<w:vanish\/>(?:(?!<\/w:rPr>).)*<\/w:rPr><w:t xml:space="preserve">T<\/w:t><\/w:r>/);
+  it.each([
+    ["a one-word paragraph", "<p>Rain.</p><p>It fell all week.</p>", ["R", "ain.", "It fell all week."]],
+    ["a long first word", "<p>Notwithstanding the rain.</p>", ["N", "otwithstanding the rain."]],
+    ["a letter beyond the basic plane", "<p>\u{1D4D0}bc def.</p>", ["\u{1D4D0}", "bc def."]],
+  ])("sets the drop cap of %s in its frame, the text after it", (_name, html, texts) => {
+    const out = paragraphs(html);
+    expect(out.map((p) => p.text)).toEqual(texts);
+    expect(out.map((p) => p.cap)).toEqual(texts.map((_, i) => i === 0));
+  });
+
+  it.each([
+    ["a letter alone", "<p>I</p><p>Then.</p>", ["I", "Then."]],
+    ["a quotation mark alone", "<p>\u201c</p>", ["\u201c"]],
+  ])("sets %s with nothing after it as an ordinary paragraph", (_name, html, texts) => {
+    const out = paragraphs(html);
+    expect(out.map((p) => p.text)).toEqual(texts);
+    expect(out.some((p) => p.cap)).toBe(false);
   });
 
   it("gives a scene's lead-in to its first paragraph with text", () => {

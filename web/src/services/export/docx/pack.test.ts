@@ -2,7 +2,7 @@ import { Document, Paragraph } from "docx";
 import JSZip from "jszip";
 import { describe, expect, it, vi } from "vitest";
 
-import { type DocxPackAnswer, type DocxPackRequest, handleDocxPackRequest, packDocxFiles } from "../../../workers/docxPackProtocol";
+import { type DocxPackAnswer, type DocxPackRequest, handleDocxPackRequest } from "../../../workers/docxPackProtocol";
 import { nextTask } from "../../../utils/nextTask";
 import { type DocxPackWorker, packDocx } from "./pack";
 
@@ -32,7 +32,7 @@ describe("packing a DOCX document", () => {
   it("hands the zipping to its worker: the page has its turns until the worker answers", async () => {
     const worker = heldWorker();
     let packed: Blob | null = null;
-    const packing = packDocx(book(), new Map(), () => worker).then((b) => (packed = b));
+    const packing = packDocx(book(), () => worker).then((b) => (packed = b));
     for (let i = 0; i < 5; i++) await nextTask();
     expect(packed).toBeNull();
     expect(worker.request!.files.map(([path]) => path)).toContain("word/document.xml");
@@ -54,17 +54,7 @@ describe("packing a DOCX document", () => {
       },
       terminate() {},
     };
-    expect(await documentXml(await packDocx(book(), new Map(), () => broken))).toContain("Snow fell on the pass.");
-  });
-
-  it("writes the drop-cap boxes' real insets into the body only", async () => {
-    const files: DocxPackRequest["files"] = [
-      ["word/document.xml", '<w:document><v:textbox tIns="9001"/><v:textbox tIns="12"/></w:document>'],
-      ["word/styles.xml", '<w:styles tIns="9001"/>'],
-    ];
-    const zip = await JSZip.loadAsync(await packDocxFiles(files, [[9001, -240]]));
-    expect(await zip.file("word/document.xml")!.async("string")).toBe('<w:document><v:textbox tIns="-240"/><v:textbox tIns="12"/></w:document>');
-    expect(await zip.file("word/styles.xml")!.async("string")).toBe('<w:styles tIns="9001"/>');
+    expect(await documentXml(await packDocx(book(), () => broken))).toContain("Snow fell on the pass.");
   });
 });
 
@@ -95,17 +85,17 @@ describe("the DOCX worker between exports", () => {
     }
     vi.stubGlobal("Worker", FakeWorker);
     try {
-      expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
-      expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
+      expect(await documentXml(await packDocx(book()))).toContain("Snow fell on the pass.");
+      expect(await documentXml(await packDocx(book()))).toContain("Snow fell on the pass.");
       expect(made).toEqual([{ terminated: false, asked: 2 }]);
       // A failed export ends its worker; the next starts another.
       failNext = true;
-      await expect(packDocx(book(), new Map())).rejects.toThrow("broken");
+      await expect(packDocx(book())).rejects.toThrow("broken");
       expect(made[0]!.terminated).toBe(true);
       // Kept for two minutes after its last answer.
       vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
       try {
-        expect(await documentXml(await packDocx(book(), new Map()))).toContain("Snow fell on the pass.");
+        expect(await documentXml(await packDocx(book()))).toContain("Snow fell on the pass.");
         expect(made.length).toBe(2);
         vi.advanceTimersByTime(119_000);
         expect(made[1]!.terminated).toBe(false);

@@ -129,9 +129,9 @@ async function inWorker<R extends DocxRequest>(request: R | Promise<R>, start: (
   }
 }
 
-/** The .docx file of `doc`, zipped by the worker; the drop-cap boxes' real insets are written in on the way. */
-export function packDocx(doc: Document, insets: ReadonlyMap<number, number>, start: () => DocxPackWorker = startWorker): Promise<Blob> {
-  return inWorker({ id: nextId++, files: docxParts(doc), insets: [...insets] }, start, (message) => message);
+/** The .docx file of `doc`, zipped by the worker. */
+export function packDocx(doc: Document, start: () => DocxPackWorker = startWorker): Promise<Blob> {
+  return inWorker({ id: nextId++, files: docxParts(doc) }, start, (message) => message);
 }
 
 /** The .docx file of the book (or of the book once it is made), built and zipped by the worker. */

@@ -8,7 +8,7 @@ import { useStyleStore } from "../../../stores/styleStore";
 import { type DocxBuildRequest, type DocxPackAnswer, docxParts, handleDocxPackRequest, withMirrorMargins } from "../../../workers/docxPackProtocol";
 import { setExportIo } from "../exportIo";
 import { parseHtmlBody } from "../xhtml";
-import { htmlToDocxParagraphs, takeDropCapInsets } from "./body";
+import { htmlToDocxParagraphs } from "./body";
 import { htmlBytes, htmlFromBytes } from "./html";
 import { type DocxWorker, onThisThread } from "./pack";
 import { downloadDocx, generateDocx } from "./writer";
@@ -67,8 +67,7 @@ describe("building the DOCX document in its worker", () => {
     expect(worker.requests).toBe(1);
     expect(Object.keys(inWorker)).toContain("word/document.xml");
     expect(Object.keys(inWorker).some((path) => path.startsWith("word/media/"))).toBe(true);
-    // The drop cap's placeholder inset was replaced in the worker too.
-    expect(inWorker["word/document.xml"]).toMatch(/tIns="-\d+"/);
+    expect(inWorker["word/document.xml"]).toMatch(/<w:framePr w:dropCap="drop"/);
     expect(inWorker).toEqual(onPage);
   });
 
@@ -107,12 +106,11 @@ describe("building the DOCX document in its worker", () => {
     const options = { fpStyle: { dropCapEnabled: true, dropCapLines: 3, textTransformType: "smallCaps", indentSuppression: true } };
     const xml = (paragraphs: ReturnType<typeof htmlToDocxParagraphs>) => {
       const parts = new Map(docxParts(new Document({ sections: [{ children: paragraphs }] })));
-      return { body: parts.get("word/document.xml"), insets: [...takeDropCapInsets()] };
+      return parts.get("word/document.xml");
     };
-    takeDropCapInsets();
     const fromDom = xml(htmlToDocxParagraphs(html, body, options));
     const fromCopy = xml(htmlToDocxParagraphs(htmlFromBytes(htmlBytes(parseHtmlBody(html))), body, options));
-    expect(fromDom.body).toContain("Twice.");
+    expect(fromDom).toContain("Twice.");
     expect(fromCopy).toEqual(fromDom);
   });
 
