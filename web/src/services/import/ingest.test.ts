@@ -6,7 +6,7 @@ import { join } from "node:path";
 import JSZip from "jszip";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { type IngestFs, extractDocxWarnings, ingestFiles, markDocxRuleParagraphs, normalizeDocxSceneBreaks } from "./ingest";
+import { type IngestFs, extractDocxWarnings, ingestFiles, joinDocxDropCaps, markDocxRuleParagraphs, normalizeDocxSceneBreaks } from "./ingest";
 import { importManuscriptFiles } from "./importService";
 
 const nodeFs: IngestFs = { readFile: async (p) => new Uint8Array(readFileSync(p)) };
@@ -123,6 +123,18 @@ describe("Word conversion rules", () => {
     ["a border set to none", '<w:p><w:pPr><w:pBdr><w:bottom w:val="none" /></w:pBdr></w:pPr></w:p>', null],
     ["an empty paragraph", "<w:p><w:pPr><w:jc w:val=\"center\"/></w:pPr></w:p><w:p/>", null],
   ])("Word XML: %s", (_name, xml, expected) => expect(markDocxRuleParagraphs(`<w:body>${xml}</w:body>`)).toBe(expected === null ? null : `<w:body>${expected}</w:body>`));
+
+  const cap = (letter: string, mode = "drop") =>
+    `<w:p><w:pPr><w:framePr w:dropCap="${mode}" w:lines="3" w:wrap="around"/></w:pPr><w:r><w:rPr><w:b/><w:sz w:val="96"/></w:rPr><w:t>${letter}</w:t></w:r></w:p>`;
+  it.each([
+    ["a letter before its word", `${cap("R")}<w:p><w:pPr><w:jc w:val="left"/></w:pPr><w:r><w:t>ain.</w:t></w:r></w:p>`,
+      '<w:p><w:pPr><w:jc w:val="left"/></w:pPr><w:r><w:t>R</w:t></w:r><w:r><w:t>ain.</w:t></w:r></w:p>'],
+    ["a margin cap before a paragraph without a look", `${cap("N", "margin")}<w:p><w:r><w:t>obody.</w:t></w:r></w:p>`,
+      "<w:p><w:r><w:t>N</w:t></w:r><w:r><w:t>obody.</w:t></w:r></w:p>"],
+    ["a letter before an empty paragraph", `${cap("A")}<w:p/>`, "<w:p><w:r><w:t>A</w:t></w:r></w:p>"],
+    ["a letter last", `<w:p><w:r><w:t>x</w:t></w:r></w:p>${cap("Z")}`, "<w:p><w:r><w:t>x</w:t></w:r></w:p><w:p><w:r><w:t>Z</w:t></w:r></w:p>"],
+    ["no drop cap", "<w:p><w:r><w:t>Words</w:t></w:r></w:p>", null],
+  ])("Word drop cap: %s", (_name, xml, expected) => expect(joinDocxDropCaps(`<w:body>${xml}</w:body>`)).toBe(expected === null ? null : `<w:body>${expected}</w:body>`));
 
   it("words reader warnings once and drops run styles", () => {
     const style = { type: "warning", message: "Unrecognised paragraph style: 'Chapter Opener' (Style ID: ChapterOpener)" };

@@ -155,11 +155,53 @@ export function markDocxRuleParagraphs(xml: string): string | null {
   return found ? out : null;
 }
 
-/** The Word file with its rule paragraphs marked, or the same bytes when it has none. */
+// A drop cap is a framed paragraph holding the word's first letter; the reader would make it a
+// paragraph of its own and split the word.
+const DROP_CAP_FRAME = /<w:framePr\b[^>]*\bw:dropCap\s*=\s*"(?:drop|margin)"/;
+const WORD_RUN = /<w:r(?=[\s>])[\s\S]*?<\/w:r>/g;
+const RUN_LOOK = /<w:rPr\b[\s\S]*?<\/w:rPr>|<w:rPr\b[^>]*\/>/g;
+const PARAGRAPH_LOOK = /^(<w:p(?:\s[^>]*)?>)(<w:pPr\b[\s\S]*?<\/w:pPr>|<w:pPr\b[^>]*\/>)?/;
+
+/** The document part with each drop-cap letter put back at the start of the paragraph after it,
+ *  in that paragraph's look; null when it has none. */
+export function joinDocxDropCaps(xml: string): string | null {
+  if (!DROP_CAP_FRAME.test(xml)) return null;
+  const paragraphs = [...xml.matchAll(WORD_PARAGRAPH)];
+  let out = "";
+  let at = 0;
+  let letter: string | null = null;
+  for (const match of paragraphs) {
+    const paragraph = match[0];
+    const start = match.index ?? 0;
+    if (letter === null && DROP_CAP_FRAME.test(paragraph)) {
+      out += xml.slice(at, start);
+      letter = (paragraph.match(WORD_RUN) ?? []).map((run) => run.replace(RUN_LOOK, "")).join("");
+      at = start + paragraph.length;
+      continue;
+    }
+    if (letter !== null) {
+      out += xml.slice(at, start);
+      const runs = letter;
+      out += paragraph.endsWith("/>")
+        ? `${paragraph.slice(0, -2)}>${runs}</w:p>`
+        : paragraph.replace(PARAGRAPH_LOOK, (head, open: string, look: string | undefined) => `${open}${look ?? ""}${runs}`);
+      letter = null;
+      at = start + paragraph.length;
+    }
+  }
+  // A letter with no paragraph after it stays a paragraph of its own.
+  if (letter !== null) out += `<w:p>${letter}</w:p>`;
+  return out + xml.slice(at);
+}
+
+/** The Word file with its rule paragraphs marked and its drop caps joined to their words, or the
+ *  same bytes when it has neither. */
 async function withRulesMarked(zip: BoundedZip, bytes: Uint8Array): Promise<Uint8Array> {
   const name = "word/document.xml";
   const xml = await zip.text(name);
-  const marked = xml === null ? null : markDocxRuleParagraphs(xml);
+  if (xml === null) return bytes;
+  const joined = joinDocxDropCaps(xml);
+  const marked = markDocxRuleParagraphs(joined ?? xml) ?? joined;
   if (marked === null) return bytes;
   zip.zip.file(name, marked);
   return zip.zip.generateAsync({ type: "uint8array" });
