@@ -10,7 +10,7 @@ import { createDecipheriv, createHash, pbkdf2Sync } from 'node:crypto';
 import { appendFileSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, openProjectFolder, pointerClick, signInThroughSettings, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openProjectFolder, pointerClick, signInFromProofread, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 const PASSPHRASE = 'tide and lantern';
 const TITLE = 'Harbour Nights — Été';
@@ -55,8 +55,13 @@ test('a save uploads the encrypted project; a differing cloud copy asks; keeping
   fake.route('POST', '/api/v1/sync/upload', () => ({ json: { version: ++uploads, synced_at: '2026-05-01T12:00:00.000Z' } }));
   app = await launch('cloud-sync', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
-
+  // A signed-out author opens the project and signs in from its Proofread panel; the check at
+  // open runs for a signed-in author, at the next open.
+  await openProjectFolder(app, dir, 's1');
+  await signInFromProofread(app);
+  await menu(app, 'close_project');
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === null`);
+  assert.equal(fake.requestsTo('/api/v1/sync/status/p-sync').length, 0, 'no check while signed out');
   await openProjectFolder(app, dir, 's1');
   await until(() => fake.requestsTo('/api/v1/sync/status/p-sync').length === 1, 'the check at open');
   await menu(app, 'settings');
