@@ -10,12 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -240,11 +244,31 @@ std::optional<std::string> project_folder_gone(const std::string& path) {
   return std::nullopt;
 }
 
+// Test hook, off unless PROSELANE_TEST_PAUSE_WRITE is "<file name>=<gate file>": the first write
+// of a file of that name says so in "<gate file>.waiting" (its path) and waits until the gate
+// file exists, so that a test can stop the program in the middle of a save.
+void pause_for_test(const std::string& path) {
+  static const std::string spec = [] {
+    const char* value = std::getenv("PROSELANE_TEST_PAUSE_WRITE");
+    return std::string(value ? value : "");
+  }();
+  static std::once_flag paused;
+  auto eq = spec.find('=');
+  if (eq == std::string::npos || eq == 0) return;
+  if (!path.ends_with("/" + spec.substr(0, eq))) return;
+  std::call_once(paused, [&] {
+    const std::string gate = spec.substr(eq + 1);
+    std::ofstream(gate + ".waiting") << path;
+    while (::access(gate.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+}
+
 std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_view bytes, bool make_folders_first,
                                                 const std::optional<std::string>& expect) {
   auto refuse = [](std::string error) { return std::unexpected(WriteRefusal{std::move(error), false}); };
   if (place.root.relative.empty()) return refuse(failure("write file", place.path, EISDIR));
   if (auto gone = project_folder_gone(place.path)) return refuse(failure("write file", place.path, *gone));
+  pause_for_test(place.path);
   // The granted folder itself may not exist yet (the program's own, on a first start).
   auto root = open_root(place, true);
   if (!root) return refuse(failure("write file", place.path, cause(place, root.error())));

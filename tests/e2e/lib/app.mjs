@@ -537,7 +537,8 @@ export async function signInFromProofread(a, email = 'writer@example.test', pass
   await typeKeysInto(a, '.auth-screen input[type=password]', password);
   // The tab strip has a "Sign In" too: press the form's own button.
   await pointerClick(a, `document.querySelector('.auth-screen button[type=submit]:not(:disabled)')`);
-  await a.waitFor(`return !document.querySelector('.auth-screen') && !document.querySelector('.proofread-panel .ai-access-notice')`);
+  // The screen closes once a session exists.
+  await a.waitFor(`return !document.querySelector('.auth-screen')`);
   if (opened) {
     await pointerClickButton(a, 'Proofread: On');
     await a.waitFor(`return !document.querySelector('.proofread-panel')`);

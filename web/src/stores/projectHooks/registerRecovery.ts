@@ -34,5 +34,8 @@ export function registerRecovery(): void {
   if (!isInShell()) return;
   setContentJournal(pageRecovery.record);
   pageRecovery.watch();
-  registerProjectHooks({ onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project) });
+  registerProjectHooks({
+    onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
+    projectMoved: (from) => pageRecovery.dropJournal(from),
+  });
 }
