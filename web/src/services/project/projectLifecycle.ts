@@ -400,7 +400,11 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     }
     void fs.unlockProject(from).catch((error) => console.warn("Failed to give the project's lock back:", error));
     // Nothing of the old folder is at the new place: every name is free, every file written new.
+    // What was left out at the open stayed there; the fields of project.json it does not know go along.
+    const leftOut = disk.unreadFiles.size + disk.skippedDirs.size > 0;
+    const kept = disk.kept;
     disk.clear();
+    disk.kept = kept;
     set({ projectHandle: project, saveError: null });
     markEverythingUnsaved();
     await records.saveDirtyRecords(project, true);
@@ -409,7 +413,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     await dirs.addRecentProject(project, state().projectTitle || undefined);
     hooks.projectMoved?.(from, project);
     hooks.checkCloudSyncFolder?.(project);
-    set({ saveFailureNotice: null, saveRecoveredNotice: describeProjectWrittenElsewhere(from, project) });
+    set({ saveFailureNotice: null, saveRecoveredNotice: describeProjectWrittenElsewhere(from, project, leftOut) });
     return true;
   }
 

@@ -76,12 +76,13 @@ export function describeSaveRecovered(folder: string | null): SaveFailureNotice 
 }
 
 /** Told once a project whose folder went away was written whole into a new folder. */
-export function describeProjectWrittenElsewhere(from: string, to: string): SaveFailureNotice {
+export function describeProjectWrittenElsewhere(from: string, to: string, leftOut = false): SaveFailureNotice {
   return {
     title: "Your project is saved in its new folder",
     message:
       `The folder “${from}” was gone, so Proselane wrote the whole project as it is in this window into “${to}”, ` +
-      "and saves there from now on. Pictures and snapshots that were kept only in the old folder are not in the new one.",
+      "and saves there from now on. Pictures and snapshots that were kept only in the old folder are not in the new one" +
+      (leftOut ? ", nor the parts of the project that could not be opened." : "."),
   };
 }
 
