@@ -46,7 +46,7 @@ async function offeredFolderIsWritableOrAsked(a) {
   return shown.folder;
 }
 
-test('after an open, New Project and Import Manuscript offer a folder they may write or ask for one, and a read-only folder is refused in words', { timeout: 300000 }, async () => {
+test('after an open, New Project and Import Manuscript offer a folder they may write or ask for one, and a read-only folder is refused in words', { timeout: 300000 }, async (t) => {
   const sandbox = makeSandbox('create-folder');
   const books = path.join(sandbox.dir, 'books');
   const dir = path.join(books, 'harbour');
@@ -70,6 +70,7 @@ test('after an open, New Project and Import Manuscript offer a folder they may w
   await menu(app, 'new_project');
   await app.waitForText('New Project', 'h2');
   const offered = await offeredFolderIsWritableOrAsked(app);
+  t.diagnostic(`New Project after the open offers: ${offered ?? 'nothing, it asks'}`);
   await typeKeysInto(app, 'input[aria-label="Project title"]', 'Winter Tales');
   if (offered === null) {
     assert.equal((await shownLocation(app)).text, 'Choose a folder to save the project');
@@ -110,4 +111,35 @@ test('after an open, New Project and Import Manuscript offer a folder they may w
   assert.equal(readFileSync(path.join(dir, 'project.json'), 'utf8'), projectJson);
   assert.equal(existsSync(path.join(books, 'winter-tales')), false);
   assert.equal(existsSync(path.join(books, 'winter')), false);
+  await pointerClickButton(app, 'Cancel');
+  await app.waitFor(`return !document.querySelector('#import-project-name')`);
+
+  // A folder chosen through the chooser takes a new project; the next New Project offers a folder
+  // it may write (that one), or asks, and a project made where it offers is on disk.
+  const shelf = path.join(sandbox.dir, 'shelf');
+  mkdirSync(shelf);
+  await menu(app, 'new_project');
+  await app.waitForText('New Project', 'h2');
+  await typeKeysInto(app, 'input[aria-label="Project title"]', 'Spring');
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${shelf}\n`);
+  await pointerClickButton(app, 'Browse for folder');
+  await app.waitFor(`return (${locationBox})?.title === ${JSON.stringify(path.join(shelf, 'spring'))}`);
+  await pointerClick(app, `document.querySelector('form[aria-label="New Project"] button[type=submit]:not(:disabled)')`);
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(path.join(shelf, 'spring'))} && !document.querySelector('form[aria-label="New Project"]')`);
+  assert.ok(existsSync(path.join(shelf, 'spring', 'project.json')));
+
+  await menu(app, 'new_project');
+  await app.waitForText('New Project', 'h2');
+  const next = await offeredFolderIsWritableOrAsked(app);
+  t.diagnostic(`New Project after a create offers: ${next ?? 'nothing, it asks'}`);
+  await typeKeysInto(app, 'input[aria-label="Project title"]', 'Summer');
+  if (next === null) {
+    appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${shelf}\n`);
+    await pointerClickButton(app, 'Browse for folder');
+  }
+  const summer = path.join(next ?? shelf, 'summer');
+  await app.waitFor(`return (${locationBox})?.title === ${JSON.stringify(summer)}`);
+  await pointerClick(app, `document.querySelector('form[aria-label="New Project"] button[type=submit]:not(:disabled)')`);
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === ${JSON.stringify(summer)} && !document.querySelector('form[aria-label="New Project"]')`);
+  assert.ok(existsSync(path.join(summer, 'project.json')), 'the project made where the dialog offered');
 });
