@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { appendFileSync, existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { launch, makeSandbox, menu, openProjectFolder, pointerClick, pointerClickButton, typeKeysInto, writeChapterProject } from './lib/app.mjs';
+import { harbourSandbox, launch, menu, openProjectFolder, pointerClick, pointerClickButton, typeKeysInto } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -47,15 +47,7 @@ async function offeredFolderIsWritableOrAsked(a) {
 }
 
 test('after an open, New Project and Import Manuscript offer a folder they may write or ask for one, and a read-only folder is refused in words', { timeout: 300000 }, async (t) => {
-  const sandbox = makeSandbox('create-folder');
-  const books = path.join(sandbox.dir, 'books');
-  const dir = path.join(books, 'harbour');
-  writeChapterProject(dir, {
-    id: 'p-harbour',
-    title: 'Harbour',
-    chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' },
-    scenes: [['s1', '001--dawn.md', 'Dawn', 'The boats came in at dawn.']],
-  });
+  const { sandbox, books, dir } = harbourSandbox('create-folder');
   const projectJson = readFileSync(path.join(dir, 'project.json'), 'utf8');
   const locked = path.join(sandbox.dir, 'locked');
   mkdirSync(locked);

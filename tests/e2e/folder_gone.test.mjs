@@ -2,12 +2,13 @@
 // with a look at the disk: the program killed while a save writes again a chapter that another
 // program deleted leaves nothing half written, and the recovery journal brings the typed text
 // back at the next open; a project folder moved away is written whole, from the window, into the
-// folder chosen with Duplicate Project…, and the project goes on there (its lock, its journal).
+// folder chosen with Duplicate Project…, and the project goes on there (its lock, its journal); a
+// moved folder opened again where it went gets the words typed since the move.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, caretAtEnd, launch, makeSandbox, menu, pointerClickButton, program, sandboxPrograms, until, writeChapterProject, writeTree } from './lib/app.mjs';
+import { appDataDir, caretAtEnd, harbourSandbox, launch, makeSandbox, menu, pointerClickButton, program, sandboxPrograms, until, writeChapterProject, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 const apps = [];
@@ -149,15 +150,7 @@ test('killed while a save writes again a chapter deleted from outside: nothing h
 });
 
 test('a project folder moved away while open: Duplicate Project… writes it whole from the window into a new folder, where it goes on', { timeout: 300000 }, async () => {
-  const sandbox = makeSandbox('moved-rescued');
-  const books = path.join(sandbox.dir, 'books');
-  const dir = path.join(books, 'harbour');
-  writeChapterProject(dir, {
-    id: 'p-harbour',
-    title: 'Harbour',
-    chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' },
-    scenes: [['s1', '001--dawn.md', 'Dawn', 'The boats came in at dawn.'], ['s2', '002--dusk.md', 'Dusk', 'At dusk the nets were mended.']],
-  });
+  const { sandbox, books, dir } = harbourSandbox('moved-rescued', [['s1', '001--dawn.md', 'Dawn', 'The boats came in at dawn.'], ['s2', '002--dusk.md', 'Dusk', 'At dusk the nets were mended.']]);
   const when = '2026-01-05T10:00:00.000Z';
   writeTree(dir, {
     'reference/characters/mara.json': JSON.stringify({
@@ -218,4 +211,33 @@ test('a project folder moved away while open: Duplicate Project… writes it who
   await b.waitFor(dialogShown('Recovered after a problem'));
   await dismissDialog(b);
   await until(() => /Typed after the move\. Only in the journal\./.test(readFileSync(path.join(rescue, 'content/body/arrival/001--dawn.md'), 'utf8')), 'the journal text saved in the new folder');
+});
+
+test('a project folder moved away while open and opened again where it went: the words typed since are saved there', { timeout: 300000 }, async () => {
+  const { sandbox, books, dir } = harbourSandbox('moved-reopened');
+  const a = await start('moved-reopened', sandbox);
+  await openFolder(a, sandbox, dir);
+  await a.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1' && document.querySelector('.ProseMirror')?.isContentEditable`);
+
+  const moved = path.join(books, 'harbour-renamed');
+  renameSync(dir, moved);
+  await typeAtSceneEnd(a, ' Typed after the move.');
+  await a.waitFor(dialogShown("This project's folder was moved or deleted"), 60000);
+  await dismissDialog(a);
+  await until(() => /Typed after the move\./.test(journals(sandbox)[dir] ?? ''), 'the typed text journaled at the old place');
+
+  // The author opens the folder where it went.
+  await openFolder(a, sandbox, moved);
+  await a.waitFor(dialogShown('Recovered after a problem'));
+  assert.equal(await dialogMessage(a), '“Harbour” was moved while it was open. The text of 1 scene written since it moved was kept and is now saved in its new folder.');
+  await dismissDialog(a);
+  const scene = path.join(moved, 'content/body/arrival/001--dawn.md');
+  await until(() => /The boats came in at dawn\. Typed after the move\./.test(readFileSync(scene, 'utf8')), 'the words in the moved folder');
+  assert.match(wholeFiles(moved)['content/body/arrival/001--dawn.md'], /^---\nid: s1\n/);
+  assert.match(await a.client.executeScript(`return document.querySelector('.ProseMirror')?.textContent ?? ''`, []), /Typed after the move\./);
+  // The lock went along with the folder (it knows the folder by its identity on disk).
+  const lock = JSON.parse(readFileSync(path.join(moved, 'proselane-lock.json'), 'utf8'));
+  assert.ok(sandboxPrograms(sandbox).includes(lock.pid));
+  assert.equal(existsSync(dir), false, 'nothing made at the old place');
+  await until(() => journals(sandbox)[dir] === undefined || !/Typed/.test(journals(sandbox)[dir]), 'the old place\'s journal emptied');
 });

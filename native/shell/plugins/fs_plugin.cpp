@@ -616,9 +616,23 @@ Result<Json> cmd_remove(const PluginCall& call) {
   return Json(nullptr);
 }
 
+// The folder this program had the project open at, when the lock in `dir` is this process's own
+// and names another folder (moved or renamed while open here); empty otherwise.
+std::string moved_here_from(int dir, const proselane::files::LockOwner& me) {
+  int fd = ::openat(dir, proselane::files::kProjectLockFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "";
+  auto text = beneath::read_all(fd, 64 * 1024);
+  ::close(fd);
+  if (!text) return "";
+  auto owner = proselane::files::parse_lock_text(*text);
+  if (!owner || owner->host != me.host || owner->pid != me.pid || owner->process_start != me.process_start) return "";
+  return owner->folder != me.folder ? owner->folder : "";
+}
+
 // "lock_project" {path: the project folder}: {} when this program holds its lock now, or
-// {heldBy: {host, pid, since, thisHost}} when another one does. A folder where no lock can be
-// made (read-only) answers {unlocked: error}: the project opens without one.
+// {heldBy: {host, pid, since, thisHost}} when another one does; {movedFrom: path} when the lock
+// was this program's own for the project at another path (the folder moved while open). A folder
+// where no lock can be made (read-only) answers {unlocked: error}: the project opens without one.
 Result<Json> cmd_lock_project(const PluginCall& call) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
@@ -626,10 +640,12 @@ Result<Json> cmd_lock_project(const PluginCall& call) {
   if (!folder) return std::unexpected(folder.error());
   auto me = proselane::files::this_process_owner();
   me.folder = place->path;
+  std::string moved_from = moved_here_from(folder->get(), me);
   auto taken = proselane::files::take_project_lock(folder->get(), me);
   if (taken) {
     std::lock_guard guard(held_locks().mutex);
     held_locks().folders[place->path] = proselane::files::folder_identity(folder->get());
+    if (!moved_from.empty()) return Json{{"movedFrom", moved_from}};
     return Json::object();
   }
   if (!taken.error()) return Json{{"unlocked", failure("lock project", place->path, taken.error().error().code)}};

@@ -94,6 +94,16 @@ export function writeChapterProject(dir, { id, title, chapter, scenes }) {
   });
 }
 
+// A new sandbox named `name` with the project "Harbour" of one chapter in its "books/harbour";
+// `scenes` as `writeChapterProject` takes them.
+export function harbourSandbox(name, scenes = [['s1', '001--dawn.md', 'Dawn', 'The boats came in at dawn.']]) {
+  const sandbox = makeSandbox(name);
+  const books = path.join(sandbox.dir, 'books');
+  const dir = path.join(books, 'harbour');
+  writeChapterProject(dir, { id: 'p-harbour', title: 'Harbour', chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' }, scenes });
+  return { sandbox, books, dir };
+}
+
 // Opens the project folder `dir` through the menu, as the folder dialog answers.
 export async function openProjectFolder(a, dir, sceneId) {
   await a.waitForText('Get Started', 'button');

@@ -178,6 +178,14 @@ export function createPageRecovery(env: RecoveryEnv) {
     return restored;
   }
 
+  /** After an open of a folder that was moved while open here: the text journaled at its old place, saved in the new one. */
+  async function bringAlong(from: string): Promise<void> {
+    const restored = await replay(from);
+    if (restored === 0) return;
+    const title = editor.getState().projectTitle;
+    tell(`${title ? `“${title}”` : "This project"} was moved while it was open. The text of ${scenesWord(restored)} written since it moved was kept and is now saved in its new folder.`);
+  }
+
   /** Drops the journal of a folder the open project left, once its text was written elsewhere. */
   function dropJournal(project: string): void {
     void port.clear(project, Number.MAX_SAFE_INTEGER).catch(warn("journal clear"));
@@ -218,7 +226,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     return opened;
   }
 
-  return { record, watch, replay, resume, onProjectLoaded, dropJournal };
+  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong };
 }
 
 export const liveRecoveryPort: RecoveryPort = {

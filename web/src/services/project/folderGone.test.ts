@@ -1,6 +1,7 @@
 // A project whose folder went away while open is written whole from memory into a folder chosen
-// with Duplicate Project…, and goes on there; a scene left out at an open because its file was
-// missing comes back with the journal's text.
+// with Duplicate Project…, and goes on there; opened again where it went, its old place's journal
+// is brought along; a scene left out at an open because its file was missing comes back with the
+// journal's text.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
@@ -107,5 +108,32 @@ describe("a scene left out because its file was missing", () => {
     const written = [...h.fake.files.entries()].filter(([p]) => p.startsWith("/books/winter/content/body/") && p.endsWith(".md"));
     expect(written.map(([, v]) => dec.decode(v)).join("\n")).toMatch(/First snow\. And more\./);
     expect(JSON.parse(dec.decode(h.fake.files.get("/books/winter/project.json")!)).structure.body.flatMap((e: { type: string; children: unknown[] }) => (e.type === "part" ? e.children : [e]))[0].children).toHaveLength(1);
+  });
+});
+
+describe("a project folder moved while open, opened again where it went", () => {
+  it("hands the old place to the recovery journal once the project is loaded", async () => {
+    const openedAfterMove = vi.fn(async () => {});
+    const h = projectStoreHarness({ hooks: { openedAfterMove } });
+    expect(await h.store.getState().createProject("Winter", "/books/winter")).toBe(true);
+    // Another program renames the folder: every file and folder goes along.
+    for (const [path, data] of [...h.fake.files]) {
+      if (!path.startsWith("/books/winter/")) continue;
+      h.fake.files.delete(path);
+      h.fake.files.set(path.replace("/books/winter/", "/books/moved/"), data);
+    }
+    for (const dir of [...h.fake.dirs]) if (dir === "/books/winter" || dir.startsWith("/books/winter/")) h.fake.dirs.add(dir.replace("/books/winter", "/books/moved"));
+    h.answers.push("/books/moved");
+    expect(await h.store.getState().openProject()).toBe(true);
+    expect(h.store.getState().projectHandle).toBe("/books/moved");
+    expect(openedAfterMove).toHaveBeenCalledWith("/books/winter", "/books/moved");
+
+    // An ordinary open of another project hands nothing over.
+    openedAfterMove.mockClear();
+    expect(await h.store.getState().createProject("Spring", "/books/spring")).toBe(true);
+    await h.store.getState().closeProject();
+    h.answers.push("/books/spring");
+    expect(await h.store.getState().openProject()).toBe(true);
+    expect(openedAfterMove).not.toHaveBeenCalled();
   });
 });

@@ -83,6 +83,8 @@ export interface ProjectHooks {
   onProjectLoaded?(handle: string): Promise<void>;
   /** The open project was written whole into `to` after its folder `from` went away; it goes on from `to`. */
   projectMoved?(from: string, to: string): void;
+  /** The project opened at `to` was open here at `from` until its folder was moved. */
+  openedAfterMove?(from: string, to: string): Promise<void>;
   reportError?(error: unknown, context: Record<string, unknown>): void;
   breadcrumb?(action: string, kind: string, data: Record<string, unknown>): void;
   setBusyCursor?(busy: boolean): void;

@@ -120,10 +120,14 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     if (record) await series.saveSeriesRecord(kind, record);
   }
 
+  // Folders whose lock named another folder of this program: moved there while open here.
+  const movedHere = new Map<string, string>();
+
   /** Takes the folder's lock for this program, or refuses with who has the project open. */
   async function lockFolder(folder: string): Promise<void> {
-    const holder = await fs.lockProject(folder);
-    if (holder) throw new ProjectLockedError(folder, holder);
+    const { heldBy, movedFrom } = await fs.lockProject(folder);
+    if (heldBy) throw new ProjectLockedError(folder, heldBy);
+    if (movedFrom) movedHere.set(folder, movedFrom);
   }
 
   function resetProject(withSeries = true) {
@@ -142,9 +146,13 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     // Open elsewhere: refused before anything of this one is read or the handle set.
     await lockFolder(path);
     set({ projectHandle: path, saveError: null });
+    const from = movedHere.get(path);
+    movedHere.delete(path);
     try {
       await load.loadProject();
       await hooks.onProjectLoaded?.(path);
+      // Opened again after it moved: what was typed at its old place since is brought along.
+      if (from) await hooks.openedAfterMove?.(from, path);
     } catch (error) {
       // A project that did not load is not left open: nothing could save over its files.
       const loadError = ctx.get().loadError ?? message(error);

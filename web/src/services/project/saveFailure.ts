@@ -35,8 +35,8 @@ export function describeSaveFailure(error: string, folder: string | null): SaveF
       message:
         `${folder ? `The folder ${where}` : where} was moved, renamed or deleted by another program while the project was open, ` +
         "so nothing is being saved, and nothing is written at its old place. Your text is kept in this window. " +
-        "Put the folder back where it was and Proselane saves there again by itself; or choose Duplicate Project… in the File menu " +
-        "to write the whole project from this window into a new folder, where it then goes on.",
+        "Put the folder back where it was and Proselane saves there again by itself, or open the folder where it is now with Open Project…; " +
+        "or choose Duplicate Project… in the File menu to write the whole project from this window into a new folder, where it then goes on.",
     };
   }
   // A read-only file system holds the whole project; a refused permission belongs to one folder.

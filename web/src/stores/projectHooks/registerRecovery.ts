@@ -37,5 +37,6 @@ export function registerRecovery(): void {
   registerProjectHooks({
     onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
     projectMoved: (from) => pageRecovery.dropJournal(from),
+    openedAfterMove: (from) => pageRecovery.bringAlong(from),
   });
 }
