@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, openSignInScreen, ownKeySettings, pointerClick, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, signInFromProofread, ownKeySettings, pointerClick, unlockedKeyring } from './lib/app.mjs';
 import { M2, M3, writeLampProject as writeProject, ownKeyAnalysisAnswers } from './lib/analysisFixtures.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
@@ -121,15 +121,8 @@ test('signed in, one chapter is analysed through the hosted service and a bad ho
   app = await launch('analysis-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await openSignInScreen(app);
-  await type(app, '.auth-screen input[type=email]', 'writer@example.test');
-  await type(app, '.auth-screen input[type=password]', 'correct horse');
-  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
-  await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
-  await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
-
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await app.waitFor(`return window.__proselane.editor.getState().activeChapterId === 'c1'`);
   await app.clickButton('Analyze');
   await app.waitForText('Analyze Chapter', 'h2');

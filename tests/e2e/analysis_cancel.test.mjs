@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring, until } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, signInFromProofread, unlockedKeyring, until } from './lib/app.mjs';
 import { writeLampProject } from './lib/analysisFixtures.mjs';
 
 let fake;
@@ -35,10 +35,10 @@ test('the status bar stops the scene phase, then the chapter phase, and the run 
   const kinds = () => fake.requestsTo('/api/v1/ai/analyze').map((r) => r.json.type);
   app = await launch('analysis-cancel', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
   await menu(app, 'open_project');
   await app.waitFor(`return window.__proselane.editor.getState().scenes.length === 4`);
+  await signInFromProofread(app);
 
   await app.clickButton('Chapter Insights');
   await app.clickButton('Analyze Entire Manuscript');

@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, openProjectFolder, pointerClick, signInThroughSettings, unlockedKeyring, writeChapterProject } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, pointerClick, signInFromProofread, unlockedKeyring, writeChapterProject } from './lib/app.mjs';
 
 const M2 = { synopsis: 'Mara waits.', characters_present: [], pov_character: null, scene_purpose: ['Introduction'], tension_level: 4, narrative_beats: ['waits'], continuity_facts: [], inferred_location: null, inferred_date: null, inferred_timeline_position: null };
 const M3 = { synopsis: 'The wait.', arc_summary: 'Still.', tension_curve: [3, 4], pacing: 'slow', continuity_facts: [], character_tracking: {}, narrative_voice: 'third-person limited', tone: ['quiet'], pacing_classification: 'flowing', style_consistency: true, anomalies: [], chapter_style_summary: 'Plain.' };
@@ -42,8 +42,8 @@ test('the chapter run\'s toast leads back to the chapter, and a fresh chapter is
   fake.route('POST', '/api/v1/ai/analyze', (request) => (request.json?.type === 'm3_chapter' ? { ...hosted(request), delayHeadersMs: 1500 } : hosted(request)));
   app = await launch('chapter-run', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   await openProjectFolder(app, dir, 's1');
+  await signInFromProofread(app);
 
   await app.client.executeScript(`window.__seen = []; window.__proselane.toasts.subscribe((s) => { for (const t of s.toasts) if (!window.__seen.includes(t.message)) window.__seen.push(t.message); });`, []);
   await app.clickButton('Analyze');

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import path from 'node:path';
 import { openAIChatAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, openSignInScreen, ownKeySettings, pointerClick, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
+import { launch, makeSandbox, menu, signInFromProofread, ownKeySettings, pointerClick, unlockedKeyring, waitForSavedProject } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -54,12 +54,10 @@ test('a question in the chat panel, with an own key, gets the provider\'s answer
   await app.clickButton('Create');
   await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(projectDir)}`);
 
-  // Sign in from the account settings.
-  await openSignInScreen(app);
-  await type(app, '.auth-screen input[type=email]', 'writer@example.test');
-  await type(app, '.auth-screen input[type=password]', 'correct horse');
-  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
-  await app.waitFor(`return !document.querySelector('.auth-screen')`);
+  // Sign in from the Proofread panel's account notice.
+  await signInFromProofread(app);
+  await menu(app, 'settings');
+  await app.waitForText('Settings', 'h2');
   await app.waitForText('Sign out', 'button');
 
   // The own key, typed into the AI settings.

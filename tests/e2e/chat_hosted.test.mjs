@@ -7,7 +7,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, openProjectFolder, signInThroughSettings, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { launch, makeSandbox, openProjectFolder, signInFromProofread, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -39,8 +39,8 @@ test('a hosted chat question carries the conversation and the manuscript, and it
   ]);
   app = await launch('chat-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   await openProjectFolder(app, dir, 's1');
+  await signInFromProofread(app);
 
   await app.clickButton('AI Chat');
   await app.waitForText('How can I help with your manuscript?', 'h3');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, pointerClick, signInThroughSettings, unlockedKeyring, until } from './lib/app.mjs';
+import { launch, makeSandbox, menu, pointerClick, openNotesProject, signInFromProofread, unlockedKeyring, until } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -32,7 +32,8 @@ test('the cloud copies are listed, a restore into an existing folder is refused,
   fake.route('DELETE', '/api/v1/sync/projects/p%20atlas', { json: {} });
   app = await launch('cloud-projects', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
+  await openNotesProject(app);
+  await signInFromProofread(app);
 
   await menu(app, 'cloud_projects');
   await app.waitFor(`return ${dialog}?.querySelectorAll('.cloud-project-row').length === 2`);

@@ -10,7 +10,7 @@ import { createDecipheriv, createHash, pbkdf2Sync } from 'node:crypto';
 import { appendFileSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, openProjectFolder, pointerClick, signInThroughSettings, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openProjectFolder, pointerClick, signInFromProofread, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 const PASSPHRASE = 'tide and lantern';
 const TITLE = 'Harbour Nights — Été';
@@ -55,10 +55,18 @@ test('a save uploads the encrypted project; a differing cloud copy asks; keeping
   fake.route('POST', '/api/v1/sync/upload', () => ({ json: { version: ++uploads, synced_at: '2026-05-01T12:00:00.000Z' } }));
   app = await launch('cloud-sync', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
-
+  // A signed-out author opens the project and signs in from its Proofread panel; the next open
+  // checks the cloud copy with the account.
   await openProjectFolder(app, dir, 's1');
-  await until(() => fake.requestsTo('/api/v1/sync/status/p-sync').length === 1, 'the check at open');
+  await signInFromProofread(app);
+  await menu(app, 'close_project');
+  await app.waitFor(`return window.__proselane.persistence.getState().projectHandle === null`);
+  const checksBefore = fake.requestsTo('/api/v1/sync/status/p-sync').length;
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
+  await menu(app, 'open_project');
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
+  await until(() => fake.requestsTo('/api/v1/sync/status/p-sync').length === checksBefore + 1, 'the check at open');
+  assert.equal(fake.requestsTo('/api/v1/sync/status/p-sync').at(-1).headers.authorization, 'Bearer access-0', 'the check at open is the signed-in account\'s');
   await menu(app, 'settings');
   await app.waitForText('Settings', 'h2');
   await app.clickButton('Project');

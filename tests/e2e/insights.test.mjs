@@ -7,11 +7,8 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, openSignInScreen, pointerClick, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, menu, signInFromProofread, pointerClick, unlockedKeyring } from './lib/app.mjs';
 import { waitForChartToFill } from './lib/insights.mjs';
-
-const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
-const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
 
 let fake;
 let app;
@@ -106,16 +103,8 @@ test('signed in, a follow-up on the tension summary is answered and saved', asyn
   app = await launch('insights-follow-up', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await openSignInScreen(app);
-  for (const [selector, text] of [['.auth-screen input[type=email]', 'writer@example.test'], ['.auth-screen input[type=password]', 'correct horse']]) {
-    await app.client.elementSendKeys(elementId(await app.client.findElement('css selector', selector)), text);
-  }
-  await pointerClick(app, `document.querySelector('.auth-screen button[type=submit]')`);
-  await app.waitFor(`return !document.querySelector('.auth-screen')`);
-  await pointerClick(app, `document.querySelector('.settings-modal [aria-label=Close]')`);
-  await app.waitFor(`return !document.querySelector('.settings-modal[open]')`);
-
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await app.clickButton('Insights');
   await app.waitForText('Key Findings', 'h2');
   await app.clickButton('Tension');

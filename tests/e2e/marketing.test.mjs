@@ -9,7 +9,7 @@ import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, write
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
 import { readPng, solidPng } from './lib/png.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInThroughSettings, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInFromProofread, unlockedKeyring } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -170,9 +170,8 @@ test('signed in: hosted blurbs with a score and hosted concepts', async (t) => {
   app = await launch('marketing-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await signInThroughSettings(app);
-
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await openMarketing(app);
   await app.clickButton('Generate Blurbs');
   await app.waitFor(`return document.querySelectorAll('.blurb-card textarea').length === 3`, 30000);

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdirSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { audioAnswer, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, signInThroughSettings, typeAtEnd, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, openProjectFolder, ownKeySettings, pointerClick, pointerClickButton, signInFromProofread, typeAtEnd, typeInto, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -106,8 +106,8 @@ test('signed in without speech keys, the hosted service speaks with an OpenAI vo
   fake.route('POST', '/api/v1/ai/narrate', audioAnswer());
   app = await launch('narration-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   await openProjectFolder(app, dir, 's1');
+  await signInFromProofread(app);
   await app.clickButton('Listen');
   await app.waitForText('Nova · Platform', '.narration-voice-name');
 

@@ -3,7 +3,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, menu, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openNotesProject, signInFromProofread, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 const elementId = (found) => found[ELEMENT] ?? Object.values(found)[0];
@@ -25,17 +25,12 @@ test('the hosted voice preview is asked for with the signed-in account', async (
   app = await launch('narration-preview', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
+  await openNotesProject(app);
+  await signInFromProofread(app);
+
   const byXpath = async (xpath) => elementId(await app.client.findElement('xpath', xpath));
   await menu(app, 'settings');
   await app.waitForText('Settings', 'h2');
-  await app.client.elementClick(await byXpath('//dialog[@open]//nav//button[normalize-space()="AI Writing"]'));
-  await app.client.elementClick(await byXpath('//dialog[@open]//button[normalize-space()="Sign in"]'));
-  await app.waitForText('Welcome');
-  await app.client.elementSendKeys(await byXpath('//*[contains(@class,"auth-screen")]//input[@type="email"]'), 'writer@example.test');
-  await app.client.elementSendKeys(await byXpath('//*[contains(@class,"auth-screen")]//input[@type="password"]'), 'correct horse');
-  await app.client.elementClick(await byXpath('//*[contains(@class,"auth-screen")]//button[@type="submit"]'));
-  await app.waitFor(`return !document.querySelector('.auth-screen')`, 15000);
-
   await app.client.elementClick(await byXpath('//dialog[@open]//nav//button[normalize-space()="Narration"]'));
   await app.waitForText('Narration', 'dialog[open] h3');
   await app.client.elementClick(await byXpath('//dialog[@open]//button[@title="Preview voice"]'));

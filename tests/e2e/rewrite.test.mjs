@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInThroughSettings, unlockedKeyring } from './lib/app.mjs';
+import { appDataDir, launch, makeSandbox, menu, ownKeySettings, pointerClick, setOwnAIKey, signInFromProofread, unlockedKeyring } from './lib/app.mjs';
 
 const PROSE = 'Mara carry the red lamp down to the harbour. The fishermen watched her pass the broken pier.';
 
@@ -140,9 +140,8 @@ test('signed in, a streamed scene rewrite is shown while it comes, applied and l
   app = await launch('rewrite-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await signInThroughSettings(app);
-
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await openRewritePanel(app);
   await panelAction(app, 'Rewrite');
   await app.waitForText('Continue', 'button');
@@ -173,8 +172,8 @@ test('signed in, a scene rewrite cancelled while it streams says so and can be r
   });
   app = await launch('rewrite-cancel', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await openRewritePanel(app);
   await panelAction(app, 'Rewrite');
   await app.waitForText('Continue', 'button');

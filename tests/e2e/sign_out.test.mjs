@@ -1,13 +1,14 @@
 // Signing out from the menu in the real window, signed in on a fake of the maker's service on
 // 127.0.0.1: the open project is saved, with the words just typed, before the sign-out request
-// goes out with the session's token; afterwards requests carry no token and the settings offer
-// "Sign in" again, while the project stays open.
+// goes out with the session's token; afterwards the Account settings are empty and the Proofread
+// panel offers "Sign in" again, while the project stays open.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import path from 'node:path';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { inSettings, launch, makeSandbox, menu, openProjectFolder, signInThroughSettings, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { inSettings, launch, makeSandbox, menu, openProjectFolder, openSignInScreen, signInFromProofread, typeAtEnd, unlockedKeyring, until, writeChapterProject } from './lib/app.mjs';
+import { pressKeys } from './lib/keys.mjs';
 
 let fake;
 let app;
@@ -38,8 +39,8 @@ test('sign-out saves the project with its last words first, then revokes the ses
   });
   app = await launch('sign-out', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
-  await signInThroughSettings(app);
   await openProjectFolder(app, dir, 's1');
+  await signInFromProofread(app);
 
   await app.waitFor(`return document.querySelector('.ProseMirror')?.isContentEditable && !document.querySelector('.sidebar[aria-busy="true"]')`);
   await typeAtEnd(app, ' Gulls only.');
@@ -52,8 +53,10 @@ test('sign-out saves the project with its last words first, then revokes the ses
 
   await inSettings(app, 'Account', async () => {
     await app.waitFor(`const s = document.querySelector('.settings-modal section[aria-label="Account"]'); return !!s && s.innerHTML === ''`);
-    await app.clickButton('AI Writing');
-    await app.waitForText('Sign in', 'button');
   });
+  // Signed out again, the AI style check offers the sign-in once more.
+  assert.equal(await openSignInScreen(app), true, 'the Proofread panel was closed after the sign-in');
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.auth-screen')`);
   assert.equal(await app.client.executeScript(`return window.__proselane.persistence.getState().projectHandle`, []), dir, 'the project stays open');
 });

@@ -4,7 +4,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, openSignInScreen, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openNotesProject, openSignInScreen, pointerClick, pointerClickButton, unlockedKeyring } from './lib/app.mjs';
 
 const ELEMENT = 'element-6066-11e4-a23a-4a52-b6e1bd5b26c3';
 let fake;
@@ -50,6 +50,7 @@ const value = (selector) => app.client.executeScript(`return ${screen}.querySele
 test('the sign-up form checks itself, the code field takes six digits, and the code signs in', async () => {
   app = await launch('signup', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('signup'));
   await app.waitForText('Get Started', 'button');
+  await openNotesProject(app);
   await openSignInScreen(app);
   await pointerClick(app, `[...${screen}.querySelectorAll('[role=tab]')].find((t) => t.textContent === 'Sign Up')`);
   await app.waitForText('Create Account', '.auth-screen button');
@@ -93,6 +94,7 @@ test('the sign-up form checks itself, the code field takes six digits, and the c
   await pointerClick(app, verify);
   await app.waitFor(`return !${screen}`);
   assert.deepEqual(fake.requestsTo('/api/v1/auth/verify-signup-otp')[0].json, { email: 'new@example.test', token: '123456' });
+  await menu(app, 'settings');
   await app.waitForText('Sign out', 'button');
 });
 
@@ -100,6 +102,7 @@ test('a forgotten password is reset with the code from the e-mail, which signs t
   await app.close();
   app = await launch('reset', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, freshSandbox('reset'));
   await app.waitForText('Get Started', 'button');
+  await openNotesProject(app);
   await openSignInScreen(app);
   await pointerClickButton(app, 'Forgot password?');
   await app.waitForText('Password reset', '.auth-screen .auth-welcome');
@@ -137,5 +140,6 @@ test('a forgotten password is reset with the code from the e-mail, which signs t
   await pointerClick(app, reset);
   await app.waitFor(`return !${screen}`);
   assert.deepEqual(fake.requestsTo('/api/v1/auth/verify-reset-otp')[1].json, { email: 'old@example.test', token: '654321', new_password: 'new horse' });
+  await menu(app, 'settings');
   await app.waitForText('Sign out', 'button');
 });

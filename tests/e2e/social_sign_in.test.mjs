@@ -6,7 +6,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { startFakeService } from '../fakes/makerService.mjs';
-import { launch, makeSandbox, openSignInScreen, pointerClick, unlockedKeyring, until } from './lib/app.mjs';
+import { launch, makeSandbox, menu, openNotesProject, openSignInScreen, pointerClick, unlockedKeyring, until } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -25,6 +25,7 @@ test('"Continue with Google" opens the prepare page and the relay\'s tokens sign
       : { status: 401, json: { error: { code: 'unauthorized', message: 'Unauthorized', retryable: false } } });
   app = await launch('social-sign-in', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
+  await openNotesProject(app);
   await openSignInScreen(app);
   const titles = await app.client.executeScript(`return [...document.querySelectorAll('.auth-social-buttons button')].map((b) => b.title)`, []);
   assert.deepEqual(titles, ['Google', 'Microsoft', 'Facebook', 'Apple', 'LinkedIn', 'X'].map((l) => `Continue with ${l}`));
@@ -42,5 +43,6 @@ test('"Continue with Google" opens the prepare page and the relay\'s tokens sign
   assert.ok(fake.requestsTo(relayPath).length >= 2, 'asked again after the first "not yet"');
   const status = fake.requestsTo('/api/v1/account').at(-1);
   assert.equal(status.headers.authorization, 'Bearer relay-access');
+  await menu(app, 'settings');
   await app.waitForText('Sign out', 'button');
 });

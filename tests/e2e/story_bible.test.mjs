@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { analysisCompletionRoute, hostedAnalysisRoute, startFakeService } from '../fakes/makerService.mjs';
-import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInThroughSettings, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
+import { appDataDir, inSettings, launch, makeSandbox, menu, ownKeySettings, signInFromProofread, typeInto, unlockedKeyring, pointerClick } from './lib/app.mjs';
 
 let fake;
 let app;
@@ -146,9 +146,8 @@ test('signed in, the hosted extraction is reviewed with reject, undo and approve
   app = await launch('story-bible-hosted', { PROSELANE_TEST_HOOKS: '1', PROSELANE_SERVICE_URL: fake.url }, { sandbox });
   await app.waitForText('Get Started', 'button');
 
-  await signInThroughSettings(app);
-
   await openProject(app, sandbox, dir);
+  await signInFromProofread(app);
   await extract(app);
   const sent = fake.requestsTo('/api/v1/ai/analyze');
   assert.deepEqual(sent.map((r) => r.json.type), ['story_bible']);

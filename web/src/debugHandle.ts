@@ -19,7 +19,6 @@ import { useStyleStore } from "./stores/styleStore";
 import { useStoryBibleStore } from "./stores/storyBibleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
-import { useAuthScreenStore } from "./components/auth/AuthScreen";
 
 const stores = {
   editor: useEditorStore,
@@ -42,7 +41,6 @@ const stores = {
   locations: useLocationStore,
   notebook: useNotebookStore,
   chat: useChatStore,
-  authScreen: useAuthScreenStore,
 };
 
 declare global {

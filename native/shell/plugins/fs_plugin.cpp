@@ -10,12 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -241,11 +245,31 @@ std::optional<std::string> project_folder_gone(const std::string& path) {
   return std::nullopt;
 }
 
+// Test hook, off unless PROSELANE_TEST_PAUSE_WRITE is "<file name>=<gate file>": the first write
+// of a file of that name says so in "<gate file>.waiting" (its path) and waits until the gate
+// file exists, so that a test can stop the program in the middle of a save.
+void pause_for_test(const std::string& path) {
+  static const std::string spec = [] {
+    const char* value = std::getenv("PROSELANE_TEST_PAUSE_WRITE");
+    return std::string(value ? value : "");
+  }();
+  static std::once_flag paused;
+  auto eq = spec.find('=');
+  if (eq == std::string::npos || eq == 0) return;
+  if (!path.ends_with("/" + spec.substr(0, eq))) return;
+  std::call_once(paused, [&] {
+    const std::string gate = spec.substr(eq + 1);
+    std::ofstream(gate + ".waiting") << path;
+    while (::access(gate.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+}
+
 std::expected<Json, WriteRefusal> write_checked(const Place& place, std::string_view bytes, bool make_folders_first,
                                                 const std::optional<std::string>& expect) {
   auto refuse = [](std::string error) { return std::unexpected(WriteRefusal{std::move(error), false}); };
   if (place.root.relative.empty()) return refuse(failure("write file", place.path, EISDIR));
   if (auto gone = project_folder_gone(place.path)) return refuse(failure("write file", place.path, *gone));
+  pause_for_test(place.path);
   // The granted folder itself may not exist yet (the program's own, on a first start).
   auto root = open_root(place, true);
   if (!root) return refuse(failure("write file", place.path, cause(place, root.error())));
@@ -618,9 +642,23 @@ Result<Json> cmd_remove(const PluginCall& call) {
   return Json(nullptr);
 }
 
+// The folder this program had the project open at, when the lock in `dir` is this process's own
+// and names another folder (moved or renamed while open here); empty otherwise.
+std::string moved_here_from(int dir, const proselane::files::LockOwner& me) {
+  int fd = ::openat(dir, proselane::files::kProjectLockFile, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return "";
+  auto text = beneath::read_all(fd, 64 * 1024);
+  ::close(fd);
+  if (!text) return "";
+  auto owner = proselane::files::parse_lock_text(*text);
+  if (!owner || owner->host != me.host || owner->pid != me.pid || owner->process_start != me.process_start) return "";
+  return owner->folder != me.folder ? owner->folder : "";
+}
+
 // "lock_project" {path: the project folder}: {} when this program holds its lock now, or
-// {heldBy: {host, pid, since, thisHost}} when another one does. A folder where no lock can be
-// made (read-only) answers {unlocked: error}: the project opens without one.
+// {heldBy: {host, pid, since, thisHost}} when another one does; {movedFrom: path} when the lock
+// was this program's own for the project at another path (the folder moved while open). A folder
+// where no lock can be made (read-only) answers {unlocked: error}: the project opens without one.
 Result<Json> cmd_lock_project(const PluginCall& call) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
@@ -628,10 +666,12 @@ Result<Json> cmd_lock_project(const PluginCall& call) {
   if (!folder) return std::unexpected(folder.error());
   auto me = proselane::files::this_process_owner();
   me.folder = place->path;
+  std::string moved_from = moved_here_from(folder->get(), me);
   auto taken = proselane::files::take_project_lock(folder->get(), me);
   if (taken) {
     std::lock_guard guard(held_locks().mutex);
     held_locks().folders[place->path] = proselane::files::folder_identity(folder->get());
+    if (!moved_from.empty()) return Json{{"movedFrom", moved_from}};
     return Json::object();
   }
   if (!taken.error()) return Json{{"unlocked", failure("lock project", place->path, taken.error().error().code)}};

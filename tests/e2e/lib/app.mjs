@@ -6,6 +6,7 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import WebDriver from 'webdriver';
+import { typeKeys } from './keys.mjs';
 
 const root = path.resolve(import.meta.dirname, '../../..');
 export const buildDir = path.resolve(root, process.env.PROSELANE_BUILD ?? 'build');
@@ -93,12 +94,36 @@ export function writeChapterProject(dir, { id, title, chapter, scenes }) {
   });
 }
 
+// A new sandbox named `name` with the project "Harbour" of one chapter in its "books/harbour";
+// `scenes` as `writeChapterProject` takes them.
+export function harbourSandbox(name, scenes = [['s1', '001--dawn.md', 'Dawn', 'The boats came in at dawn.']]) {
+  const sandbox = makeSandbox(name);
+  const books = path.join(sandbox.dir, 'books');
+  const dir = path.join(books, 'harbour');
+  writeChapterProject(dir, { id: 'p-harbour', title: 'Harbour', chapter: { id: 'c1', dir: 'arrival', title: 'Arrival' }, scenes });
+  return { sandbox, books, dir };
+}
+
 // Opens the project folder `dir` through the menu, as the folder dialog answers.
 export async function openProjectFolder(a, dir, sceneId) {
   await a.waitForText('Get Started', 'button');
   appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${dir}\n`);
   await menu(a, 'open_project');
   await a.waitFor(`return window.__proselane.editor.getState().activeSceneId === ${JSON.stringify(sceneId)}`);
+}
+
+// Writes a project of one short scene into the sandbox's "books/notes" and opens it: the open
+// scene that the AI notices (the way a signed-out author signs in) need. Gives its folder.
+export async function openNotesProject(a) {
+  const dir = path.join(a.sandbox.dir, 'books', 'notes');
+  writeChapterProject(dir, {
+    id: 'p-notes',
+    title: 'Notes',
+    chapter: { id: 'c-notes', dir: 'notes', title: 'Notes' },
+    scenes: [['s-notes', '001--first.md', 'First', 'The lamp was lit at dusk.']],
+  });
+  await openProjectFolder(a, dir, 's-notes');
+  return dir;
 }
 
 // Starts the program with its test hooks in a new sandbox named `name` and opens the project that
@@ -485,16 +510,25 @@ export async function inSettings(a, tab, body) {
   await a.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 }
 
-// Opens the sign-in screen from the settings' account tab.
-// Shows the sign-in screen over the settings dialog, as a hosted AI request that needs a session
-// does (the signed-out Account section holds no button of its own).
-const showSignInScreen = (a) => a.client.executeScript('window.__proselane.authScreen.getState().show()', []);
-
+// Opens the sign-in screen as a signed-out author reaches it: the Proofread panel of the open
+// scene, whose "Proofread Scene" says that the AI style check needs an account, and that
+// notice's "Sign in", all through the pointer. Gives whether it opened the panel itself.
 export async function openSignInScreen(a) {
-  await menu(a, 'settings');
-  await a.waitForText('Settings', 'h2');
-  await showSignInScreen(a);
+  await a.waitFor(`return !!window.__proselane.editor.getState().activeSceneId`);
+  const opened = !(await a.client.executeScript(`return !!document.querySelector('.proofread-panel')`, []));
+  if (opened) await pointerClickButton(a, 'Proofread: Off');
+  await pointerClick(a, `[...document.querySelectorAll('.proofread-panel .proofread-start button')].find((b) => /^Proofread (Scene|Selection)$/.test(b.textContent.trim()))`);
+  await pointerClick(a, `[...document.querySelectorAll('.proofread-panel .ai-access-notice button')].find((b) => b.textContent.trim() === 'Sign in')`);
   await a.waitForText('Welcome');
+  return opened;
+}
+
+// Types `text` through real key presses into the field that `selector` finds, focused by a
+// pointer click.
+export async function typeKeysInto(a, selector, text) {
+  await pointerClick(a, `document.querySelector(${JSON.stringify(selector)})`);
+  typeKeys(a, text);
+  await a.waitFor(`return document.querySelector(${JSON.stringify(selector)})?.value === ${JSON.stringify(text)}`);
 }
 
 // Types the provider key into the AI settings, for requests with the author's own key.
@@ -505,16 +539,20 @@ export function setOwnAIKey(a, key = 'sk-e2e-key') {
   });
 }
 
-// Signs in through the settings' account tab (a fake service answers the login).
-export function signInThroughSettings(a, email = 'writer@example.test', password = 'correct horse') {
-  return inSettings(a, 'Account', async () => {
-    await showSignInScreen(a);
-    await a.waitForText('Welcome');
-    await typeInto(a, '.auth-screen input[type=email]', email);
-    await typeInto(a, '.auth-screen input[type=password]', password);
-    await a.client.executeScript(`document.querySelector('.auth-screen button[type=submit]').click()`, []);
-    await a.waitFor(`return !document.querySelector('.auth-screen')`);
-  });
+// Signs in from the Proofread panel's account notice (a fake service answers the login), with
+// real key presses and pointer clicks; a panel it opened is closed again. Needs an open scene.
+export async function signInFromProofread(a, email = 'writer@example.test', password = 'correct horse') {
+  const opened = await openSignInScreen(a);
+  await typeKeysInto(a, '.auth-screen input[type=email]', email);
+  await typeKeysInto(a, '.auth-screen input[type=password]', password);
+  // The tab strip has a "Sign In" too: press the form's own button.
+  await pointerClick(a, `document.querySelector('.auth-screen button[type=submit]:not(:disabled)')`);
+  // The screen closes once a session exists.
+  await a.waitFor(`return !document.querySelector('.auth-screen')`);
+  if (opened) {
+    await pointerClickButton(a, 'Proofread: On');
+    await a.waitFor(`return !document.querySelector('.proofread-panel')`);
+  }
 }
 
 // Imports a manuscript file through the import dialog, as a new project `name` in `container`

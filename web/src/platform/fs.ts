@@ -123,13 +123,19 @@ export interface ProjectLockHolder {
 }
 
 /**
- * Takes the lock of a project folder for this program: null when it holds it now (or the folder
- * takes no lock, read-only), else the program that holds it.
+ * A project folder's lock asked for: `heldBy` is the program that holds it, null when this
+ * program holds it now (or the folder takes no lock, read-only); `movedFrom` is the folder at
+ * which this program had the project open, when the folder was moved here while open.
  */
-export async function lockProject(path: string): Promise<ProjectLockHolder | null> {
-  const answer = await fs<{ heldBy?: ProjectLockHolder; unlocked?: string } | null>("lock_project", { path });
+export interface ProjectLockAnswer {
+  heldBy: ProjectLockHolder | null;
+  movedFrom: string | null;
+}
+
+export async function lockProject(path: string): Promise<ProjectLockAnswer> {
+  const answer = await fs<{ heldBy?: ProjectLockHolder; unlocked?: string; movedFrom?: string } | null>("lock_project", { path });
   if (answer?.unlocked) console.warn("The project folder takes no lock:", answer.unlocked);
-  return answer?.heldBy ?? null;
+  return { heldBy: answer?.heldBy ?? null, movedFrom: answer?.movedFrom ?? null };
 }
 
 /** Gives the lock of a project folder back (only when this program holds it). */

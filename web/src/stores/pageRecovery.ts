@@ -22,6 +22,8 @@ interface PersistenceView {
   saveError: string | null;
   save(mode: "all"): Promise<unknown>;
   reopenProject(path: string): Promise<boolean>;
+  /** A scene the open left out because its file was missing, brought back with the journal's text. */
+  restoreMissingScene?(id: string, html: string, wordCount: number): boolean;
 }
 
 interface Watched<T> {
@@ -151,8 +153,13 @@ export function createPageRecovery(env: RecoveryEnv) {
       const s = editor.getState();
       const list = kind === "scene" ? s.scenes : kind === "section" ? [...s.frontMatter, ...s.backMatter] : [];
       const item = list.find((x) => x.id === id);
-      if (!item || (item.content ?? "") === entry.html) continue;
       const words = countWordsInHtmlText(entry.html);
+      if (!item) {
+        // A program stopped while it wrote the scene's file again leaves the scene out at the next open.
+        if (kind === "scene" && persistence.getState().restoreMissingScene?.(id, entry.html, words)) restored += 1;
+        continue;
+      }
+      if ((item.content ?? "") === entry.html) continue;
       if (kind === "scene") s.updateSceneContent(id, entry.html, words);
       else s.updateSectionContent(id, entry.html, words);
       env.replaceOpen?.(kind as ContentKind, id, entry.html);
@@ -169,6 +176,19 @@ export function createPageRecovery(env: RecoveryEnv) {
     }
     await port.clear(project, upTo).catch(warn("journal clear"));
     return restored;
+  }
+
+  /** After an open of a folder that was moved while open here: the text journaled at its old place, saved in the new one. */
+  async function bringAlong(from: string): Promise<void> {
+    const restored = await replay(from);
+    if (restored === 0) return;
+    const title = editor.getState().projectTitle;
+    tell(`${title ? `“${title}”` : "This project"} was moved while it was open. The text of ${scenesWord(restored)} written since it moved was kept and is now saved in its new folder.`);
+  }
+
+  /** Drops the journal of a folder the open project left, once its text was written elsewhere. */
+  function dropJournal(project: string): void {
+    void port.clear(project, Number.MAX_SAFE_INTEGER).catch(warn("journal clear"));
   }
 
   /** Called with the project once it is loaded: replays its journal and tells the author. */
@@ -206,7 +226,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     return opened;
   }
 
-  return { record, watch, replay, resume, onProjectLoaded };
+  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong };
 }
 
 export const liveRecoveryPort: RecoveryPort = {

@@ -11,7 +11,7 @@ import { Input } from "../ui/Input";
 import { SocialLoginButton } from "./SocialLoginButton";
 import "./auth.css";
 
-/** Whether the sign-in screen is shown; it opens where a hosted AI request or the AI settings need a session. */
+/** Whether the sign-in screen is shown; it opens from the notices of AI features that need an account. */
 export const useAuthScreenStore = create<{ open: boolean; show(): void; hide(): void }>()((set) => ({
   open: false,
   show: () => set({ open: true }),

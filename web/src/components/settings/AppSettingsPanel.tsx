@@ -22,7 +22,6 @@ import { loadTelemetryPreference, loadUsageEventsPreference, saveTelemetryPrefer
 import { setUsageEventsEnabled } from "../../analytics/events";
 import type { MeasurementSystem } from "../../services/theme";
 import { useAuthStore } from "../../stores/authStore";
-import { useAuthScreenStore } from "../auth/AuthScreen";
 import { useEditorStore } from "../../stores/editorStore";
 import { Button } from "../ui/Button";
 import { Input } from "../ui/Input";
@@ -98,7 +97,6 @@ export function parseTopP(text: string): { kind: "clear" } | { kind: "save"; val
 }
 
 function AISection() {
-  const signedIn = useAuthStore((s) => s.isAuthenticated);
   const hasProject = useEditorStore((s) => !!s.projectId);
   const skip = useEditorStore((s) => s.skipAnalysisCostConfirm);
   const disabled = useEditorStore((s) => s.proofreadDisabledCategories);
@@ -132,15 +130,7 @@ function AISection() {
     <section className="settings-section">
       <h3>AI Configuration</h3>
       <p className="settings-help">Configure how AI-powered analysis connects to language models.</p>
-      <Field
-        label="AI Mode"
-        help={mode !== "platform" ? "Providers are called directly with your own API key." : signedIn ? "No API key needed: requests go through your Proselane account." : (
-          <>
-            Sign in to your Proselane account to use it, or choose Bring Your Own Key and add your provider's key.{" "}
-            <Button variant="link" size="xs" onClick={() => useAuthScreenStore.getState().show()}>Sign in</Button>
-          </>
-        )}
-      >
+      <Field label="AI Mode" help={mode !== "platform" ? "Providers are called directly with your own API key." : "No API key needed: requests go through your Proselane account."}>
         <SettingsSelect
           aria-label="AI Mode"
           value={mode}

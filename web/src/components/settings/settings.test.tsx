@@ -10,7 +10,6 @@ import { labelsFromFields } from "../../services/import/labels/structuralLabels"
 import { moveItem, parseMaxBackups } from "./ProjectSettingsPanel";
 import { SettingsModal } from "./SettingsModal";
 import { useAuthStore } from "../../stores/authStore";
-import { useAuthScreenStore } from "../auth/AuthScreen";
 
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 let files: Record<string, Record<string, unknown>>;
@@ -201,13 +200,14 @@ describe("voice previews with the author's key", () => {
 });
 
 describe("account", () => {
-  it("is empty while signed out; the AI section's hosted mode offers the sign-in", () => {
+  it("is empty while signed out; the AI section's hosted mode says no key is needed and offers no sign-in", () => {
     useAuthStore.setState({ isAuthenticated: false });
     open({ initialTab: "app" });
     const section = screen.getByRole("region", { name: "Account" });
     expect(section.innerHTML).toBe("");
     category("AI Writing");
-    fireEvent.click(screen.getByRole("button", { name: "Sign in" }));
-    expect(useAuthScreenStore.getState().open).toBe(true);
+    expect(screen.getByText("No API key needed: requests go through your Proselane account.")).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "Sign in" })).toBeNull();
+    expect(screen.queryByText(/sign in/i)).toBeNull();
   });
 });

@@ -1,5 +1,5 @@
 // In-memory stand-in for the shell's file-system plug-in, for tests.
-import { type DirEntry, FileChangedOnDiskError, FilesNotWrittenError, type ProjectLockHolder, contentFingerprint } from "../../platform/fs";
+import { type DirEntry, FileChangedOnDiskError, FilesNotWrittenError, type ProjectLockAnswer, type ProjectLockHolder, contentFingerprint } from "../../platform/fs";
 import type { FsApi } from "./fileSystem";
 
 export interface FakeFs extends FsApi {
@@ -45,16 +45,18 @@ export function createFakeFs(): FakeFs {
   const alive = new Set<number>([1]);
   function locking(pid: number) {
     return {
-      async lockProject(folder: string): Promise<ProjectLockHolder | null> {
+      async lockProject(folder: string): Promise<ProjectLockAnswer> {
         const path = `${folder}/proselane-lock.json`;
         const held = files.get(path);
+        let movedFrom: string | null = null;
         if (held) {
-          const owner = JSON.parse(dec.decode(held)) as ProjectLockHolder;
-          if (owner.pid !== pid && owner.host === FAKE_HOST && alive.has(owner.pid)) return { ...owner, thisHost: true };
+          const owner = JSON.parse(dec.decode(held)) as ProjectLockHolder & { folder?: string };
+          if (owner.pid !== pid && owner.host === FAKE_HOST && alive.has(owner.pid)) return { heldBy: { ...owner, thisHost: true }, movedFrom: null };
+          if (owner.pid === pid && owner.folder && owner.folder !== folder) movedFrom = owner.folder;
         }
-        files.set(path, enc.encode(JSON.stringify({ host: FAKE_HOST, pid, since: new Date().toISOString() })));
+        files.set(path, enc.encode(JSON.stringify({ host: FAKE_HOST, pid, since: new Date().toISOString(), folder })));
         alive.add(pid);
-        return null;
+        return { heldBy: null, movedFrom };
       },
       async unlockProject(folder: string): Promise<void> {
         const path = `${folder}/proselane-lock.json`;

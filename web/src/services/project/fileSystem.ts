@@ -24,8 +24,8 @@ export interface FsApi {
   writeTextFilesThen(before: readonly platformFs.TextFileToWrite[], last: platformFs.TextFileToWrite): Promise<void>;
   rename(oldPath: string, newPath: string): Promise<void>;
   remove(path: string, options?: { recursive?: boolean }): Promise<void>;
-  /** Takes a project folder's lock: null when this program holds it now, else who holds it. */
-  lockProject?(path: string): Promise<platformFs.ProjectLockHolder | null>;
+  /** Takes a project folder's lock: who holds it, if another program; where it was open here before it moved, if it did. */
+  lockProject?(path: string): Promise<platformFs.ProjectLockAnswer>;
   unlockProject?(path: string): Promise<void>;
 }
 
@@ -370,7 +370,8 @@ export function createFileSystem(api: FsApi) {
       return () => outsideListeners.delete(listener);
     },
     /** Takes the lock of a project folder: null when this program holds it now (or no lock can be made), else its holder. */
-    lockProject: async (folder: string) => (api.lockProject ? api.lockProject(normalizePath(folder)) : null),
+    lockProject: async (folder: string): Promise<platformFs.ProjectLockAnswer> =>
+      api.lockProject ? api.lockProject(normalizePath(folder)) : { heldBy: null, movedFrom: null },
     unlockProject: async (folder: string) => api.unlockProject?.(normalizePath(folder)),
 
     writeAbsoluteText,

@@ -83,6 +83,10 @@ export interface ProjectHooks {
   manifestWritten?(): void;
   /** Series: the shared records are added after a book of a series has loaded. */
   onProjectLoaded?(handle: string): Promise<void>;
+  /** The open project was written whole into `to` after its folder `from` went away; it goes on from `to`. */
+  projectMoved?(from: string, to: string): void;
+  /** The project opened at `to` was open here at `from` until its folder was moved. */
+  openedAfterMove?(from: string, to: string): Promise<void>;
   reportError?(error: unknown, context: Record<string, unknown>): void;
   breadcrumb?(action: string, kind: string, data: Record<string, unknown>): void;
   setBusyCursor?(busy: boolean): void;
@@ -160,6 +164,8 @@ export interface PersistenceState {
   openProjectFromArchive(): Promise<boolean>;
   reopenProject(path: string): Promise<boolean>;
   duplicateProject(): Promise<boolean>;
+  /** Brings back, with `html` (the recovery journal's), a scene the open left out because its file was missing; false when there is none. */
+  restoreMissingScene(id: string, html: string, wordCount: number): boolean;
   /** Saves what is unsaved (unless `discard`), then empties the project's stores. */
   closeProject(options?: { discard?: boolean }): Promise<void>;
   getRecentProjects(): ReturnType<ProjectDirectories["getRecentProjects"]>;
@@ -213,6 +219,8 @@ export interface FolderIndex {
    * the file beside it that keeps that text once the chapter's details are written.
    */
   damagedMeta: Map<string, { text: string; copy: string }>;
+  /** By scene identifier: the scenes left out at the open because their file was missing (not unreadable). */
+  missingScenes: Map<string, { chapterId: string; index: number; file: string }>;
   /** The manifest's structure on disk as JSON text ("" before any manifest was read or written). */
   structure: string;
   /** The fields of the project.json read that this program does not write; a save writes them back. */
@@ -230,6 +238,7 @@ export function createFolderIndex(): FolderIndex {
     unreadFiles: new Set(),
     skippedDirs: new Set(),
     damagedMeta: new Map(),
+    missingScenes: new Map(),
     structure: "",
     kept: noKeptManifestFields(),
     remember(project) {
@@ -273,6 +282,7 @@ export function createFolderIndex(): FolderIndex {
       index.unreadFiles.clear();
       index.skippedDirs.clear();
       index.damagedMeta.clear();
+      index.missingScenes.clear();
     },
   };
   return index;

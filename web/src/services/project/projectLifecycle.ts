@@ -9,7 +9,7 @@ import { type BodyCodec, type ChapterRecord, type SceneRecord, type SectionCateg
 import { BODY, type ImportMode, type ImportResult, type ProjectContext, freeFileName, sectionFolder } from "./projectEnv";
 import { type ProjectLoader, readManifest } from "./projectLoad";
 import { ProjectLockedError } from "./projectLock";
-import { describeCreateFailure } from "./saveFailure";
+import { describeCreateFailure, describeProjectWrittenElsewhere, isProjectFolderGoneError } from "./saveFailure";
 import type { ProjectSaver } from "./projectSave";
 import { type AnyRecord, locationFile } from "./recordFiles";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
@@ -121,10 +121,14 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     if (record) await series.saveSeriesRecord(kind, record);
   }
 
+  // Folders whose lock named another folder of this program: moved there while open here.
+  const movedHere = new Map<string, string>();
+
   /** Takes the folder's lock for this program, or refuses with who has the project open. */
   async function lockFolder(folder: string): Promise<void> {
-    const holder = await fs.lockProject(folder);
-    if (holder) throw new ProjectLockedError(folder, holder);
+    const { heldBy, movedFrom } = await fs.lockProject(folder);
+    if (heldBy) throw new ProjectLockedError(folder, heldBy);
+    if (movedFrom) movedHere.set(folder, movedFrom);
   }
 
   function resetProject(withSeries = true) {
@@ -143,9 +147,13 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     // Open elsewhere: refused before anything of this one is read or the handle set.
     await lockFolder(path);
     set({ projectHandle: path, saveError: null });
+    const from = movedHere.get(path);
+    movedHere.delete(path);
     try {
       await load.loadProject();
       await hooks.onProjectLoaded?.(path);
+      // Opened again after it moved: what was typed at its old place since is brought along.
+      if (from) await hooks.openedAfterMove?.(from, path);
     } catch (error) {
       // A project that did not load is not left open: nothing could save over its files.
       const loadError = ctx.get().loadError ?? message(error);
@@ -301,25 +309,34 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     }
   }
 
+  /** The folder a copy of `project` goes into, as the author chose it; null when cancelled. */
+  async function chooseCopyFolder(project: string): Promise<string | null> {
+    const chosen = await dirs.openProjectDirectory();
+    if (!chosen) return null;
+    if (chosen === project || chosen.startsWith(`${project}/`)) {
+      throw new Error("Cannot duplicate a project into its own folder.");
+    }
+    // A folder that already holds something gets the copy in a new sub-folder.
+    const existing = await fs.listFilesRecursive(chosen).catch(() => [] as string[]);
+    const subdirs = await fs.listEntriesAbsolute(chosen).catch(() => [] as string[]);
+    if (existing.length === 0 && subdirs.length === 0) return chosen;
+    const base = `${slugify(state().projectTitle) || "project"}-copy`;
+    return `${chosen}/${uniqueName(base, new Set<string>(subdirs))}`;
+  }
+
   async function duplicateProject(): Promise<boolean> {
     const project = handle();
     if (!project) return false;
     try {
-      await save.saveProject();
-      const chosen = await dirs.openProjectDirectory();
-      if (!chosen) return false;
-      if (chosen === project || chosen.startsWith(`${project}/`)) {
-        throw new Error("Cannot duplicate a project into its own folder.");
+      try {
+        await save.saveProject();
+      } catch (error) {
+        // Its folder was moved or deleted while open: nothing is left to copy but what is in memory.
+        if (isProjectFolderGoneError(message(error)) && !ctx.seriesStore.getState().seriesHandle) return await writeOpenProjectElsewhere(project);
+        throw error;
       }
-      // A folder that already holds something gets the copy in a new sub-folder.
-      let target = chosen;
-      const existing = await fs.listFilesRecursive(chosen).catch(() => [] as string[]);
-      const subdirs = await fs.listEntriesAbsolute(chosen).catch(() => [] as string[]);
-      if (existing.length > 0 || subdirs.length > 0) {
-        const base = `${slugify(state().projectTitle) || "project"}-copy`;
-        const taken = new Set<string>(subdirs);
-        target = `${chosen}/${uniqueName(base, taken)}`;
-      }
+      const target = await chooseCopyFolder(project);
+      if (!target) return false;
       await fs.copyDirectoryRecursive(project, target);
       await fs.deleteFile(target, "proselane-txn.json").catch(() => {});
       const json = (await fs.readProjectJson(target)) as Record<string, unknown>;
@@ -335,6 +352,78 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       console.error("Failed to duplicate project:", error);
       return false;
     }
+  }
+
+  function restoreMissingScene(id: string, html: string, wordCount: number): boolean {
+    const missing = disk.missingScenes.get(id);
+    const chapter = missing && state().chapters.find((c) => c.id === missing.chapterId);
+    if (!missing || !chapter?._dirname || state().scenes.some((x) => x.id === id)) return false;
+    const dir = chapter._dirname;
+    disk.missingScenes.delete(id);
+    const kept = (disk.unread.scenes.get(chapter.id) ?? []).filter((k) => k.entry?.id !== id);
+    disk.unread.scenes.set(chapter.id, kept);
+    disk.unreadFiles.delete(`${BODY}/${dir}/${missing.file}`);
+    const scene = { ...createSceneRecord({ chapterId: chapter.id, order: missing.index, content: html, wordCount }), id, _filename: missing.file };
+    ctx.editor.setState({ scenes: [...state().scenes, scene] });
+    ctx.editor.getState().markSceneDirty(id);
+    // The open's words that the file, or the chapter's folder, could not be read no longer hold.
+    const gone = [`“${dir}/${missing.file}”`];
+    if (disk.skippedDirs.has(dir)) {
+      // A chapter whose folder was missing: its folder and details are written again with the scene.
+      disk.skippedDirs.delete(dir);
+      ctx.editor.setState({ dirtyChapterMetaIds: new Set([...state().dirtyChapterMetaIds, chapter.id]) });
+      if (kept.length === 0) gone.push(`the chapter folder “${dir}”`);
+    }
+    set({ loadWarnings: ctx.get().loadWarnings.filter((w) => !gone.some((g) => w.includes(g))) });
+    return true;
+  }
+
+  /** Everything of the open project in memory, marked to be written by the next full save. */
+  function markEverythingUnsaved(): void {
+    const e = ctx.editor.getState();
+    ctx.editor.setState({
+      dirtySceneIds: new Set(e.scenes.map((x) => x.id)),
+      dirtyChapterMetaIds: new Set(e.chapters.map((x) => x.id)),
+      dirtySectionIds: new Set([...e.frontMatter, ...e.backMatter].map((x) => x.id)),
+      dirtyPartIds: new Set((e.parts ?? []).map((x) => x.id)),
+      isDirty: true,
+      navDirty: true,
+    });
+  }
+
+  /**
+   * The open project's folder is gone (moved, renamed or deleted while open): the project as it
+   * is in memory is written whole into a folder the author chooses, and goes on from there with
+   * its lock and its journal. What was only on disk (pictures, snapshots) cannot be written.
+   */
+  async function writeOpenProjectElsewhere(from: string): Promise<boolean> {
+    const target = await chooseCopyFolder(from);
+    if (!target) return false;
+    const project = await dirs.createProjectDirectory(target);
+    await lockFolder(project);
+    try {
+      for (const dir of [BODY, "reference/characters", "reference/locations", "styles"]) await fs.ensureDirectory(project, dir);
+    } catch (error) {
+      void fs.unlockProject(project).catch(() => {});
+      throw error;
+    }
+    void fs.unlockProject(from).catch((error) => console.warn("Failed to give the project's lock back:", error));
+    // Nothing of the old folder is at the new place: every name is free, every file written new.
+    // What was left out at the open stayed there; the fields of project.json it does not know go along.
+    const leftOut = disk.unreadFiles.size + disk.skippedDirs.size > 0;
+    const kept = disk.kept;
+    disk.clear();
+    disk.kept = kept;
+    set({ projectHandle: project, saveError: null });
+    markEverythingUnsaved();
+    await records.saveDirtyRecords(project, true);
+    await records.savePersonalDictionary(project);
+    await save.saveProject();
+    await dirs.addRecentProject(project, state().projectTitle || undefined);
+    hooks.projectMoved?.(from, project);
+    hooks.checkCloudSyncFolder?.(project);
+    set({ saveFailureNotice: null, saveRecoveredNotice: describeProjectWrittenElsewhere(from, project, leftOut) });
+    return true;
   }
 
   async function importFiles(mode: ImportMode = "files"): Promise<ImportResult | null> {
@@ -418,6 +507,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
     openProjectFromArchive,
     reopenProject,
     duplicateProject,
+    restoreMissingScene,
     importFiles,
     createProjectFromImport,
   };

@@ -199,6 +199,10 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
     children.forEach((child, index) => {
       if (!disk.unread.scenes.has(chapter.id)) disk.unread.scenes.set(chapter.id, []);
       disk.unread.scenes.get(chapter.id)!.push({ entry: child as SceneEntry, index });
+      const scene = child as SceneEntry;
+      if (why === "is missing" && isEntry(scene) && scene.type === "scene" && typeof scene.id === "string" && scene.id && isSafeName(scene.file)) {
+        disk.missingScenes.set(scene.id, { chapterId: chapter.id, index, file: scene.file });
+      }
     });
     disk.skippedDirs.add(entry.dir);
     const scenes = children.length === 1 ? "its scene stays" : `its ${children.length} scenes stay`;
@@ -297,6 +301,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         console.warn(`Failed to load scene file: ${path}`, error);
         skipped.push(`the scene file “${path}” could not be read (${headerFailureReason(error)})`);
         disk.unreadFiles.add(`${BODY}/${path}`);
+        if (isMissingError(error) && typeof child.id === "string" && child.id) disk.missingScenes.set(child.id, { chapterId: chapter.id, index, file: child.file });
         keep(child, index);
       }
     }

@@ -251,8 +251,8 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
 
   const slugName = (r: AnyRecord) => slugify(String(r.name ?? "")) || String(r.type ?? "record");
 
-  async function writeEnvelope(handle: string, adapter: EnvelopeAdapter | undefined, file: string, deleteWhenEmpty: boolean, label: string) {
-    if (!adapter || !adapter.dirty() || !canWrite(file)) return;
+  async function writeEnvelope(handle: string, adapter: EnvelopeAdapter | undefined, file: string, deleteWhenEmpty: boolean, label: string, everything = false) {
+    if (!adapter || (!everything && !adapter.dirty()) || !canWrite(file)) return;
     const value = adapter.toFile();
     try {
       if (value === null) {
@@ -344,15 +344,17 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
     saveLocation: (handle: string, id: string) =>
       stores().locations ? saveFolderRecord(handle, stores().locations!, LOCATIONS_DIR, id, (r) => locationFile(r), slugName) : Promise.resolve(),
 
-    async saveDirtyRecords(handle: string): Promise<void> {
+    /** Writes what changed; with `everything`, every record in memory (a project written into a new folder). */
+    async saveDirtyRecords(handle: string, everything = false): Promise<void> {
       const s = stores();
+      const ids = (adapter: FolderRecordAdapter) => (everything ? adapter.all().map((r) => r.id) : [...adapter.dirtyIds()]);
       for (const [adapter, save, label] of [
         [s.characters, this.saveCharacter, "Character autosave failed:"],
         [s.locations, this.saveLocation, "Location autosave failed:"],
       ] as const) {
         if (!adapter) continue;
         try {
-          for (const id of [...adapter.dirtyIds()]) {
+          for (const id of ids(adapter)) {
             await save(handle, id);
             adapter.markClean(id);
           }
@@ -360,12 +362,12 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
           console.error(label, error);
         }
       }
-      await writeEnvelope(handle, s.relationships, ENVELOPE_FILES.relationships, false, "Failed to save relationships:");
-      await writeEnvelope(handle, s.comments, ENVELOPE_FILES.comments, false, "Failed to save comments:");
-      await writeEnvelope(handle, s.storyBible, ENVELOPE_FILES.storyBible, false, "Failed to save story bible:");
+      await writeEnvelope(handle, s.relationships, ENVELOPE_FILES.relationships, false, "Failed to save relationships:", everything);
+      await writeEnvelope(handle, s.comments, ENVELOPE_FILES.comments, false, "Failed to save comments:", everything);
+      await writeEnvelope(handle, s.storyBible, ENVELOPE_FILES.storyBible, false, "Failed to save story bible:", everything);
       if (s.styles) {
         try {
-          for (const id of [...s.styles.dirtyIds()]) {
+          for (const id of ids(s.styles)) {
             if (!s.styles.isBuiltIn(id)) {
               await saveFolderRecord(handle, s.styles, STYLES_DIR, id, ({ _filename, ...rest }) => rest, (r) => r.id);
             }
@@ -382,7 +384,7 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
             if (isSafeRelativePath(path)) await fs.deleteFile(handle, path).catch(() => {});
           }
           s.notebook.clearDeleted();
-          for (const id of [...s.notebook.dirtyIds()]) {
+          for (const id of ids(s.notebook)) {
             const item = s.notebook.all().find((r) => r.id === id);
             if (item) {
               const dir = typeof item._dir === "string" && isSafeRelativePath(item._dir) ? item._dir : NOTEBOOK_DIR;
@@ -407,7 +409,7 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
             if (isSafeName(filename)) await fs.deleteFile(handle, `${CHAT_DIR}/${filename}`).catch(() => {});
           }
           s.chat.clearDeleted();
-          for (const id of [...s.chat.dirtyIds()]) {
+          for (const id of ids(s.chat)) {
             const c = s.chat.all().find((r) => r.id === id);
             if (c) {
               const name = typeof c._filename === "string" && isSafeName(c._filename) ? c._filename : chatFileName(id);
@@ -423,8 +425,8 @@ export function createRecordFiles(fs: FileSystem, stores: () => RecordStores = r
           console.error("Chat autosave failed:", error);
         }
       }
-      await writeEnvelope(handle, s.aiSuggestions, ENVELOPE_FILES.aiSuggestions, true, "Failed to save AI suggestions cache:");
-      await writeEnvelope(handle, s.proofreadCache, ENVELOPE_FILES.proofreadCache, true, "Failed to save proofread cache:");
+      await writeEnvelope(handle, s.aiSuggestions, ENVELOPE_FILES.aiSuggestions, true, "Failed to save AI suggestions cache:", everything);
+      await writeEnvelope(handle, s.proofreadCache, ENVELOPE_FILES.proofreadCache, true, "Failed to save proofread cache:", everything);
     },
 
     async savePersonalDictionary(handle: string): Promise<void> {

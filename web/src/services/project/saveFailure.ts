@@ -35,7 +35,8 @@ export function describeSaveFailure(error: string, folder: string | null): SaveF
       message:
         `${folder ? `The folder ${where}` : where} was moved, renamed or deleted by another program while the project was open, ` +
         "so nothing is being saved, and nothing is written at its old place. Your text is kept in this window. " +
-        "Put the folder back where it was and Proselane saves there again by itself; or copy your latest text elsewhere before you close the project.",
+        "Put the folder back where it was and Proselane saves there again by itself, or open the folder where it is now with Open Project…; " +
+        "or choose Duplicate Project… in the File menu to write the whole project from this window into a new folder, where it then goes on.",
     };
   }
   // A read-only file system holds the whole project; a refused permission belongs to one folder.
@@ -71,6 +72,17 @@ export function describeSaveRecovered(folder: string | null): SaveFailureNotice 
   return {
     title: "Your changes are saved again",
     message: `Saving works again: everything you have written is on disk${folder ? ` in “${folder}”` : ""}.`,
+  };
+}
+
+/** Told once a project whose folder went away was written whole into a new folder. */
+export function describeProjectWrittenElsewhere(from: string, to: string, leftOut = false): SaveFailureNotice {
+  return {
+    title: "Your project is saved in its new folder",
+    message:
+      `The folder “${from}” was gone, so Proselane wrote the whole project as it is in this window into “${to}”, ` +
+      "and saves there from now on. Pictures and snapshots that were kept only in the old folder are not in the new one" +
+      (leftOut ? ", nor the parts of the project that could not be opened." : "."),
   };
 }
 

@@ -34,5 +34,9 @@ export function registerRecovery(): void {
   if (!isInShell()) return;
   setContentJournal(pageRecovery.record);
   pageRecovery.watch();
-  registerProjectHooks({ onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project) });
+  registerProjectHooks({
+    onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
+    projectMoved: (from) => pageRecovery.dropJournal(from),
+    openedAfterMove: (from) => pageRecovery.bringAlong(from),
+  });
 }
