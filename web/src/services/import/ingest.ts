@@ -184,7 +184,7 @@ export function joinDocxDropCaps(xml: string): string | null {
       const runs = letter;
       out += paragraph.endsWith("/>")
         ? `${paragraph.slice(0, -2)}>${runs}</w:p>`
-        : paragraph.replace(PARAGRAPH_LOOK, (head, open: string, look: string | undefined) => `${open}${look ?? ""}${runs}`);
+        : paragraph.replace(PARAGRAPH_LOOK, (_head, open: string, look: string | undefined) => `${open}${look ?? ""}${runs}`);
       letter = null;
       at = start + paragraph.length;
     }
