@@ -4,14 +4,15 @@ import { describe, expect, it } from "vitest";
 import { Document } from "docx";
 import { docxParts } from "../../../workers/docxPackProtocol";
 import { htmlToDocxParagraphs } from "./body";
+import { joinDocxDropCaps } from "../../import/ingest";
 
 const BODY = { font: "Georgia", size: 22, lineSpacing: 360, firstLineIndent: 360, justify: true };
 const DROP_CAP = { dropCapEnabled: true, textTransformType: "smallCaps", textTransformScope: "firstPhrase", indentSuppression: true };
 
 /** The body paragraphs of the document as python-docx reads them: the text of their runs, whether they are a drop-cap frame, and their first-line indent. */
-function paragraphs(html: string, fpStyle: Record<string, unknown> = DROP_CAP) {
+function paragraphs(html: string, fpStyle: Record<string, unknown> = DROP_CAP, read = (xml: string) => xml) {
   const doc = new Document({ sections: [{ children: htmlToDocxParagraphs(html, BODY, { fpStyle: fpStyle as never }) }] });
-  const xml = String(new Map(docxParts(doc)).get("word/document.xml"));
+  const xml = read(String(new Map(docxParts(doc)).get("word/document.xml")));
   const body = xml.slice(xml.indexOf("<w:body>"));
   const out: { text: string; cap: boolean; indent: string | null }[] = [];
   for (const p of body.match(/<w:p>[\s\S]*?<\/w:p>(?=<w:p>|<w:p\/>|<w:sectPr)|<w:p\/>/g) ?? []) {
@@ -43,6 +44,12 @@ describe("a chapter's opening in the Word document", () => {
     const out = paragraphs(html);
     expect(out.map((p) => p.text)).toEqual(texts);
     expect(out.map((p) => p.cap)).toEqual(texts.map((_, i) => i === 0));
+  });
+
+  it("reads back, through this program's Word import, with each first word whole", () => {
+    const out = paragraphs("<p>Rain.</p><p>It fell all week.</p>", DROP_CAP, (xml) => joinDocxDropCaps(xml) ?? xml);
+    expect(out.map((p) => p.text)).toEqual(["Rain.", "It fell all week."]);
+    expect(out.some((p) => p.cap)).toBe(false);
   });
 
   it.each([
