@@ -9,7 +9,7 @@
 // program's life. For the PDF, each later export follows a one-scene edit. After each export the
 // page is probed as long again at rest, so that stalls of a busy machine show beside the export's.
 // Prints medians and the spread of the runs; asserts only that each file was written.
-// BENCH_KEEP=DIR keeps the files written.
+// BENCH_KEEP=DIR keeps the files written. BENCH_WORDS=62000 BENCH_CHAPTERS=50: a book of 62,000 words.
 // usage: PROSELANE_BUILD=<build dir> xvfb-run -a dbus-run-session -- node bench/window/export_dialog.mjs [docx|epub|pdf|docx,epub]
 import assert from 'node:assert/strict';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, statSync } from 'node:fs';
@@ -17,8 +17,10 @@ import path from 'node:path';
 import { launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { afterPaintSource, RUNS, inPage, spread, writeBenchProject } from './lib.mjs';
 
-const CHAPTERS = 120;
-const SCENES = 600;
+// BENCH_WORDS, BENCH_CHAPTERS and BENCH_SCENES give a book of another length (five scenes a chapter).
+const WORDS = Number(process.env.BENCH_WORDS ?? 150_000);
+const CHAPTERS = Number(process.env.BENCH_CHAPTERS ?? 120);
+const SCENES = Number(process.env.BENCH_SCENES ?? CHAPTERS * 5);
 const FORMATS = (process.argv[2] ?? 'docx').split(',');
 for (const f of FORMATS) if (!['docx', 'epub', 'pdf'].includes(f)) throw new Error(`bench/window/export_dialog.mjs: no format "${f}" (docx, epub or pdf)`);
 const FORMAT = FORMATS.join('-');
@@ -39,7 +41,7 @@ const log = (text) => process.env.BENCH_VERBOSE && console.error(`${new Date().t
 const bookDump = path.join(sandbox.dir, 'book.json');
 const app = await launch(`bench-${FORMAT}`, { PROSELANE_TEST_HOOKS: '1', ...(process.env.BENCH_BOOK ? { PROSELANE_BOOK_DUMP: bookDump } : {}), ...(process.env.BENCH_PDF_TIMINGS ? { PROSELANE_PDF_TIMINGS: process.env.BENCH_PDF_TIMINGS } : {}) }, { sandbox });
 try {
-  const words = await writeBenchProject(app, container, projectDir, { scenes: SCENES, chapters: CHAPTERS });
+  const words = await writeBenchProject(app, container, projectDir, { words: WORDS, scenes: SCENES, chapters: CHAPTERS });
   await inPage(
     app,
     `async (s, path) => {
