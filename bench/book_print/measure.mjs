@@ -45,7 +45,7 @@ async function exportThroughDialog() {
     const name = path.basename(target);
     const outcome = await app.waitFor(`
       const line = document.querySelector('.export-success');
-      if (line && line.textContent.includes('Successfully exported "${name}"')) return 'written';
+      if (line && line.textContent.includes('Successfully exported "Bench Novel.pdf"')) return 'written';
       return [...document.querySelectorAll('[role=alertdialog] .ui-dialog-message')].map((d) => d.textContent).find((t) => t.startsWith('PDF export failed')) ?? null;`, 1_800_000);
     assert.equal(outcome, 'written', 'the PDF export');
     assert.ok(existsSync(target) && statSync(target).size > 0, `${name} is written`);

@@ -24,6 +24,8 @@ const SCENES = Number(process.env.BENCH_SCENES ?? CHAPTERS * 5);
 const FORMATS = (process.argv[2] ?? 'docx').split(',');
 for (const f of FORMATS) if (!['docx', 'epub', 'pdf'].includes(f)) throw new Error(`bench/window/export_dialog.mjs: no format "${f}" (docx, epub or pdf)`);
 const FORMAT = FORMATS.join('-');
+// The success line names the project's title.
+const TITLE = 'Bench Novel';
 // The start of the dialog's failure message of each format.
 const FAILURE = { docx: 'DOCX export failed', epub: 'Export failed', pdf: 'PDF export failed' };
 
@@ -83,9 +85,15 @@ try {
          ${afterPaintSource}
          await afterPaint();
          const button = document.querySelector('.export-option[data-format="' + format + '"]');
+         // The success line names the project's title, the same for every export: the line of
+         // an earlier export is marked, and only a line drawn since (or after it went) counts.
+         const before = document.querySelector('.export-success');
+         if (before) before.dataset.benchSeen = '1';
+         let cleared = !before;
          const finished = () => {
            const line = document.querySelector('.export-success');
-           if (line && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
+           if (!line) cleared = true;
+           else if ((cleared || !line.dataset.benchSeen) && line.textContent.includes('"' + name + '"') && !button.disabled) return 'done';
            const alert = [...document.querySelectorAll('[role="alertdialog"], [role="dialog"]')].map((d) => d.textContent).find((t) => t.includes(label));
            return alert ? alert : null;
          };
@@ -114,7 +122,7 @@ try {
            button.click();
          });
        }`,
-      name,
+      `${TITLE}.${format}`,
       format,
       FAILURE[format],
     );
