@@ -80,6 +80,8 @@ const figures = Object.fromEntries(sizes.map((mb) => [mb, { open: [], p50: [], p
 for (let run = 1; run <= RUNS; run++) {
   for (const mb of sizes) {
     writeProject(mb);
+    const sceneFile = path.join(projectDir, 'content/body', chapterOf(mb), '001--scene.md');
+    const qsBefore = (readFileSync(sceneFile, 'utf8').match(/q/g) ?? []).length;
     const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
     try {
       await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
@@ -151,9 +153,9 @@ for (let run = 1; run <= RUNS; run++) {
       await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
         return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty`, 300_000);
       const save = Date.now() - saveStart;
-      const file = readFileSync(path.join(projectDir, 'content/body', chapterOf(mb), '001--scene.md'), 'utf8');
+      const file = readFileSync(sceneFile, 'utf8');
       assert.ok(file.endsWith('The last line of the long scene.\n'), 'the saved scene is whole');
-      assert.equal((file.match(/q/g) ?? []).length - (prose(mb).match(/q/g) ?? []).length, typed, 'every typed key is in the saved file');
+      assert.equal((file.match(/q/g) ?? []).length - qsBefore, typed, 'every typed key is in the saved file');
 
       const s = stats(latencies);
       const f = figures[mb];
