@@ -6,7 +6,7 @@
 // observer's time, on the same clock; a key that waits on the page waits in the figure), then a save
 // from the menu (from the request to the file on disk, saved). The autosave runs while typing, as
 // for the author, and its cost falls on the keys it holds up. Asserts that every typed key is in
-// the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB).
+// the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -88,6 +88,9 @@ for (let run = 1; run <= RUNS; run++) {
       await app.client.setTimeouts(undefined, undefined, 600_000);
       await app.waitForText('Welcome to Proselane', 'h1');
       await chooseFolder(app, container);
+      // Spell checking is on, as for the author; BENCH_SPELL_CHECK=0 measures without it.
+      await app.waitFor('return !!window.__proselane.spellCheck');
+      await app.client.executeScript(`window.__proselane.spellCheck.getState().setEnabled(${process.env.BENCH_SPELL_CHECK !== '0'})`, []);
       const opened = await app.run(
         `const [dir, done] = arguments;
          (async () => {
