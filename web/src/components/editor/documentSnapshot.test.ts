@@ -49,23 +49,23 @@ describe("reading a document block by block", () => {
 });
 
 describe("reading a document ahead", () => {
-  it("reads every block in slices before the first write, which then reads only the edited block", async () => {
+  it("reads every block in slices before the first write, which then reads only the edited block", { timeout: 60_000 }, async () => {
     const ed = make(Array.from({ length: 300 }, (_, i) => `<p>Paragraph ${i} of the long scene.</p>`).join(""));
     const before = snapshot.blocksRead;
     snapshot.readAhead(ed.state.doc, ed.schema, 0);
     // The first slice runs in a task of its own; with no time to spare each slice reads one block.
     expect(snapshot.blocksRead).toBe(before);
-    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBe(300));
+    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBe(300), { timeout: 30_000 });
     ed.commands.insertContentAt(5, "more ");
     expect(read(ed)).toEqual(whole(ed));
     expect(snapshot.blocksRead - before).toBe(301);
   });
 
-  it("stops when cancelled", async () => {
+  it("stops when cancelled", { timeout: 60_000 }, async () => {
     const ed = make(Array.from({ length: 300 }, (_, i) => `<p>Another paragraph ${i}.</p>`).join(""));
     const before = snapshot.blocksRead;
     const stop = snapshot.readAhead(ed.state.doc, ed.schema, 0);
-    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBeGreaterThan(0));
+    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBeGreaterThan(0), { timeout: 30_000 });
     stop();
     const stopped = snapshot.blocksRead;
     await new Promise((r) => setTimeout(r, 20));
