@@ -1,4 +1,4 @@
-// Opening projects with one very large file, in the real window: a scene of 0.25, 0.95, 5 and 30 MB
+// Opening projects with one very large file, in the real window: a scene of 0.25, 0.95, 5, 30 and 60 MB
 // and a chapter title of 20 MB. For each: the time from the open to the scene shown in the editor
 // (or to the message that left the file out), and the longest stretch in which the page could not
 // answer input. `BENCH_SIZES=0.25,1` picks the scene sizes (MB); `BENCH_LIMIT_MS` (120,000) is
@@ -8,7 +8,7 @@ import path from 'node:path';
 import { chooseFolder, launch, makeSandbox } from '../../tests/e2e/lib/app.mjs';
 import { afterPaintSource, corpusParagraphs } from './lib.mjs';
 
-const sizes = (process.env.BENCH_SIZES ?? '0.25,0.95,5,30').split(',').map(Number);
+const sizes = (process.env.BENCH_SIZES ?? '0.25,0.95,5,30,60').split(',').map(Number);
 const sandbox = makeSandbox('bench-large');
 const container = path.join(sandbox.dir, 'books');
 const paragraphs = corpusParagraphs(200_000);

@@ -1,7 +1,8 @@
 // Broken and very large project files in the real window. A project.json that cannot be read
 // whole (a member of the wrong kind, a newer format) opens nothing and is never written; a scene or
-// chapter file that cannot be read, or is too large for the editor, is named in the notice and stays
-// on disk byte for byte while the rest of the project is edited and saved; a 1 MB scene opens.
+// chapter file that cannot be read, or is too large for the editor (a scene over 50 MB), is named in
+// the notice and stays on disk byte for byte while the rest of the project is edited and saved; a
+// 1 MB scene opens.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -115,10 +116,11 @@ const leftOut = [
     'content/body/departure/001--noon.md', 'its header uses more YAML aliases'],
   ['chapter details that are not YAML', { files: { 'content/body/departure/_meta.yaml': 'id: c2\ntitle: [Departure\n' } },
     'content/body/departure/_meta.yaml', 'the chapter details “departure/_meta.yaml” could not be read (it is not valid YAML'],
-  ['a 5 MB scene', { files: { 'content/body/departure/001--noon.md': `---\nid: s2\ntitle: Noon\n---\n\n${prose(5 * MB)}\n` } },
-    'content/body/departure/001--noon.md', 'the scene file “departure/001--noon.md” could not be read (it is too large: 5.0 MB, where a scene or section may have up to 1.0 MB)'],
-  ['a 30 MB scene', { files: { 'content/body/departure/001--noon.md': `---\nid: s2\ntitle: Noon\n---\n\n${prose(30 * MB)}\n` } },
-    'content/body/departure/001--noon.md', 'it is too large: 30.0 MB'],
+  ['a 51 MB scene', { files: { 'content/body/departure/001--noon.md': `---\nid: s2\ntitle: Noon\n---\n\n${prose(51 * MB)}\n` } },
+    'content/body/departure/001--noon.md', 'the scene file “departure/001--noon.md” could not be read (it is too large: 51.0 MB, larger than the 50.0 MB a scene or section may have. To edit its text, split a copy of the file in a text editor into files of less than 50.0 MB each and bring them in together with Import Manuscript'],
+  // Larger than the shell reads a text file at all.
+  ['a 70 MB scene', { files: { 'content/body/departure/001--noon.md': `---\nid: s2\ntitle: Noon\n---\n\n${prose(70 * MB)}\n` } },
+    'content/body/departure/001--noon.md', 'the scene file “departure/001--noon.md” could not be read (it is too large: larger than the 50.0 MB a scene or section may have. To edit its text, split a copy'],
   ['a 20 MB chapter title', { files: { 'content/body/departure/_meta.yaml': `id: c2\ntitle: ${'Departure '.repeat(2 * MB)}\nstatus: draft\n` } },
     'content/body/departure/_meta.yaml', 'the chapter details “departure/_meta.yaml” could not be read (it is too large: 20.0 MB'],
 ];

@@ -1,6 +1,6 @@
 // The spelling marks: wavy underlines over the words the spell checker refused. The layer also
 // feeds the checker: it starts the worker, sends the text blocks 400 ms after the last change
-// (only changed ones reach the worker), starts afresh on a scene switch and rebuilds its marks
+// (only new or changed ones reach the worker), starts afresh on a scene switch and rebuilds its marks
 // whenever the findings change.
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey } from "@tiptap/pm/state";
@@ -14,18 +14,6 @@ export const spellCheckHighlightKey = new PluginKey<DecorationSet>("spellCheckHi
 
 export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
-
-/** Every non-empty text block, keyed by its document position. */
-export function paragraphsOf(doc: PMNode): ParagraphToCheck[] {
-  const out: ParagraphToCheck[] = [];
-  doc.descendants((node, pos) => {
-    if (!node.isTextblock) return true;
-    const text = node.textContent;
-    if (text.trim() !== "") out.push({ key: String(pos), text, startPos: pos + 1 });
-    return false;
-  });
-  return out;
-}
 
 function buildMarks(state: EditorState): DecorationSet {
   const { enabled, ready, misspelledWords, ignoredWords } = useSpellCheckStore.getState();
@@ -49,10 +37,43 @@ function buildMarks(state: EditorState): DecorationSet {
   return DecorationSet.create(state.doc, decorations);
 }
 
+/**
+ * The text blocks to send to the checker: those not sent before (a block an edit changed is a new
+ * node), while the blocks sent before that an edit only moved keep their findings under their new
+ * place. `sent` holds each block sent with the key it has now. A long scene's typing so sends the
+ * blocks it changed, not every block below the caret, whose places all moved.
+ */
+export function blocksToCheck(doc: PMNode, sent: WeakMap<PMNode, string>): { check: ParagraphToCheck[]; kept: [string, string][] } {
+  const check: ParagraphToCheck[] = [];
+  const kept: [string, string][] = [];
+  const seen = new Set<PMNode>();
+  doc.descendants((node, pos) => {
+    if (!node.isTextblock) return true;
+    const key = String(pos);
+    const before = seen.has(node) ? undefined : sent.get(node);
+    seen.add(node);
+    if (before !== undefined) {
+      kept.push([before, key]);
+      sent.set(node, key);
+    } else {
+      const text = node.textContent;
+      if (text.trim() !== "") {
+        check.push({ key, text, startPos: pos + 1 });
+        sent.set(node, key);
+      }
+    }
+    return false;
+  });
+  return { check, kept };
+}
+
 /** Sends the document's blocks to the checker on its own clock and refreshes the marks. */
 class SpellCheckFeeder {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribe: (() => void)[];
+  // The blocks sent to the checker, with the key each has now; a check is never started while one runs.
+  private sent = new WeakMap<PMNode, string>();
+  private checking: Promise<void> | null = null;
 
   constructor(private readonly view: EditorView) {
     useSpellCheckStore.getState().initWorker();
@@ -86,7 +107,20 @@ class SpellCheckFeeder {
     this.timer = setTimeout(() => {
       this.timer = null;
       if (this.view.isDestroyed) return;
-      void useSpellCheckStore.getState().checkParagraphs(paragraphsOf(this.view.state.doc));
+      if (this.checking) {
+        void this.checking.then(() => this.schedule(0));
+        return;
+      }
+      const store = useSpellCheckStore.getState();
+      if (!store.ready || !store.enabled) return;
+      // Everything is checked afresh once the checked texts were dropped (a scene switch, a word added to the dictionary).
+      if (store._checkedHashes.size === 0) this.sent = new WeakMap();
+      const { check, kept } = blocksToCheck(this.view.state.doc, this.sent);
+      store.keepParagraphs(kept);
+      const run = store.checkParagraphs(check).finally(() => {
+        if (this.checking === run) this.checking = null;
+      });
+      this.checking = run;
     }, ms);
   }
 

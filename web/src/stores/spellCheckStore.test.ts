@@ -47,6 +47,20 @@ describe("checking paragraphs", () => {
     expect(useSpellCheckStore.getState()._version).toBe(version);
   });
 
+  it("keeps the findings of paragraphs an edit only moved, moved as far, and drops the others", async () => {
+    await ready();
+    const s = useSpellCheckStore.getState();
+    await s.checkParagraphs([{ key: "0", text: "I saw teh ship.", startPos: 1 }, { key: "17", text: "Then teh end.", startPos: 18 }, { key: "32", text: "A ful stop.", startPos: 33 }]);
+    const version = useSpellCheckStore.getState()._version;
+    // Five letters typed into the first paragraph: the second moved by five, the first is checked anew.
+    useSpellCheckStore.getState().keepParagraphs([["17", "22"], ["32", "37"]]);
+    expect(findings()).toEqual([["22", [{ word: "teh", from: 28, to: 31 }]], ["37", [{ word: "ful", from: 40, to: 43 }]]]);
+    expect(useSpellCheckStore.getState()._version).toBe(version);
+    // A moved paragraph is not sent again; the changed one is.
+    await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "I saw thee ship.", startPos: 1 }, { key: "22", text: "Then teh end.", startPos: 23 }]);
+    expect(findings()).toEqual([["22", [{ word: "teh", from: 28, to: 31 }]], ["37", [{ word: "ful", from: 40, to: 43 }]]]);
+  });
+
   it("does nothing before the worker is ready", async () => {
     await useSpellCheckStore.getState().checkParagraphs([{ key: "0", text: "teh", startPos: 1 }]);
     expect(findings()).toEqual([]);

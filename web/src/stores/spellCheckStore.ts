@@ -30,6 +30,11 @@ export interface SpellCheckState {
   initWorker(): void;
   terminateWorker(): void;
   checkParagraphs(paragraphs: ParagraphToCheck[]): Promise<void>;
+  /**
+   * Keeps the findings and checked texts of the paragraphs named, each moved from the key it was
+   * checked under to its key now (its findings moved as far); every other paragraph's are dropped.
+   */
+  keepParagraphs(kept: readonly (readonly [from: string, to: string])[]): void;
   getSuggestions(word: string): Promise<string[]>;
   replaceWord(editor: Editor, from: number, to: number, replacement: string): void;
   addToPersonalDictionary(word: string): void;
@@ -163,6 +168,21 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
     const recorded = new Map(get()._checkedHashes);
     for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
     set({ misspelledWords, _checkedHashes: recorded, _version: get()._version + 1 });
+  },
+
+  keepParagraphs(kept) {
+    const s = get();
+    const misspelledWords = new Map<string, SpellFinding[]>();
+    const hashes = new Map<string, number>();
+    for (const [from, to] of kept) {
+      const delta = Number(to) - Number(from);
+      const found = s.misspelledWords.get(from);
+      if (found) misspelledWords.set(to, delta === 0 ? found : found.map((f) => ({ ...f, from: f.from + delta, to: f.to + delta })));
+      const hash = s._checkedHashes.get(from);
+      if (hash !== undefined) hashes.set(to, hash);
+    }
+    // The marks on the page move with the edits themselves: no new version.
+    set({ misspelledWords, _checkedHashes: hashes });
   },
 
   getSuggestions(word) {

@@ -22,7 +22,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { readContent } from "./documentSnapshot";
+import { readAhead, readContent } from "./documentSnapshot";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
@@ -232,6 +232,7 @@ function ManuscriptEditorBody() {
     const { html, cursor } = openContent();
     authorEditedDuringLoad.current = false;
     replaceDocument(editor, html);
+    const stopReading = readAhead(editor.state.doc, editor.schema);
     setIsEmpty(editor.isEmpty);
     const direction = scrollDirection.current;
     scrollDirection.current = null;
@@ -276,6 +277,7 @@ function ManuscriptEditorBody() {
     });
     return () => {
       cancelAnimationFrame(frame);
+      stopReading();
       loading.current = false;
     };
   }

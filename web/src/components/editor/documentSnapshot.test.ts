@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { createEditorExtensions } from "./editorExtensions";
 import * as snapshot from "./documentSnapshot";
 
@@ -45,6 +45,32 @@ describe("reading a document block by block", () => {
     // Nothing changed: nothing is read.
     read(ed);
     expect(snapshot.blocksRead - before).toBe(1);
+  });
+});
+
+describe("reading a document ahead", () => {
+  it("reads every block in slices before the first write, which then reads only the edited block", { timeout: 60_000 }, async () => {
+    const ed = make(Array.from({ length: 300 }, (_, i) => `<p>Paragraph ${i} of the long scene.</p>`).join(""));
+    const before = snapshot.blocksRead;
+    snapshot.readAhead(ed.state.doc, ed.schema, 0);
+    // The first slice runs in a task of its own; with no time to spare each slice reads one block.
+    expect(snapshot.blocksRead).toBe(before);
+    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBe(300), { timeout: 30_000 });
+    ed.commands.insertContentAt(5, "more ");
+    expect(read(ed)).toEqual(whole(ed));
+    expect(snapshot.blocksRead - before).toBe(301);
+  });
+
+  it("stops when cancelled", { timeout: 60_000 }, async () => {
+    const ed = make(Array.from({ length: 300 }, (_, i) => `<p>Another paragraph ${i}.</p>`).join(""));
+    const before = snapshot.blocksRead;
+    const stop = snapshot.readAhead(ed.state.doc, ed.schema, 0);
+    await vi.waitFor(() => expect(snapshot.blocksRead - before).toBeGreaterThan(0), { timeout: 30_000 });
+    stop();
+    const stopped = snapshot.blocksRead;
+    await new Promise((r) => setTimeout(r, 20));
+    expect(snapshot.blocksRead).toBe(stopped);
+    expect(stopped - before).toBeLessThan(300);
   });
 });
 

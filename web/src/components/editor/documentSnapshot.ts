@@ -44,6 +44,29 @@ export function readDocument(doc: PMNode, schema: Schema): { html: string; wordC
   return { html, wordCount };
 }
 
+/**
+ * Reads the document's blocks ahead in slices of `sliceMs`, each in a task of its own, so that the
+ * first write of a long document after its open reads only what the author changed. Blocks that
+ * an edit keeps are the same nodes in the new document, so an edit meanwhile loses nothing read.
+ * Answers a cancel.
+ */
+export function readAhead(doc: PMNode, schema: Schema, sliceMs = 6): () => void {
+  const serializer = DOMSerializer.fromSchema(schema);
+  let index = 0;
+  let timer: ReturnType<typeof setTimeout> | null = null;
+  const step = () => {
+    const start = performance.now();
+    do readBlock(doc.child(index++), serializer);
+    while (index < doc.childCount && performance.now() - start < sliceMs);
+    timer = index < doc.childCount ? setTimeout(step, 0) : null;
+  };
+  if (doc.childCount > 0) timer = setTimeout(step, 0);
+  return () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+}
+
 /** Whether the document holds nothing: one empty paragraph, as the editor makes for an empty text. */
 export function isEmptyDocument(doc: PMNode): boolean {
   if (doc.childCount !== 1) return false;

@@ -8,6 +8,14 @@ import { journalContent } from "../../stores/pageRecovery";
 
 export const CONTENT_FLUSH_MS = 200;
 export const CURSOR_FLUSH_MS = 2000;
+/**
+ * Content at least this long (a scene of megabytes) is written once the author pauses for
+ * `CONTENT_FLUSH_MS`, and at the latest `LONG_CONTENT_WAIT_MS` after the first change: each
+ * write joins, journals and hands on the whole text, which would cost a long scene's typing a
+ * few keys' time every 200 ms.
+ */
+export const LONG_CONTENT_CHARS = 1024 * 1024;
+export const LONG_CONTENT_WAIT_MS = 1000;
 
 export type ContentKind = "scene" | "section";
 
@@ -26,14 +34,31 @@ interface PendingContent {
 let pendingContent: PendingContent | null = null;
 
 let contentTimer: ReturnType<typeof setTimeout> | null = null;
+// When the first change since the last write came, and the length of what was written last.
+let firstChangeAt = 0;
+let lastWritten: { id: string; kind: ContentKind; length: number } | null = null;
+
+/** The length of the content's text as the store holds it now, until the buffer has written it. */
+function knownLength(id: string, kind: ContentKind): number {
+  if (lastWritten && lastWritten.id === id && lastWritten.kind === kind) return lastWritten.length;
+  const s = useEditorStore.getState();
+  const list: readonly { id: string; content?: string }[] = kind === "scene" ? s.scenes : [...s.frontMatter, ...s.backMatter];
+  return list.find((x) => x.id === id)?.content?.length ?? 0;
+}
 let pendingCursor: { sceneId: string; pos: number } | null = null;
 let cursorTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** Holds the newest content of a scene or section; the first change after a write arms the timer. */
 export function bufferContent(id: string, kind: ContentKind, read: () => ContentSnapshot | null): void {
   if (pendingContent && (pendingContent.id !== id || pendingContent.kind !== kind)) flushPendingContent();
+  const first = pendingContent === null;
   pendingContent = { id, kind, read };
-  if (contentTimer === null) contentTimer = setTimeout(flushPendingContent, CONTENT_FLUSH_MS);
+  if (first) firstChangeAt = performance.now();
+  if (knownLength(id, kind) >= LONG_CONTENT_CHARS) {
+    if (contentTimer !== null) clearTimeout(contentTimer);
+    const latest = firstChangeAt + LONG_CONTENT_WAIT_MS - performance.now();
+    contentTimer = setTimeout(flushPendingContent, Math.max(0, Math.min(CONTENT_FLUSH_MS, latest)));
+  } else if (contentTimer === null) contentTimer = setTimeout(flushPendingContent, CONTENT_FLUSH_MS);
 }
 
 /** Writes pending content to the store at once; nothing when none is pending. */
@@ -45,6 +70,7 @@ export function flushPendingContent(): void {
   if (!pending) return;
   const snapshot = pending.read();
   if (!snapshot) return;
+  lastWritten = { id: pending.id, kind: pending.kind, length: snapshot.html.length };
   const store = useEditorStore.getState();
   if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
   else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);

@@ -41,6 +41,30 @@ describe("editor buffers", () => {
     expect(hasPendingEditorChanges()).toBe(false);
   });
 
+  it("writes a long text once typing pauses, and at the latest a second after the first change", () => {
+    const long = "<p>word </p>".repeat(120_000);
+    useEditorStore.setState({ scenes: [{ id: "s9", content: long }] } as never);
+    let text = long;
+    const type = () => bufferContent("s9", "scene", () => ({ html: (text += "x"), wordCount: 1 }));
+    // Keys every 100 ms: nothing until a second after the first.
+    for (let t = 0; t < 900; t += 100) {
+      type();
+      vi.advanceTimersByTime(100);
+    }
+    expect(updateSceneContent).not.toHaveBeenCalled();
+    type();
+    vi.advanceTimersByTime(100);
+    expect(updateSceneContent).toHaveBeenCalledTimes(1);
+    expect(updateSceneContent).toHaveBeenLastCalledWith("s9", text, 1);
+    // A key and a pause: written 200 ms after it.
+    type();
+    vi.advanceTimersByTime(199);
+    expect(updateSceneContent).toHaveBeenCalledTimes(1);
+    vi.advanceTimersByTime(1);
+    expect(updateSceneContent).toHaveBeenCalledTimes(2);
+    expect(updateSceneContent).toHaveBeenLastCalledWith("s9", text, 1);
+  });
+
   it("writes a section's content through the section action", () => {
     bufferContent("fm1", "section", () => ({ html: "<p>x</p>", wordCount: 1 }));
     flushPendingContent();

@@ -1,7 +1,7 @@
 import { Lexer, Marked } from "marked";
 import { describe, expect, it } from "vitest";
 
-import { GuardedPattern, MASK_GUARDS, htmlToMarkdown, markdownPieces, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
+import { GuardedPattern, MASK_GUARDS, blockGroups, htmlToMarkdown, htmlToMarkdownByGroups, markdownPieces, topLevelBlocks, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
@@ -41,6 +41,60 @@ describe("scene HTML through Markdown and back", () => {
   it("keeps the editor's attributes when sanitising", () => {
     const html = '<a href="https://x.test" target="_blank" rel="noopener noreferrer nofollow">l</a>';
     expect(sanitizeHtml(html)).toBe(html);
+  });
+});
+
+describe("long scene HTML as Markdown, group by group", () => {
+  const BLOCKS = [
+    "<p>She <em>ran</em> and <strong>ran</strong>.</p>",
+    "<p></p>",
+    '<p style="text-align: center">The End</p>',
+    '<h2 style="text-align: right">Coda</h2>',
+    "<h1>Part</h1>",
+    '<div class="ornament-block" data-ornament-id="fleuron-3" data-ornament-size="1.5"></div>',
+    '<p>a <span class="ornament-inline" data-ornament-id="star" data-ornament-size="1"></span> b</p>',
+    '<p>x <span class="comment-highlight" data-comment-id="c-1">noted <em>here</em></span> y</p>',
+    "<p><u>under</u> and <s>struck</s></p>",
+    '<img src="assets/images/a.png" alt="a &gt; b" title="x>y" data-width-percent="50" style="width: 50%">',
+    '<img src="assets/images/b.png">',
+    '<img src="assets/images/c.png">',
+    "<p>1. not a list, # not a heading, - not an item, &lt;b&gt; &amp;copy;</p>",
+    "<ul><li><p>one</p></li><li><p>two</p><ul><li><p>deeper</p></li></ul></li></ul>",
+    '<ol start="3"><li><p>three</p></li></ol>',
+    "<ol><li><p>one again</p></li></ol>",
+    "<blockquote><p>q</p><blockquote><p>qq</p></blockquote></blockquote>",
+    '<pre><code class="language-js">let a = 1;\n\nlet b = 2;</code></pre>',
+    "<p>line<br>break</p>",
+    '<p><a href="https://example.com" target="_blank" rel="noopener noreferrer nofollow">link</a> and <code>code</code></p>',
+  ];
+  // Every block beside every other, in an order that repeats only after a long while.
+  const text = (n: number, seed: number) =>
+    Array.from({ length: n }, (_, i) => `${BLOCKS[(i * 7 + seed * (i >> 3)) % BLOCKS.length]!.replace("ran", `ran ${i}`)}`).join("");
+
+  it.each([1, 2, 3, 4])("is the Markdown of the whole text (order %i)", (seed) => {
+    const html = text(600, seed);
+    expect(blockGroups(topLevelBlocks(html)!).length).toBeGreaterThan(5);
+    expect(htmlToMarkdownByGroups(html)).toBe(htmlToMarkdown(html));
+  });
+
+  it("after an edit, a paragraph added and one taken out, is still the whole text's", () => {
+    const html = text(900, 5);
+    htmlToMarkdownByGroups(html);
+    const edited = html.replace("ran 400", "ran four hundred times").replace("<p></p>", "").replace("<h1>Part</h1>", "<h1>Part</h1><p>New paragraph.</p>");
+    expect(htmlToMarkdownByGroups(edited)).toBe(htmlToMarkdown(edited));
+  });
+
+  it("cuts a long text into groups of at most 64 blocks, and only between blocks set apart", () => {
+    const blocks = Array.from({ length: 1000 }, (_, i) => (i % 10 === 9 ? '<img src="x.png">' : `<p>Paragraph ${i}.</p>`));
+    const groups = blockGroups(blocks);
+    expect(groups.join("")).toBe(blocks.join(""));
+    expect(groups.length).toBeGreaterThan(1000 / 64);
+    for (const g of groups) expect(g.match(/<(p|img)[\s>]/g)!.length).toBeLessThanOrEqual(64);
+    for (const g of groups.slice(0, -1)) expect(g.endsWith("</p>")).toBe(true);
+  });
+
+  it("text outside any block is converted whole", () => {
+    expect(htmlToMarkdownByGroups("loose <em>text</em><p>and a paragraph</p>")).toBe(htmlToMarkdown("loose <em>text</em><p>and a paragraph</p>"));
   });
 });
 

@@ -84,8 +84,7 @@ let turndown: TurndownService | null = null;
 // blank after one, so each stands in the text as a private-use token until the end.
 const TOKEN = /\uE000(\d+)\uE001/g;
 
-export function htmlToMarkdown(html: string): string {
-  if (!html || html === "<p></p>") return "";
+function convertWhole(html: string): string {
   turndown ??= createTurndown();
   const template = document.createElement("template");
   template.innerHTML = html;
@@ -96,6 +95,89 @@ export function htmlToMarkdown(html: string): string {
   }
   const markdown = turndown.turndown(template.content as unknown as HTMLElement).trim();
   return kept.length === 0 ? markdown : markdown.replace(TOKEN, (_m, i: string) => kept[Number(i)] ?? "");
+}
+
+// A long text is converted in groups of top-level blocks, and each group's Markdown is kept
+// against the group's HTML: an edit converts again only the group it falls in. A group ends
+// where its content says (so an edit does not move the later ends), between two blocks that the
+// converter sets apart by a blank line, as it does in the whole text.
+const BY_GROUPS_CHARS = 64 * 1024;
+const GROUP_BLOCKS = 64;
+const TAG = /<(\/?)([a-zA-Z][\w-]*)(?:[^>"']|"[^"]*"|'[^']*')*>/g;
+const VOID_TAGS = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
+const SET_APART = /^<(?:p|h[1-6]|blockquote|ul|ol|pre)[\s>]/i;
+
+/** The top-level elements of HTML in order, or null when it holds anything else at the top (text, comments). */
+export function topLevelBlocks(html: string): string[] | null {
+  if (html.includes("<!")) return null;
+  const blocks: string[] = [];
+  let depth = 0;
+  let start = 0;
+  TAG.lastIndex = 0;
+  for (let m = TAG.exec(html); m; m = TAG.exec(html)) {
+    if (depth === 0 && m.index !== start) return null;
+    const name = m[2]!.toLowerCase();
+    if (m[1]) depth -= 1;
+    else if (!VOID_TAGS.has(name)) depth += 1;
+    if (depth < 0) return null;
+    if (depth === 0) {
+      blocks.push(html.slice(start, TAG.lastIndex));
+      start = TAG.lastIndex;
+    }
+  }
+  return depth === 0 && start === html.length ? blocks : null;
+}
+
+const endsGroup = (block: string): boolean => {
+  let hash = block.length;
+  for (let i = 0; i < block.length && i < 96; i++) hash = (Math.imul(hash, 31) + block.charCodeAt(i)) | 0;
+  return (hash & 15) === 0;
+};
+
+/** Consecutive blocks joined into groups, cut only between two blocks set apart. */
+export function blockGroups(blocks: readonly string[]): string[] {
+  const groups: string[] = [];
+  let group = "";
+  let count = 0;
+  for (let i = 0; i < blocks.length; i++) {
+    const block = blocks[i]!;
+    group += block;
+    count += 1;
+    const next = blocks[i + 1];
+    if (next !== undefined && SET_APART.test(block) && SET_APART.test(next) && (endsGroup(block) || count >= GROUP_BLOCKS)) {
+      groups.push(group);
+      group = "";
+      count = 0;
+    }
+  }
+  if (group !== "") groups.push(group);
+  return groups;
+}
+
+// The groups of the last few long texts converted (several scenes may be long).
+const KEPT_TEXTS = 2;
+let keptGroups: Map<string, string>[] = [];
+
+/** Markdown of HTML converted group by group, each group's Markdown kept for the next time. */
+export function htmlToMarkdownByGroups(html: string): string {
+  const blocks = topLevelBlocks(html);
+  if (!blocks) return convertWhole(html);
+  const now = new Map<string, string>();
+  const out: string[] = [];
+  for (const group of blockGroups(blocks)) {
+    let markdown = now.get(group);
+    for (let i = keptGroups.length - 1; markdown === undefined && i >= 0; i--) markdown = keptGroups[i]!.get(group);
+    markdown ??= convertWhole(group);
+    now.set(group, markdown);
+    if (markdown !== "") out.push(markdown);
+  }
+  keptGroups = [...keptGroups.slice(-(KEPT_TEXTS - 1)), now];
+  return out.join("\n\n");
+}
+
+export function htmlToMarkdown(html: string): string {
+  if (!html || html === "<p></p>") return "";
+  return html.length > BY_GROUPS_CHARS ? htmlToMarkdownByGroups(html) : convertWhole(html);
 }
 
 // WebKit's regular-expression engine runs marked's setext-heading rule in its interpreter, at

@@ -10,7 +10,7 @@ import { mergeLoadedChapters } from "./chapterMerge";
 import { type ChapterMeta, type ChapterRecord, type PartRecord, type SceneRecord, type SectionCategory, type SectionRecord, createChapterRecord, createPartRecord, scenesOf } from "./manuscript";
 import type { ProjectState } from "./projectState";
 import { BODY, type ProjectContext, type ProjectFileReader, sectionFolder } from "./projectEnv";
-import { FileNotOpenedError, fileToScene, fileToSection, parseChapterMeta, readChapterFile } from "./sceneFiles";
+import { FileNotOpenedError, fileToScene, fileToSection, parseChapterMeta, readChapterFile, sceneTooLargeReason } from "./sceneFiles";
 import { errorMessage as message } from "../../platform/errors";
 import { timeSlicer } from "../../utils/nextTask";
 
@@ -61,6 +61,12 @@ export async function readManifest(fs: FileSystem, folder: string): Promise<Reco
 
 /** Why a file could not be read or its header understood, in words. */
 const headerFailureReason = (error: unknown) => (error instanceof FileNotOpenedError ? error.message : readFailureReason(error));
+
+/** Why a scene or section file could not be read: one the shell would not read for its size says how to split it. */
+const textFailureReason = (error: unknown) => {
+  const reason = headerFailureReason(error);
+  return reason === "it is too large" ? sceneTooLargeReason(null) : reason;
+};
 
 const isEntry = (value: unknown): value is Record<string, unknown> => !!value && typeof value === "object" && !Array.isArray(value);
 
@@ -299,7 +305,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       } catch (error) {
         diag.sceneReads.push({ path, ms: Math.round(now() - readStart), failed: true });
         console.warn(`Failed to load scene file: ${path}`, error);
-        skipped.push(`the scene file “${path}” could not be read (${headerFailureReason(error)})`);
+        skipped.push(`the scene file “${path}” could not be read (${textFailureReason(error)})`);
         disk.unreadFiles.add(`${BODY}/${path}`);
         if (isMissingError(error) && typeof child.id === "string" && child.id) disk.missingScenes.set(child.id, { chapterId: chapter.id, index, file: child.file });
         keep(child, index);
@@ -391,7 +397,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         scenes.push(fileToScene(readChapterFile(text.value), files[i]!, null, i, codec));
       } catch (error) {
         // Kept on disk as it is; never written over or cleaned up.
-        skipped.push(`the scene file “${UNASSIGNED_DIR}/${files[i]}” could not be read (${headerFailureReason(error)})`);
+        skipped.push(`the scene file “${UNASSIGNED_DIR}/${files[i]}” could not be read (${textFailureReason(error)})`);
         disk.unreadFiles.add(`${BODY}/${UNASSIGNED_DIR}/${files[i]}`);
       }
     }
@@ -414,7 +420,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         out.push(fileToSection(readChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
       } catch (error) {
         console.warn(`Failed to load section file: ${key}/${e.file}`, error);
-        skipped.push(`the ${where} file “${e.file}” could not be read (${headerFailureReason(error)})`);
+        skipped.push(`the ${where} file “${e.file}” could not be read (${textFailureReason(error)})`);
         disk.unreadFiles.add(`${sectionFolder(category)}/${e.file}`);
         disk.unread[key].push({ entry: e, index: i });
       }

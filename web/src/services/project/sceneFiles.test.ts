@@ -9,11 +9,13 @@ import {
   getSectionLabel,
   parseChapterFile,
   parseChapterMeta,
+  readChapterFile,
   readFlatHeader,
   sceneHeader,
   serializeChapterMeta,
   serializeSceneFile,
   serializeSectionFile,
+  utf8Length,
 } from "./sceneFiles";
 
 // Bodies pass through unchanged so the tests see the framing and the header.
@@ -48,6 +50,30 @@ describe("parseChapterFile", () => {
     expect(parseChapterFile("---\nid: [\n---\n\nstill here\n")).toStrictEqual({ frontmatter: {}, content: "still here" });
     expect(error.mock.calls[0]?.[0]).toBe("Failed to parse YAML frontmatter:");
     error.mockRestore();
+  });
+});
+
+describe("the size of a scene file", () => {
+  const MB = 1024 * 1024;
+  const file = (body: string) => `---\nid: s1\ntitle: Long\n---\n\n${body}\n`;
+
+  it.each([
+    ["ASCII", "a", 1],
+    ["two-byte letters", "é", 2],
+    ["three-byte signs", "€", 3],
+    ["four-byte symbols", "𝄞", 4],
+  ])("counts %s by their bytes in UTF-8", (_name, char, bytes) => {
+    expect(utf8Length(char.repeat(1000))).toBe(bytes * 1000);
+    expect(utf8Length(char.repeat(1000))).toBe(new TextEncoder().encode(char.repeat(1000)).length);
+  });
+
+  it.each([
+    ["a 5 MB scene opens", "Dark came. ".repeat((5 * MB) / 11), null],
+    ["a scene of 17.5 million characters, 52.5 MB in UTF-8, does not", "€".repeat(17_500_000), "it is too large: 50.1 MB, larger than the 50.0 MB"],
+    ["a 55 MB scene does not", "Dark came. ".repeat(5_250_000), "it is too large: 55.1 MB, larger than the 50.0 MB a scene or section may have. To edit its text, split a copy of the file"],
+  ])("%s", (_name, body, refusal) => {
+    if (refusal === null) expect(readChapterFile(file(body)).content.length).toBe(body.trim().length);
+    else expect(() => readChapterFile(file(body))).toThrow(refusal);
   });
 });
 

@@ -109,19 +109,48 @@ export class FileNotOpenedError extends Error {
 }
 
 /**
- * The largest scene or section file the editor opens, in characters: a long novel is about 1 MB,
- * which the window takes a few seconds to show; a larger scene would hold the window for longer.
+ * The largest scene or section file the editor opens, in bytes of UTF-8: a long novel imported
+ * as one file without headings is a single scene of a few megabytes.
  */
-export const MAX_MANUSCRIPT_FILE_CHARS = 1024 * 1024;
-/** The largest chapter-details file read, in characters. */
-export const MAX_CHAPTER_META_CHARS = 1024 * 1024;
+export const MAX_MANUSCRIPT_FILE_BYTES = 50 * 1024 * 1024;
+/** The largest chapter-details file read, in bytes of UTF-8. */
+export const MAX_CHAPTER_META_BYTES = 1024 * 1024;
 /** The longest title read, in characters. */
 export const MAX_TITLE_CHARS = 10_000;
 
-const megabytes = (chars: number) => `${(chars / (1024 * 1024)).toFixed(1)} MB`;
+const megabytes = (bytes: number) => `${(bytes / (1024 * 1024)).toFixed(1)} MB`;
+
+/** Bytes of the text in UTF-8. */
+export function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    // A surrogate pair is two units for four bytes; every other unit above U+007F one unit for two or three.
+    if (c > 0x7f) bytes += c >= 0xd800 && c <= 0xdfff ? 1 : c > 0x7ff ? 2 : 1;
+  }
+  return bytes;
+}
+
+/** The bytes of the text when they are over `limit`, else null; a text is never fewer bytes than units. */
+function bytesOver(text: string, limit: number): number | null {
+  if (text.length * 3 <= limit) return null;
+  const bytes = utf8Length(text);
+  return bytes > limit ? bytes : null;
+}
+
+/** Why a scene or section file is not opened for its size, with what the author can do about it. */
+export function sceneTooLargeReason(bytes: number | null): string {
+  const size = bytes === null ? `larger than the ${megabytes(MAX_MANUSCRIPT_FILE_BYTES)}` : `${megabytes(bytes)}, larger than the ${megabytes(MAX_MANUSCRIPT_FILE_BYTES)}`;
+  return (
+    `it is too large: ${size} a scene or section may have. To edit its text, split a copy of the file in a text editor ` +
+    `into files of less than ${megabytes(MAX_MANUSCRIPT_FILE_BYTES)} each and bring them in together with Import Manuscript, ` +
+    `where each “# ” heading starts a chapter and each “* * *” line a scene`
+  );
+}
 
 function checkSize(text: string, limit: number, what: string): void {
-  if (text.length > limit) throw new FileNotOpenedError(`it is too large: ${megabytes(text.length)}, where ${what} may have up to ${megabytes(limit)}`);
+  const bytes = bytesOver(text, limit);
+  if (bytes !== null) throw new FileNotOpenedError(`it is too large: ${megabytes(bytes)}, where ${what} may have up to ${megabytes(limit)}`);
 }
 
 function checkTitle(title: unknown, what: string): void {
@@ -148,7 +177,8 @@ export function parseChapterFile(text: string): ParsedChapterFile {
  * `FileNotOpenedError` when the file opens a header that cannot be read.
  */
 export function readChapterFile(text: string): ParsedChapterFile {
-  checkSize(text, MAX_MANUSCRIPT_FILE_CHARS, "a scene or section");
+  const bytes = bytesOver(text, MAX_MANUSCRIPT_FILE_BYTES);
+  if (bytes !== null) throw new FileNotOpenedError(sceneTooLargeReason(bytes));
   const start = FRAME_START.exec(text);
   if (!start) return { frontmatter: {}, content: text.trim() };
   const rest = text.slice(start[0].length);
@@ -424,7 +454,7 @@ export function serializeChapterMeta(chapter: ChapterMeta): string {
 
 /** Chapter fields from `_meta.yaml`; throws a `FileNotOpenedError` on text that is not a YAML map. */
 export function parseChapterMeta(text: string): ChapterMeta {
-  checkSize(text, MAX_CHAPTER_META_CHARS, "chapter details");
+  checkSize(text, MAX_CHAPTER_META_BYTES, "chapter details");
   const parsed = text.trim() === "" ? {} : readHeaderFields(text, "it");
   if (!isObject(parsed)) throw new FileNotOpenedError(`it is ${describeYaml(parsed)}, not a list of fields`);
   checkTitle(parsed.title, "the chapter's title");

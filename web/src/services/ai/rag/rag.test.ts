@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { ModelUnavailableError, type WorkerMessage } from "../../../workers/embeddingProtocol";
 import { hashingEmbedder, inProcessWorker } from "../../../workers/inProcessWorker";
-import { chunkManuscript, chunkScene, computeContentHash } from "./chunking";
+import { chunkManuscript, chunkScene, computeContentHash, paragraphPieces } from "./chunking";
+import { htmlToPlainTextPreserveParas } from "../../text/plainText";
 import { EmbeddingService } from "./embeddingService";
 import { EMBEDDINGS_FILE, RAGService, type RAGDeps } from "./ragService";
 
@@ -49,6 +50,29 @@ describe("chunkScene", () => {
     const sliced = await chunkManuscript(manuscript, everyScene);
     expect(turns).toBe(2 * manuscript.scenes.length);
     expect(sliced).toEqual(await chunkManuscript(manuscript));
+  });
+
+  it.each([
+    ["plain paragraphs", (i: number) => `<p style="text-align: left;">${words(8 + (i % 60), `w${i}-`)}</p>`],
+    ["headings, quotes, lists and line breaks among them", (i: number) =>
+      [`<h2>Heading ${i}</h2>`, `<p>${words(30, "a")} <em>b</em><br>${words(5, "c")}</p>`, `<blockquote><p>${words(12, "q")}</p></blockquote>`, `<ul><li><p>${words(3, "l")}</p></li></ul>`, "<p>  </p>", `<p>&amp; ${words(44, "d")}</p>`][i % 6]!],
+  ])("cuts a scene of megabytes (%s) into the passages of its whole text, with turns inside it", async (_name, block) => {
+    const html = Array.from({ length: 12_000 }, (_, i) => block(i)).join("");
+    expect(html.length).toBeGreaterThan(500_000);
+    expect(paragraphPieces(html).join("")).toBe(html);
+    expect(paragraphPieces(html).length).toBeGreaterThan(20);
+    const long = { chapters: [{ id: "c1", title: "Long" }], scenes: [{ id: "s1", chapterId: "c1", title: "All", content: html }], labels: LABELS };
+    let turns = 0;
+    const chunks = await chunkManuscript(long, () => (turns++ % 2 === 0 ? Promise.resolve() : null));
+    expect(turns).toBeGreaterThan(40);
+    expect(chunks).toEqual(chunkScene(htmlToPlainTextPreserveParas(html), "s1", "c1", "[Chapter 1: Long — All]"));
+  });
+
+  it("keeps the one passage of a short text in long markup", async () => {
+    const html = `<p>${words(30)}</p>${'<img src="assets/images/a-picture-with-a-long-name.png" alt="">'.repeat(2000)}<p>${words(30, "z")}</p>`;
+    const chunks = await chunkManuscript({ chapters: [{ id: "c1", title: "Pictures" }], scenes: [{ id: "s1", chapterId: "c1", title: "", content: html }], labels: LABELS });
+    expect(chunks).toEqual(chunkScene(htmlToPlainTextPreserveParas(html), "s1", "c1", "[Chapter 1: Pictures — Untitled scene]"));
+    expect(chunks).toHaveLength(1);
   });
 
   it("hashes id, content and word count as a signed 32-bit rolling hash", () => {

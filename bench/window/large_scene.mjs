@@ -1,0 +1,185 @@
+// Typing in very large scenes, in the real window: a project of two chapters whose one scene each
+// is 1 MB and 5 MB of the shared corpus. For each scene, in a program of its own: the open (from
+// the open to the scene's text in the editor), then BENCH_KEYS key presses through the X test
+// extension (xdotool), one every BENCH_CADENCE_MS (200: five keys a second, an even typist), each
+// timed from the moment the key was sent to the editor's document holding it (a mutation
+// observer's time, on the same clock; a key that waits on the page waits in the figure), then a save
+// from the menu (from the request to the file on disk, saved). The autosave runs while typing, as
+// for the author, and its cost falls on the keys it holds up. Asserts that every typed key is in
+// the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200).
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { chooseFolder, launch, makeSandbox, menu, sandboxPrograms } from '../../tests/e2e/lib/app.mjs';
+import { RUNS, corpusParagraphs, spread, stats } from './lib.mjs';
+
+const sizes = (process.env.BENCH_SIZES ?? '1,5').split(',').map(Number);
+const KEYS = Number(process.env.BENCH_KEYS ?? 200);
+const CADENCE_MS = Number(process.env.BENCH_CADENCE_MS ?? 200);
+const MB = 1024 * 1024;
+const sandbox = makeSandbox('bench-large-scene');
+const container = path.join(sandbox.dir, 'books');
+const projectDir = path.join(container, 'large-scenes');
+const paragraphs = corpusParagraphs(200_000);
+
+const chapterOf = (mb) => `scene-${mb}mb`;
+
+/** Paragraphs of the corpus, over and over, to about `mb` MB. */
+function prose(mb) {
+  const body = [];
+  let size = 0;
+  for (let i = 0; size < mb * MB; i++) {
+    const p = paragraphs[i % paragraphs.length];
+    body.push(p);
+    size += Buffer.byteLength(p) + 2;
+  }
+  return body.join('\n\n');
+}
+
+/** The project, opening on the scene of `mb` MB. */
+function writeProject(openMb) {
+  const manifest = {
+    id: 'large', title: 'Large Scenes', version: '2.0',
+    settings: { ai: { mode: 'passive' }, activeChapterId: `c-${openMb}`, activeSceneId: `s-${openMb}` },
+    structure: {
+      frontMatter: [],
+      body: sizes.map((mb) => ({ type: 'chapter', id: `c-${mb}`, dir: chapterOf(mb), children: [{ type: 'scene', id: `s-${mb}`, file: '001--scene.md' }] })),
+      backMatter: [],
+    },
+  };
+  writeFileSync(path.join(projectDir, 'project.json'), JSON.stringify(manifest, null, 2));
+}
+
+for (const mb of sizes) {
+  const dir = path.join(projectDir, 'content/body', chapterOf(mb));
+  mkdirSync(dir, { recursive: true });
+  writeFileSync(path.join(dir, '_meta.yaml'), `id: c-${mb}\ntitle: ${mb} MB\nstatus: draft\n`);
+  writeFileSync(path.join(dir, '001--scene.md'), `---\nid: s-${mb}\ntitle: Scene\nstatus: draft\n---\n\n${prose(mb)}\n\nThe last line of the long scene.\n`);
+}
+
+function xdotool(args) {
+  const r = spawnSync('xdotool', args, { encoding: 'utf8', timeout: 15000 });
+  if (r.status !== 0) throw new Error(`xdotool ${args.join(' ')} failed: ${r.stderr}`);
+  return r.stdout.trim();
+}
+
+function programWindow(app) {
+  for (const pid of sandboxPrograms(app.sandbox)) {
+    const ids = spawnSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid)], { encoding: 'utf8' }).stdout.trim().split('\n').filter(Boolean);
+    if (ids.length > 0) return ids.at(-1);
+  }
+  throw new Error('no visible window of the program');
+}
+
+const now = () => performance.timeOrigin + performance.now();
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const figures = Object.fromEntries(sizes.map((mb) => [mb, { open: [], p50: [], p95: [], max: [], save: [] }]));
+
+for (let run = 1; run <= RUNS; run++) {
+  for (const mb of sizes) {
+    writeProject(mb);
+    const sceneFile = path.join(projectDir, 'content/body', chapterOf(mb), '001--scene.md');
+    const qsBefore = (readFileSync(sceneFile, 'utf8').match(/q/g) ?? []).length;
+    const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+    try {
+      await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
+      await app.client.setTimeouts(undefined, undefined, 600_000);
+      await app.waitForText('Welcome to Proselane', 'h1');
+      await chooseFolder(app, container);
+      // Spell checking is on, as for the author; BENCH_SPELL_CHECK=0 measures without it.
+      await app.waitFor('return !!window.__proselane.spellCheck');
+      await app.client.executeScript(`window.__proselane.spellCheck.getState().setEnabled(${process.env.BENCH_SPELL_CHECK !== '0'})`, []);
+      const opened = await app.run(
+        `const [dir, done] = arguments;
+         (async () => {
+           const s = window.__proselane;
+           s.onboarding.getState().dismissOnboarding?.();
+           const start = performance.now();
+           const opening = s.persistence.getState().reopenProject(dir);
+           for (;;) {
+             const last = document.querySelector('[data-editor-scroll] .ProseMirror')?.lastElementChild?.textContent ?? '';
+             if (last === 'The last line of the long scene.') break;
+             const p = s.persistence.getState();
+             if (p.loadWarnings.length > 0 || p.openFailure) throw new Error(p.loadWarnings.join('; ') || String(p.openFailure));
+             await new Promise((r) => setTimeout(r, 5));
+           }
+           const shown = performance.now() - start;
+           await opening;
+           while (s.persistence.getState().loadingChapters) await new Promise((r) => setTimeout(r, 20));
+           done({ shown });
+         })().catch((e) => done({ failure: String(e) }));`,
+        projectDir,
+      );
+      if (opened.failure) throw new Error(opened.failure);
+
+      // The caret in the middle of the scene, and the page's clock on the changes.
+      await app.client.executeScript(
+        `const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
+         const ed = dom.editor;
+         ed.commands.setTextSelection(Math.floor(ed.state.doc.content.size / 2));
+         ed.commands.focus(null, { scrollIntoView: true });
+         // Each change with the document's size then: a key is in once the size has grown by one more.
+         window.__changes = [];
+         new MutationObserver(() => window.__changes.push([performance.timeOrigin + performance.now(), ed.state.doc.content.size])).observe(dom, { childList: true, subtree: true, characterData: true });`,
+        [],
+      );
+      const id = programWindow(app);
+      xdotool(['windowfocus', '--sync', id]);
+      await sleep(500);
+      const size0 = await app.client.executeScript('window.__changes = []; return window.__proselane && document.querySelector(\'[data-editor-scroll] .ProseMirror\').editor.state.doc.content.size', []);
+
+      const sent = [];
+      for (let k = 0; k < KEYS; k++) {
+        const due = now() + CADENCE_MS;
+        xdotool(['key', '--delay', '0', k % 6 === 5 ? 'space' : 'q']);
+        sent.push(now());
+        await sleep(Math.max(0, due - now()));
+      }
+      // Every key is in the document.
+      await app.waitFor(`return window.__changes.length > 0 && window.__changes.at(-1)[1] >= ${size0 + KEYS}`, 300_000);
+      const changes = await app.client.executeScript('return window.__changes', []);
+      // Key k is in at the first change after which the document is k + 1 larger.
+      let at = 0;
+      const latencies = sent.map((t, k) => {
+        while (at < changes.length && changes[at][1] < size0 + k + 1) at++;
+        return at < changes.length ? changes[at][0] - t : NaN;
+      });
+      assert.ok(latencies.every(Number.isFinite), `every key changed the document (${changes.length} changes for ${sent.length} keys; ${JSON.stringify(latencies.map((l) => Math.round(l)))})`);
+      if (process.env.BENCH_VERBOSE) console.log(`latencies (ms): ${latencies.map((l) => Math.round(l)).join(' ')}`);
+      const typed = sent.length - Math.floor(sent.length / 6);
+
+      const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
+      const saveStart = Date.now();
+      await menu(app, 'save');
+      await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
+        return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty`, 300_000);
+      const save = Date.now() - saveStart;
+      const file = readFileSync(sceneFile, 'utf8');
+      assert.ok(file.endsWith('The last line of the long scene.\n'), 'the saved scene is whole');
+      assert.equal((file.match(/q/g) ?? []).length - qsBefore, typed, 'every typed key is in the saved file');
+
+      const s = stats(latencies);
+      const f = figures[mb];
+      f.open.push(opened.shown);
+      f.p50.push(Number(s.p50));
+      f.p95.push(Number(s.p95));
+      f.max.push(Number(s.max));
+      f.save.push(save);
+      console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); save ${save} ms`);
+    } finally {
+      await app.quit();
+    }
+  }
+}
+
+console.log(`large scenes over ${RUNS} runs:`);
+for (const mb of sizes) {
+  const f = figures[mb];
+  console.log(`  ${mb} MB scene: open ${spread(f.open)}`);
+  console.log(`  ${mb} MB scene: key p50 ${spread(f.p50)}`);
+  console.log(`  ${mb} MB scene: key p95 ${spread(f.p95)}`);
+  console.log(`  ${mb} MB scene: key max ${spread(f.max)}`);
+  console.log(`  ${mb} MB scene: save ${spread(f.save)}`);
+}
