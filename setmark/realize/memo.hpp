@@ -73,8 +73,7 @@ struct DepthBounds {
   }
 };
 
-// The age of a cache entry in compiles without use; shared with the records of the
-// calls that used the entry.
+// The age of a cache entry in compiles without use, shared with whoever marks it used.
 using MemoAge = std::shared_ptr<std::atomic<std::size_t>>;
 
 class MemoRecord {
@@ -98,8 +97,8 @@ class MemoRecord {
       if (!f(c)) return false;
     return true;
   }
-  // Notes a nested cache entry that this call used (found or stored).
-  void adopt(MemoAge age, std::shared_ptr<const MemoRecord> record);
+  // Notes a nested cache entry that this call used (found or stored), by its record.
+  void adopt(std::shared_ptr<const MemoRecord> record);
   // A hit on this call stands for its nested entries too: they are marked used again,
   // so they do not age out while the enclosing entry keeps hitting. A record walked since
   // the last ageing is not walked again: its entries are still marked.
@@ -126,6 +125,12 @@ class MemoRecord {
   const void* introspector() const { return introspector_; }
   // Whether the call asked the route for a file (its answer depends on more than the depth).
   bool asks_route_files() const { return asks_route_files_.load(std::memory_order_relaxed); }
+  // The file whose traced-span question this call asked with the answer "none", kept apart
+  // from the other calls (0: none): the one question of nearly every closure call.
+  FileId untraced_file() const { return untraced_; }
+  // The age of the cache entry this record is stored with, in compiles without use.
+  void mark_used() const { age_.store(0, std::memory_order_relaxed); }
+  std::size_t grow_older() const { return age_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
  private:
   // A shared lock for reading a running record; none for a stored one, which no longer
@@ -137,21 +142,28 @@ class MemoRecord {
   void assert_running() const { assert(!stored_.load(std::memory_order_relaxed)); }
   mutable std::shared_mutex lock_;
   std::atomic<bool> stored_{false};
+  FileId untraced_ = 0;
   std::vector<MemoCall> calls_;
   std::vector<DepthBounds> depths_;  // the depth questions, by limit
   // What only a running record needs, dropped when it is stored (a compile keeps a record
   // for every memoised layout): the sets that keep it from taking a question, route
   // question, warning or nested entry in twice, and what it took in (entries merged, kept
   // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
+  // Made when first needed: most closure calls ask nothing that needs it.
   struct Running {
     std::unordered_map<u128, u128, U128Hash> questions;  // question to its answer
     std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
     std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
-    std::unordered_set<const void*> nested_ages;         // the ages in `nested_`, for adopting once
+    std::unordered_set<const void*> nested_records;      // the records in `nested_`, for adopting once
     std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged;
     std::unordered_map<const void*, std::shared_ptr<const void>> handed;
   };
-  std::unique_ptr<Running> running_ = std::make_unique<Running>();
+  // The running part, made on first use; the caller holds the write lock.
+  Running& running() {
+    if (!running_) running_ = std::make_unique<Running>();
+    return *running_;
+  }
+  std::unique_ptr<Running> running_;
 
  public:
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
@@ -166,8 +178,9 @@ class MemoRecord {
   }
 
  private:
-  std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
+  std::vector<std::shared_ptr<const MemoRecord>> nested_;
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
+  mutable std::atomic<std::size_t> age_{0};
   std::atomic<bool> asks_route_files_{false};
   const void* introspector_ = nullptr;
 };
@@ -291,12 +304,12 @@ void note_memo_handed();
 std::uint64_t memo_ageing_round();
 void memo_ageing_round_done();
 
-// Ages every entry of a map of entry lists (entries with a `MemoAge age`) by one, drops
-// those older than `max_age` and the keys left without entries.
+// Ages every entry of a map of entry lists (entries with a `record`) by one, drops those
+// older than `max_age` and the keys left without entries.
 template <class Map>
 void evict_entry_lists(Map& map, std::size_t max_age) {
   for (auto it = map.begin(); it != map.end();) {
-    std::erase_if(it->second, [&](auto& e) { return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
+    std::erase_if(it->second, [&](auto& e) { return e.record->grow_older() > max_age; });
     if (it->second.empty()) it = map.erase(it);
     else ++it;
   }
@@ -344,10 +357,10 @@ class MemoCache final : public MemoCacheBase {
         missed(MemoMiss::Refused);
         continue;
       }
-      e->age->store(0, std::memory_order_relaxed);
+      e->record->mark_used();
       e->record->refresh_nested();
       if (outer && !known) {
-        outer->adopt(e->age, e->record);
+        outer->adopt(e->record);
         if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
       }
       memo_replay(*e->record, inputs);
@@ -360,7 +373,7 @@ class MemoCache final : public MemoCacheBase {
   void insert(u128 key, std::shared_ptr<MemoRecord> record, R result, const MemoInputs& inputs) {
     record->finish_running();
     Entry entry(std::move(record), std::move(result));
-    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
+    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.record);
     std::unique_lock guard(lock_);
     map_[key].push_back(std::move(entry));
   }
@@ -380,9 +393,8 @@ class MemoCache final : public MemoCacheBase {
 
  private:
   struct Entry {
-    std::shared_ptr<MemoRecord> record;
+    std::shared_ptr<MemoRecord> record;  // its calls and the entry's age
     R result;
-    MemoAge age = std::make_shared<std::atomic<std::size_t>>(0);
     Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
   };
   mutable std::shared_mutex lock_;

@@ -114,52 +114,61 @@ class LayoutMemoCache {
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
                           MemoMiss* why = nullptr, Accept&& accept = {}, const u128* locator = nullptr) {
     auto accepted = [&](const Entry& e) {
-      return (!e.locator || (locator && *e.locator == *locator)) && accept(e.result);
+      return (!e.has_locator || (locator && e.locator == *locator)) && accept(e.result);
     };
     auto questions_hold = [&](const Entry& e) {
-      if (e.questions->empty()) return true;
+      if (!e.questions) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
       // hold for every later hit with it (each pass has its own introspector).
       const std::uint64_t id = introspector->inner().identity();
-      if (e.checked->load(std::memory_order_relaxed) == id) return true;
+      if (e.questions->checked.load(std::memory_order_relaxed) == id) return true;
       note_memo_checked();
-      if (!validate_recorded_answers_once(*e.questions, introspector->inner())) return false;
-      e.checked->store(id, std::memory_order_relaxed);
+      if (!validate_recorded_answers_once(e.questions->calls, introspector->inner())) return false;
+      e.questions->checked.store(id, std::memory_order_relaxed);
       return true;
     };
     auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted);
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
-    if (introspector && !hit->questions->empty()) {
+    if (introspector && hit->questions) {
       // Questions handed on to the enclosing call's recorder once are there still: dropping
       // the repeat is what the call's deduplication at its end would do.
       MemoRecord* outer = memo_enclosing_record(inputs);
       if (!(outer && outer->introspector() == introspector && !outer->first_handover(hit->questions))) {
         note_memo_handed();
-        introspector->replay(*hit->questions);
+        introspector->replay(hit->questions->calls);
       }
     }
     return std::move(hit->result);
   }
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
               const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt) {
+    std::shared_ptr<Questions> asked;
+    if (!questions.empty()) {
+      asked = std::make_shared<Questions>();
+      asked->calls = std::move(questions);
+      asked->calls.shrink_to_fit();
+    }
     cache_.insert(key, std::move(record),
-                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
-                        std::make_shared<std::atomic<std::uint64_t>>(0), notes, locator},
-                  inputs);
+                  Entry{std::move(asked), std::move(result), locator.value_or(0), notes, locator.has_value()}, inputs);
   }
   void erase(u128 key) { cache_.erase(key); }
   std::size_t size() const { return cache_.size(); }
 
  private:
+  // The introspector questions of an entry that asked any.
+  struct Questions {
+    std::vector<IntrospectorCall> calls;
+    // The identity of the introspector they were last found to hold for (0: none).
+    mutable std::atomic<std::uint64_t> checked{0};
+  };
   struct Entry {
-    std::shared_ptr<const std::vector<IntrospectorCall>> questions;
+    std::shared_ptr<const Questions> questions;  // null when none were asked
     R result;
-    // The identity of the introspector the questions were last found to hold for (0: none).
-    std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
+    u128 locator = 0;  // the locator's resolution, when the layout drew a location
     MemoNoteBits notes = 0;  // the call's `MemoNote`s
-    std::optional<u128> locator;  // the locator's resolution, when the layout drew a location
+    bool has_locator = false;
   };
   MemoCache<Entry> cache_;
 };
