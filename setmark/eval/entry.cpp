@@ -206,17 +206,20 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
 
 namespace {
 
-// A closure's result with the questions it asked of its call context, the first answer of
-// each, and whether it ran with an introspector (without one the library answers as for an
-// empty document, unrecorded).
+// What a closure call asked of its call context: the first answer's hash of each kind asked,
+// and the hash of them all in the order of the kinds, which a lookup compares.
+struct AskedContext {
+  std::array<u128, 4> answers{};  // by `ContextAccess::Kind`
+  u128 hash = 0;
+};
+
+// A closure's result with what it asked of its call context and whether it ran with an
+// introspector (without one the library answers as for an empty document, unrecorded).
 struct ClosureOutcome {
   Result<ScriptValue> value;
-  std::vector<ContextAccess> context;
+  std::shared_ptr<const AskedContext> context;  // null when nothing was asked
+  std::uint8_t asked = 0;  // the kinds asked, one bit each
   bool introspected = false;
-  // The kinds asked, one bit each, and the hash of their answers in the order of the kinds:
-  // what a lookup compares, in the entry itself, before anything else.
-  std::uint8_t asked = 0;
-  u128 answers = 0;
 };
 
 // The hash of the answers of the kinds in `asked`, in the order of the kinds.
@@ -242,10 +245,12 @@ LayoutMemoCache<ClosureOutcome>& closure_cache() {
 class ContextAnswers {
  public:
   explicit ContextAnswers(const CallContext& context) : context_(context) {}
-  bool hold(const ClosureOutcome& o) {
-    std::optional<u128>& known = by_asked_[o.asked];
-    if (!known) known = answers_hash(o.asked, [&](ContextAccess::Kind kind) { return answer(kind); });
-    return *known == o.answers;
+  bool hold(const ClosureOutcome& o) { return o.asked == 0 || hash(o.asked) == o.context->hash; }
+  // The hash of the answers of the kinds in `asked`, as a result that asked them keeps it.
+  u128 hash(std::uint8_t asked) {
+    std::optional<u128>& known = by_asked_[asked];
+    if (!known) known = answers_hash(asked, [&](ContextAccess::Kind kind) { return answer(kind); });
+    return *known;
   }
 
  private:
@@ -262,23 +267,25 @@ class ContextAnswers {
   std::array<std::optional<u128>, 16> by_asked_{};   // by the kinds asked
 };
 
-bool asked_location(const ClosureOutcome& o) { return (o.asked & (1u << std::size_t(ContextAccess::Kind::Location))) != 0; }
-
-// A result that asked for its location is not kept (see `call_closure`).
-bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
-  return !(context.location && asked_location(o));
-}
-
 // The caller's result depends on every question of the call, asked or reused.
-void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
+void hand_context_over(const ClosureOutcome& o, const CallContext& context) {
   if (!context.recorder) return;
-  for (const ContextAccess& a : asked) context.recorder->record(a);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (o.asked & (1u << k)) context.recorder->record(ContextAccess{ContextAccess::Kind(k), o.context->answers[k]});
 }
 
-std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
-  std::vector<ContextAccess> out;
-  for (const ContextAccess& a : recorder.calls())
-    if (std::ranges::none_of(out, [&](const ContextAccess& b) { return b.kind == a.kind; })) out.push_back(a);
+// The first answer of each kind the recorder was asked, as hashes (a kept result holds no
+// styles), with the kinds asked.
+std::shared_ptr<const AskedContext> first_answers(const ContextRecorder& recorder, std::uint8_t& asked) {
+  if (recorder.calls().empty()) return nullptr;
+  auto out = std::make_shared<AskedContext>();
+  for (const ContextAccess& a : recorder.calls()) {
+    const std::uint8_t bit = std::uint8_t(1u << std::size_t(a.kind));
+    if (asked & bit) continue;
+    asked |= bit;
+    out->answers[std::size_t(a.kind)] = context_access_hash(a);
+  }
+  out->hash = answers_hash(asked, [&](ContextAccess::Kind kind) { return out->answers[std::size_t(kind)]; });
   return out;
 }
 
@@ -288,29 +295,55 @@ std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_orde
 
 namespace {
 
-// The functions whose every call lately asked for its location, which keeps no result: a
-// call of one of them is not looked up and runs without a record of its own, its questions
-// going straight to the calls around it (the running head of every page, its layout
-// callback). A call that does not ask takes its function out again. A slot holds a tag of
-// one function; two functions sharing a slot only cost each other lookups.
-class LocatedFunctions {
+// The sets of context questions that the stored results of a closure call asked, by its key,
+// one bit per set: a result that asked its context is stored under the key with its
+// answers (`answers_key`), so that a lookup takes the one result of its place and styles
+// instead of walking the results of every page a running head is on.
+class AskedContexts final : public MemoCacheBase {
  public:
-  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
-  void note(u128 id, bool located) {
-    std::uint64_t t = tag(id);
-    if (located) slot(id).store(t, std::memory_order_relaxed);
-    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
+  std::uint16_t sets(u128 key) const {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return 0;
+    it->second.age = 0;
+    return it->second.sets;
   }
+  void add(u128 key, std::uint8_t asked) {
+    const std::uint16_t bit = std::uint16_t(1u << asked);
+    {
+      std::shared_lock guard(lock_);
+      auto it = map_.find(key);
+      if (it != map_.end() && (it->second.sets & bit)) return;
+    }
+    std::unique_lock guard(lock_);
+    map_[key].sets |= bit;
+  }
+  void evict(std::size_t max_age) override {
+    std::unique_lock guard(lock_);
+    std::erase_if(map_, [&](auto& kv) { return ++kv.second.age > max_age; });
+  }
+  std::size_t size() const override { return 0; }  // an index of the closure cache, no results
 
  private:
-  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
-  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
-  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
+  struct Sets {
+    std::uint16_t sets = 0;
+    mutable std::atomic<std::size_t> age{0};
+  };
+  mutable std::shared_mutex lock_;
+  std::unordered_map<u128, Sets, U128Hash> map_;
 };
 
-LocatedFunctions& located_functions() {
-  static auto* f = new LocatedFunctions();
-  return *f;
+AskedContexts& asked_contexts() {
+  static auto* a = new AskedContexts();
+  return *a;
+}
+
+// Where a result that asked its context is stored: the call's key and the answers' hash.
+u128 answers_key(u128 key, u128 answers) {
+  Hasher128 h;
+  h.write_u128(key);
+  h.write_u128(answers);
+  return h.finish();
 }
 
 }  // namespace
@@ -324,26 +357,15 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     ContextRecorder recorder;
     CallContext tracked{context.location, context.styles, &recorder};
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
-    ClosureOutcome outcome{std::move(value), first_answers(recorder), inner.introspector != nullptr};
-    // A kept result holds the answers' hashes, not the styles they came from.
-    for (ContextAccess& a : outcome.context) {
-      a = ContextAccess{a.kind, context_access_hash(a)};
-      outcome.asked |= std::uint8_t(1u << std::size_t(a.kind));
-    }
-    outcome.answers = answers_hash(outcome.asked, [&](ContextAccess::Kind kind) {
-      for (const ContextAccess& a : outcome.context)
-        if (a.kind == kind) return a.answer_hash;
-      return u128(0);
-    });
+    ClosureOutcome outcome{std::move(value), nullptr, 0, inner.introspector != nullptr};
+    outcome.context = first_answers(recorder, outcome.asked);
     return outcome;
   };
-  // Without a record of its own: what the body asks goes straight to the caller's records.
-  auto direct = [&](EngineContext& inner) {
-    ClosureOutcome outcome = run(inner);
-    hand_context_over(outcome.context, context);
-    return outcome;
-  };
-  if (!engine.world) return std::move(direct(engine).value);
+  if (!engine.world) {
+    ClosureOutcome outcome = run(engine);
+    hand_context_over(outcome, context);
+    return std::move(outcome.value);
+  }
   // The function, the closure's own hash and the arguments; the tracked inputs (the
   // environment, the introspector, the call context, the traced span) are questions.
   Hasher128 h;
@@ -356,12 +378,6 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     h.write_u128(closure_cached_hash(*record));
   else
     h.write_u128(closure_cached_hash(ClosureRecord{{}, closure}));
-  const u128 function_id = Hasher128(h).finish();
-  if (context.location && located_functions().has(function_id)) {
-    ClosureOutcome outcome = direct(engine);
-    if (!asked_location(outcome)) located_functions().note(function_id, false);
-    return std::move(outcome.value);
-  }
   hash_arguments(args, h);
   const u128 key = h.finish();
   CallerSink caller(engine.sink);
@@ -369,20 +385,22 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   outer.sink = caller.sink;
   ContextAnswers answers(context);
   const bool introspected = engine.introspector != nullptr;
-  // A result that asked for its location is not kept: it could serve only a call at the
-  // same place, whose result the realization or layout around it keeps already, and a
-  // book would keep one for every head and foot of every page.
-  bool ran = false;
-  ClosureOutcome outcome = memo_call_kept(
-      closure_cache(), outer, key,
-      [&](EngineContext& e) {
-        ran = true;
-        return run(e);
+  // A result that asked nothing of its context is under the key; one that asked is under
+  // the key and its answers, looked for by the sets of questions asked under the key before.
+  std::array<u128, 17> keys;
+  std::size_t count = 0;
+  keys[count++] = key;
+  for (std::uint16_t sets = asked_contexts().sets(key), asked = 1; sets >> asked; ++asked)
+    if (sets & (1u << asked)) keys[count++] = answers_key(key, answers.hash(std::uint8_t(asked)));
+  ClosureOutcome outcome = memo_call_rekeyed(
+      closure_cache(), outer, std::span<const u128>(keys.data(), count), run,
+      [&](const ClosureOutcome& o, bool) -> std::optional<u128> {
+        if (o.asked == 0) return key;
+        asked_contexts().add(key, o.asked);
+        return answers_key(key, o.context->hash);
       },
-      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
       [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); });
-  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
-  hand_context_over(outcome.context, context);
+  hand_context_over(outcome, context);
   return std::move(outcome.value);
 }
 
