@@ -293,61 +293,6 @@ std::shared_ptr<const AskedContext> first_answers(const ContextRecorder& recorde
 
 std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
 
-namespace {
-
-// The sets of context questions that the stored results of a closure call asked, by its key,
-// one bit per set: a result that asked its context is stored under the key with its
-// answers (`answers_key`), so that a lookup takes the one result of its place and styles
-// instead of walking the results of every page a running head is on.
-class AskedContexts final : public MemoCacheBase {
- public:
-  std::uint16_t sets(u128 key) const {
-    std::shared_lock guard(lock_);
-    auto it = map_.find(key);
-    if (it == map_.end()) return 0;
-    it->second.age = 0;
-    return it->second.sets;
-  }
-  void add(u128 key, std::uint8_t asked) {
-    const std::uint16_t bit = std::uint16_t(1u << asked);
-    {
-      std::shared_lock guard(lock_);
-      auto it = map_.find(key);
-      if (it != map_.end() && (it->second.sets & bit)) return;
-    }
-    std::unique_lock guard(lock_);
-    map_[key].sets |= bit;
-  }
-  void evict(std::size_t max_age) override {
-    std::unique_lock guard(lock_);
-    std::erase_if(map_, [&](auto& kv) { return ++kv.second.age > max_age; });
-  }
-  std::size_t size() const override { return 0; }  // an index of the closure cache, no results
-
- private:
-  struct Sets {
-    std::uint16_t sets = 0;
-    mutable std::atomic<std::size_t> age{0};
-  };
-  mutable std::shared_mutex lock_;
-  std::unordered_map<u128, Sets, U128Hash> map_;
-};
-
-AskedContexts& asked_contexts() {
-  static auto* a = new AskedContexts();
-  return *a;
-}
-
-// Where a result that asked its context is stored: the call's key and the answers' hash.
-u128 answers_key(u128 key, u128 answers) {
-  Hasher128 h;
-  h.write_u128(key);
-  h.write_u128(answers);
-  return h.finish();
-}
-
-}  // namespace
-
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
   // The body sees the caller's location and styles through a tracked context, and the
@@ -385,21 +330,21 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   outer.sink = caller.sink;
   ContextAnswers answers(context);
   const bool introspected = engine.introspector != nullptr;
-  // A result that asked nothing of its context is under the key; one that asked is under
-  // the key and its answers, looked for by the sets of questions asked under the key before.
-  std::array<u128, 17> keys;
+  // A result that asked of its context is kept apart under the key by the hash of its answers
+  // (a running head's by its page), found by the answers of each set of kinds asked before.
+  std::array<u128, 16> answered;
   std::size_t count = 0;
-  keys[count++] = key;
-  for (std::uint16_t sets = asked_contexts().sets(key), asked = 1; sets >> asked; ++asked)
-    if (sets & (1u << asked)) keys[count++] = answers_key(key, answers.hash(std::uint8_t(asked)));
+  for (std::uint16_t sets = closure_cache().answer_sets(key), asked = 1; sets >> asked; ++asked)
+    if (sets & (1u << asked)) answered[count++] = answers.hash(std::uint8_t(asked));
+  auto stored_under = [](const ClosureOutcome& o) -> std::optional<std::pair<u128, std::uint16_t>> {
+    if (o.asked == 0) return std::nullopt;
+    return std::pair(o.context->hash, std::uint16_t(1u << o.asked));
+  };
   ClosureOutcome outcome = memo_call_rekeyed(
-      closure_cache(), outer, std::span<const u128>(keys.data(), count), run,
-      [&](const ClosureOutcome& o, bool) -> std::optional<u128> {
-        if (o.asked == 0) return key;
-        asked_contexts().add(key, o.asked);
-        return answers_key(key, o.context->hash);
-      },
-      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); });
+      closure_cache(), outer, std::span<const u128>(&key, 1), run,
+      [&](const ClosureOutcome&, bool) -> std::optional<u128> { return key; },
+      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); }, nullptr,
+      MemoPartition<decltype(stored_under)>{std::span<const u128>(answered.data(), count), stored_under});
   hand_context_over(outcome, context);
   return std::move(outcome.value);
 }
