@@ -206,17 +206,20 @@ Result<ScriptValue> eval_string(EngineContext& engine, std::string_view text, Sp
 
 namespace {
 
-// A closure's result with the questions it asked of its call context, the first answer of
-// each, and whether it ran with an introspector (without one the library answers as for an
-// empty document, unrecorded).
+// What a closure call asked of its call context: the first answer's hash of each kind asked,
+// and the hash of them all in the order of the kinds, which a lookup compares.
+struct AskedContext {
+  std::array<u128, 4> answers{};  // by `ContextAccess::Kind`
+  u128 hash = 0;
+};
+
+// A closure's result with what it asked of its call context and whether it ran with an
+// introspector (without one the library answers as for an empty document, unrecorded).
 struct ClosureOutcome {
   Result<ScriptValue> value;
-  std::vector<ContextAccess> context;
+  std::shared_ptr<const AskedContext> context;  // null when nothing was asked
+  std::uint8_t asked = 0;  // the kinds asked, one bit each
   bool introspected = false;
-  // The kinds asked, one bit each, and the hash of their answers in the order of the kinds:
-  // what a lookup compares, in the entry itself, before anything else.
-  std::uint8_t asked = 0;
-  u128 answers = 0;
 };
 
 // The hash of the answers of the kinds in `asked`, in the order of the kinds.
@@ -242,10 +245,12 @@ LayoutMemoCache<ClosureOutcome>& closure_cache() {
 class ContextAnswers {
  public:
   explicit ContextAnswers(const CallContext& context) : context_(context) {}
-  bool hold(const ClosureOutcome& o) {
-    std::optional<u128>& known = by_asked_[o.asked];
-    if (!known) known = answers_hash(o.asked, [&](ContextAccess::Kind kind) { return answer(kind); });
-    return *known == o.answers;
+  bool hold(const ClosureOutcome& o) { return o.asked == 0 || hash(o.asked) == o.context->hash; }
+  // The hash of the answers of the kinds in `asked`, as a result that asked them keeps it.
+  u128 hash(std::uint8_t asked) {
+    std::optional<u128>& known = by_asked_[asked];
+    if (!known) known = answers_hash(asked, [&](ContextAccess::Kind kind) { return answer(kind); });
+    return *known;
   }
 
  private:
@@ -262,58 +267,31 @@ class ContextAnswers {
   std::array<std::optional<u128>, 16> by_asked_{};   // by the kinds asked
 };
 
-bool asked_location(const ClosureOutcome& o) { return (o.asked & (1u << std::size_t(ContextAccess::Kind::Location))) != 0; }
-
-// A result that asked for its location is not kept (see `call_closure`).
-bool kept_without_location(const ClosureOutcome& o, const CallContext& context) {
-  return !(context.location && asked_location(o));
-}
-
 // The caller's result depends on every question of the call, asked or reused.
-void hand_context_over(const std::vector<ContextAccess>& asked, const CallContext& context) {
+void hand_context_over(const ClosureOutcome& o, const CallContext& context) {
   if (!context.recorder) return;
-  for (const ContextAccess& a : asked) context.recorder->record(a);
+  for (std::size_t k = 0; k < 4; ++k)
+    if (o.asked & (1u << k)) context.recorder->record(ContextAccess{ContextAccess::Kind(k), o.context->answers[k]});
 }
 
-std::vector<ContextAccess> first_answers(const ContextRecorder& recorder) {
-  std::vector<ContextAccess> out;
-  for (const ContextAccess& a : recorder.calls())
-    if (std::ranges::none_of(out, [&](const ContextAccess& b) { return b.kind == a.kind; })) out.push_back(a);
+// The first answer of each kind the recorder was asked, as hashes (a kept result holds no
+// styles), with the kinds asked.
+std::shared_ptr<const AskedContext> first_answers(const ContextRecorder& recorder, std::uint8_t& asked) {
+  if (recorder.calls().empty()) return nullptr;
+  auto out = std::make_shared<AskedContext>();
+  for (const ContextAccess& a : recorder.calls()) {
+    const std::uint8_t bit = std::uint8_t(1u << std::size_t(a.kind));
+    if (asked & bit) continue;
+    asked |= bit;
+    out->answers[std::size_t(a.kind)] = context_access_hash(a);
+  }
+  out->hash = answers_hash(asked, [&](ContextAccess::Kind kind) { return out->answers[std::size_t(kind)]; });
   return out;
 }
 
 }  // namespace
 
 std::uint64_t closure_bodies_run() { return g_closure_runs.load(std::memory_order_relaxed); }
-
-namespace {
-
-// The functions whose every call lately asked for its location, which keeps no result: a
-// call of one of them is not looked up and runs without a record of its own, its questions
-// going straight to the calls around it (the running head of every page, its layout
-// callback). A call that does not ask takes its function out again. A slot holds a tag of
-// one function; two functions sharing a slot only cost each other lookups.
-class LocatedFunctions {
- public:
-  bool has(u128 id) const { return slot(id).load(std::memory_order_relaxed) == tag(id); }
-  void note(u128 id, bool located) {
-    std::uint64_t t = tag(id);
-    if (located) slot(id).store(t, std::memory_order_relaxed);
-    else slot(id).compare_exchange_strong(t, 0, std::memory_order_relaxed);
-  }
-
- private:
-  static std::uint64_t tag(u128 id) { return std::uint64_t(id >> 64) | 1; }
-  std::atomic<std::uint64_t>& slot(u128 id) const { return slots_[std::size_t(id) % slots_.size()]; }
-  mutable std::array<std::atomic<std::uint64_t>, 1024> slots_{};
-};
-
-LocatedFunctions& located_functions() {
-  static auto* f = new LocatedFunctions();
-  return *f;
-}
-
-}  // namespace
 
 Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, const Closure& closure,
                                  const CallContext& context, Arguments args) {
@@ -324,26 +302,15 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     ContextRecorder recorder;
     CallContext tracked{context.location, context.styles, &recorder};
     Result<ScriptValue> value = run_closure(inner, func, closure, tracked, std::move(args));
-    ClosureOutcome outcome{std::move(value), first_answers(recorder), inner.introspector != nullptr};
-    // A kept result holds the answers' hashes, not the styles they came from.
-    for (ContextAccess& a : outcome.context) {
-      a = ContextAccess{a.kind, context_access_hash(a)};
-      outcome.asked |= std::uint8_t(1u << std::size_t(a.kind));
-    }
-    outcome.answers = answers_hash(outcome.asked, [&](ContextAccess::Kind kind) {
-      for (const ContextAccess& a : outcome.context)
-        if (a.kind == kind) return a.answer_hash;
-      return u128(0);
-    });
+    ClosureOutcome outcome{std::move(value), nullptr, 0, inner.introspector != nullptr};
+    outcome.context = first_answers(recorder, outcome.asked);
     return outcome;
   };
-  // Without a record of its own: what the body asks goes straight to the caller's records.
-  auto direct = [&](EngineContext& inner) {
-    ClosureOutcome outcome = run(inner);
-    hand_context_over(outcome.context, context);
-    return outcome;
-  };
-  if (!engine.world) return std::move(direct(engine).value);
+  if (!engine.world) {
+    ClosureOutcome outcome = run(engine);
+    hand_context_over(outcome, context);
+    return std::move(outcome.value);
+  }
   // The function, the closure's own hash and the arguments; the tracked inputs (the
   // environment, the introspector, the call context, the traced span) are questions.
   Hasher128 h;
@@ -356,12 +323,6 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
     h.write_u128(closure_cached_hash(*record));
   else
     h.write_u128(closure_cached_hash(ClosureRecord{{}, closure}));
-  const u128 function_id = Hasher128(h).finish();
-  if (context.location && located_functions().has(function_id)) {
-    ClosureOutcome outcome = direct(engine);
-    if (!asked_location(outcome)) located_functions().note(function_id, false);
-    return std::move(outcome.value);
-  }
   hash_arguments(args, h);
   const u128 key = h.finish();
   CallerSink caller(engine.sink);
@@ -369,20 +330,22 @@ Result<ScriptValue> call_closure(EngineContext& engine, const Function& func, co
   outer.sink = caller.sink;
   ContextAnswers answers(context);
   const bool introspected = engine.introspector != nullptr;
-  // A result that asked for its location is not kept: it could serve only a call at the
-  // same place, whose result the realization or layout around it keeps already, and a
-  // book would keep one for every head and foot of every page.
-  bool ran = false;
-  ClosureOutcome outcome = memo_call_kept(
-      closure_cache(), outer, key,
-      [&](EngineContext& e) {
-        ran = true;
-        return run(e);
-      },
-      [&](const ClosureOutcome& o, bool) { return kept_without_location(o, context); },
-      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); });
-  if (ran && !kept_without_location(outcome, context)) located_functions().note(function_id, true);
-  hand_context_over(outcome.context, context);
+  // A result that asked of its context is kept apart under the key by the hash of its answers
+  // (a running head's by its page), found by the answers of each set of kinds asked before.
+  std::array<u128, 16> answered;
+  std::size_t count = 0;
+  for (std::uint16_t sets = closure_cache().answer_sets(key), asked = 1; sets >> asked; ++asked)
+    if (sets & (1u << asked)) answered[count++] = answers.hash(std::uint8_t(asked));
+  auto stored_under = [](const ClosureOutcome& o) -> std::optional<std::pair<u128, std::uint16_t>> {
+    if (o.asked == 0) return std::nullopt;
+    return std::pair(o.context->hash, std::uint16_t(1u << o.asked));
+  };
+  ClosureOutcome outcome = memo_call_rekeyed(
+      closure_cache(), outer, std::span<const u128>(&key, 1), run,
+      [&](const ClosureOutcome&, bool) -> std::optional<u128> { return key; },
+      [&](const ClosureOutcome& o) { return o.introspected == introspected && answers.hold(o); }, nullptr,
+      MemoPartition<decltype(stored_under)>{std::span<const u128>(answered.data(), count), stored_under});
+  hand_context_over(outcome, context);
   return std::move(outcome.value);
 }
 

@@ -26,6 +26,24 @@ std::optional<u128> question_key(const MemoCall& c) {
   return (u128(std::uint8_t(c.kind)) << 120) | (u128(c.offset ? 1 : 0) << 112) | (u128(c.id) << 64) | u128(payload);
 }
 
+std::optional<Span> traced_in(Span traced, FileId id) {
+  if (traced.is_detached() || traced.id() != id) return std::nullopt;
+  return traced;
+}
+u128 hash_traced_answer(const std::optional<Span>& span) {
+  static const u128 absent = [] {
+    Hasher128 h;
+    h.write_presence(false);
+    return h.finish();
+  }();
+  if (!span) return absent;
+  Hasher128 h;
+  h.write_presence(span.has_value());
+  if (span) h.write_u64(span->raw());
+  return h.finish();
+}
+u128 untraced_answer() { return hash_traced_answer(std::nullopt); }
+
 }  // namespace
 
 void MemoRecord::push(MemoCall call) {
@@ -36,12 +54,20 @@ void MemoRecord::push(MemoCall call) {
   }
   auto key = question_key(call);
   std::unique_lock guard(lock_);
-  if (key && !running_->questions.try_emplace(*key, call.answer).second) return;
+  if (call.kind == MemoCall::Kind::EnvTraced) {
+    // Asked again of the file kept apart: the first answer stands.
+    if (untraced_ != 0 && call.id == untraced_) return;
+    if (untraced_ == 0 && call.answer == untraced_answer() && !(running_ && running_->questions.contains(*key))) {
+      untraced_ = call.id;
+      return;
+    }
+  }
+  if (key && !running().questions.try_emplace(*key, call.answer).second) return;
   // A warning equal to one recorded before (the same diagnostic: its hash covers severity,
   // span, message, trace and hints) is dropped: every sink keeps an equal warning once, so
   // replaying it again changes nothing, while keeping it made a record grow with every hit
   // of a nested entry that warns.
-  if (call.kind == MemoCall::Kind::SinkWarn && !running_->warnings.insert(call.answer).second) return;
+  if (call.kind == MemoCall::Kind::SinkWarn && !running().warnings.insert(call.answer).second) return;
   calls_.push_back(std::move(call));
 }
 
@@ -49,6 +75,8 @@ std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
   auto key = question_key(call);
   if (!key) return std::nullopt;
   auto guard = read_lock();
+  if (stored_.load(std::memory_order_relaxed)) return std::nullopt;
+  if (call.kind == MemoCall::Kind::EnvTraced && untraced_ != 0 && call.id == untraced_) return untraced_answer();
   if (!running_) return std::nullopt;
   auto it = running_->questions.find(*key);
   if (it == running_->questions.end()) return std::nullopt;
@@ -70,7 +98,7 @@ void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_
   assert_running();
   const u128 key = merged_key(entry.get(), depth);
   std::unique_lock guard(lock_);
-  running_->merged.try_emplace(key, std::move(entry));
+  running().merged.try_emplace(key, std::move(entry));
 }
 
 void MemoRecord::finish_running() {
@@ -85,7 +113,7 @@ void MemoRecord::finish_running() {
 bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
   assert_running();
   std::unique_lock guard(lock_);
-  return running_->handed.try_emplace(questions.get(), questions).second;
+  return running().handed.try_emplace(questions.get(), questions).second;
 }
 
 void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32_t a, std::uint32_t b,
@@ -101,7 +129,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
   const u128 key = route_question_key(kind, id, a, b);
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
   std::unique_lock guard(lock_);
-  if (!running_->route_questions.insert(key).second) return;
+  if (!running().route_questions.insert(key).second) return;
   MemoCall& c = calls_.emplace_back(kind);
   c.id = id;
   c.a = a;
@@ -112,6 +140,11 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
 std::vector<MemoCall> MemoRecord::calls() const {
   auto guard = read_lock();
   std::vector<MemoCall> out = calls_;
+  if (untraced_ != 0) {
+    MemoCall& c = out.emplace_back(MemoCall::Kind::EnvTraced);
+    c.id = untraced_;
+    c.answer = untraced_answer();
+  }
   auto depth = [&](std::uint32_t a, std::uint32_t limit, bool answer) {
     MemoCall& c = out.emplace_back(MemoCall::Kind::RouteDepthOk);
     c.a = a;
@@ -125,11 +158,11 @@ std::vector<MemoCall> MemoRecord::calls() const {
   return out;
 }
 
-void MemoRecord::adopt(MemoAge age, std::shared_ptr<const MemoRecord> record) {
+void MemoRecord::adopt(std::shared_ptr<const MemoRecord> record) {
   assert_running();
   std::unique_lock guard(lock_);
-  if (!running_->nested_ages.insert(age.get()).second) return;
-  nested_.emplace_back(std::move(age), std::move(record));
+  if (!running().nested_records.insert(record.get()).second) return;
+  nested_.push_back(std::move(record));
 }
 
 namespace {
@@ -153,8 +186,8 @@ void MemoRecord::refresh_nested() const {
     pending.pop_back();
     {
       auto guard = r->read_lock();
-      for (const auto& [age, nested] : r->nested_) {
-        age->store(0, std::memory_order_relaxed);
+      for (const auto& nested : r->nested_) {
+        nested->mark_used();
         if (nested->refreshed_.load(std::memory_order_relaxed) != round && seen.insert(nested.get()).second)
           pending.push_back(nested.get());
       }
@@ -195,22 +228,6 @@ u128 hash_catalog_answer(const FontCatalog* catalog) {
   return h.finish();
 }
 
-std::optional<Span> traced_in(Span traced, FileId id) {
-  if (traced.is_detached() || traced.id() != id) return std::nullopt;
-  return traced;
-}
-u128 hash_traced_answer(const std::optional<Span>& span) {
-  static const u128 absent = [] {
-    Hasher128 h;
-    h.write_presence(false);
-    return h.finish();
-  }();
-  if (!span) return absent;
-  Hasher128 h;
-  h.write_presence(span.has_value());
-  if (span) h.write_u64(span->raw());
-  return h.finish();
-}
 // Records the question in the record of every tracked layer of `env`, innermost first. A
 // record that holds it already was running inside the outer ones when it was asked, and they
 // took it then: the walk stops there.
@@ -346,6 +363,10 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
         return route_depth_ok(*in.route, increment, limit) == answer;
       }))
     return false;
+  if (const FileId untraced = record.untraced_file()) {
+    if (traced_in(in.traced, untraced)) return false;
+    note_traced(in.env, untraced, untraced_answer());
+  }
   // A question the enclosing call has asked already in this compile got the answer the host
   // gives now, and asking it again would record nothing new: its recorded answer decides.
   const MemoRecord* outer = memo_enclosing_record(in);

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -73,8 +74,7 @@ struct DepthBounds {
   }
 };
 
-// The age of a cache entry in compiles without use; shared with the records of the
-// calls that used the entry.
+// The age of a cache entry in compiles without use, shared with whoever marks it used.
 using MemoAge = std::shared_ptr<std::atomic<std::size_t>>;
 
 class MemoRecord {
@@ -98,8 +98,8 @@ class MemoRecord {
       if (!f(c)) return false;
     return true;
   }
-  // Notes a nested cache entry that this call used (found or stored).
-  void adopt(MemoAge age, std::shared_ptr<const MemoRecord> record);
+  // Notes a nested cache entry that this call used (found or stored), by its record.
+  void adopt(std::shared_ptr<const MemoRecord> record);
   // A hit on this call stands for its nested entries too: they are marked used again,
   // so they do not age out while the enclosing entry keeps hitting. A record walked since
   // the last ageing is not walked again: its entries are still marked.
@@ -126,6 +126,12 @@ class MemoRecord {
   const void* introspector() const { return introspector_; }
   // Whether the call asked the route for a file (its answer depends on more than the depth).
   bool asks_route_files() const { return asks_route_files_.load(std::memory_order_relaxed); }
+  // The file whose traced-span question this call asked with the answer "none", kept apart
+  // from the other calls (0: none): the one question of nearly every closure call.
+  FileId untraced_file() const { return untraced_; }
+  // The age of the cache entry this record is stored with, in compiles without use.
+  void mark_used() const { age_.store(0, std::memory_order_relaxed); }
+  std::size_t grow_older() const { return age_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
  private:
   // A shared lock for reading a running record; none for a stored one, which no longer
@@ -137,21 +143,28 @@ class MemoRecord {
   void assert_running() const { assert(!stored_.load(std::memory_order_relaxed)); }
   mutable std::shared_mutex lock_;
   std::atomic<bool> stored_{false};
+  FileId untraced_ = 0;
   std::vector<MemoCall> calls_;
   std::vector<DepthBounds> depths_;  // the depth questions, by limit
   // What only a running record needs, dropped when it is stored (a compile keeps a record
   // for every memoised layout): the sets that keep it from taking a question, route
   // question, warning or nested entry in twice, and what it took in (entries merged, kept
   // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
+  // Made when first needed: most closure calls ask nothing that needs it.
   struct Running {
     std::unordered_map<u128, u128, U128Hash> questions;  // question to its answer
     std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
     std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
-    std::unordered_set<const void*> nested_ages;         // the ages in `nested_`, for adopting once
+    std::unordered_set<const void*> nested_records;      // the records in `nested_`, for adopting once
     std::unordered_map<u128, std::shared_ptr<const MemoRecord>, U128Hash> merged;
     std::unordered_map<const void*, std::shared_ptr<const void>> handed;
   };
-  std::unique_ptr<Running> running_ = std::make_unique<Running>();
+  // The running part, made on first use; the caller holds the write lock.
+  Running& running() {
+    if (!running_) running_ = std::make_unique<Running>();
+    return *running_;
+  }
+  std::unique_ptr<Running> running_;
 
  public:
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
@@ -166,8 +179,9 @@ class MemoRecord {
   }
 
  private:
-  std::vector<std::pair<MemoAge, std::shared_ptr<const MemoRecord>>> nested_;
+  std::vector<std::shared_ptr<const MemoRecord>> nested_;
   mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
+  mutable std::atomic<std::size_t> age_{0};
   std::atomic<bool> asks_route_files_{false};
   const void* introspector_ = nullptr;
 };
@@ -291,35 +305,25 @@ void note_memo_handed();
 std::uint64_t memo_ageing_round();
 void memo_ageing_round_done();
 
-// Ages every entry of a map of entry lists (entries with a `MemoAge age`) by one, drops
-// those older than `max_age` and the keys left without entries.
-template <class Map>
-void evict_entry_lists(Map& map, std::size_t max_age) {
-  for (auto it = map.begin(); it != map.end();) {
-    std::erase_if(it->second, [&](auto& e) { return e.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
-    if (it->second.empty()) it = map.erase(it);
-    else ++it;
-  }
-  memo_ageing_round_done();
-}
-template <class Map>
-std::size_t count_entry_lists(const Map& map) {
-  std::size_t n = 0;
-  for (const auto& [k, v] : map) n += v.size();
-  return n;
-}
-
-// A process-wide cache of results of one memoised function.
+// A process-wide cache of results of one memoised function. The entries of a key are kept
+// apart by an answer that a lookup works out before it asks anything else (a layout's
+// locator, a closure call's context): those that asked no such question, and those that did
+// under the hash of their answer, with the sets of such questions that were asked, one bit
+// each, for the caller to work out the current answers of. A lookup then takes the few entries
+// of its own answers instead of walking those of every place a key was used at.
 template <class R>
 class MemoCache final : public MemoCacheBase {
  public:
   // Looks the key up; on a hit replays the entry and gives a copy of its result. `accept`
   // may still refuse an entry whose recorded calls hold, for inputs the record does not track;
   // `prefer` may refuse one before its calls are asked (a cheap test of such inputs).
+  // `answers` are the current answers of the sets of questions asked under the key; the
+  // entries stored under them are looked at before those that asked none.
   // On a miss `*why`, if given, rises to the strongest reason an entry under the key gave.
   template <class Accept = bool (*)(const R&), class Prefer = bool (*)(const R&)>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, Accept&& accept = [](const R&) { return true; },
-                          MemoMiss* why = nullptr, Prefer&& prefer = [](const R&) { return true; }) {
+                          MemoMiss* why = nullptr, Prefer&& prefer = [](const R&) { return true; },
+                          std::span<const u128> answers = {}) {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
@@ -330,39 +334,63 @@ class MemoCache final : public MemoCacheBase {
     // The enclosing call is the innermost running one on this thread: an entry it took in
     // before at this depth is valid again and already merged into it and the calls around it.
     const bool innermost = outer && inputs.route && route_innermost_record() == outer;
-    for (auto e = it->second.rbegin(); e != it->second.rend(); ++e) {
-      if (!prefer(e->result)) {
-        missed(MemoMiss::Refused);
-        continue;
+    auto take = [&](const std::vector<Entry>& entries) -> std::optional<R> {
+      for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        if (!prefer(e->result)) {
+          missed(MemoMiss::Refused);
+          continue;
+        }
+        const bool known =
+            innermost && !e->record->asks_route_files() && outer->merged(e->record.get(), inputs.route->len);
+        if (!known && !memo_validate(*e->record, inputs)) {
+          missed(MemoMiss::Calls);
+          continue;
+        }
+        if (!accept(e->result)) {
+          missed(MemoMiss::Refused);
+          continue;
+        }
+        e->record->mark_used();
+        e->record->refresh_nested();
+        if (outer && !known) {
+          outer->adopt(e->record);
+          if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
+        }
+        memo_replay(*e->record, inputs);
+        note_memo_hit();
+        return e->result;
       }
-      const bool known = innermost && !e->record->asks_route_files() && outer->merged(e->record.get(), inputs.route->len);
-      if (!known && !memo_validate(*e->record, inputs)) {
-        missed(MemoMiss::Calls);
-        continue;
-      }
-      if (!accept(e->result)) {
-        missed(MemoMiss::Refused);
-        continue;
-      }
-      e->age->store(0, std::memory_order_relaxed);
-      e->record->refresh_nested();
-      if (outer && !known) {
-        outer->adopt(e->age, e->record);
-        if (innermost && !e->record->asks_route_files()) outer->note_merged(e->record, inputs.route->len);
-      }
-      memo_replay(*e->record, inputs);
-      note_memo_hit();
-      return e->result;
-    }
-    return std::nullopt;
+      return std::nullopt;
+    };
+    if (const Answered* answered = it->second.answered.get())
+      for (u128 answer : answers)
+        if (auto list = answered->by_answer.find(answer); list != answered->by_answer.end())
+          if (auto hit = take(list->second)) return hit;
+    return take(it->second.entries);
   }
-  // Stores a result; `inputs` are the call's, so that an enclosing call notes the entry.
-  void insert(u128 key, std::shared_ptr<MemoRecord> record, R result, const MemoInputs& inputs) {
+  // The sets of questions that entries under the key were stored by the answers of (one bit
+  // each, as `insert` was given them).
+  std::uint16_t answer_sets(u128 key) const {
+    std::shared_lock guard(lock_);
+    auto it = map_.find(key);
+    return it != map_.end() && it->second.answered ? it->second.answered->sets : 0;
+  }
+  // Stores a result; `inputs` are the call's, so that an enclosing call notes the entry. A
+  // result that asked a question of the set `set` (a bit) is stored under its `answer`.
+  void insert(u128 key, std::shared_ptr<MemoRecord> record, R result, const MemoInputs& inputs,
+              std::optional<u128> answer = std::nullopt, std::uint16_t set = 0) {
     record->finish_running();
     Entry entry(std::move(record), std::move(result));
-    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.age, entry.record);
+    if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.record);
     std::unique_lock guard(lock_);
-    map_[key].push_back(std::move(entry));
+    Slot& slot = map_[key];
+    if (!answer) {
+      slot.entries.push_back(std::move(entry));
+      return;
+    }
+    if (!slot.answered) slot.answered = std::make_unique<Answered>();
+    slot.answered->sets |= set;
+    slot.answered->by_answer[*answer].push_back(std::move(entry));
   }
   // Drops every entry stored under the key.
   void erase(u128 key) {
@@ -371,22 +399,49 @@ class MemoCache final : public MemoCacheBase {
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
-    evict_entry_lists(map_, max_age);
+    auto old = [&](const Entry& e) { return e.record->grow_older() > max_age; };
+    for (auto it = map_.begin(); it != map_.end();) {
+      std::erase_if(it->second.entries, old);
+      if (Answered* answered = it->second.answered.get()) {
+        for (auto list = answered->by_answer.begin(); list != answered->by_answer.end();) {
+          std::erase_if(list->second, old);
+          if (list->second.empty()) list = answered->by_answer.erase(list);
+          else ++list;
+        }
+        if (answered->by_answer.empty()) it->second.answered.reset();
+      }
+      if (it->second.entries.empty() && !it->second.answered) it = map_.erase(it);
+      else ++it;
+    }
+    memo_ageing_round_done();
   }
   std::size_t size() const override {
     std::shared_lock guard(lock_);
-    return count_entry_lists(map_);
+    std::size_t n = 0;
+    for (const auto& [key, slot] : map_) {
+      n += slot.entries.size();
+      if (slot.answered)
+        for (const auto& [answer, list] : slot.answered->by_answer) n += list.size();
+    }
+    return n;
   }
 
  private:
   struct Entry {
-    std::shared_ptr<MemoRecord> record;
+    std::shared_ptr<MemoRecord> record;  // its calls and the entry's age
     R result;
-    MemoAge age = std::make_shared<std::atomic<std::size_t>>(0);
     Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
   };
+  struct Answered {
+    std::unordered_map<u128, std::vector<Entry>, U128Hash> by_answer;
+    std::uint16_t sets = 0;
+  };
+  struct Slot {
+    std::vector<Entry> entries;         // the entries that asked none of the questions below
+    std::unique_ptr<Answered> answered;  // the others, by their answer; made for the first
+  };
   mutable std::shared_mutex lock_;
-  std::unordered_map<u128, std::vector<Entry>, U128Hash> map_;
+  std::unordered_map<u128, Slot, U128Hash> map_;
 };
 
 // A process-wide cache of values that depend on nothing but their 128-bit key (no tracked

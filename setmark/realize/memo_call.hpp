@@ -109,57 +109,73 @@ class LayoutMemoCache {
  public:
   // `accept` may refuse a result for inputs that neither the record nor the questions track.
   // `locator`, if given, is the resolution of the caller's locator: an entry whose layout drew
-  // a location is taken only for the same resolution.
+  // a location is taken only for the same resolution. `answers` are those the cache keeps the
+  // entries of a key apart by (`MemoCache`).
   template <class Accept = AcceptAnyResult>
   std::optional<R> lookup(u128 key, const MemoInputs& inputs, TrackedIntrospector* introspector,
-                          MemoMiss* why = nullptr, Accept&& accept = {}, const u128* locator = nullptr) {
+                          MemoMiss* why = nullptr, Accept&& accept = {}, const u128* locator = nullptr,
+                          std::span<const u128> answers = {}) {
     auto accepted = [&](const Entry& e) {
-      return (!e.locator || (locator && *e.locator == *locator)) && accept(e.result);
+      return (!e.has_locator || (locator && e.locator == *locator)) && accept(e.result);
     };
     auto questions_hold = [&](const Entry& e) {
-      if (e.questions->empty()) return true;
+      if (!e.questions) return true;
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
       // hold for every later hit with it (each pass has its own introspector).
       const std::uint64_t id = introspector->inner().identity();
-      if (e.checked->load(std::memory_order_relaxed) == id) return true;
+      if (e.questions->checked.load(std::memory_order_relaxed) == id) return true;
       note_memo_checked();
-      if (!validate_recorded_answers_once(*e.questions, introspector->inner())) return false;
-      e.checked->store(id, std::memory_order_relaxed);
+      if (!validate_recorded_answers_once(e.questions->calls, introspector->inner())) return false;
+      e.questions->checked.store(id, std::memory_order_relaxed);
       return true;
     };
-    auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted);
+    auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted, answers);
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
-    if (introspector && !hit->questions->empty()) {
+    if (introspector && hit->questions) {
       // Questions handed on to the enclosing call's recorder once are there still: dropping
       // the repeat is what the call's deduplication at its end would do.
       MemoRecord* outer = memo_enclosing_record(inputs);
       if (!(outer && outer->introspector() == introspector && !outer->first_handover(hit->questions))) {
         note_memo_handed();
-        introspector->replay(*hit->questions);
+        introspector->replay(hit->questions->calls);
       }
     }
     return std::move(hit->result);
   }
+  // A layout that drew a location is stored under its `locator`'s resolution; a result that
+  // asked another question the cache keeps entries apart by, under `answer` (of the set `set`).
   void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
-              const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt) {
+              const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt,
+              std::optional<u128> answer = std::nullopt, std::uint16_t set = 0) {
+    std::shared_ptr<Questions> asked;
+    if (!questions.empty()) {
+      asked = std::make_shared<Questions>();
+      asked->calls = std::move(questions);
+      asked->calls.shrink_to_fit();
+    }
     cache_.insert(key, std::move(record),
-                  Entry{std::make_shared<const std::vector<IntrospectorCall>>(std::move(questions)), std::move(result),
-                        std::make_shared<std::atomic<std::uint64_t>>(0), notes, locator},
-                  inputs);
+                  Entry{std::move(asked), std::move(result), locator.value_or(0), notes, locator.has_value()}, inputs,
+                  locator ? locator : answer, locator ? std::uint16_t(1) : set);
   }
+  std::uint16_t answer_sets(u128 key) const { return cache_.answer_sets(key); }
   void erase(u128 key) { cache_.erase(key); }
   std::size_t size() const { return cache_.size(); }
 
  private:
+  // The introspector questions of an entry that asked any.
+  struct Questions {
+    std::vector<IntrospectorCall> calls;
+    // The identity of the introspector they were last found to hold for (0: none).
+    mutable std::atomic<std::uint64_t> checked{0};
+  };
   struct Entry {
-    std::shared_ptr<const std::vector<IntrospectorCall>> questions;
+    std::shared_ptr<const Questions> questions;  // null when none were asked
     R result;
-    // The identity of the introspector the questions were last found to hold for (0: none).
-    std::shared_ptr<std::atomic<std::uint64_t>> checked = std::make_shared<std::atomic<std::uint64_t>>(0);
+    u128 locator = 0;  // the locator's resolution, when the layout drew a location
     MemoNoteBits notes = 0;  // the call's `MemoNote`s
-    std::optional<u128> locator;  // the locator's resolution, when the layout drew a location
+    bool has_locator = false;
   };
   MemoCache<Entry> cache_;
 };
@@ -170,10 +186,6 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
-// `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
-// result is looked for under each of `keys` in turn; on a miss the result is stored under the key
-// `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
-// `accept` may refuse a stored result for inputs that only the result's own record tracks.
 // The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
 // whose body drew a location from it (`drew`, set by the body).
 struct LocatorQuestion {
@@ -181,16 +193,38 @@ struct LocatorQuestion {
   bool drew = false;
 };
 
-template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult>
+// Questions other than the locator that a lookup answers before anything else, by which the
+// cache keeps the entries of a key apart: the current answers of each set of them asked under
+// the key, and `stored_under(result)`, the answer and set a result is stored under when it
+// asked any (a closure call's context).
+struct NoPartition {
+  template <class R>
+  std::optional<std::pair<u128, std::uint16_t>> operator()(const R&) const {
+    return std::nullopt;
+  }
+};
+template <class StoredUnder = NoPartition>
+struct MemoPartition {
+  std::span<const u128> answers;
+  StoredUnder stored_under;
+};
+
+// `body(engine)` through the cache, or directly when the engine cannot be memoised: a stored
+// result is looked for under each of `keys` in turn; on a miss the result is stored under the key
+// `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
+// `accept` may refuse a stored result for inputs that only the result's own record tracks.
+template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult, class StoredUnder = NoPartition>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
-                    KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr) {
+                    KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr,
+                    MemoPartition<StoredUnder> partition = {}) {
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink, engine.traced};
   MemoMiss why = MemoMiss::Unkeyed;
+  const std::span<const u128> answers = locator ? std::span<const u128>(&locator->resolution, 1) : partition.answers;
   for (u128 key : keys)
     if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept,
-                                locator ? &locator->resolution : nullptr))
+                                locator ? &locator->resolution : nullptr, answers))
       return std::move(*hit);
   note_memo_miss();
   note_memo_miss_reason(why);
@@ -211,9 +245,12 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   R result = body(tracked);
   dedupe_introspector_calls(questions);
   if (engine.introspector) engine.introspector->replay(questions);
-  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions)))
+  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions))) {
+    const auto under = partition.stored_under(result);
     cache.insert(*key, record, std::move(questions), result, inputs, notes.bits(),
-                 locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt);
+                 locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt,
+                 under ? std::optional<u128>(under->first) : std::nullopt, under ? under->second : 0);
+  }
   return result;
 }
 

@@ -70,6 +70,10 @@ TEST(ClosureMemo, ReusedOnlyWhileTheAnswersHold) {
        "11pt 11pt 20pt 20pt", 6},
       {"other styles", "#let f() = text.size\n#let g() = context f()\n#g()\n#set text(size: 20pt)\n#g()",
        "11pt 20pt", 6},
+      // A result that asked for its page is kept for that page: the second call there hits.
+      {"a call that asked for its page, again at the same place",
+       "#let f() = [p#here().page()]\n#for i in range(3) [#pagebreak(weak: true) #context for j in range(2) [#f() ]]",
+       "p1 p1|p2 p2|p3 p3", 10},
       {"a function that asks for the page only at first",
        "#let g(i) = if i == 0 { here().page() } else { [n#i] }\n#for i in (0, 1, 2, 2) [#context g(i) ]", "1 n1 n2 n2",
        6},

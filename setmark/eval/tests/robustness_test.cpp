@@ -20,10 +20,10 @@ TEST_P(Robustness, EndsWithAValueOrAClearErrorWithinTheLimits) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.text.substr(0, c.expected.size()), c.expected) << run.text.substr(0, 300);
   // The address-space limit bounds the plain build; the sanitizer build is judged by its peak,
-  // which the sanitizer's shadow memory and quarantine make several times the plain one (a
-  // hundred thousand memoised closure calls: 140 MB plain, 880 MB under the sanitizers).
+  // which the sanitizer's shadow memory and quarantine make several times the plain one, and
+  // which includes the pages the child shares with this process.
   if (!kLimitAddressSpace) {
-    EXPECT_LT(std::size_t(run.max_rss_kib) * 1024, kCaseMemoryBytes + (std::size_t(400) << 20));
+    EXPECT_LT(std::size_t(run.max_rss_kib) * 1024, kCaseMemoryBytes + (std::size_t(300) << 20));
   }
 }
 

@@ -235,7 +235,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() <= kCompared) {
     auto kept = calls.begin();
     for (auto it = calls.begin(); it != calls.end(); ++it) {
-      if (std::any_of(calls.begin(), kept, [&](const IntrospectorCall& k) { return *k.identity == *it->identity; }))
+      if (std::any_of(calls.begin(), kept, [&](const IntrospectorCall& k) { return k.identity == it->identity; }))
         continue;
       if (kept != it) *kept = std::move(*it);
       ++kept;
@@ -260,7 +260,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
       }
     }
   };
-  std::erase_if(calls, [&](const IntrospectorCall& c) { return !first_time(*c.identity); });
+  std::erase_if(calls, [&](const IntrospectorCall& c) { return !first_time(c.identity); });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
@@ -294,11 +294,11 @@ bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, 
     // Computing a result can recurse into another queries object on this thread and reset
     // the cache, so it is read and filled only while it still belongs to `in`.
     bool ours = known.queries == in.identity();
-    if (auto it = known.answers.find(*c.identity); ours && it != known.answers.end()) {
+    if (auto it = known.answers.find(c.identity); ours && it != known.answers.end()) {
       answer = it->second;
     } else {
       answer = introspector_call_answer(c, in);
-      if (known.queries == in.identity()) known.answers.emplace(*c.identity, answer);
+      if (known.queries == in.identity()) known.answers.emplace(c.identity, answer);
     }
     if (answer != c.answer) return false;
   }

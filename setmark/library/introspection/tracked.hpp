@@ -75,9 +75,9 @@ struct IntrospectorCall {
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
   u128 key = 0;          // KeyedLocation
   u128 answer = 0;
-  // The call's hash once worked out; copies keep it, so deduplicating them again (in every
-  // enclosing memoised call) does not hash the selector again.
-  std::optional<u128> identity;
+  // The call's hash once worked out (0: not yet); copies keep it, so deduplicating them
+  // again (in every enclosing memoised call) does not hash the selector again.
+  u128 identity = 0;
 };
 
 // The introspector with an optional recorder of the questions asked.

@@ -194,7 +194,7 @@ TEST(RecordedCalls, ValidationOnceComputesACallOncePerQueriesObject) {
   (void)tracked.page_count();
   (void)tracked.page(Location{3});
   dedupe_introspector_calls(calls);
-  ASSERT_TRUE(calls[0].identity && calls[1].identity);
+  ASSERT_TRUE(calls[0].identity != 0 && calls[1].identity != 0);
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   std::vector<IntrospectorCall> wrong = calls;
   wrong[0].answer ^= 1;
@@ -209,7 +209,7 @@ TEST(RecordedCalls, ValidationOnceComputesACallOncePerQueriesObject) {
   EXPECT_FALSE(validate_introspector_calls(calls, changed));
   // Calls without a hash are always computed.
   std::vector<IntrospectorCall> plain = {calls[0]};
-  plain[0].identity.reset();
+  plain[0].identity = 0;
   EXPECT_FALSE(validate_recorded_answers_once(plain, fake));
 }
 }  // namespace
