@@ -301,7 +301,8 @@ test("the manuscript preview sets the chapter by the book's sheet, scoped to it"
   await app.waitFor(`return ${paragraphs}.length === 2`, 10000);
   const sheet = await page(app, `document.querySelector('.manuscript-preview style').textContent`);
   // Every rule under the preview's scope; no page rules, no page breaks, no contents rules.
-  assert.ok(sheet.startsWith('.manuscript-preview .ProseMirror {\n  font-family: serif;'), sheet.slice(0, 200));
+  // The body's generic family is drawn in the faces the book's PDF sets it in, then the family.
+  assert.match(sheet, /^\.manuscript-preview \.ProseMirror \{\n  font-family: 'Georgia', 'TeX Gyre Schola', [^;\n]*, serif;/, sheet.slice(0, 200));
   assert.doesNotMatch(sheet, /@page|page-break-|(^|\s)nav[\s,{]/);
   for (const block of sheet.split('\n\n')) assert.ok(block.startsWith('.manuscript-preview .ProseMirror'), block);
   // The chapter's opening paragraph is set flush, the next indented by the paragraph's 18pt.
