@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Documents whose count of floats, page breaks, notes or table cells doubles, compiled by
 `setmark-dev` binaries in turn in one series on `taskset -c 0,1`; medians of the rounds of the
-time and the peak memory, and each size's time over the one half its size (2.0 when the cost
-grows with the document).
+time, the processor time (user and system, which a loaded machine disturbs less) and the peak
+memory, and each size's time over the one half its size (2.0 when the cost grows with the document).
 
   growth_series.py SETMARK_DEV [SETMARK_DEV ...] [--rounds 5] [--only SHAPE[,SHAPE...]] [--cpus 0,1]
                    [--write DIR]
@@ -134,17 +134,17 @@ SHAPES = {
     "notes_in_one_paragraph": (notes_in_one_paragraph, [2000, 4000, 8000]),
     "notes_over_pages": (notes_over_pages, [2000, 4000, 8000]),
     "table": (table, [10000, 20000, 40000]),
-    "list_nested": (list_nested, [500, 1000, 2000]),
+    "list_nested": (list_nested, [250, 500, 1000]),
     "quote": (quote, [1000, 2000, 4000]),
     "quote_in_list": (quote_in_list, [1000, 2000, 4000]),
     "list_in_quote": (list_in_quote, [1000, 2000, 4000]),
-    "table_in_list": (table_in_list, [500, 1000, 2000]),
+    "table_in_list": (table_in_list, [250, 500, 1000]),
     "table_in_quote": (table_in_quote, [500, 1000, 2000]),
     "table_header_footer": (table_header_footer, [500, 1000, 2000]),
-    "table_rowspans": (table_rowspans, [250, 500, 1000]),
-    "notes_in_cells": (notes_in_cells, [500, 1000, 2000]),
-    "notes_in_list": (notes_in_list, [1000, 2000, 4000]),
-    "notes_in_quote": (notes_in_quote, [1000, 2000, 4000]),
+    "table_rowspans": (table_rowspans, [125, 250, 500]),
+    "notes_in_cells": (notes_in_cells, [250, 500, 1000]),
+    "notes_in_list": (notes_in_list, [500, 1000, 2000]),
+    "notes_in_quote": (notes_in_quote, [500, 1000, 2000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
 }
@@ -161,7 +161,7 @@ def compile_once(dev, path, out, cpus="0,1"):
     elapsed = time.perf_counter() - start
     if p.returncode != 0:
         sys.exit(f"{dev} failed on {path}: {err.decode(errors='replace')[:400]}")
-    return elapsed, usage.ru_maxrss / 1024
+    return elapsed, usage.ru_maxrss / 1024, usage.ru_utime + usage.ru_stime
 
 
 def main():
@@ -198,11 +198,14 @@ def main():
                     times.setdefault((dev, name, n), []).append(compile_once(dev, path, out, a.cpus))
         for name, (_, sizes) in shapes.items():
             for dev in a.devs:
-                medians = [statistics.median(t for t, _ in times[(dev, name, n)]) for n in sizes]
-                peaks = [statistics.median(m for _, m in times[(dev, name, n)]) for n in sizes]
+                medians = [statistics.median(t for t, _, _ in times[(dev, name, n)]) for n in sizes]
+                peaks = [statistics.median(m for _, m, _ in times[(dev, name, n)]) for n in sizes]
+                cpus = [statistics.median(c for _, _, c in times[(dev, name, n)]) for n in sizes]
                 steps = " ".join(f"x{b / a_:.2f}" for a_, b in zip(medians, medians[1:]))
-                cells = "  ".join(f"{n}: {m * 1000:.0f} ms {p:.0f} MB" for n, m, p in zip(sizes, medians, peaks))
-                print(f"{name:24s} {dev:40s} {cells}  ({steps})")
+                cpu_steps = " ".join(f"x{b / a_:.2f}" for a_, b in zip(cpus, cpus[1:]))
+                cells = "  ".join(f"{n}: {m * 1000:.0f} ms ({c * 1000:.0f} cpu) {p:.0f} MB"
+                                  for n, m, c, p in zip(sizes, medians, cpus, peaks))
+                print(f"{name:24s} {dev:40s} {cells}  ({steps}; cpu {cpu_steps})", flush=True)
 
 
 if __name__ == "__main__":
