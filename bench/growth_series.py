@@ -116,6 +116,11 @@ def notes_in_quote(n):
     return PAGE + "#quote(block: true)[\n" + paras(0, n, note=True) + "\n]\n"
 
 
+def notes_in_block(n):
+    # One breakable block of automatic width, a note in every paragraph.
+    return PAGE + "#block[\n" + paras(0, n, note=True) + "\n]\n"
+
+
 def float_in_block(n):
     # One breakable block of n paragraphs with a float after every tenth.
     body = "\n\n".join(words(i * 10, 10) + (f"\n\n#place(top, float: true)[Float {i:06d}.]" if i % 10 == 0 else "")
@@ -145,6 +150,7 @@ SHAPES = {
     "notes_in_cells": (notes_in_cells, [250, 500, 1000]),
     "notes_in_list": (notes_in_list, [500, 1000, 2000]),
     "notes_in_quote": (notes_in_quote, [500, 1000, 2000]),
+    "notes_in_block": (notes_in_block, [500, 1000, 2000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
 }
