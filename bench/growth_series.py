@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Documents whose count of floats, page breaks, notes or table cells doubles, compiled by
 `setmark-dev` binaries in turn in one series on `taskset -c 0,1`; medians of the rounds of the
-time and the peak memory, and each size's time over the one half its size (2.0 when the cost
-grows with the document).
+time, the processor time (user and system, which a loaded machine disturbs less) and the peak
+memory, and each size's time over the one half its size (2.0 when the cost grows with the document).
 
-  growth_series.py SETMARK_DEV [SETMARK_DEV ...] [--rounds 5] [--only SHAPE] [--write DIR]
+  growth_series.py SETMARK_DEV [SETMARK_DEV ...] [--rounds 5] [--only SHAPE[,SHAPE...]] [--cpus 0,1]
+                   [--write DIR]
 
 `--write DIR` only writes the documents (SHAPE-N.smk) into DIR, for `same_bytes.py --file`."""
 import argparse
@@ -44,16 +45,118 @@ def table(n):
     return PAGE + "#table(columns: 4, " + ", ".join(f"[c{i}]" for i in range(n)) + ")\n"
 
 
+def paras(start, n, per=10, note=False):
+    # n paragraphs of `per` words, each with a note when asked.
+    return "\n\n".join(f"{words(start + i * per, per)}" + (f"#footnote[Note {start + i:06d}.]" if note else "")
+                         for i in range(n))
+
+
+def list_nested(n):
+    # A bullet list of n items, each with a numbered list of two items.
+    return PAGE + "".join(f"- {words(i * 30, 10)}\n  + {words(i * 30 + 10, 8)}\n  + {words(i * 30 + 20, 8)}\n"
+                          for i in range(n))
+
+
+def quote(n):
+    return PAGE + "#quote(block: true)[\n" + paras(0, n) + "\n]\n"
+
+
+def quote_in_list(n):
+    # One item whose body is a quote of n paragraphs.
+    return PAGE + "#list([#quote(block: true)[\n" + paras(0, n) + "\n]])\n"
+
+
+def list_in_quote(n):
+    return PAGE + "#quote(block: true)[\n" + "".join(f"- {words(i * 10, 10)}\n" for i in range(n)) + "]\n"
+
+
+def rows(n, cols=3, note_every=0):
+    cells = []
+    for i in range(n):
+        for c in range(cols):
+            k = i * cols + c
+            note = f"#footnote[Note {k:06d}.]" if note_every and k % note_every == 0 else ""
+            cells.append(f"[{words(k * 3, 3)}{note}]")
+    return ", ".join(cells)
+
+
+def table_in_list(n):
+    # One item whose body is a table of n rows.
+    return PAGE + "#list([#table(columns: 3, " + rows(n) + ")])\n"
+
+
+def table_in_quote(n):
+    return PAGE + "#quote(block: true)[#table(columns: 3, " + rows(n) + ")]\n"
+
+
+def table_header_footer(n):
+    # A table of n rows over many pages, its header and footer repeated on each.
+    return (PAGE + "#table(columns: 3, table.header([Head a], [Head b], [Head c]), " + rows(n)
+            + ", table.footer([Foot a], [Foot b], [Foot c]))\n")
+
+
+def table_rowspans(n):
+    # n pairs of rows under a cell spanning both.
+    cells = []
+    for i in range(n):
+        cells.append(f"table.cell(rowspan: 2)[{words(i * 9, 3)}]")
+        cells += [f"[{words(i * 9 + 3, 3)}]", f"[{words(i * 9 + 6, 3)}]", f"[x{i:06d}]", f"[y{i:06d}]"]
+    return PAGE + "#table(columns: 3, " + ", ".join(cells) + ")\n"
+
+
+def notes_in_cells(n):
+    return PAGE + "#table(columns: 3, " + rows(n, note_every=3) + ")\n"
+
+
+def notes_in_list(n):
+    return PAGE + "".join(f"- {words(i * 10, 10)}#footnote[Note {i:06d}.]\n" for i in range(n))
+
+
+def notes_in_quote(n):
+    return PAGE + "#quote(block: true)[\n" + paras(0, n, note=True) + "\n]\n"
+
+
+def notes_in_block(n):
+    # One breakable block of automatic width, a note in every paragraph.
+    return PAGE + "#block[\n" + paras(0, n, note=True) + "\n]\n"
+
+
+def float_in_block(n):
+    # One breakable block of n paragraphs with a float after every tenth.
+    body = "\n\n".join(words(i * 10, 10) + (f"\n\n#place(top, float: true)[Float {i:06d}.]" if i % 10 == 0 else "")
+                         for i in range(n))
+    return PAGE + "#block(breakable: true)[\n" + body + "\n]\n"
+
+
+def list_in_cell(n):
+    # A table whose one breakable row holds a list of n items.
+    return PAGE + "#table(columns: 2, [Side], [" + "".join(f"- {words(i * 10, 10)}\n" for i in range(n)) + "])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
     "notes_in_one_paragraph": (notes_in_one_paragraph, [2000, 4000, 8000]),
     "notes_over_pages": (notes_over_pages, [2000, 4000, 8000]),
     "table": (table, [10000, 20000, 40000]),
+    "list_nested": (list_nested, [250, 500, 1000]),
+    "quote": (quote, [1000, 2000, 4000]),
+    "quote_in_list": (quote_in_list, [1000, 2000, 4000]),
+    "list_in_quote": (list_in_quote, [1000, 2000, 4000]),
+    "table_in_list": (table_in_list, [250, 500, 1000]),
+    "table_in_quote": (table_in_quote, [500, 1000, 2000]),
+    "table_header_footer": (table_header_footer, [500, 1000, 2000]),
+    "table_rowspans": (table_rowspans, [125, 250, 500]),
+    "notes_in_cells": (notes_in_cells, [250, 500, 1000]),
+    "notes_in_list": (notes_in_list, [500, 1000, 2000]),
+    "notes_in_quote": (notes_in_quote, [500, 1000, 2000]),
+    "notes_in_block": (notes_in_block, [500, 1000, 2000]),
+    "float_in_block": (float_in_block, [1000, 2000, 4000]),
+    "list_in_cell": (list_in_cell, [500, 1000, 2000]),
 }
 
 
-def compile_once(dev, path, out):
+def compile_once(dev, path, out, cpus="0,1"):
     """The time and the peak resident memory (MB) of one compile."""
     return compile_usage(dev, path, out)[:2]
 
@@ -62,7 +165,7 @@ def compile_usage(dev, path, out):
     """The time, the peak resident memory (MB) and the processor time (user and system) of one
     compile."""
     start = time.perf_counter()
-    p = subprocess.Popen(["taskset", "-c", "0,1", dev, "compile", path, out], stdout=subprocess.DEVNULL,
+    p = subprocess.Popen(["taskset", "-c", cpus, dev, "compile", path, out], stdout=subprocess.DEVNULL,
                          stderr=subprocess.PIPE)
     err = p.stderr.read()
     _, status, usage = os.wait4(p.pid, 0)
@@ -79,8 +182,9 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--only")
     ap.add_argument("--write")
+    ap.add_argument("--cpus", default="0,1", help="the two cores of the series (taskset -c)")
     a = ap.parse_args()
-    shapes = {k: v for k, v in SHAPES.items() if not a.only or k == a.only}
+    shapes = {k: v for k, v in SHAPES.items() if not a.only or k in a.only.split(",")}
     if a.write:
         os.makedirs(a.write, exist_ok=True)
         for name, (make, sizes) in shapes.items():
@@ -103,14 +207,17 @@ def main():
         for _ in range(a.rounds):
             for name, n, path in docs:
                 for dev in a.devs:
-                    times.setdefault((dev, name, n), []).append(compile_once(dev, path, out))
+                    times.setdefault((dev, name, n), []).append(compile_once(dev, path, out, a.cpus))
         for name, (_, sizes) in shapes.items():
             for dev in a.devs:
-                medians = [statistics.median(t for t, _ in times[(dev, name, n)]) for n in sizes]
-                peaks = [statistics.median(m for _, m in times[(dev, name, n)]) for n in sizes]
+                medians = [statistics.median(t for t, _, _ in times[(dev, name, n)]) for n in sizes]
+                peaks = [statistics.median(m for _, m, _ in times[(dev, name, n)]) for n in sizes]
+                cpus = [statistics.median(c for _, _, c in times[(dev, name, n)]) for n in sizes]
                 steps = " ".join(f"x{b / a_:.2f}" for a_, b in zip(medians, medians[1:]))
-                cells = "  ".join(f"{n}: {m * 1000:.0f} ms {p:.0f} MB" for n, m, p in zip(sizes, medians, peaks))
-                print(f"{name:24s} {dev:40s} {cells}  ({steps})")
+                cpu_steps = " ".join(f"x{b / a_:.2f}" for a_, b in zip(cpus, cpus[1:]))
+                cells = "  ".join(f"{n}: {m * 1000:.0f} ms ({c * 1000:.0f} cpu) {p:.0f} MB"
+                                  for n, m, c, p in zip(sizes, medians, cpus, peaks))
+                print(f"{name:24s} {dev:40s} {cells}  ({steps}; cpu {cpu_steps})", flush=True)
 
 
 if __name__ == "__main__":

@@ -799,11 +799,15 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   if (!piece.lasting || piece.whole_only || !g_resumable_rests.load(std::memory_order_relaxed)) return First{};
   RegionSequence laid = regions;
   laid.expand.y = regions.expand.y && piece.alone;
-  auto fresh = flow_block_multi_resumable(piece.element, engine, piece.locator, piece.styles, laid, piece.lasting);
-  if (!fresh) return std::unexpected(std::move(fresh.error()));
-  if (!*fresh) return First{};
   auto session = std::make_shared<RestSession>();
-  session->layout = std::move(*fresh);
+  if (piece.begun) session->layout = piece.begun->layout->resume(laid);
+  if (!session->layout) {
+    auto fresh = flow_block_multi_resumable(piece.element, engine, piece.locator, piece.styles, laid, piece.lasting);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (!*fresh) return First{};
+    session->layout = std::move(*fresh);
+  }
+  piece.begun = session;
   if (auto r = session->layout->extend(engine, 2); !r) return std::unexpected(std::move(r.error()));
   const std::vector<Frame>& frames = session->layout->frames();
   if (frames.empty()) fatal("a block fragment without frames");

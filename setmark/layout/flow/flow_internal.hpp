@@ -61,6 +61,8 @@ struct SingleBlockPiece {
   bool alone = false;
 };
 
+struct RestSession;
+
 struct MultiBlockPiece {
   PieceCache<LayoutFragment> cache;
   // The marks of the cached fragment's leading frames: `marks[i]` covers its first i frames.
@@ -77,6 +79,9 @@ struct MultiBlockPiece {
   MemoNoteBits later = 0;
   // Whether a resumable layout of it was refused: its rests are laid out whole.
   bool whole_only = false;
+  // The resumable layout of its latest first region, which a flow gone back to a position
+  // before the block resumes over its new regions instead of laying the block out anew.
+  std::shared_ptr<RestSession> begun;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
   // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
   // would die with that layout, and the memoised whole layout serves better.

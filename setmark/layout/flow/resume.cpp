@@ -102,11 +102,6 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
   bool reads_beyond() const override { return reads_.beyond; }
-  bool holds_breakable_blocks() const {
-    for (const FlowPiece& p : source_->flow.pieces)
-      if (p.kind == PieceKind::MultiBlock) return true;
-    return false;
-  }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
     if (!regions_resume_alike(regions, regions_) || regions.expand.x != regions_.expand.x ||
@@ -278,10 +273,8 @@ Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
   auto natural = flow_session(engine, content, locator, styles, own);
   if (!natural) return std::unexpected(std::move(natural.error()));
   if (!*natural) return None{};
-  // Fitted to its widest frame, the flow is laid out to its end at each region: a breakable
-  // block in it (a table, a list) would be laid out to its end again each time, more work
-  // than the whole block's layout, so such a flow is not resumed.
-  if (fits && !own.expand.x && (*natural)->holds_breakable_blocks()) return None{};
+  // Fitted to its widest frame, the flow is laid out to its end at each region; a breakable
+  // block in it (a table, a list) resumes its own latest layout there (`MultiBlockPiece::begun`).
   auto body = std::make_shared<FlowSource>();
   body->content = content;
   body->locator = locator;

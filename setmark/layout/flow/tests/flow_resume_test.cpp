@@ -70,6 +70,10 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"nested blocks", page + "#block[Outer.\n\n#block[" + paragraphs(30, 2) + "]\n\nMiddle.\n\n#block(width: 90%)[" +
                             paragraphs(20, 1) + "]]\nEnd"},
       {"a quote", page + "#quote(block: true)[" + paragraphs(40, 1) + "]\nEnd"},
+      {"a table in a block of its widest line", page + "#block[Before.\n\n#table(columns: 3" + rows(60, 4) +
+                                                    ")\n\nAfter.]\nEnd"},
+      {"a list in a block of its widest line", page + "#block[#enum(" + rows(40, 3).substr(2) + ")]\nEnd"},
+      {"a block in a block in padding", page + "#pad(x: 1em)[#block[#block[" + paragraphs(30, 1) + "]]]\nEnd"},
       {"in a list item", page + "#enum([First.], [#block[" + paragraphs(25, 2) + "]], [Last.])\nEnd"},
       {"labelled", page + "#block[" + paragraphs(30, 1) + "] <b>\nEnd"},
       {"linked", page + "#link(\"https://example.org\")[#block[" + paragraphs(30, 1) + "]]\nEnd"},
@@ -106,24 +110,28 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
 // block's flow composed its regions again once for each page before theirs. A block of its
 // own width goes on from the page before; one as wide as its widest line lays its flow out in
 // its natural width to its end at each page (that width depends on every page), the widened
-// layout from the page before.
+// layout from the page before. A block in such a flow goes on from its own latest layout
+// where the flow goes back to a page before it began.
 TEST(FlowResume, ABlockGoesOnFromAnEarlierPageInsteadOfItsFirstChild) {
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   struct Case {
     const char* what;
     std::string markup;
-    std::size_t factor;
+    double factor;
   };
   const Case cases[] = {
       {"a sized width", page + "#block(width: 100%)[" + paragraphs(200, 1) + "]\n", 3},
       {"its widest line", page + "#block[" + paragraphs(200, 1) + "]\n", 2},
+      {"a quote", page + "#quote(block: true)[" + paragraphs(200, 1) + "]\n", 2},
+      {"a block in padding", page + "#pad(x: 1em)[#block[" + paragraphs(200, 1) + "]]\n", 2},
+      {"a block in a block", page + "#block[#block[" + paragraphs(200, 1) + "]]\n", 1.3},
   };
   for (const Case& c : cases) {
     ResumeRun whole = compiled(c.markup, false);
     ResumeRun resumed = compiled(c.markup, true);
     ASSERT_EQ(resumed.pages, whole.pages) << c.what;
     EXPECT_GE(compile_markup(c.markup).pages, 12u) << c.what;
-    EXPECT_LT(resumed.work * c.factor, whole.work) << c.what << ": " << resumed.work << " against " << whole.work;
+    EXPECT_LT(double(resumed.work) * c.factor, double(whole.work)) << c.what << ": " << resumed.work << " against " << whole.work;
   }
 }
 
