@@ -157,11 +157,11 @@ SHAPES = {
 
 
 def compile_once(dev, path, out, cpus="0,1"):
-    """The time and the peak resident memory (MB) of one compile."""
-    return compile_usage(dev, path, out)[:2]
+    """The time, the peak resident memory (MB) and the processor time of one compile."""
+    return compile_usage(dev, path, out, cpus)
 
 
-def compile_usage(dev, path, out):
+def compile_usage(dev, path, out, cpus="0,1"):
     """The time, the peak resident memory (MB) and the processor time (user and system) of one
     compile."""
     start = time.perf_counter()
