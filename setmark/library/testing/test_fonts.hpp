@@ -57,7 +57,19 @@ inline FontTables sfnt_tables(std::string_view file) {
   return tables;
 }
 
-// An sfnt file of the tables (sorted by tag, each padded to four bytes); checksums are 0.
+// The sfnt checksum of a table: the sum of its big-endian 32-bit words, zero-padded.
+inline std::uint32_t sfnt_table_checksum(std::string_view data) {
+  std::uint32_t sum = 0;
+  for (std::size_t at = 0; at < data.size(); at += 4) {
+    std::uint32_t word = 0;
+    for (std::size_t k = 0; k < 4; ++k) word = word << 8 | (at + k < data.size() ? (unsigned char)data[at + k] : 0u);
+    sum += word;
+  }
+  return sum;
+}
+
+// An sfnt file of the tables (sorted by tag, each padded to four bytes) with their checksums;
+// head's whole-file adjustment is left as it was.
 inline std::string sfnt_file(std::string_view version, FontTables tables) {
   std::sort(tables.begin(), tables.end());
   std::string out(version.substr(0, 4));
@@ -69,7 +81,7 @@ inline std::string sfnt_file(std::string_view version, FontTables tables) {
   std::string body;
   for (auto& [tag, data] : tables) {
     out += tag;
-    put_u32(out, 0);
+    put_u32(out, sfnt_table_checksum(data));
     put_u32(out, std::uint32_t(at + body.size()));
     put_u32(out, std::uint32_t(data.size()));
     body += data;

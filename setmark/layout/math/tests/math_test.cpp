@@ -18,6 +18,7 @@
 #include "library/foundations/styles.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "library/testing/element_args.hpp"
+#include "library/testing/test_fonts.hpp"
 #include "realize/compile.hpp"
 #include "realize/routines.hpp"
 #include "tools/fs_environment.hpp"
@@ -808,6 +809,122 @@ TEST_F(MathTest, AccentOverATallBaseIsFlattened) {
   ASSERT_NE(plain[0], flat[0]);
   const std::uint16_t expected[] = {flat[0], flat[0], plain[0], plain[0]};
   for (std::size_t k = 0; k < std::size(bases); ++k) EXPECT_EQ(accents[k], expected[k]) << "accent over " << bases[k];
+}
+
+
+// The math font's bytes with one MathKern table added for a glyph at a corner (0 top left,
+// 1 top right, 2 bottom right, 3 bottom left): a MathKernInfo appended to the MATH table
+// and linked from its MathGlyphInfo.
+Bytes math_font_with_kern(std::uint16_t glyph, int corner, const std::vector<int>& heights,
+                          const std::vector<int>& kerns) {
+  const std::string src = testing::read_font_file(kMathFont);
+  testing::FontTables tables = testing::sfnt_tables(src);
+  auto math = std::find_if(tables.begin(), tables.end(), [](const auto& t) { return t.first == "MATH"; });
+  if (math == tables.end()) throw std::runtime_error("the math font has no MATH table");
+  std::string& t = math->second;
+  auto u16 = [&](std::size_t at) { return std::size_t((unsigned char)t[at]) << 8 | (unsigned char)t[at + 1]; };
+  const std::size_t info = u16(6);
+  if (u16(info + 6) != 0) throw std::runtime_error("the math font already has kern information");
+  while (t.size() % 2) t += '\0';
+  const std::size_t at = t.size();
+  if (at - info > 0xFFFF) throw std::runtime_error("the MATH table is too long to link a kern table");
+  t[info + 6] = char((at - info) >> 8);
+  t[info + 7] = char((at - info) & 0xFF);
+  // Coverage at 2 + 2 + 8 = 12, the kern table after it at 18; the font's corner order is
+  // top right, top left, bottom right, bottom left.
+  std::string kinfo;
+  testing::put_u16(kinfo, 12);
+  testing::put_u16(kinfo, 1);
+  const int slot = corner == 0 ? 1 : corner == 1 ? 0 : corner;
+  for (int k = 0; k < 4; ++k) testing::put_u16(kinfo, k == slot ? 18 : 0);
+  testing::put_u16(kinfo, 1);
+  testing::put_u16(kinfo, 1);
+  testing::put_u16(kinfo, glyph);
+  testing::put_u16(kinfo, unsigned(heights.size()));
+  for (int v : heights) testing::put_u16(kinfo, std::uint16_t(std::int16_t(v))), testing::put_u16(kinfo, 0);
+  for (int v : kerns) testing::put_u16(kinfo, std::uint16_t(std::int16_t(v))), testing::put_u16(kinfo, 0);
+  t += kinfo;
+  return Bytes(testing::sfnt_file(src, std::move(tables)));
+}
+
+// A script moves from its base by the corner kern of either glyph, looked up at the two
+// heights the script shift gives (base ascent − shift and shift − script descent above;
+// script ascent − shift and shift − base descent below), unrounded, in points: the
+// correction height just below the larger height selects the kern after it, the one just
+// above selects the kern before it, and a height above all takes the last.
+TEST_F(MathTest, ScriptKernIsLookedUpAtTheUnroundedScaledHeight) {
+  const std::filesystem::path root = dir() / "kern";
+  std::filesystem::create_directories(root);
+  auto layout = [&](std::shared_ptr<const FontSet> fonts, std::string_view markup) {
+    FsEnvironment env(root, root / "main.smk");
+    env.use_fonts(std::move(fonts));
+    // The font is the only one, so the equations name its family themselves.
+    std::ofstream(root / "main.smk") << "#set text(font: \"Latin Modern Math\", size: 10pt)\n"
+                                     << "#show math.equation: set text(font: \"Latin Modern Math\")\n"
+                                     << markup;
+    CompileResult r = compile(env);
+    if (!r.document) throw std::runtime_error(r.errors.empty() ? "no document" : std::string(r.errors[0].message.str()));
+    auto found = runs(r.document->pages.at(0).frame);
+    if (found.size() != 2) throw std::runtime_error("expected a base and a script");
+    struct Placed {
+      double x, y, size;
+      std::uint16_t id;
+    };
+    std::array<Placed, 2> out;
+    for (std::size_t k = 0; k < 2; ++k)
+      out[k] = {pt_of(found[k].first.x), pt_of(found[k].first.y), pt_of(found[k].second->size),
+                found[k].second->glyphs[0].id};
+    return out;
+  };
+  const auto plain_fonts = font_set_from_files({kMathFont});
+  const double upem = facts().upem;
+  struct Setting {
+    const char* markup;
+    int corner;             // the base's corner the script touches
+    bool script_kerns;      // the kern table is the script's (at the opposite corner), else the base's
+  };
+  const Setting settings[] = {{"$V^x$", 1, true}, {"$V_x$", 2, true}, {"$V^x$", 1, false}, {"$V_x$", 2, false}};
+  for (const Setting& set : settings) {
+    const std::string what = std::string(set.markup) + (set.script_kerns ? " (script kern)" : " (base kern)");
+    const auto [base, script] = layout(plain_fonts, set.markup);
+    ASSERT_DOUBLE_EQ(base.size, 10.0) << what;
+    const auto mb = facts().measure(base.id, base.size), ms = facts().measure(script.id, script.size);
+    const bool top = set.corner == 1;
+    const double shift = top ? base.y - script.y : script.y - base.y;
+    const double h1 = top ? mb[1] - shift : ms[1] - shift;
+    const double h2 = top ? shift - ms[2] : shift - mb[2];
+    // Design units of the kerning glyph, at its own size: the script's fall between units
+    // (the shift is in units of the base size), the base's land on one.
+    const auto& kerning = set.script_kerns ? script : base;
+    const int corner = set.script_kerns ? (set.corner + 2) % 4 : set.corner;
+    const double units = std::max(h1, h2) / kerning.size * upem;
+    const double frac = units - std::floor(units);
+    const bool on_unit = frac < 1e-6 || frac > 1 - 1e-6;
+    ASSERT_EQ(on_unit, !set.script_kerns) << what << ": the larger height is " << units << " units";
+    struct Case {
+      std::vector<int> heights, kerns;
+      int expected;
+    };
+    // A correction height equal to the height is not passed, so on a unit the closest
+    // heights around it are one unit off.
+    const int below = on_unit ? int(std::lround(units)) - 1 : int(std::floor(units));
+    const int above = on_unit ? below + 2 : below + 1;
+    const Case cases[] = {
+        {{below}, {0, 100}, 100},                      // just below the height: the kern after it
+        {{above}, {0, 100}, 0},                        // just above: the kern before it
+        {{below - 300, below - 200}, {-50, -20, 70}, 70},  // above every correction height: the last
+    };
+    for (const Case& c : cases) {
+      auto fonts = build_font_set({math_font_with_kern(kerning.id, corner, c.heights, c.kerns)});
+      ASSERT_EQ(fonts->fonts.size(), 1u);
+      const auto [kbase, kscript] = layout(fonts, set.markup);
+      EXPECT_EQ(kbase.id, base.id);
+      EXPECT_EQ(kscript.id, script.id);
+      EXPECT_DOUBLE_EQ(kscript.y - kbase.y, script.y - base.y) << what;
+      EXPECT_NEAR((kscript.x - kbase.x) - (script.x - base.x), c.expected / upem * kerning.size, 1e-9)
+          << what << " with the first correction height " << c.heights[0] << " at " << units;
+    }
+  }
 }
 
 }  // namespace
