@@ -209,7 +209,11 @@ test('an image inserted from the toolbar is copied into assets/images and shown 
   // An ornament chosen in the picker goes in as a block of size 1.
   await app.clickButton('Insert Ornament');
   await app.waitFor(`return !!document.querySelector('.ornament-picker-popup')`);
-  await app.waitFor(`const t = document.querySelector('.ornament-picker-popup .ornament-tile'); if (t) return true; document.querySelector('.ornament-picker-popup .ornament-section-header')?.click(); return false;`);
+  // A picker whose sections are folded shows its tiles once a section's header is pressed.
+  if (!(await app.client.executeScript(`return !!document.querySelector('.ornament-picker-popup .ornament-tile')`, []))) {
+    await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-section-header')`);
+  }
+  await app.waitFor(`return !!document.querySelector('.ornament-picker-popup .ornament-tile')`);
   const chosen = await app.client.executeScript(`return document.querySelector('.ornament-picker-popup .ornament-tile').getAttribute('aria-label')`, []);
   await pointerClick(app, `document.querySelector('.ornament-picker-popup .ornament-tile')`);
   await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`);

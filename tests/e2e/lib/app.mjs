@@ -506,7 +506,7 @@ export async function inSettings(a, tab, body) {
   await a.waitForText('Settings', 'h2');
   await a.clickButton(tab);
   await body();
-  await a.client.executeScript(`document.querySelector('.settings-modal [aria-label=Close]').click()`, []);
+  await pointerClick(a, `document.querySelector('.settings-modal [aria-label=Close]')`);
   await a.waitFor(`return !document.querySelector('.settings-modal[open]')`);
 }
 
@@ -562,7 +562,7 @@ export async function importAsProject(a, file, name, container) {
   await a.waitForText('Import Manuscript', 'h2');
   appendFileSync(a.sandbox.env.PROSELANE_TEST_DIALOGS, `${file}\n`);
   await a.waitFor(`return document.querySelectorAll('.import-mode-choice').length === 2`);
-  await a.client.executeScript(`document.querySelectorAll('.import-mode-choice')[1].click(); return true;`, []);
+  await pointerClick(a, `document.querySelectorAll('.import-mode-choice')[1]`);
   await a.waitForText('Import Summary', 'h2');
   const field = await a.client.findElement('css selector', '#import-project-name');
   const id = field['element-6066-11e4-a23a-4a52-b6e1bd5b26c3'] ?? Object.values(field)[0];
