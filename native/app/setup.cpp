@@ -5,10 +5,12 @@
 
 #include "menus.h"
 #include "app/sizing/window_size.h"
+#include "core/asset_files.h"
 #include "core/drop.h"
 #include "hostkit/acl/granted_paths.h"
 #include "instance/deep_link.h"
 #include "pdf/engine_environment.h"
+#include "plugins/plugins.h"
 
 namespace proselane {
 namespace {
@@ -32,6 +34,10 @@ void install_granted_paths(hostkit::App& app) {
   app.manage(grants);
   app.manage(std::make_shared<hostkit::DropGrants>(hostkit::DropGrants{[grants](const std::vector<std::string>& paths) {
     for (const auto& path : paths) grants->grant_dropped(path);
+  }}));
+  // The page's pictures are served from the same places its file reads reach, and no others.
+  app.manage(std::make_shared<hostkit::AssetFiles>(hostkit::AssetFiles{[&app](const std::string& path) {
+    return hostkit::plugins::read_granted_file(app, path);
   }}));
 }
 

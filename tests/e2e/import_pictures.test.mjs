@@ -7,7 +7,7 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync, spawnSync } from 'node:child_process';
-import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, statSync, writeFileSync } from 'node:fs';
+import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, renameSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { exportedLine, launch, makeSandbox, pointerClick, waitForSavedProject } from './lib/app.mjs';
 import { pressKeys } from './lib/keys.mjs';
@@ -148,8 +148,8 @@ The gulls did not care.
   assert.ok(readFileSync(path.join(coast.handle, 'assets', 'images', 'map.png')).equals(MAP));
   const chapterDir = path.join(coast.handle, 'content', 'body', 'the-coast');
   const scene = readFileSync(path.join(chapterDir, readdirSync(chapterDir).find((f) => f.endsWith('.md'))), 'utf8');
-  const address = `asset://localhost${`${coast.handle}/assets/images/map.png`.split('/').map(encodeURIComponent).join('/')}`;
-  assert.ok(scene.includes(`![The map of the coast](${address})`), scene);
+  // Named relative to the project folder, so that a moved project still shows it.
+  assert.ok(scene.includes('![The map of the coast](assets/images/map.png)'), scene);
   assert.ok(scene.includes('![](images/tide-table.png)'), scene);
   // The editor shows the map (the missing picture cannot be drawn).
   await app.waitFor(`return document.querySelectorAll('.ProseMirror img').length === 2`, 20000);
@@ -223,4 +223,25 @@ d.save(sys.argv[2])`, held, source]);
   await press('ctrl+o');
   await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(coast.handle)}`);
   await app.waitFor(`return [...document.querySelectorAll('.ProseMirror img')].some((i) => i.complete && i.naturalWidth === 6 && i.naturalHeight === 3)`, 20000);
+
+  // ---- moved by another program while closed: opened where it went, the map is still shown ---
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${harbour.handle}\n`);
+  await press('ctrl+o');
+  await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(harbour.handle)}`);
+  const moved = `${coast.handle}-moved`;
+  renameSync(coast.handle, moved);
+  appendFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, `${moved}\n`);
+  await press('ctrl+o');
+  await waitForSavedProject(app, `p.projectHandle === ${JSON.stringify(moved)}`);
+  await app.waitFor(`return [...document.querySelectorAll('.ProseMirror img')].some((i) => i.complete && i.naturalWidth === 6 && i.naturalHeight === 3 && i.src.includes('-moved/'))`, 20000);
+
+  // The page's pictures come only from where its file reads reach: a picture beside the
+  // sandbox, in no folder the author chose, is not served.
+  const stray = path.join(sandbox.dir, 'stray.png');
+  writeFileSync(stray, MAP);
+  const loads = (file) => app.run(`const done = arguments[arguments.length - 1];
+    const i = new Image(); i.onload = () => done(true); i.onerror = () => done(false);
+    i.src = 'asset://localhost' + arguments[0].split('/').map(encodeURIComponent).join('/');`, file);
+  assert.equal(await loads(path.join(moved, 'assets', 'images', 'map.png')), true);
+  assert.equal(await loads(stray), false);
 });

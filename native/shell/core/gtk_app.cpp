@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "builder.h"
+#include "core/asset_files.h"
 #include "core/bridge_script.h"
 #include "core/channel_message.h"
 #include "core/drop.h"
@@ -723,12 +724,12 @@ void GtkApp::serve_asset(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::string file = percent_decode(uri_path(uri ? uri : ""));
   PageResponse res;
-  std::error_code ec;
-  if (file.empty() || file[0] != '/' || !fs::is_regular_file(file, ec)) {
+  auto files = state<AssetFiles>();
+  auto bytes = files && files->read ? files->read(file) : std::unexpected(std::string("no asset files"));
+  if (!bytes) {
     res = error_response(404, "not found");
   } else {
-    std::ifstream in(file, std::ios::binary);
-    res.body.assign(std::istreambuf_iterator<char>(in), {});
+    res.body = std::move(*bytes);
     gboolean uncertain = FALSE;
     char* type = g_content_type_guess(file.c_str(), reinterpret_cast<const guchar*>(res.body.data()),
                                       std::min<size_t>(res.body.size(), 4096), &uncertain);

@@ -730,4 +730,14 @@ class FsPlugin final : public Plugin {
 
 std::unique_ptr<Plugin> make_fs_plugin() { return std::make_unique<FsPlugin>(); }
 
+std::expected<std::string, std::string> read_granted_file(App& app, const std::string& path) {
+  if (path.empty() || path.front() != '/' || path.find('\0') != std::string::npos)
+    return std::unexpected("forbidden path: " + path);
+  std::string normal = normalize_path(path);
+  auto grants = app.state<acl::GrantedPaths>();
+  auto root = grants ? grants->root_of(normal) : std::nullopt;
+  if (!root) return std::unexpected("forbidden path: " + normal);
+  return read_bytes(Place{std::move(normal), std::move(*root)});
+}
+
 }  // namespace hostkit::plugins

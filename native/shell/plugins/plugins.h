@@ -24,6 +24,10 @@ std::unique_ptr<Plugin> make_credentials_plugin();  // "credentials"
 // Main thread.
 std::expected<void, std::string> open_path_with_default_app(const std::string& path);
 
+// A file's bytes, read as the fs plug-in reads them: under a granted folder (or a granted file),
+// following no link below the grant, capped by the file's kind. The asset scheme serves these.
+std::expected<std::string, std::string> read_granted_file(App& app, const std::string& path);
+
 // Waits until every queued store operation (saves included) has finished.
 // Call before the process ends; a no-op when the app has no store plug-in.
 void flush_stores(App& app);

@@ -1,5 +1,6 @@
 // Saved copies of a scene's text: kept per scene (newest first, at most 20), read lazily from
 // "snapshots/<scene>/" of the project folder and written back when a save runs.
+import { pictureCodec } from "../services/project/pictureAddresses";
 import { create } from "zustand";
 import { getLiveEditor } from "./liveEditor";
 import { type FileSystem, fileSystem, isSafeName } from "../services/project/fileSystem";
@@ -230,7 +231,7 @@ export function createSnapshotStore(env: SnapshotEnv) {
         await fs.ensureDirectory(projectPath, folder);
         for (const snapshot of list) {
           if (!isSafeName(snapshot.id)) continue;
-          await fs.writeFile(projectPath, `${folder}/${snapshot.id}.md`, serializeSnapshotFile(snapshot, codec));
+          await fs.writeFile(projectPath, `${folder}/${snapshot.id}.md`, serializeSnapshotFile(snapshot, pictureCodec(codec, projectPath)));
         }
         await fs.writeFile(projectPath, `${folder}/index.json`, snapshotIndex(list));
       }
@@ -366,7 +367,7 @@ export function createSnapshotStore(env: SnapshotEnv) {
           for (const name of names) {
             if (!name.endsWith(".md") || !isSafeName(name)) continue;
             try {
-              const parsed = parseSnapshotFile(await fs.readFile(projectPath, `${folder}/${name}`), name, sceneId, codec);
+              const parsed = parseSnapshotFile(await fs.readFile(projectPath, `${folder}/${name}`), name, sceneId, pictureCodec(codec, projectPath));
               if (parsed) read.push(parsed);
             } catch (error) {
               console.error(`Failed to load snapshot ${name}`, error);

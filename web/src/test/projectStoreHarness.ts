@@ -54,3 +54,13 @@ export function freshProjectStores(): void {
   vi.spyOn(console, "warn").mockImplementation(() => {});
   vi.spyOn(console, "error").mockImplementation(() => {});
 }
+
+/** Another program moves or renames a folder of the fake disk: every file and folder below goes along. */
+export function moveFolder(fake: FakeFs, from: string, to: string): void {
+  for (const [path, data] of [...fake.files]) {
+    if (!path.startsWith(`${from}/`)) continue;
+    fake.files.delete(path);
+    fake.files.set(to + path.slice(from.length), data);
+  }
+  for (const dir of [...fake.dirs]) if (dir === from || dir.startsWith(`${from}/`)) fake.dirs.add(to + dir.slice(from.length));
+}

@@ -338,6 +338,39 @@ TEST_F(Fs, MissingFileGivesTheOsErrorText) {
                                " with error: No such file or directory (os error 2)");
 }
 
+TEST_F(Fs, TheAssetSchemeServesOnlyWhatTheFileReadsReach) {
+  TempDir outside;
+  std::filesystem::create_directories(dir / "assets/images");
+  write_file(dir / "assets/images/map.png", "\x89PNG map");
+  write_file(outside / "secret.txt", "key");
+  write_file(outside / "chosen.png", "\x89PNG chosen");
+  ASSERT_EQ(::symlink((outside / "secret.txt").c_str(), (dir / "assets/images/link.png").c_str()), 0);
+  grants->grant_file(outside / "chosen.png");
+  struct Case {
+    std::string path;
+    std::string bytes;  // empty: refused
+  } cases[] = {
+      {dir / "assets/images/map.png", "\x89PNG map"},
+      {dir / "assets/images/../images/map.png", "\x89PNG map"},
+      {outside / "chosen.png", "\x89PNG chosen"},
+      {outside / "secret.txt", ""},
+      {dir / "assets/images/../../" + std::filesystem::path(outside.path()).filename().string() + "/secret.txt", ""},
+      {dir / "assets/images/link.png", ""},
+      {dir / "assets/images", ""},
+      {"assets/images/map.png", ""},
+      {"/etc/passwd", ""},
+  };
+  for (const auto& c : cases) {
+    auto read = hostkit::plugins::read_granted_file(app, c.path);
+    if (c.bytes.empty()) {
+      EXPECT_FALSE(read.has_value()) << c.path;
+    } else {
+      ASSERT_TRUE(read.has_value()) << c.path << ": " << read.error();
+      EXPECT_EQ(*read, c.bytes) << c.path;
+    }
+  }
+}
+
 TEST_F(Fs, PicturesAManuscriptNamesAreReadWhereverTheyLieAndNothingElseIs) {
   // The manuscript is a file chosen on its own: its folder is not granted.
   TempDir outside;

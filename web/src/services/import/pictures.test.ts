@@ -198,6 +198,7 @@ describe("a project made from an import with pictures", () => {
     const address = getAssetUrl("/b/novel", "assets/images/map.png");
     expect(sources(written.scenes[0]!.content)).toEqual([address, "images/gone.png"]);
     const scene = [...fake.files.entries()].find(([p]) => p.endsWith(".md") && p.includes("content/body"))!;
-    expect(new TextDecoder().decode(scene[1])).toContain(`![The map](${address})`);
+    // On disk relative to the project folder.
+    expect(new TextDecoder().decode(scene[1])).toContain("![The map](assets/images/map.png)");
   });
 });

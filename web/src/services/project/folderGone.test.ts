@@ -5,7 +5,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { useEditorStore } from "../../stores/editorStore";
-import { freshProjectStores, projectStoreHarness } from "../../test/projectStoreHarness";
+import { freshProjectStores, moveFolder, projectStoreHarness } from "../../test/projectStoreHarness";
 import type { AnyRecord, FolderRecordAdapter } from "./recordFiles";
 
 const editor = () => useEditorStore.getState();
@@ -117,12 +117,7 @@ describe("a project folder moved while open, opened again where it went", () => 
     const h = projectStoreHarness({ hooks: { openedAfterMove } });
     expect(await h.store.getState().createProject("Winter", "/books/winter")).toBe(true);
     // Another program renames the folder: every file and folder goes along.
-    for (const [path, data] of [...h.fake.files]) {
-      if (!path.startsWith("/books/winter/")) continue;
-      h.fake.files.delete(path);
-      h.fake.files.set(path.replace("/books/winter/", "/books/moved/"), data);
-    }
-    for (const dir of [...h.fake.dirs]) if (dir === "/books/winter" || dir.startsWith("/books/winter/")) h.fake.dirs.add(dir.replace("/books/winter", "/books/moved"));
+    moveFolder(h.fake, "/books/winter", "/books/moved");
     h.answers.push("/books/moved");
     expect(await h.store.getState().openProject()).toBe(true);
     expect(h.store.getState().projectHandle).toBe("/books/moved");

@@ -1,6 +1,7 @@
 // The project's lifecycle: creating, opening (a project folder, a series, an archive, a recent
 // project), duplicating, switching the book of a series, importing into a new project, and
 // closing, which saves what is unsaved and empties every store of the project.
+import { pictureCodec } from "./pictureAddresses";
 import { errorMessage as message } from "../../platform/errors";
 import { PROJECT_FORMAT_VERSION, UNASSIGNED_DIR, createId, isoNow, orderPrefix, sceneFileName, serializeProjectJson, slugify, uniqueName } from "./format";
 import type { FileSystem } from "./fileSystem";
@@ -214,7 +215,7 @@ export function createProjectLifecycle(ctx: ProjectContext, load: ProjectLoader,
       };
       await fs.writeProjectJson(project, manifest);
       await fs.writeFile(project, `${BODY}/chapter/_meta.yaml`, serializeChapterMeta(chapter));
-      await fs.writeFile(project, `${BODY}/chapter/001--scene-1.md`, serializeSceneFile(scene, codec));
+      await fs.writeFile(project, `${BODY}/chapter/001--scene-1.md`, serializeSceneFile(scene, pictureCodec(codec, project)));
       await closeProject();
       set({ projectHandle: project, saveError: null });
       disk.remember(manifest);
@@ -572,7 +573,7 @@ export async function writeProjectFromRecords(
     for (const scene of scenes.filter((s) => s.chapterId === chapter.id).sort((a, b) => a.order - b.order)) {
       const name = freeFileName(sceneFileName(scene.order, scene.title), (n) => used.has(n));
       used.add(name);
-      await fs.writeFile(project, `${BODY}/${chapter._dirname}/${name}`, serializeSceneFile(scene, codec));
+      await fs.writeFile(project, `${BODY}/${chapter._dirname}/${name}`, serializeSceneFile(scene, pictureCodec(codec, project)));
       written.push({ ...scene, _filename: name });
     }
   }
@@ -585,7 +586,7 @@ export async function writeProjectFromRecords(
     for (const section of list) {
       const name = freeFileName(`${orderPrefix(section.order)}--${section.type}.md`, (n) => used.has(n));
       used.add(name);
-      await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, codec));
+      await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, pictureCodec(codec, project)));
       out.push({ ...section, _filename: name });
     }
     return out;

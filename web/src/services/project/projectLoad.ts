@@ -2,6 +2,7 @@
 // unassigned scenes and the front and back matter, then the record files and the other stores'
 // files; a file that cannot be read keeps its place in the manifest. The last 20 loads' phase
 // timings are kept in memory (`loadTimings`) and in "reference/load-timings.json".
+import { pictureCodec } from "./pictureAddresses";
 import { createId, isoNow, PROJECT_FILE_NAME, UNASSIGNED_DIR, type BodyEntry, type ChapterEntry, type SceneEntry, type SectionEntry } from "./format";
 import { type FileSystem, isMissingError, isSafeName, readFailureReason, readJsonObjectFile } from "./fileSystem";
 import { keptManifestFields, projectJsonToLoadData } from "./manifest";
@@ -295,7 +296,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         const parseStart = now();
         const parsed = readChapterFile(text);
         const bodyStart = now();
-        const scene = fileToScene(parsed, child.file, chapter.id, index, codec);
+        const scene = fileToScene(parsed, child.file, chapter.id, index, pictureCodec(codec, project));
         diag.headerMs += bodyStart - parseStart;
         diag.bodyMs += now() - bodyStart;
         // A header without identifier takes the one of its manifest entry, so it is stable.
@@ -394,7 +395,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       // The rest of them could not be read.
       if (text.status === "rejected") break;
       try {
-        scenes.push(fileToScene(readChapterFile(text.value), files[i]!, null, i, codec));
+        scenes.push(fileToScene(readChapterFile(text.value), files[i]!, null, i, pictureCodec(codec, project)));
       } catch (error) {
         // Kept on disk as it is; never written over or cleaned up.
         skipped.push(`the scene file “${UNASSIGNED_DIR}/${files[i]}” could not be read (${textFailureReason(error)})`);
@@ -417,7 +418,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         continue;
       }
       try {
-        out.push(fileToSection(readChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, codec));
+        out.push(fileToSection(readChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, pictureCodec(codec, project)));
       } catch (error) {
         console.warn(`Failed to load section file: ${key}/${e.file}`, error);
         skipped.push(`the ${where} file “${e.file}” could not be read (${textFailureReason(error)})`);

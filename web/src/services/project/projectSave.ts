@@ -2,6 +2,7 @@
 // one transaction that writes scene, section and chapter files first and project.json last,
 // removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
 // the one way autosave, Save and the close guard start a save.
+import { pictureCodec } from "./pictureAddresses";
 import { errorMessage as message } from "../../platform/errors";
 import { FilesNotWrittenError } from "../../platform/fs";
 import { nextTask } from "../../utils/nextTask";
@@ -113,7 +114,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const folder = `${BODY}/${dir}`;
       const current = state().scenes.find((s) => s.id === sceneId) ?? scene;
       const name = sceneFileFor(current, folder, state().scenes);
-      await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, codec));
+      await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, pictureCodec(codec, project)));
       await afterWrite();
       if (name !== current._filename) ctx.editor.getState().setSceneFilename(sceneId, name);
       hooks.breadcrumb?.("save", "scene", { idSuffix: idSuffix(sceneId), durationMs: Math.round(now() - start), ok: true });
@@ -133,7 +134,7 @@ export function createProjectSaver(ctx: ProjectContext) {
     const list = section.category === "front" ? state().frontMatter : state().backMatter;
     await fs.ensureDirectory(project, folder);
     const name = sectionFileFor(section);
-    await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, codec));
+    await fs.writeFile(project, `${folder}/${name}`, serializeSectionFile(section, pictureCodec(codec, project)));
     await afterWrite();
     const previous = section._filename;
     // The old file goes only when nothing else, on disk or in memory, still names it.
@@ -464,13 +465,13 @@ export function createProjectSaver(ctx: ProjectContext) {
       const dir = scene.chapterId === null ? UNASSIGNED_DIR : s.chapters.find((c) => c.id === scene.chapterId)!._dirname;
       if (scene.chapterId) touched.add(scene.chapterId);
       const rev = s.recordRevision("scene", id);
-      const text = timed("serialize", () => serializeSceneFile(scene, codec));
+      const text = timed("serialize", () => serializeSceneFile(scene, pictureCodec(codec, project)));
       files.push({ path: `${BODY}/${dir}/${scene._filename}`, text, clean: () => editor().markSceneClean(id, rev), scene: true });
     }
     for (const id of s.dirtySectionIds) {
       const section = s.getSectionById(id)!;
       const rev = s.recordRevision("section", id);
-      files.push({ path: `${sectionFolder(section.category)}/${section._filename}`, text: serializeSectionFile(section, codec), clean: () => editor().markSectionClean(id, rev) });
+      files.push({ path: `${sectionFolder(section.category)}/${section._filename}`, text: serializeSectionFile(section, pictureCodec(codec, project)), clean: () => editor().markSectionClean(id, rev) });
     }
     const writing = timed("fileWrites", () => fs.writeFilesThenProjectJson(project, files, manifest, mergeManifest));
     const listings = new Map([...touched].map((id) => [id, listChapterFolder(project, id)] as const));

@@ -1,0 +1,51 @@
+// Pictures in a scene's text: the editor shows them at the web view's asset address of their
+// file, which holds the project folder's absolute path; the file on disk names them relative to
+// the project folder, so a project that is moved, renamed or copied still shows its pictures.
+import type { BodyCodec } from "./manuscript";
+
+const ASSET = "asset://localhost";
+const IMAGES = "/assets/images/";
+
+/** The project folder as it stands in an asset address (each name percent-encoded, as `getAssetUrl` writes it). */
+const encodedFolder = (project: string) => project.replace(/\/+$/, "").split("/").map(encodeURIComponent).join("/");
+
+const IMG_SRC = /(<img\b[^>]*?\ssrc=)(["'])([^"']*)\2/gi;
+const SCHEME = /^[A-Za-z][A-Za-z0-9+.-]*:/;
+
+/** HTML for the file on disk: addresses of files of the project become paths relative to its folder. */
+export function portablePictures(html: string, project: string | null | undefined): string {
+  if (!project || !html.includes(ASSET)) return html;
+  const prefix = `${ASSET}${encodedFolder(project)}/`;
+  return html.replace(IMG_SRC, (whole, head: string, quote: string, src: string) =>
+    src.startsWith(prefix) && src.length > prefix.length ? `${head}${quote}${src.slice(prefix.length)}${quote}` : whole,
+  );
+}
+
+/**
+ * HTML for the editor: paths relative to the project folder become this folder's asset
+ * addresses, and so do the addresses an earlier version wrote for the project's own pictures
+ * where the project then lay ("…/assets/images/…" of another folder).
+ */
+export function localPictures(html: string, project: string | null | undefined): string {
+  if (!project || !html.includes("<img")) return html;
+  const folder = `${ASSET}${encodedFolder(project)}`;
+  return html.replace(IMG_SRC, (whole, head: string, quote: string, src: string) => {
+    if (src === "" || src.startsWith("/") || src.startsWith("#") || src.startsWith("//")) return whole;
+    if (src.startsWith(ASSET + "/")) {
+      if (src.startsWith(folder + "/")) return whole;
+      const at = src.lastIndexOf(IMAGES);
+      return at < 0 ? whole : `${head}${quote}${folder}${src.slice(at)}${quote}`;
+    }
+    if (SCHEME.test(src) || src.split("/").some((name) => name === ".." || name === "." || name === "")) return whole;
+    return `${head}${quote}${folder}/${src}${quote}`;
+  });
+}
+
+/** The codec of one project's files: its pictures relative on disk and at its asset addresses in memory. */
+export const pictureCodec = (codec: BodyCodec, project: string | null | undefined): BodyCodec =>
+  project
+    ? {
+        htmlToMarkdown: (html) => codec.htmlToMarkdown(portablePictures(html, project)),
+        markdownToHtml: (markdown) => localPictures(codec.markdownToHtml(markdown), project),
+      }
+    : codec;
