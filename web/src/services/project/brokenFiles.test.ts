@@ -203,3 +203,30 @@ describe("a file of the manuscript that cannot be read", () => {
     expect(h.store.getState().loadWarnings).toEqual(["the scene file “arrival/002--dusk.md” could not be read (the system answered “Input/output error (os error 5)”)"]);
   });
 });
+
+describe("unassigned scene files written by hand, without a header", () => {
+  it("each opens as a scene of its own, and an edited one is saved under its own name in place of the old file", async () => {
+    const h = projectStoreHarness({ root: ROOT });
+    writeBook(h.fake);
+    put(h.fake, `${P}/content/body/_unassigned/alpha.md`, "Alpha text.\n");
+    put(h.fake, `${P}/content/body/_unassigned/beta.md`, "Beta text.\n");
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    const loose = () => editor().scenes.filter((s) => s.chapterId === null).map((s) => s.content).sort();
+    expect(loose()).toEqual(["<p>Alpha text.</p>", "<p>Beta text.</p>"]);
+    const ids = editor().scenes.filter((s) => s.chapterId === null).map((s) => s.id);
+    expect(new Set(ids).size).toBe(2);
+    expect(ids).not.toContain("");
+
+    const alpha = editor().scenes.find((s) => s.content === "<p>Alpha text.</p>")!;
+    editor().updateSceneContent(alpha.id, "<p>Alpha edited.</p>", 2);
+    await h.store.getState().save("all");
+    await h.store.getState().closeProject();
+    const files = [...folder(h.fake)].filter(([p]) => p.includes("/_unassigned/"));
+    expect(files.map(([p]) => p.slice(p.lastIndexOf("/") + 1)).sort()).toEqual(["001--untitled.md", "beta.md"]);
+    expect(text(h.fake, `${P}/content/body/_unassigned/beta.md`)).toBe("Beta text.\n");
+
+    editor().reset();
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    expect(loose()).toEqual(["<p>Alpha edited.</p>", "<p>Beta text.</p>"]);
+  });
+});

@@ -219,6 +219,11 @@ export interface FolderIndex {
    * the file beside it that keeps that text once the chapter's details are written.
    */
   damagedMeta: Map<string, { text: string; copy: string }>;
+  /**
+   * Unassigned scene files read without an identifier (written by hand), by path: the scene
+   * each became. Its first save under the program's own name takes the old file away.
+   */
+  adoptedFiles: Map<string, string>;
   /** By scene identifier: the scenes left out at the open because their file was missing (not unreadable). */
   missingScenes: Map<string, { chapterId: string; index: number; file: string }>;
   /** The manifest's structure on disk as JSON text ("" before any manifest was read or written). */
@@ -238,6 +243,7 @@ export function createFolderIndex(): FolderIndex {
     unreadFiles: new Set(),
     skippedDirs: new Set(),
     damagedMeta: new Map(),
+    adoptedFiles: new Map(),
     missingScenes: new Map(),
     structure: "",
     kept: noKeptManifestFields(),
@@ -282,6 +288,7 @@ export function createFolderIndex(): FolderIndex {
       index.unreadFiles.clear();
       index.skippedDirs.clear();
       index.damagedMeta.clear();
+      index.adoptedFiles.clear();
       index.missingScenes.clear();
     },
   };

@@ -395,7 +395,13 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
       // The rest of them could not be read.
       if (text.status === "rejected") break;
       try {
-        scenes.push(fileToScene(readChapterFile(text.value), files[i]!, null, i, pictureCodec(codec, project)));
+        const scene = fileToScene(readChapterFile(text.value), files[i]!, null, i, pictureCodec(codec, project));
+        // A file without an identifier (written by hand) is a scene of its own.
+        if (!scene.id) {
+          scene.id = createId();
+          disk.adoptedFiles.set(`${BODY}/${UNASSIGNED_DIR}/${files[i]}`, scene.id);
+        }
+        scenes.push(scene);
       } catch (error) {
         // Kept on disk as it is; never written over or cleaned up.
         skipped.push(`the scene file “${UNASSIGNED_DIR}/${files[i]}” could not be read (${textFailureReason(error)})`);

@@ -116,6 +116,7 @@ export function createProjectSaver(ctx: ProjectContext) {
       const name = sceneFileFor(current, folder, state().scenes);
       await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, pictureCodec(codec, project)));
       await afterWrite();
+      await dropAdoptedFile(project, folder, current, name);
       if (name !== current._filename) ctx.editor.getState().setSceneFilename(sceneId, name);
       hooks.breadcrumb?.("save", "scene", { idSuffix: idSuffix(sceneId), durationMs: Math.round(now() - start), ok: true });
     } catch (error) {
@@ -123,6 +124,18 @@ export function createProjectSaver(ctx: ProjectContext) {
       hooks.reportError?.(error, { feature: "persistence", action: "save", kind: "scene" });
       throw error;
     }
+  }
+
+  /**
+   * A hand-written unassigned file, now written under the scene's own name: the old file goes,
+   * or every open would read its text again as another scene. No manifest names it.
+   */
+  async function dropAdoptedFile(project: string, folder: string, scene: SceneRecord, name: string): Promise<void> {
+    const previous = scene._filename;
+    if (!previous || previous === name || disk.adoptedFiles.get(`${folder}/${previous}`) !== scene.id) return;
+    if (state().scenes.some((s) => s.id !== scene.id && s.chapterId === scene.chapterId && s._filename === previous)) return;
+    disk.adoptedFiles.delete(`${folder}/${previous}`);
+    await fs.deleteFile(project, `${folder}/${previous}`).catch(() => {});
   }
 
   async function saveSection(sectionId: string): Promise<void> {
