@@ -256,6 +256,13 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
               "w00013] w00014 w00015 w00016 w00017 #[#list([], [w00018 w00019 w00020 w00021 w00022\n])\n]] w00023 w00024 "
               "$sum_(i=1)^n i + \"w00025\"$ w00026 w00027 w00028\n]\n]))\n]\n",
        tall, "3:35"},
+      {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
+       "#place(bottom, float: true, clearance: 1em)[" + joined_tokens(1, 17) + "#footnote[] correspondence $x^2 + \"w00017\"$ " +
+           joined_tokens(18, 24) + " $x^2 + \"w00024\"$ " + joined_tokens(25, 28) + " #place(top + left)[] " + joined_tokens(28, 39) +
+           " $x^2 + \"w00039\"$ " + joined_tokens(40, 43) + "#footnote[] " + joined_tokens(43, 45) +
+           " #box(stroke: 0.5pt, inset: 2pt)[" + joined_tokens(45, 48) + "] w00048 $x^2 + y$ w00049 #place(top + left)[] " +
+           joined_tokens(50, 54) + " extraordinary\n\n]\n",
+       tall, "2:2"},
       {"#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n"
        "#figure([" + joined_tokens(1, 11) + " #place(top + left)[] " + joined_tokens(11, 18) + "\n], caption: [" +
            joined_tokens(18, 21) + "\n], placement: bottom)\n",
