@@ -256,6 +256,9 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
               "w00013] w00014 w00015 w00016 w00017 #[#list([], [w00018 w00019 w00020 w00021 w00022\n])\n]] w00023 w00024 "
               "$sum_(i=1)^n i + \"w00025\"$ w00026 w00027 w00028\n]\n]))\n]\n",
        tall, "3:35"},
+      {"#set page(width: 250pt, height: 200pt, margin: 20pt, columns: 2)\n"
+       "#place(bottom, float: true, clearance: 1em)[#pad(x: 12pt, y: 4pt)[" + joined_tokens(1, 13) + "\n\n]\n\n]\n",
+       tall, "2:2"},
       {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
        "#place(bottom, float: true, clearance: 1em)[" + joined_tokens(1, 17) + "#footnote[] correspondence $x^2 + \"w00017\"$ " +
            joined_tokens(18, 24) + " $x^2 + \"w00024\"$ " + joined_tokens(25, 28) + " #place(top + left)[] " + joined_tokens(28, 39) +
