@@ -225,7 +225,8 @@ TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
 
 // Content that cannot fit at all says so, once, at its place; content that fits says nothing
 // (a grid's columns measured in no width included). A float is laid out no taller than the
-// page, so what it draws past its frame tells that it is taller.
+// page, so what it draws past its frame (below it, or above it when aligned to its foot)
+// tells that it is taller.
 TEST(FlowOverflow, WhatCannotFitWarns) {
   const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
   const std::string line = "a line is wider than the space available and overflows it";
