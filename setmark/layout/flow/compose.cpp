@@ -426,10 +426,12 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
     return stop;
   }
   // A float that no region holds is placed here anyway and overflows it; so does one whose
-  // content runs past its frame, which is no taller than the page.
+  // content runs past its frame, which is no taller than the page: below it, or above it
+  // when the content is aligned to its bottom.
   DrawnReach reach = frame_drawn_reach(*frame);
+  double above = reach.any ? std::max(0.0, -reach.top) : 0.0;
   AbsLength drawn = scalar_add(scalar_max(frame->size.y, AbsLength(reach.any ? reach.bottom : 0.0)),
-                               clearance ? piece.clearance : Scalar(0.0));
+                               scalar_add(AbsLength(above), clearance ? piece.clearance : Scalar(0.0)));
   if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn)) && c.engine->sink)
     emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
                  {"make it shorter or let it flow with the text (`float: false`)"});

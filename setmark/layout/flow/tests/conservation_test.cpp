@@ -225,7 +225,8 @@ TEST(FlowBlocks, UnbreakableBlocksTallerThanThePageWarn) {
 
 // Content that cannot fit at all says so, once, at its place; content that fits says nothing
 // (a grid's columns measured in no width included). A float is laid out no taller than the
-// page, so what it draws past its frame tells that it is taller.
+// page, so what it draws past its frame (below it, or above it when aligned to its foot)
+// tells that it is taller.
 TEST(FlowOverflow, WhatCannotFitWarns) {
   const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
   const std::string line = "a line is wider than the space available and overflows it";
@@ -240,6 +241,36 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
       {page + "#place(auto, float: true)[" + joined_tokens(0, 80) + "]\n", tall, "2:2"},
       {page + "#place(auto, float: true, block(height: 300pt, width: 10pt, fill: red))\n", tall, "2:2"},
       {page + "#place(auto, float: true)[" + joined_tokens(0, 10) + "]\n", "", ""},
+      // Floats at the bottom whose content, aligned to their foot, runs above the page's top.
+      {"#set page(width: 250pt, height: 200pt, margin: 20pt, columns: 2)\n"
+       "#place(bottom, float: true, clearance: 1em)[w00001 $x^2 + \"w00002\"$ " + joined_tokens(3, 15) + "\n\n" +
+           joined_tokens(15, 22) + "\n\n]\n",
+       tall, "2:2"},
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
+       "#enum([#columns(2, gutter: 12pt)[#place(bottom, float: true, clearance: 1em)[w00001 w00002 w00003 w00004 "
+       "#place(top + left)[] w00005 w00006 #box(stroke: 0.5pt, inset: 2pt)[w00007 #place(top + left)[] w00008 w00009] " +
+           joined_tokens(10, 18) + "\n\n]\n\n]\n\n])\n",
+       tall, "2:35"},
+      {page + "w00001#footnote[]\n"
+              "#quote(block: true)[#terms(([], [#place(bottom, float: true, clearance: 1em)[w00002 w00003 w00004 w00005 "
+              "#place(top + left)[] w00006 w00007 w00008#footnote[w00009 w00010 w00011 #box(stroke: 0.5pt, inset: 2pt)[w00012 "
+              "w00013] w00014 w00015 w00016 w00017 #[#list([], [w00018 w00019 w00020 w00021 w00022\n])\n]] w00023 w00024 "
+              "$sum_(i=1)^n i + \"w00025\"$ w00026 w00027 w00028\n]\n]))\n]\n",
+       tall, "3:35"},
+      {"#set page(width: 250pt, height: 200pt, margin: 20pt, columns: 2)\n"
+       "#place(bottom, float: true, clearance: 1em)[#pad(x: 12pt, y: 4pt)[" + joined_tokens(1, 13) + "\n\n]\n\n]\n",
+       tall, "2:2"},
+      {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
+       "#place(bottom, float: true, clearance: 1em)[" + joined_tokens(1, 17) + "#footnote[] correspondence $x^2 + \"w00017\"$ " +
+           joined_tokens(18, 24) + " $x^2 + \"w00024\"$ " + joined_tokens(25, 28) + " #place(top + left)[] " + joined_tokens(28, 39) +
+           " $x^2 + \"w00039\"$ " + joined_tokens(40, 43) + "#footnote[] " + joined_tokens(43, 45) +
+           " #box(stroke: 0.5pt, inset: 2pt)[" + joined_tokens(45, 48) + "] w00048 $x^2 + y$ w00049 #place(top + left)[] " +
+           joined_tokens(50, 54) + " extraordinary\n\n]\n",
+       tall, "2:2"},
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n"
+       "#figure([" + joined_tokens(1, 11) + " #place(top + left)[] " + joined_tokens(11, 18) + "\n], caption: [" +
+           joined_tokens(18, 21) + "\n], placement: bottom)\n",
+       tall, "2:2"},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},
       // Justified lines longer than the measure until their spaces shrink fit it.
