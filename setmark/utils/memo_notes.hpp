@@ -31,6 +31,9 @@ enum class MemoNote : MemoNoteBits {
   // above this one, up to `kMostRegionsAhead` of them in all, stands for one region more,
   // and the highest noted tells how far.
   ReadsNextRegion = 32,
+  // Read the height of the region it was in (lines: an inline box or an inline routine sized
+  // in it; text alone sets alike in every height).
+  ReadsRegionHeight = 8192,
 };
 // How many regions after one it was in a layout can note it read as `MemoNote::ReadsNextRegion`.
 inline constexpr std::size_t kMostRegionsAhead = 8;
@@ -41,6 +44,7 @@ constexpr MemoNoteBits memo_regions_ahead_bit(std::size_t ahead) {
 // The notes of reads of the regions after one it was in, as far as any.
 inline constexpr MemoNoteBits kRegionsAheadBits =
     MemoNoteBits((memo_regions_ahead_bit(kMostRegionsAhead) << 1) - MemoNoteBits(MemoNote::ReadsNextRegion));
+static_assert((kRegionsAheadBits & MemoNoteBits(MemoNote::ReadsRegionHeight)) == 0);
 
 namespace memo_detail {
 inline thread_local std::vector<MemoNoteBits> t_notes;

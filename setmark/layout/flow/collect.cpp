@@ -414,9 +414,7 @@ struct Collector {
     options.linebreaks = s.linebreaks;
     options.first_line_indent = {s.first_line_indent, s.first_line_indent_all};
     options.hanging_indent = s.hanging_indent;
-    Locator loc{locator.local(), nullptr};
-    auto lines = flow_inline_layout()(engine, inner, loc, shared, base.x, base.y, expand, ParagraphPlacement::Absent,
-                                      options);
+    auto lines = layout_inline_memoized(engine, inner, Locator{locator.local(), nullptr}, shared, base, expand, options);
     if (!lines) return std::unexpected(std::move(lines.error()));
     for (std::size_t i = 0; i < first; ++i) tag(*children[i].content);
     push_lines(std::move(*lines), s.leading, shared);

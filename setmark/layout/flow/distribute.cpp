@@ -403,6 +403,7 @@ struct Distributor {
         }
       }
     }
+    frame_compact(out);
     return out;
   }
 };

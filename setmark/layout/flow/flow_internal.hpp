@@ -531,10 +531,15 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, 
 void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used).
-inline constexpr std::size_t kKeptRegionVariants = 8;
+inline constexpr std::size_t kKeptRegionVariants = 4;
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);
+// The lines of a flow of inline content alone (a cell's or an item's text), through a cache of
+// their own: the flow laid out again over other regions sets its text once.
+Result<LayoutFragment> layout_inline_memoized(EngineContext& engine, std::span<const RealizedPair> children,
+                                              const Locator& locator, const StyleCascade& shared, Size base,
+                                              bool expand, const ParagraphOptions& options);
 // The threads on which a flow lays its paragraphs out ahead, the caller among them: 0 the
 // engine's pool, 1 none (tests set it).
 std::size_t& paragraph_ahead_threads();

@@ -1,6 +1,8 @@
 // The memoised layouts of flow children: paragraphs, unbreakable and breakable blocks,
 // each with a cache of its own keyed by the element, the styles, the region (or regions)
 // and, when the layout drew a location from it, the locator.
+#include <cmath>
+
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
 #include "layout/flow/memo_call.hpp"
@@ -70,6 +72,38 @@ Hasher128 element_key(const Content& element, const StyleCascade& styles) {
   return h;
 }
 
+// Lines set through `cache` under the key `h` (their inputs but the region's height) and the
+// locator: lines that read no height (`MemoNote::ReadsRegionHeight`) are kept under the key
+// alone and serve every height, the others under the key and `height`.
+template <class Body>
+Result<LayoutFragment> memo_lines(LayoutMemoCache<Result<LayoutFragment>>& cache, EngineContext& engine,
+                                  Hasher128 h, const Locator& locator, AbsLength height, Body&& body) {
+  // The line layouter in use (tests replace it).
+  h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(flow_inline_layout())));
+  const LocatorKeys keys = locator_keys(h, locator);
+  Hasher128 in_height;
+  in_height.write_u128(keys.free);
+  in_height.write_f64(height.v);
+  const u128 both[2] = {keys.free, in_height.finish()};
+  // A height that is not a number fails the layout: never one that serves every height.
+  const bool number = !std::isnan(height.v);
+  LocatorQuestion asked{keys.locator, false};
+  bool read_height = false;
+  return memo_call_rekeyed(
+      cache, engine, number ? std::span<const u128>(both, 2) : std::span<const u128>(both + 1, 1),
+      [&](EngineContext& e) {
+        MemoNotes inner;
+        auto r = body(e);
+        asked.drew = inner.has(MemoNote::DrawsLocation);
+        read_height = inner.has(MemoNote::ReadsRegionHeight);
+        return r;
+      },
+      [&](const Result<LayoutFragment>&, bool) -> std::optional<u128> {
+        return number && !read_height ? both[0] : both[1];
+      },
+      AcceptAnyResult{}, &asked);
+}
+
 }  // namespace
 
 Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
@@ -99,13 +133,31 @@ Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Co
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   Hasher128 h = element_key(par, chain);
   h.write_f64(base.x.v);
-  h.write_f64(base.y.v);
   h.write_bool(expand);
   h.write_u8(std::uint8_t(placement));
-  // The paragraph layouter in use (tests replace it).
-  h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(flow_inline_layout())));
-  return memo_call_located(cache, engine, locator_keys(h, locator), [&](EngineContext& e) {
+  return memo_lines(cache, engine, h, locator, base.y, [&](EngineContext& e) {
     return layout_paragraph_body(e, par, locator, chain, base, expand, placement);
+  });
+}
+
+Result<LayoutFragment> layout_inline_memoized(EngineContext& engine, std::span<const RealizedPair> children,
+                                              const Locator& locator, const StyleCascade& shared, Size base,
+                                              bool expand, const ParagraphOptions& options) {
+  static LayoutMemoCache<Result<LayoutFragment>> cache;
+  Hasher128 h;
+  h.write_size(children.size());
+  for (const RealizedPair& p : children) {
+    hash_content(*p.content, h, true);
+    hash_style_cascade(p.styles, h);
+  }
+  // The options come from the shared styles.
+  hash_style_cascade(shared, h);
+  h.write_f64(base.x.v);
+  h.write_bool(expand);
+  return memo_lines(cache, engine, h, locator, base.y, [&](EngineContext& e) {
+    Locator loc = locator;
+    return flow_inline_layout()(e, children, loc, shared, base.x, base.y, expand, ParagraphPlacement::Absent,
+                                options);
   });
 }
 

@@ -1018,6 +1018,7 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   s.footer_placed_at_finish = false;
   s.header_shown |= header_here;
   s.footer_shown |= footer_here;
+  frame_compact(frame);
   grid_push_finished_region(s, std::move(frame), std::move(rows));
   if (!last) {
     std::size_t d = s.finished_frames.size();

@@ -17,6 +17,7 @@
 #include "library/layout/inline_item.hpp"
 #include "library/layout/layout_callback.hpp"
 #include "library/layout/tag_element.hpp"
+#include "utils/memo_notes.hpp"
 #include "library/text/linebreak_settings.hpp"
 #include "library/text/smart_quotes.hpp"
 #include "library/text/text_case.hpp"
@@ -261,6 +262,7 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       const ScriptValue* body = inline_k.get(child, "body");
       const LayoutCallback* callback = body ? layout_callback_of(*body) : nullptr;
       if (callback && callback->inline_routine()) {
+        memo_note(MemoNote::ReadsRegionHeight);
         auto pieces = callback->inline_routine()(callback->element(), engine, loc, styles, region.x, region.y);
         if (!pieces) return std::unexpected(pieces.error());
         for (InlineItem& piece : *pieces) {
@@ -272,6 +274,8 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       }
       c.push_item(SkipItem{kPdi});
     } else if (box_k.is(child)) {
+      // Sized in the region, now or once the line's room is known.
+      memo_note(MemoNote::ReadsRegionHeight);
       Locator loc = locator.next_key(span_key(child.span));
       const Sizing width = box_width(child, styles);
       if (width && std::holds_alternative<Fraction>(*width)) {

@@ -133,6 +133,12 @@ std::span<const FrameEntry> frame_entries(const Frame& f) {
 
 AbsLength frame_baseline(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
 
+void frame_compact(Frame& f) {
+  if (f.items && f.items.use_count() == 1 && f.items->entries.capacity() > f.items->entries.size())
+    f.items->entries.shrink_to_fit();
+}
+
+
 AbsLength frame_descent(const Frame& f) { return scalar_sub(f.size.y, frame_baseline(f)); }
 
 bool frame_shares_items(const Frame& a, const Frame& b) { return a.items && a.items == b.items; }

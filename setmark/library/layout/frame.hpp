@@ -119,6 +119,10 @@ void frame_translate(Frame& f, AbsPoint offset);
 // Sets the size and aligns the content in it; returns the offset the content moved by.
 AbsPoint frame_resize(Frame& f, Size target, Axes<AxisAlignment> align);
 
+// Gives back the room an item list held no one else has grown beyond its entries (a finished
+// frame that caches keep).
+void frame_compact(Frame& f);
+
 // A stable 128-bit hash of size, baseline, kind and the entries (cached per list).
 u128 frame_hash(const Frame& f);
 // frame_hash kept in the frame's own cell: computed once, then one load.

@@ -675,5 +675,29 @@ TEST(GridCompile, AHeaderMovedOnPrintsItsRowspansOncePerPage) {
     }
 }
 
+
+// The lines of a cell's or a block's text are kept for every height of their region, since
+// text sets alike in each; a line holding a box sized in the region is set in each height.
+TEST(GridCompile, BoxesSizedInTheRegionAreSetInEachHeightTheirLinesMeet) {
+  struct Case {
+    const char* name;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"cells", "#table(columns: 1, rows: (40pt, 100pt), inset: 0pt, t, t)"},
+      {"paragraphs", "#block(height: 40pt)[#t\n\n#t]\n#block(height: 100pt)[#t\n\n#t]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    memo_evict(0);
+    const std::string pages = pages_of(
+        "#set page(width: 200pt, height: auto, margin: 10pt)\n"
+        "#let t = [cell words #box(height: 50%, width: 4pt, fill: red)]\n" +
+        std::string(c.body) + "\n");
+    EXPECT_NE(pages.find("Rect(4pt, 20pt)"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("Rect(4pt, 50pt)"), std::string::npos) << pages;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
