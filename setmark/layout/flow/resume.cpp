@@ -82,6 +82,23 @@ struct FlowSource {
   std::optional<std::size_t> plain_from;  // the first piece from which all are such
 };
 
+// At the start of a region, with the rest of a block whose frames all have one width and only
+// spacing and tags after it: each frame left holds a frame of the rest, and has that width.
+// What the rest reads of later regions is not known.
+std::optional<TailWidths> rest_tail(const FlowPosition& at) {
+  const FlowProgress& w = at.work;
+  if (!w.rest || !w.rest->session || !w.floats.empty() || !w.footnotes.empty() || w.spill || !at.regions.last)
+    return std::nullopt;
+  for (std::size_t i = 0; i < w.remaining; ++i)
+    if (w.pieces[i].kind != PieceKind::Spacing && w.pieces[i].kind != PieceKind::Tag) return std::nullopt;
+  auto width = w.rest->session->layout->uniform_width();
+  if (!width) return std::nullopt;
+  TailWidths t;
+  t.first = t.widest = scalar_min(*width, at.regions.size.x);
+  t.unbounded = true;
+  return t;
+}
+
 // Where the pieces from the position on are lines, spacing and tags alone, nothing waits, and
 // every region left has one height: the key of its tail, from which its frames follow.
 std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
@@ -153,6 +170,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   // heights of the earlier regions meeting the positions of the ones before.
   Result<std::optional<TailWidths>> tail_widths(EngineContext& engine) {
     FlowSource& source = *source_;
+    if (auto t = rest_tail(at_)) return t;
     auto key = tail_key(source, at_);
     if (!key) return std::optional<TailWidths>{};
     std::unique_lock lock(source.tails_mutex);
