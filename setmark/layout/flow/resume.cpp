@@ -77,7 +77,7 @@ struct FlowSource {
   FlowStatic flow;
   // The tail widths from positions whose frames depend only on the next piece and on regions
   // all of one height: lines, spacing and tags left, nothing waiting. Keyed by `tail_key`.
-  std::mutex tails_mutex;
+  std::mutex tails_mutex;  // guards the two below
   std::unordered_map<u128, TailWidths, U128Hash> tails;
   std::optional<std::size_t> plain_from;  // the first piece from which all are such
 };
@@ -171,9 +171,9 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   Result<std::optional<TailWidths>> tail_widths(EngineContext& engine) {
     FlowSource& source = *source_;
     if (auto t = rest_tail(at_)) return t;
+    std::unique_lock lock(source.tails_mutex);
     auto key = tail_key(source, at_);
     if (!key) return std::optional<TailWidths>{};
-    std::unique_lock lock(source.tails_mutex);
     if (auto it = source.tails.find(*key); it != source.tails.end()) return std::optional<TailWidths>(it->second);
     EngineContext inner = engine;
     inner.route = engine.route.nested(1);
