@@ -121,6 +121,16 @@ def notes_in_block(n):
     return PAGE + "#block[\n" + paras(0, n, note=True) + "\n]\n"
 
 
+def notes_list_in_block(n):
+    # A list of n items, each with a note, in one breakable block of automatic width.
+    return PAGE + "#block[\n" + "".join(f"- {words(i * 10, 10)}#footnote[Note {i:06d}.]\n" for i in range(n)) + "]\n"
+
+
+def notes_table_in_block(n):
+    # A table of n rows with a note in every fourth row, in one breakable block of automatic width.
+    return PAGE + "#block[#table(columns: 3, " + rows(n, note_every=12) + ")]\n"
+
+
 def float_in_block(n):
     # One breakable block of n paragraphs with a float after every tenth.
     body = "\n\n".join(words(i * 10, 10) + (f"\n\n#place(top, float: true)[Float {i:06d}.]" if i % 10 == 0 else "")
@@ -151,6 +161,8 @@ SHAPES = {
     "notes_in_list": (notes_in_list, [500, 1000, 2000]),
     "notes_in_quote": (notes_in_quote, [500, 1000, 2000]),
     "notes_in_block": (notes_in_block, [500, 1000, 2000]),
+    "notes_list_in_block": (notes_list_in_block, [250, 500, 1000]),
+    "notes_table_in_block": (notes_table_in_block, [250, 500, 1000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
 }

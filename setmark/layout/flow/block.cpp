@@ -312,6 +312,15 @@ class FinishedFrames final : public ResumableLayout {
   std::size_t shared() const override { return shared_; }
   std::size_t reads_far() const override { return inner_->reads_far(); }
   bool reads_beyond() const override { return inner_->reads_beyond(); }
+  // The inner width as a frame of it comes out finished, where every frame has a region.
+  std::optional<AbsLength> uniform_width() const override {
+    if (held_ != std::numeric_limits<std::size_t>::max()) return std::nullopt;
+    auto w = inner_->uniform_width();
+    if (!w) return std::nullopt;
+    Frame f = frame_soft({*w, Scalar(0.0)});
+    finish_(f, FrameSpot{true, false});
+    return f.size.x;
+  }
 
  private:
   std::unique_ptr<ResumableLayout> inner_;

@@ -164,6 +164,8 @@ class ResumableLayout {
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
   // Whether it also read the tallest of the regions after that one.
   virtual bool reads_beyond() const { return false; }
+  // The width that every frame it lays out has, where that is known before they are laid out.
+  virtual std::optional<AbsLength> uniform_width() const { return std::nullopt; }
 };
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);

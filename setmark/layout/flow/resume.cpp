@@ -6,6 +6,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 #include "layout/flow/flow_internal.hpp"
 #include "realize/memo_call.hpp"
@@ -57,6 +59,15 @@ bool regions_resume_alike(const RegionSequence& regions, const RegionSequence& f
 
 namespace {
 
+// The widths of a flow's frames from a region to its end, as its natural width gives them.
+struct TailWidths {
+  AbsLength first, widest;
+  bool differ = false;     // two frames in a row of different widths
+  std::size_t far = 0;     // the furthest region read, counted from the tail's first
+  bool unbounded = false;  // later regions read without telling which
+  bool beyond = false;
+};
+
 // The content, realized, and its collected pieces: shared by a layout and those resumed from it.
 struct FlowSource {
   RealizedFlow realized;
@@ -64,7 +75,58 @@ struct FlowSource {
   Locator locator;
   StyleCascade styles;
   FlowStatic flow;
+  // The tail widths from positions whose frames depend only on the next piece and on regions
+  // all of one height: lines, spacing and tags left, nothing waiting. Keyed by `tail_key`.
+  std::mutex tails_mutex;  // guards the two below
+  std::unordered_map<u128, TailWidths, U128Hash> tails;
+  std::optional<std::size_t> plain_from;  // the first piece from which all are such
 };
+
+// At the start of a region, with the rest of a block whose frames all have one width and only
+// spacing and tags after it: each frame left holds a frame of the rest, and has that width.
+// What the rest reads of later regions is not known.
+std::optional<TailWidths> rest_tail(const FlowPosition& at) {
+  const FlowProgress& w = at.work;
+  if (!w.rest || !w.rest->session || !w.floats.empty() || !w.footnotes.empty() || w.spill || !at.regions.last)
+    return std::nullopt;
+  for (std::size_t i = 0; i < w.remaining; ++i)
+    if (w.pieces[i].kind != PieceKind::Spacing && w.pieces[i].kind != PieceKind::Tag) return std::nullopt;
+  auto width = w.rest->session->layout->uniform_width();
+  if (!width) return std::nullopt;
+  TailWidths t;
+  t.first = t.widest = scalar_min(*width, at.regions.size.x);
+  t.unbounded = true;
+  return t;
+}
+
+// Where the pieces from the position on are lines, spacing and tags alone, nothing waits, and
+// every region left has one height: the key of its tail, from which its frames follow.
+std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
+  const FlowProgress& w = at.work;
+  if (w.rest || !w.floats.empty() || !w.footnotes.empty() || w.spill) return std::nullopt;
+  const RegionSequence& r = at.regions;
+  if (!r.backlog.empty() || !r.last || r.size.y.v != r.last->v || r.full.v != r.last->v) return std::nullopt;
+  const std::vector<FlowPiece>& pieces = source.flow.pieces;
+  if (!source.plain_from) {
+    std::size_t from = pieces.size();
+    while (from > 0) {
+      const PieceKind k = pieces[from - 1].kind;
+      if (k != PieceKind::Line && k != PieceKind::Spacing && k != PieceKind::Tag) break;
+      --from;
+    }
+    source.plain_from = from;
+  }
+  if (pieces.size() - w.remaining < *source.plain_from) return std::nullopt;
+  Hasher128 h;
+  h.write_u64(w.remaining);
+  h.write_u64(at.stalled);
+  h.write_u64(w.tags.size());
+  for (const Tag* t : w.tags) h.write_u64(reinterpret_cast<std::uintptr_t>(t));
+  h.write_f64(r.size.x.v);
+  h.write_f64(r.size.y.v);
+  h.write_u64(std::uint64_t(r.expand.x) | std::uint64_t(r.expand.y) << 1);
+  return h.finish();
+}
 
 struct Checkpoint {
   FlowPosition at;
@@ -103,6 +165,65 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
   bool reads_beyond() const override { return reads_.beyond; }
 
+  // The widths of the frames from the next region to the end, where they follow from the
+  // position alone (`tail_key`): composed once per such position, the layouts over other
+  // heights of the earlier regions meeting the positions of the ones before.
+  Result<std::optional<TailWidths>> tail_widths(EngineContext& engine) {
+    FlowSource& source = *source_;
+    if (auto t = rest_tail(at_)) return t;
+    std::unique_lock lock(source.tails_mutex);
+    auto key = tail_key(source, at_);
+    if (!key) return std::optional<TailWidths>{};
+    if (auto it = source.tails.find(*key); it != source.tails.end()) return std::optional<TailWidths>(it->second);
+    EngineContext inner = engine;
+    inner.route = engine.route.nested(1);
+    FlowConfig& config = source.flow.config;
+    FlowPosition at = at_;
+    // The steps to a position already known (or the end), with each one's frame and reads.
+    struct Step {
+      u128 key;
+      AbsLength width;
+      FlowRegionReads reads;
+    };
+    std::vector<Step> steps;
+    std::optional<TailWidths> known;
+    std::vector<Frame> out;
+    for (std::optional<u128> k = key; k;) {
+      if (auto it = source.tails.find(*k); it != source.tails.end()) {
+        known = it->second;
+        break;
+      }
+      FlowRegionReads reads;
+      config.reads = &reads;
+      out.clear();
+      auto last = flow_step(inner, source.flow, at, out);
+      config.reads = nullptr;
+      if (!last) return std::unexpected(std::move(last.error()));
+      steps.push_back(Step{*k, out.back().size.x, reads});
+      if (*last) break;
+      k = tail_key(source, at);
+      if (!k) fatal("a plain flow tail that stopped being plain");
+    }
+    for (std::size_t i = steps.size(); i-- > 0;) {
+      const Step& st = steps[i];
+      TailWidths t;
+      t.first = st.width;
+      t.widest = st.width;
+      t.far = st.reads.far;
+      t.unbounded = st.reads.unbounded;
+      t.beyond = st.reads.beyond;
+      if (known) {
+        scalar_max_assign(t.widest, known->widest);
+        t.differ = known->differ || !abs_approx_eq(st.width, known->first);
+        t.far = std::max(t.far, known->far + 1);
+        t.unbounded = t.unbounded || known->unbounded;
+        t.beyond = t.beyond || known->beyond;
+      }
+      source.tails.emplace(st.key, t);
+      known = t;
+    }
+    return known;
+  }
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const override {
     if (!regions_resume_alike(regions, regions_) || regions.expand.x != regions_.expand.x ||
         regions.expand.y != regions_.expand.y)
@@ -142,7 +263,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
 // goes on to its end each time, from its latest position that holds.
 class FittedFlow final : public ResumableLayout {
  public:
-  FittedFlow(std::unique_ptr<ResumableLayout> natural, std::shared_ptr<const FlowSource> body,
+  FittedFlow(std::unique_ptr<FlowSession> natural, std::shared_ptr<const FlowSource> body,
              std::function<RegionSequence(const RegionSequence&)> pod, const RegionSequence& regions, bool fits)
       : natural_(std::move(natural)), body_(std::move(body)), pod_(std::move(pod)), regions_(regions), fits_(fits),
         natural_only_(regions.expand.x || !fits) {}
@@ -150,12 +271,26 @@ class FittedFlow final : public ResumableLayout {
   Result<void> extend(EngineContext& engine, std::size_t count) override {
     if (natural_only_) return natural_->extend(engine, count);
     if (!fitted_) {
-      if (auto r = natural_->extend(engine, std::numeric_limits<std::size_t>::max()); !r) return r;
+      // The natural layout region by region until its end, or until the widths of its frames
+      // from there on follow from where it stands.
+      std::optional<TailWidths> tail;
+      while (!natural_->done()) {
+        auto t = natural_->tail_widths(engine);
+        if (!t) return std::unexpected(std::move(t.error()));
+        if ((tail = *t)) break;
+        if (auto r = natural_->extend(engine, natural_->frames().size() + 1); !r) return r;
+      }
       const std::vector<Frame>& frames = natural_->frames();
       AbsLength widest;
       for (std::size_t i = 0; i < frames.size(); ++i) {
         scalar_max_assign(widest, frames[i].size.x);
         if (i > 0 && !abs_approx_eq(frames[i - 1].size.x, frames[i].size.x)) differ_ = true;
+      }
+      tail_at_ = frames.size();
+      if (tail) {
+        scalar_max_assign(widest, tail->widest);
+        if (tail->differ || (!frames.empty() && !abs_approx_eq(frames.back().size.x, tail->first))) differ_ = true;
+        tail_ = tail;
       }
       fitted_ = true;
       if (differ_) {
@@ -170,8 +305,7 @@ class FittedFlow final : public ResumableLayout {
         expanded_.reset();
       }
     }
-    if (differ_) return expanded_->extend(engine, count);
-    return {};
+    return differ_ ? expanded_->extend(engine, count) : natural_->extend(engine, count);
   }
   const std::vector<Frame>& frames() const override { return differ_ ? expanded_->frames() : natural_->frames(); }
   bool done() const override {
@@ -183,16 +317,21 @@ class FittedFlow final : public ResumableLayout {
   std::size_t reads_far() const override {
     if (natural_only_) return natural_->reads_far();
     if (!fitted_) return std::numeric_limits<std::size_t>::max();
-    return differ_ ? std::max(natural_->reads_far(), expanded_->reads_far()) : natural_->reads_far();
+    std::size_t far = natural_->reads_far();
+    if (tail_)
+      far = tail_->unbounded ? std::numeric_limits<std::size_t>::max() : std::max(far, tail_at_ + tail_->far);
+    return differ_ ? std::max(far, expanded_->reads_far()) : far;
   }
   bool reads_beyond() const override {
-    return natural_->reads_beyond() || (!natural_only_ && differ_ && expanded_->reads_beyond());
+    return natural_->reads_beyond() || (!natural_only_ && tail_ && tail_->beyond) ||
+           (!natural_only_ && differ_ && expanded_->reads_beyond());
   }
 
   std::unique_ptr<ResumableLayout> resume(const RegionSequence& outer) const override {
     RegionSequence regions = pod_(outer);
-    auto natural = natural_->resume(regions);
-    if (!natural) return nullptr;
+    auto resumed = natural_->resume(regions);
+    if (!resumed) return nullptr;
+    std::unique_ptr<FlowSession> natural(static_cast<FlowSession*>(resumed.release()));
     auto next = std::make_unique<FittedFlow>(std::move(natural), body_, pod_, regions, fits_);
     if (expanded_) {
       next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
@@ -209,7 +348,7 @@ class FittedFlow final : public ResumableLayout {
     return again;
   }
 
-  std::unique_ptr<ResumableLayout> natural_;
+  std::unique_ptr<FlowSession> natural_;
   std::shared_ptr<const FlowSource> body_;
   std::function<RegionSequence(const RegionSequence&)> pod_;
   RegionSequence regions_;
@@ -219,6 +358,9 @@ class FittedFlow final : public ResumableLayout {
   bool differ_ = false;
   bool fits_ = true;           // fitted to its widest frame where its width is not expanded
   bool natural_only_ = false;  // laid out as it comes
+  // The widths of the natural frames from frame `tail_at_` on, where they were not laid out.
+  std::optional<TailWidths> tail_;
+  std::size_t tail_at_ = 0;
 };
 
 }  // namespace
@@ -279,7 +421,8 @@ Result<std::unique_ptr<ResumableLayout>> flow_fitted_resumable(
   body->content = content;
   body->locator = locator;
   body->styles = styles;
-  return std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own, fits);
+  return std::unique_ptr<ResumableLayout>(
+      std::make_unique<FittedFlow>(std::move(*natural), std::move(body), std::move(pod), own, fits));
 }
 
 }  // namespace setmark::flow

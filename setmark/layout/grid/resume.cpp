@@ -71,6 +71,13 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
   bool reads_beyond() const override { return reads_.beyond; }
+  // Its columns sized, every region it finishes is as wide; only a header or footer that does
+  // not fit leaves empty regions.
+  std::optional<AbsLength> uniform_width() const override {
+    if (grid_->header || grid_->footer) return std::nullopt;
+    const GridLayoutState& s = run_.s;
+    return s.wider_than_region ? s.width : scalar_min(s.initial_size.x, s.width);
+  }
 
   std::unique_ptr<flow::ResumableLayout> resume(const RegionSequence& regions) const override {
     // The grid sets its own expansion, so the regions' flags do not count.

@@ -135,5 +135,59 @@ TEST(FlowResume, ABlockGoesOnFromAnEarlierPageInsteadOfItsFirstChild) {
   }
 }
 
+// A block as wide as its widest line learns the widths of its frames from the pages left without
+// laying them out where they follow from where its flow stands: lines, spacing and tags over
+// pages of one height (each such position composed once), or the rest of a table or list
+// whose frames all have its width. The same pages as a layout from the start.
+TEST(FlowResume, ABlockOfItsWidestLineTakesTheWidthsOfItsLaterPagesFromWhereItStands) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  std::string shorts;
+  for (int i = 0; i < 30; ++i) shorts += "Short " + std::to_string(i) + "#footnote[N " + std::to_string(i) + ".]\n\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"lines of one width", page + "#block[" + paragraphs(60, 1) + "]"},
+      {"a wider line on its last page", page + "#block[" + shorts + paragraphs(2, 1) + "]\nEnd"},
+      {"short lines on its last pages", page + "#block[" + paragraphs(30, 1) + shorts + "]\nEnd"},
+      {"a page of short lines between", page + "#block[" + paragraphs(20, 1) + shorts + paragraphs(20, 1) + "]"},
+      {"a quote of short and long lines", page + "#quote(block: true)[" + shorts + paragraphs(30, 1) + shorts + "]"},
+      {"a block in padding", page + "#pad(x: 1em)[#block[" + paragraphs(20, 1) + shorts + "]]"},
+      {"a noted table alone", page + "#block[#table(columns: 3" + rows(80, 4) + ")]"},
+      {"a narrow table alone", page + "#block[#table(columns: (50pt, 60pt, 40pt)" + rows(80, 4) + ")]\nEnd"},
+      {"a table with a header alone",
+       page + "#block[#table(columns: 3, table.header([A], [B], [C])" + rows(80, 4) + ")]"},
+      {"a line before a table", page + "#block[Before.\n\n#table(columns: (50pt, 60pt)" + rows(80, 3).substr(0) +
+                                    ", [odd])]"},
+      {"a noted list alone", page + "#block[#list(" + rows(60, 2).substr(2) + ")]"},
+      {"a table in a quote", page + "#quote(block: true)[#table(columns: 3" + rows(80, 4) + ")]"},
+  };
+  for (const Case& c : cases) expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
+}
+
+// The regions composed for such a block grow with its length: twice the paragraphs, rows or
+// items compose about twice the regions (its flow laid out to its end at each page composed
+// 2.7, 3.8 and 3.5 times as many).
+TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string (*markup)(int);
+    int n;
+  };
+  const Case cases[] = {
+      {"paragraphs", [](int n) { return "#block[" + paragraphs(n, 1) + "]"; }, 100},
+      {"a table", [](int n) { return "#block[#table(columns: 3" + rows(n, 2) + ")]"; }, 300},
+      {"a list", [](int n) { return "#block[#list(" + rows(n, 2).substr(2) + ")]"; }, 80},
+  };
+  for (const Case& c : cases) {
+    ResumeRun once = compiled(page + c.markup(c.n), true);
+    ResumeRun twice = compiled(page + c.markup(2 * c.n), true);
+    EXPECT_GE(compile_markup(page + c.markup(c.n)).pages, 8u) << c.what;
+    EXPECT_LT(double(twice.work), 2.4 * double(once.work)) << c.what << ": " << twice.work << " against " << once.work;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
