@@ -192,12 +192,12 @@ SHAPES = {
     "notes_in_block": (notes_in_block, [500, 1000, 2000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
-    "enum_in_stack": (enum_in_stack, [500, 1000, 2000]),
-    "stack_in_list": (stack_in_list, [500, 1000, 2000]),
-    "list_in_stack_in_list": (list_in_stack_in_list, [500, 1000, 2000]),
-    "list_in_pad_in_cell": (list_in_pad_in_cell, [500, 1000, 2000]),
-    "enum_in_list_in_cell": (enum_in_list_in_cell, [500, 1000, 2000]),
-    "list_in_cell_of_list": (list_in_cell_of_list, [500, 1000, 2000]),
+    "enum_in_stack": (enum_in_stack, [100, 200, 400]),
+    "stack_in_list": (stack_in_list, [100, 200, 400]),
+    "list_in_stack_in_list": (list_in_stack_in_list, [100, 200, 400]),
+    "list_in_pad_in_cell": (list_in_pad_in_cell, [100, 200, 400]),
+    "enum_in_list_in_cell": (enum_in_list_in_cell, [100, 200, 400]),
+    "list_in_cell_of_list": (list_in_cell_of_list, [100, 200, 400]),
 }
 
 

@@ -211,8 +211,9 @@ struct StackRun {
   Axes<AxisAlignment> align{};
   StackReads reads;
   bool done = false;
+  std::size_t handed = 0;  // the finished frames handed on and taken out of `s.finished`
 
-  std::size_t region() const { return s.finished.size(); }
+  std::size_t region() const { return handed + s.finished.size(); }
 
   // Lays the child out from the regions left; resumably where its body can be and `resumable`.
   Result<void> begin_child(EngineContext& engine, const Content& c, bool resumable) {
@@ -350,8 +351,10 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
         run_.s.regions.backlog = std::move(backlog);
       }
       if (auto r = run_.step(engine, &resumable_); !r) return r;
-      std::vector<Frame>& finished = run_.s.finished;
-      while (out_.size() < finished.size()) out_.push_back(std::exchange(finished[out_.size()], Frame{}));
+      // The states keep no finished frames.
+      for (Frame& f : run_.s.finished) out_.push_back(std::move(f));
+      run_.handed += run_.s.finished.size();
+      run_.s.finished.clear();
       done_ = run_.done;
     }
     return {};
@@ -367,12 +370,24 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
     const std::size_t alike = flow::regions_read_alike_count(regions, regions_);
     // The latest state passed over, for the child it was laying out whole.
     const StackCheckpoint* passed = nullptr;
+    // The current child of the state that holds, gone on over its own regions as they are now:
+    // its first one, then the stack's from the next on.
+    std::shared_ptr<flow::ResumableLayout> child;
+    RegionSequence own;
     return resume_latest(
         regions,
         [&](const StackCheckpoint& c) {
           const StackReads& r = c.run.reads;
-          const bool holds = !r.unbounded && r.far < alike &&
-                             (!r.beyond || flow::regions_tallest_after_alike(regions, regions_, r.far));
+          bool holds = !r.unbounded && r.far < alike &&
+                       (!r.beyond || flow::regions_tallest_after_alike(regions, regions_, r.far));
+          if (holds && c.run.child) {
+            own = c.run.child_regions;
+            own.backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(c.run.child_region, regions.backlog.size())),
+                               regions.backlog.end());
+            own.last = regions.last;
+            child = c.run.child->resume(own);
+            holds = child != nullptr;
+          }
           if (!holds) passed = &c;
           return holds;
         },
@@ -381,15 +396,7 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
           StackRun run = c.run;
           run.s.regions.backlog = std::move(backlog);
           if (run.child) {
-            // The current child goes on over its own regions as they are now: its first one,
-            // then the stack's from the next on.
-            RegionSequence own = run.child_regions;
-            own.backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(run.child_region, regions.backlog.size())),
-                               regions.backlog.end());
-            own.last = regions.last;
-            std::shared_ptr<flow::ResumableLayout> resumed = run.child->resume(own);
-            if (!resumed) return nullptr;
-            run.child = std::move(resumed);
+            run.child = std::move(child);
             run.child_regions = std::move(own);
           }
           auto next = std::make_unique<StackSession>(std::move(run), regions);
