@@ -205,7 +205,7 @@ struct StackRun {
   bool in_child = false;
   std::shared_ptr<const LayoutFragment> whole;
   std::shared_ptr<flow::ResumableLayout> child;
-  RegionSequence child_regions;
+  RegionSequence child_regions;  // without a backlog
   std::size_t child_region = 0;  // the region it began in
   std::size_t taken = 0;         // its frames placed
   Axes<AxisAlignment> align{};
@@ -222,7 +222,9 @@ struct StackRun {
     whole.reset();
     child.reset();
     child_region = region();
+    // Its first region; a resumed stack gives it the backlog of its own regions.
     child_regions = s.regions;
+    child_regions.backlog.clear();
     const Locator& locator = src->locators[next];
     if (resumable && shapes_flow_entry() == &layout_flow_entry) {
       auto r = flow::flow_resumable_entry(engine, c, locator, src->styles, s.regions);
@@ -395,10 +397,7 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
         [&](const StackCheckpoint& c, std::vector<AbsLength> backlog) -> std::unique_ptr<StackSession> {
           StackRun run = c.run;
           run.s.regions.backlog = std::move(backlog);
-          if (run.child) {
-            run.child = std::move(child);
-            run.child_regions = std::move(own);
-          }
+          if (run.child) run.child = std::move(child);
           auto next = std::make_unique<StackSession>(std::move(run), regions);
           next->resumable_ = resumable_;
           // A child laid out whole in the region passed over is laid out anew from an earlier
