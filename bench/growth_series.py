@@ -143,6 +143,45 @@ def list_in_cell(n):
     return PAGE + "#table(columns: 2, [Side], [" + "".join(f"- {words(i * 10, 10)}\n" for i in range(n)) + "])\n"
 
 
+def items(n, mark="-", per=10, note=True):
+    # n items of `per` words, a note in every third (pages of differing room).
+    return "".join(f"{mark} {words(i * per, per)}" + (f"#footnote[Note {i:06d}.]" if note and i % 3 == 0 else "") + "\n"
+                   for i in range(n))
+
+
+def enum_in_stack(n):
+    # A numbered list of n items as one child of a stack.
+    return PAGE + "#stack(dir: ttb, spacing: 4pt, [Top], [\n" + items(n, "+") + "])\n"
+
+
+def stack_in_list(n):
+    # One item whose body is a stack of n paragraphs.
+    return (PAGE + "#list([#stack(dir: ttb, spacing: 4pt, "
+            + ", ".join(f"[{words(i * 10, 10)}" + (f"#footnote[Note {i:06d}.]" if i % 3 == 0 else "") + "]" for i in range(n))
+            + ")])\n")
+
+
+def list_in_stack_in_list(n):
+    # One item whose body is a stack holding a list of n items.
+    return PAGE + "#list([#stack(dir: ttb, spacing: 4pt, [Top], [\n" + items(n) + "])])\n"
+
+
+def list_in_pad_in_cell(n):
+    # A table whose breakable row holds a padded block with a list of n items.
+    return (PAGE + "#table(columns: 2, [Side], [#block(breakable: true, stroke: 0.5pt, inset: 6pt)[\n" + items(n)
+            + "]])\n")
+
+
+def enum_in_list_in_cell(n):
+    # A table cell holding one bullet item whose body is a numbered list of n items.
+    return PAGE + "#table(columns: 2, [Side], [#list([\n" + items(n, "+") + "])])\n"
+
+
+def list_in_cell_of_list(n):
+    # A bullet item whose body is a grid whose cell holds a list of n items.
+    return PAGE + "#list([#grid(columns: (auto,), [\n" + items(n) + "])])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -165,6 +204,12 @@ SHAPES = {
     "notes_table_in_block": (notes_table_in_block, [250, 500, 1000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
+    "enum_in_stack": (enum_in_stack, [100, 200, 400]),
+    "stack_in_list": (stack_in_list, [100, 200, 400]),
+    "list_in_stack_in_list": (list_in_stack_in_list, [100, 200, 400]),
+    "list_in_pad_in_cell": (list_in_pad_in_cell, [100, 200, 400]),
+    "enum_in_list_in_cell": (enum_in_list_in_cell, [100, 200, 400]),
+    "list_in_cell_of_list": (list_in_cell_of_list, [100, 200, 400]),
 }
 
 

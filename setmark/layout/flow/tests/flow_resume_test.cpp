@@ -100,6 +100,18 @@ TEST(FlowResume, BlocksOverPagesOfChangingHeightGiveThePagesOfALayoutFromTheStar
       {"padding in a table cell in columns",
        page + "#columns(2)[#table(columns: 2, table.header([H], [Head]), [Key], [#pad(top: 8pt, right: 1em)[" +
            paragraphs(50, 1) + "]], [Next], [Row])]\nEnd"},
+      // A stack goes on from the start of a region with its current child's own layout.
+      {"a stack of paragraphs", page + "#stack(dir: ttb, spacing: 4pt, [" + paragraphs(30, 2) + "], [" +
+                                    paragraphs(20, 1) + "])\nEnd"},
+      {"a numbered list in a stack", page + "#stack(dir: ttb, spacing: 4pt, [Top], [#enum(" + rows(40, 3).substr(2) +
+                                         ")], [Bottom])\nEnd"},
+      {"a stack from bottom to top", page + "#stack(dir: btt, spacing: 1fr, [Top], [#list(" + rows(30, 2).substr(2) +
+                                         ")])\nEnd"},
+      {"a stack in a list item", page + "#list([First.], [#stack(dir: ttb, spacing: 6pt, [#enum(" +
+                                     rows(30, 3).substr(2) + ")], [" + paragraphs(10, 2) + "])], [Last.])\nEnd"},
+      {"a list in a padded block in a table cell",
+       page + "#table(columns: 2, [Key], [#block(stroke: 0.5pt, inset: 6pt)[#list(" + rows(30, 2).substr(2) +
+           ")]], [Next], [Row])\nEnd"},
   };
   for (const Case& c : cases) {
     expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
@@ -125,6 +137,8 @@ TEST(FlowResume, ABlockGoesOnFromAnEarlierPageInsteadOfItsFirstChild) {
       {"a quote", page + "#quote(block: true)[" + paragraphs(200, 1) + "]\n", 2},
       {"a block in padding", page + "#pad(x: 1em)[#block[" + paragraphs(200, 1) + "]]\n", 2},
       {"a block in a block", page + "#block[#block[" + paragraphs(200, 1) + "]]\n", 1.3},
+      {"a numbered list in a stack", page + "#stack(dir: ttb, spacing: 4pt, [Top], [#enum(" + rows(200, 3).substr(2) +
+                                         ")])\n", 2},
   };
   for (const Case& c : cases) {
     ResumeRun whole = compiled(c.markup, false);
