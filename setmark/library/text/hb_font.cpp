@@ -53,7 +53,7 @@ const GlyphInk& hb_glyph_ink(const Font& font) { return kept(font).ink; }
 
 bool is_inked_char(char32_t c) {
   if (c < 0x80) return c > U' ' && c != 0x7F;
-  if (c == U'\u2800' || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
+  if (c == U'\u2800' || c == U'\uFFFC' || u_hasBinaryProperty(UChar32(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) return false;
   switch (u_charType(UChar32(c))) {
     case U_SPACE_SEPARATOR: case U_LINE_SEPARATOR: case U_PARAGRAPH_SEPARATOR: case U_CONTROL_CHAR:
     case U_FORMAT_CHAR: case U_SURROGATE: case U_UNASSIGNED:

@@ -11,7 +11,8 @@
 namespace setmark {
 
 // Whether a font must draw something for the character: not a separator, control, format,
-// unassigned or default-ignorable character, nor one blank by design (U+2800).
+// unassigned or default-ignorable character, nor one blank by design (the blank Braille
+// pattern U+2800, the object replacement U+FFFC).
 bool is_inked_char(char32_t c);
 
 // Which glyphs of a face draw nothing: HarfBuzz's extents give them an empty box (no outline,

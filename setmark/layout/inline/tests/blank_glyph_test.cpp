@@ -6,7 +6,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -171,6 +173,38 @@ TEST(BlankGlyphs, TheFallbackTakesTheFamilysCutThatInksTheText) {
   EXPECT_TRUE(d.blank.empty()) << d.blank.front();
   ASSERT_EQ(d.faces.count("x\u0342y"), 1u);
   EXPECT_EQ(joined(d.faces["x\u0342y"]), "EBGaramond08-Italic,EBGaramond12-Italic");
+}
+
+// The ink table read from the faces themselves: which of these characters each cut draws blank.
+TEST(BlankGlyphs, GlyphInkOfTheFaces) {
+  if (!have_eb_garamond()) GTEST_SKIP() << "EB Garamond is not installed";
+  auto load = [](const char* file) {
+    std::ifstream in(std::string("/usr/share/fonts/opentype/ebgaramond/") + file, std::ios::binary);
+    std::optional<Font> font =
+        Font::load(Bytes(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())), 0);
+    EXPECT_TRUE(font) << file;
+    return *font;
+  };
+  struct Case {
+    const char* file;
+    char32_t c;
+    bool blank;
+  } cases[] = {
+      {"EBGaramond08-Italic.otf", U'κ', true},  {"EBGaramond08-Italic.otf", U'\u0410', true},
+      {"EBGaramond08-Italic.otf", U'a', false}, {"EBGaramond08-Italic.otf", U' ', true},
+      {"EBGaramond12-Italic.otf", U'κ', false}, {"EBGaramond12-Italic.otf", U'\u0410', false},
+      {"EBGaramond08-Regular.otf", U'κ', false},
+  };
+  for (const Case& c : cases) {
+    const Font font = load(c.file);
+    hb_codepoint_t glyph = 0;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(hb_font_of(font), c.c, &glyph)) << c.file << " U+" << std::hex << unsigned(c.c);
+    EXPECT_EQ(hb_glyph_ink(font).blank(glyph), c.blank) << c.file << " U+" << std::hex << unsigned(c.c);
+  }
+  // Only characters that show ink count.
+  for (char32_t c : {U' ', U'\u00A0', U'\u2009', U'\u200B', U'\u00AD', U'\u2800', U'\uFFFC', U'\t'})
+    EXPECT_FALSE(is_inked_char(c)) << std::hex << unsigned(c);
+  for (char32_t c : {U'a', U'κ', U'Ж', U'\u0342', U'\u2032', U'\uE000'}) EXPECT_TRUE(is_inked_char(c)) << std::hex << unsigned(c);
 }
 
 }  // namespace
