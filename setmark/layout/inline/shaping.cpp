@@ -325,28 +325,28 @@ bool inked_text(hb_font_t* hb, std::string_view text, std::optional<hb_codepoint
 // must show ink, or one of them is blank and the font's own glyph of such a character (a
 // mark on an inked letter). Such a cluster is missing from the font as a glyph 0 is. Empty
 // when there is none.
-std::vector<bool> blank_clusters(const Font& font, const hb_glyph_info_t* info, std::size_t n, std::string_view text,
+std::vector<bool> blank_clusters(const HbKept& font, const hb_glyph_info_t* info, std::size_t n, std::string_view text,
                                  bool ltr) {
   std::vector<bool> out;
-  const GlyphInk* ink = nullptr;
+  const GlyphInk& ink = font.ink;
   for (std::size_t a = 0; a < n;) {
     std::size_t b = a + 1;
     while (b < n && info[b].cluster == info[a].cluster) ++b;
     std::size_t blanks = 0;
-    for (std::size_t i = a; i < b; ++i) {
-      if (info[i].codepoint == 0) continue;
-      if (!ink) ink = &hb_glyph_ink(font);
-      blanks += ink->blank(info[i].codepoint);
-    }
+    for (std::size_t i = a; i < b; ++i) blanks += info[i].codepoint != 0 && ink.blank(info[i].codepoint);
     if (blanks > 0) {
-      std::size_t from = info[a].cluster;
+      const std::size_t from = std::min<std::size_t>(info[a].cluster, text.size());
       std::size_t to = ltr ? (b < n ? info[b].cluster : text.size()) : (a > 0 ? info[a - 1].cluster : text.size());
       to = std::min(std::max(from, to), text.size());
-      const std::string_view cluster = text.substr(std::min(from, text.size()), to - std::min(from, to));
-      hb_font_t* hb = hb_font_of(font);
-      bool faulty = blanks == b - a && inked_text(hb, cluster, std::nullopt);
-      for (std::size_t i = a; i < b && !faulty; ++i)
-        faulty = info[i].codepoint != 0 && ink->blank(info[i].codepoint) && inked_text(hb, cluster, info[i].codepoint);
+      const std::string_view cluster = text.substr(from, to - from);
+      // Spaces, the most common blank clusters, hold no inked character.
+      bool faulty = false;
+      if (inked_text(font.hb, cluster, std::nullopt)) {
+        faulty = blanks == b - a;
+        for (std::size_t i = a; i < b && !faulty; ++i)
+          faulty = info[i].codepoint != 0 && ink.blank(info[i].codepoint) &&
+                   inked_text(font.hb, cluster, info[i].codepoint);
+      }
       if (faulty) {
         if (out.empty()) out.resize(n, false);
         for (std::size_t i = a; i < b; ++i) out[i] = true;
@@ -589,8 +589,9 @@ std::size_t next_piece_start(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-ShapedPiece shape_piece_alone(const Font& font, hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
+ShapedPiece shape_piece_alone(const HbKept& kept, const ShapePlan& plan, const hb_segment_properties_t& props,
                               const ShapingState& st, double upem, std::string_view text) {
+  hb_font_t* hb = kept.hb;
   hb_buffer_t* buffer = held_buffer(HeldBuffer::Piece, text);
   hb_buffer_set_segment_properties(buffer, &props);
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
@@ -605,7 +606,7 @@ ShapedPiece shape_piece_alone(const Font& font, hb_font_t* hb, const ShapePlan& 
   // The first cluster must start the piece, or the text before would take part in it.
   out.open_start = n == 0 || info[0].cluster != 0 || open(0);
   out.open_end = n == 0 || open(n - 1);
-  const std::vector<bool> blank = blank_clusters(font, info, n, text, true);
+  const std::vector<bool> blank = blank_clusters(kept, info, n, text, true);
   if (!blank.empty()) out.complete = false;
   for (unsigned i = 0; i < n; ++i) {
     if (info[i].codepoint == 0) out.complete = false;
@@ -636,11 +637,11 @@ ShapedPiece shape_piece_alone(const Font& font, hb_font_t* hb, const ShapePlan& 
 // after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
 // the whole text would shape. False, with nothing added, when they do not or a glyph is
 // missing: the caller shapes the whole text then.
-bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const u128& plan_key,
+bool shape_in_pieces(ShapingState& st, const HbKept& kept, const ShapePlan& plan, const u128& plan_key,
                      const hb_segment_properties_t& props, std::size_t start, std::string_view text) {
   for (const ShapingFeature& f : st.settings)
     if (f.start != 0 || f.end != 0xffffffffu) return false;
-  hb_font_t* hb = hb_font_of(font);
+  const Font& font = kept.font;
   const double upem = upem_of(font);
   // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
   // side's own flags must say so.
@@ -670,7 +671,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
       }
     }
     if (!piece) {
-      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(font, hb, plan, props, st, upem, word));
+      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(kept, plan, props, st, upem, word));
       PieceRef ref = key && made->complete ? piece_cache().insert(*key, made) : made;
       piece = ref.get();
       if (key && ref->complete)
@@ -825,8 +826,9 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
 
   st.used.push_back(*selected);
   st.used_for_emoji.push_back(emoji_only);
-  const Font& font = hb_kept_font(*selected);
-  hb_font_t* hb = hb_font_of(font);
+  const HbKept& kept = hb_kept(*selected);
+  const Font& font = kept.font;
+  hb_font_t* hb = kept.hb;
   const hb_segment_properties_t props = segment_properties(st, text);
   const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
   const std::uint8_t plan_dir = st.dir == 1 ? 1 : 0;
@@ -836,7 +838,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   const ShapePlan plan = plan_under_key(plan_key, font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
   // The top font of a left-to-right text without a coverage limit: word by word.
   if (shaping_by_word() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
-      shape_in_pieces(st, font, plan, plan_key, props, start, text)) {
+      shape_in_pieces(st, kept, plan, plan_key, props, start, text)) {
     g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
     st.used.pop_back();
     st.used_for_emoji.pop_back();
@@ -866,7 +868,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     }
     return text.size();
   };
-  const std::vector<bool> blank = blank_clusters(font, info.data(), n, text, ltr);
+  const std::vector<bool> blank = blank_clusters(kept, info.data(), n, text, ltr);
   auto covered = [&](std::size_t i) {
     return info[i].codepoint != 0 && (blank.empty() || !blank[i]) && coverage_matches(text, info[i].cluster, coverage) &&
            (!emoji_only || emoji_at(text, info[i].cluster));

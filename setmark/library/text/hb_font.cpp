@@ -12,18 +12,11 @@ namespace setmark {
 
 namespace {
 
-struct Kept {
-  Kept(Font f, hb_font_t* h) : font(std::move(f)), hb(h), ink(h) {}
-  Font font;
-  hb_font_t* hb;
-  GlyphInk ink;
-};
-
-const Kept& kept(const Font& font) {
+const HbKept& kept(const Font& font) {
   static std::shared_mutex mutex;
   // Never destroyed: the fonts stay reachable to the end. The kept `Font` holds the bytes
   // the HarfBuzz blob reads without copying.
-  static auto& fonts = *new std::map<u128, std::unique_ptr<const Kept>>();
+  static auto& fonts = *new std::map<u128, std::unique_ptr<const HbKept>>();
   const u128 key = font.hash128();
   {
     std::shared_lock lock(mutex);
@@ -40,7 +33,7 @@ const Kept& kept(const Font& font) {
   const int upem = int(font.metrics().units_per_em ? font.metrics().units_per_em : 1000);
   hb_font_set_scale(hb, upem, upem);
   hb_font_make_immutable(hb);
-  return *fonts.emplace(key, std::make_unique<const Kept>(font, hb)).first->second;
+  return *fonts.emplace(key, std::make_unique<const HbKept>(font, hb)).first->second;
 }
 
 }  // namespace
@@ -50,6 +43,8 @@ hb_font_t* hb_font_of(const Font& font) { return kept(font).hb; }
 const Font& hb_kept_font(const Font& font) { return kept(font).font; }
 
 const GlyphInk& hb_glyph_ink(const Font& font) { return kept(font).ink; }
+
+const HbKept& hb_kept(const Font& font) { return kept(font); }
 
 bool is_inked_char(char32_t c) {
   if (c < 0x80) return c > U' ' && c != 0x7F;

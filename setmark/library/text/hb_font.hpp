@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "library/foundations/font.hpp"
 
@@ -44,5 +45,13 @@ hb_font_t* hb_font_of(const Font& font);
 const Font& hb_kept_font(const Font& font);
 // The blank glyphs of that HarfBuzz font, kept beside it.
 const GlyphInk& hb_glyph_ink(const Font& font);
+// All three kept for a face, found at once.
+struct HbKept {
+  HbKept(Font f, hb_font_t* h) : font(std::move(f)), hb(h), ink(h) {}
+  Font font;
+  hb_font_t* hb;
+  GlyphInk ink;
+};
+const HbKept& hb_kept(const Font& font);
 
 }  // namespace setmark
