@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "library/text/hb_font.hpp"
 #include "pdf/pdf.hpp"
 #include "realize/compile.hpp"
 #include "realize/report.hpp"
@@ -221,6 +222,65 @@ int compile_file(std::span<char*> args) {
   return status;
 }
 
+// Lists, for each face of each font FILE, the characters that must show ink but that the
+// face maps to a glyph drawing nothing, as ranges; exit 1 when a face has any, 2 when a file
+// does not read.
+int blank_glyphs(std::span<char*> args) {
+  using namespace setmark;
+  if (args.empty()) {
+    std::fputs("usage: setmark-dev blank-glyphs FONT...\n", stderr);
+    return 2;
+  }
+  int status = 0;
+  for (const char* path : args) {
+    std::ifstream in(path, std::ios::binary);
+    std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in && !in.eof()) {
+      std::fprintf(stderr, "setmark-dev: cannot read %s\n", path);
+      status = 2;
+      continue;
+    }
+    const Bytes bytes(std::move(data));
+    const std::uint32_t faces = Font::face_count(bytes);
+    if (faces == 0) std::fprintf(stderr, "setmark-dev: %s holds no font\n", path);
+    for (std::uint32_t f = 0; f < faces; ++f) {
+      std::optional<Font> font = Font::load(bytes, f);
+      if (!font) continue;
+      const GlyphInk& ink = hb_glyph_ink(*font);
+      hb_font_t* hb = hb_font_of(*font);
+      std::string ranges;
+      std::size_t count = 0;
+      std::uint32_t c = 0, open = 0;
+      bool in_range = false;
+      auto close = [&](std::uint32_t end) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, open + 1 == end ? " U+%04X" : " U+%04X-%04X", open, end - 1);
+        ranges += buf;
+      };
+      // Walk the coverage runs: "not covered", "covered", alternately.
+      const std::vector<std::uint32_t>& runs = font->info().coverage.runs;
+      for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::uint32_t end = c + runs[r];
+        for (; r % 2 == 1 && c < end; ++c) {
+          hb_codepoint_t glyph = 0;
+          const bool blank = is_inked_char(char32_t(c)) && hb_font_get_nominal_glyph(hb, c, &glyph) && ink.blank(glyph);
+          if (blank && !in_range) open = c;
+          if (!blank && in_range) close(c);
+          in_range = blank;
+          count += blank;
+        }
+        if (in_range && r % 2 == 0 && runs[r] > 0) close(c), in_range = false;
+        c = end;
+      }
+      if (in_range) close(c);
+      std::printf("%s #%u %s: %zu blank%s\n", path, f, font->name(6).value_or(font->info().family).c_str(), count,
+                  ranges.c_str());
+      if (count && status == 0) status = 1;
+    }
+  }
+  return status;
+}
+
 constexpr SubCommand kCommands[] = {
     {"version", "print the driver's version", print_version},
     {"parse", "print the syntax tree and syntax errors of FILE", parse_file},
@@ -228,6 +288,7 @@ constexpr SubCommand kCommands[] = {
     {"frames", "print the frame tree of each page of FILE", frames_file},
     {"compile", "compile FILE into OUT.pdf (--timings FILE: a timing trace; --repeat N: N compiles, each timed)",
      compile_file},
+    {"blank-glyphs", "list the characters each face of FONT... maps to a glyph that draws nothing", blank_glyphs},
 };
 
 int usage(std::FILE* out) {

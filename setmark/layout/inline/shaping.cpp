@@ -306,6 +306,57 @@ bool coverage_matches(std::string_view text, std::size_t offset, const Regex* co
 
 std::atomic<std::size_t> g_tofu_texts{0};
 
+// Whether the text holds a character that must show ink, and, with `glyph`, one the font maps
+// to that glyph.
+bool inked_text(hb_font_t* hb, std::string_view text, std::optional<hb_codepoint_t> glyph) {
+  for (std::size_t p = 0; p < text.size();) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(text, p, &len);
+    p += len ? len : 1;
+    if (!is_inked_char(c)) continue;
+    hb_codepoint_t mapped = 0;
+    if (!glyph || (hb_font_get_nominal_glyph(hb, c, &mapped) && mapped == *glyph)) return true;
+  }
+  return false;
+}
+
+// Per glyph of a shaped text (HarfBuzz's output, visual order): whether its cluster draws
+// nothing where it should: all its glyphs are blank although its text holds a character that
+// must show ink, or one of them is blank and the font's own glyph of such a character (a
+// mark on an inked letter). Such a cluster is missing from the font as a glyph 0 is. Empty
+// when there is none.
+std::vector<bool> blank_clusters(const HbKept& font, const hb_glyph_info_t* info, std::size_t n, std::string_view text,
+                                 bool ltr) {
+  std::vector<bool> out;
+  const GlyphInk& ink = font.ink;
+  for (std::size_t a = 0; a < n;) {
+    std::size_t b = a + 1;
+    while (b < n && info[b].cluster == info[a].cluster) ++b;
+    std::size_t blanks = 0;
+    for (std::size_t i = a; i < b; ++i) blanks += info[i].codepoint != 0 && ink.blank(info[i].codepoint);
+    if (blanks > 0) {
+      const std::size_t from = std::min<std::size_t>(info[a].cluster, text.size());
+      std::size_t to = ltr ? (b < n ? info[b].cluster : text.size()) : (a > 0 ? info[a - 1].cluster : text.size());
+      to = std::min(std::max(from, to), text.size());
+      const std::string_view cluster = text.substr(from, to - from);
+      // Spaces, the most common blank clusters, hold no inked character.
+      bool faulty = false;
+      if (inked_text(font.hb, cluster, std::nullopt)) {
+        faulty = blanks == b - a;
+        for (std::size_t i = a; i < b && !faulty; ++i)
+          faulty = info[i].codepoint != 0 && ink.blank(info[i].codepoint) &&
+                   inked_text(font.hb, cluster, info[i].codepoint);
+      }
+      if (faulty) {
+        if (out.empty()) out.resize(n, false);
+        for (std::size_t i = a; i < b; ++i) out[i] = true;
+      }
+    }
+    a = b;
+  }
+  return out;
+}
+
 void push_tofu(ShapingState& st, std::size_t start, std::string_view text) {
   const Font& font = hb_kept_font(st.used.front());
   const double adv = font_glyph_advance(font, 0).value_or(0.0);
@@ -538,8 +589,9 @@ std::size_t next_piece_start(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_segment_properties_t& props,
+ShapedPiece shape_piece_alone(const HbKept& kept, const ShapePlan& plan, const hb_segment_properties_t& props,
                               const ShapingState& st, double upem, std::string_view text) {
+  hb_font_t* hb = kept.hb;
   hb_buffer_t* buffer = held_buffer(HeldBuffer::Piece, text);
   hb_buffer_set_segment_properties(buffer, &props);
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES |
@@ -554,6 +606,8 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
   // The first cluster must start the piece, or the text before would take part in it.
   out.open_start = n == 0 || info[0].cluster != 0 || open(0);
   out.open_end = n == 0 || open(n - 1);
+  const std::vector<bool> blank = blank_clusters(kept, info, n, text, true);
+  if (!blank.empty()) out.complete = false;
   for (unsigned i = 0; i < n; ++i) {
     if (info[i].codepoint == 0) out.complete = false;
     PieceGlyph g;
@@ -583,11 +637,11 @@ ShapedPiece shape_piece_alone(hb_font_t* hb, const ShapePlan& plan, const hb_seg
 // after it) from the piece cache or shaped by itself, when HarfBuzz says the pieces meet as
 // the whole text would shape. False, with nothing added, when they do not or a glyph is
 // missing: the caller shapes the whole text then.
-bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, const u128& plan_key,
+bool shape_in_pieces(ShapingState& st, const HbKept& kept, const ShapePlan& plan, const u128& plan_key,
                      const hb_segment_properties_t& props, std::size_t start, std::string_view text) {
   for (const ShapingFeature& f : st.settings)
     if (f.start != 0 || f.end != 0xffffffffu) return false;
-  hb_font_t* hb = hb_font_of(font);
+  const Font& font = kept.font;
   const double upem = upem_of(font);
   // Where the space stands apart, nothing reaches across a cut after it; elsewhere each
   // side's own flags must say so.
@@ -617,7 +671,7 @@ bool shape_in_pieces(ShapingState& st, const Font& font, const ShapePlan& plan, 
       }
     }
     if (!piece) {
-      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(hb, plan, props, st, upem, word));
+      auto made = std::make_shared<const ShapedPiece>(shape_piece_alone(kept, plan, props, st, upem, word));
       PieceRef ref = key && made->complete ? piece_cache().insert(*key, made) : made;
       piece = ref.get();
       if (key && ref->complete)
@@ -692,6 +746,21 @@ hb_segment_properties_t segment_properties(const ShapingState& st, std::string_v
   return props;
 }
 
+// Whether the font maps a character of the text that must show ink to a glyph that draws
+// nothing.
+bool draws_blank(const Font& font, std::string_view text) {
+  hb_font_t* hb = hb_font_of(font);
+  const GlyphInk& ink = hb_glyph_ink(font);
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t len = 0;
+    const char32_t c = utf8_at(text, i, &len);
+    i += len ? len : 1;
+    hb_codepoint_t glyph = 0;
+    if (is_inked_char(c) && hb_font_get_nominal_glyph(hb, c, &glyph) && ink.blank(glyph)) return true;
+  }
+  return false;
+}
+
 void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_view text, std::size_t family_pos) {
   bool all_ignorable = true;
   for (std::size_t i = 0; i < text.size();) {
@@ -736,9 +805,19 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
       blank = u_isUWhiteSpace(UChar32(utf8_at(text, i, &len)));
       i += len ? len : 1;
     }
-    if (auto index = font_catalog_select_fallback(*catalog, like, st.variant, blank ? std::string_view("a") : text))
-      if (auto font = engine_font_by_index(*st.engine, *index))
-        if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end()) selected = std::move(font);
+    const std::string_view probe = blank ? std::string_view("a") : text;
+    // A face that draws some of the text blank gives way to the next most alike.
+    std::vector<std::size_t> passed;
+    while (auto index = font_catalog_select_fallback(*catalog, like, st.variant, probe, passed)) {
+      auto font = engine_font_by_index(*st.engine, *index);
+      if (!font) break;
+      if (draws_blank(*font, probe)) {
+        passed.push_back(*index);
+        continue;
+      }
+      if (std::find(st.used.begin(), st.used.end(), *font) == st.used.end()) selected = std::move(font);
+      break;
+    }
   }
   if (!selected) {
     if (!st.used.empty()) push_tofu(st, start, text);
@@ -747,8 +826,9 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
 
   st.used.push_back(*selected);
   st.used_for_emoji.push_back(emoji_only);
-  const Font& font = hb_kept_font(*selected);
-  hb_font_t* hb = hb_font_of(font);
+  const HbKept& kept = hb_kept(*selected);
+  const Font& font = kept.font;
+  hb_font_t* hb = kept.hb;
   const hb_segment_properties_t props = segment_properties(st, text);
   const char* language = props.language ? hb_language_to_string(props.language) : nullptr;
   const std::uint8_t plan_dir = st.dir == 1 ? 1 : 0;
@@ -758,7 +838,7 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
   const ShapePlan plan = plan_under_key(plan_key, font, plan_dir, std::uint32_t(props.script), plan_language, st.settings);
   // The top font of a left-to-right text without a coverage limit: word by word.
   if (shaping_by_word() && st.used.size() == 1 && st.dir != 1 && !coverage && !emoji_only &&
-      shape_in_pieces(st, font, plan, plan_key, props, start, text)) {
+      shape_in_pieces(st, kept, plan, plan_key, props, start, text)) {
     g_texts_in_pieces.fetch_add(1, std::memory_order_relaxed);
     st.used.pop_back();
     st.used_for_emoji.pop_back();
@@ -788,8 +868,9 @@ void shape_with_font_fallback(ShapingState& st, std::size_t start, std::string_v
     }
     return text.size();
   };
+  const std::vector<bool> blank = blank_clusters(kept, info.data(), n, text, ltr);
   auto covered = [&](std::size_t i) {
-    return info[i].codepoint != 0 && coverage_matches(text, info[i].cluster, coverage) &&
+    return info[i].codepoint != 0 && (blank.empty() || !blank[i]) && coverage_matches(text, info[i].cluster, coverage) &&
            (!emoji_only || emoji_at(text, info[i].cluster));
   };
 

@@ -135,7 +135,8 @@ std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::
 }
 
 std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catalog, const FaceEntry* like,
-                                                        const FaceVariant& variant, std::string_view text) {
+                                                        const FaceVariant& variant, std::string_view text,
+                                                        std::span<const std::size_t> passed) {
   std::optional<char32_t> first;
   for (std::size_t i = 0; i < text.size();) {
     auto d = utf8::decode(text, i);
@@ -156,6 +157,7 @@ std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catal
   for (std::size_t pos = 0; pos < catalog.infos.size(); ++pos) {
     const FaceEntry& e = catalog.infos[pos];
     if (!coverage_contains(e.coverage, std::uint32_t(*first))) continue;
+    if (std::find(passed.begin(), passed.end(), pos) != passed.end()) continue;
     Key key{false, false, 0, 0, variant_distance(e.variant, variant)};
     if (like) {
       std::get<0>(key) = ((e.flags ^ like->flags) & kFaceMonospace) != 0;

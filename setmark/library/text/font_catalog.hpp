@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,9 +41,11 @@ std::optional<std::size_t> font_catalog_select(const FontCatalog& catalog, std::
                                                std::optional<double> size_pt = std::nullopt);
 // How far `size_pt` lies outside the sizes a face is drawn for (0 inside, or when it does not say).
 double optical_size_distance(const OpticalSizes& sizes, double size_pt);
-// A face covering the first non-whitespace character of `text`, resembling `like`.
+// A face covering the first non-whitespace character of `text`, resembling `like`; the
+// positions in `passed` are not chosen.
 std::optional<std::size_t> font_catalog_select_fallback(const FontCatalog& catalog, const FaceEntry* like,
-                                                        const FaceVariant& variant, std::string_view text);
+                                                        const FaceVariant& variant, std::string_view text,
+                                                        std::span<const std::size_t> passed = {});
 bool font_catalog_has_family(const FontCatalog& catalog, std::string_view family_key);
 
 // A font file read from disk when one of its faces is first asked for, then kept.
