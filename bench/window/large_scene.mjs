@@ -99,8 +99,12 @@ for (let run = 1; run <= RUNS; run++) {
            const start = performance.now();
            const opening = s.persistence.getState().reopenProject(dir);
            for (;;) {
-             const last = document.querySelector('[data-editor-scroll] .ProseMirror')?.lastElementChild?.textContent ?? '';
-             if (last === 'The last line of the long scene.') break;
+             // The scene's last line in the editor's document, and a frame painted with it.
+             const last = document.querySelector('[data-editor-scroll] .ProseMirror')?.editor?.state.doc.lastChild?.textContent ?? '';
+             if (last === 'The last line of the long scene.') {
+               await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+               break;
+             }
              const p = s.persistence.getState();
              if (p.loadWarnings.length > 0 || p.openFailure) throw new Error(p.loadWarnings.join('; ') || String(p.openFailure));
              await new Promise((r) => setTimeout(r, 5));
