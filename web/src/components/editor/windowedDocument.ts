@@ -70,8 +70,9 @@ function addBlocks(doc: PMNode, from: number, to: number, max: number, into: Map
 /** Adds the block holding `pos` and `around` blocks on either side of it. */
 function addAround(doc: PMNode, pos: number, around: number, into: Map<number, PMNode>): void {
   let { index, offset } = blockAt(doc, pos);
-  for (let i = 0; i < around && index > 0; i++) offset -= doc.child(--index).nodeSize;
-  addBlocks(doc, offset, Number.POSITIVE_INFINITY, around * 2 + 1, into);
+  let before = 0;
+  for (; before < around && index > 0; before++) offset -= doc.child(--index).nodeSize;
+  addBlocks(doc, offset, Number.POSITIVE_INFINITY, before + around + 1, into);
 }
 
 /**

@@ -50,7 +50,7 @@ class BlockView implements NodeView {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
       return;
     }
-    this.dom.contentEditable = "false";
+    this.dom.setAttribute("contenteditable", "false");
     this.dom.setAttribute(PLACEHOLDER, "");
     this.dom.style.height = `${Math.round(heightsOf(view).heightOf(node))}px`;
   }
@@ -101,10 +101,10 @@ interface ViewDescLike {
   node: PMNode | null;
   dom: Node;
   spec?: unknown;
-  dirty: number;
+  markDamage(damage: number): void;
 }
-const CHILD_DIRTY = 1;
-const NODE_DIRTY = 3;
+// The damage that makes the page draw a block afresh.
+const STRUCTURE = 4;
 const descsOf = (view: EditorView): ViewDescLike[] => (view as unknown as { docView?: { children: ViewDescLike[] } }).docView?.children ?? [];
 
 /**
@@ -116,16 +116,10 @@ function markTurned(view: EditorView, state: EditorState): void {
   if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return;
   const show = new Set(next.show);
   const hide = new Set(next.hide);
-  let marked = false;
   for (const desc of descsOf(view)) {
     if (!(desc.spec instanceof BlockView) || !desc.node) continue;
-    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) {
-      desc.dirty = NODE_DIRTY;
-      marked = true;
-    }
+    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) desc.markDamage(STRUCTURE);
   }
-  const docView = (view as unknown as { docView?: { dirty: number } }).docView;
-  if (marked && docView && docView.dirty < CHILD_DIRTY) docView.dirty = CHILD_DIRTY;
 }
 
 /** The document's top-level blocks with their elements, in order. */
