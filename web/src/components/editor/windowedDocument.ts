@@ -170,6 +170,7 @@ export class HeightCache {
   private measuredChars = 0;
   private measuredPx = 0;
   private width = 0;
+  private estimate: number | null = null;
 
   constructor(
     private readonly pxPerChar = 0.32,
@@ -183,6 +184,7 @@ export class HeightCache {
     this.heights = new WeakMap();
     this.measuredChars = 0;
     this.measuredPx = 0;
+    this.estimate = null;
   }
 
   record(node: PMNode, px: number): void {
@@ -201,7 +203,17 @@ export class HeightCache {
   heightOf(node: PMNode): number {
     const known = this.heights.get(node);
     if (known !== undefined) return known;
-    const perChar = this.measuredChars > 2000 ? this.measuredPx / this.measuredChars : this.pxPerChar;
-    return Math.max(this.minHeight, Math.round(node.textContent.length * perChar));
+    return Math.max(this.minHeight, Math.round(node.textContent.length * this.perChar()));
+  }
+
+  /**
+   * The height per character of the blocks measured; it moves only by a tenth or more, since each
+   * move changes the height of every placeholder on the page.
+   */
+  private perChar(): number {
+    if (this.measuredChars < 2000) return this.estimate ?? this.pxPerChar;
+    const measured = this.measuredPx / this.measuredChars;
+    if (this.estimate === null || Math.abs(measured - this.estimate) > this.estimate / 10) this.estimate = measured;
+    return this.estimate;
   }
 }
