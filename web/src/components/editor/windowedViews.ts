@@ -150,7 +150,7 @@ const isPlaceholder = (block: PageBlock) => block.dom.hasAttribute(PLACEHOLDER);
  * touched) and answers the page's segments. (One element as tall as a whole run of far blocks
  * made each key take seconds in WebKitGTK, and so did placeholders left out of the page.)
  */
-export function layoutRuns(blocks: PageBlock[], heights: HeightCache): Segment[] {
+export function sizePlaceholders(blocks: PageBlock[], heights: HeightCache): Segment[] {
   const segments: Segment[] = [];
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i]!;
@@ -203,8 +203,8 @@ export function blockAtY(blocks: PageBlock[], segments: Segment[], heights: Heig
 }
 
 /**
- * The block whose place the view keeps: the first real block in the visible area, else the block
- * that starts the stretch of the page (a real block or a run's first) at the top of the view.
+ * The block whose place the view keeps: the first real block in the visible area, else the
+ * placeholder at the top of the view.
  */
 function viewAnchor(blocks: PageBlock[], area: DOMRect): { index: number; node: PMNode; top: number } | null {
   let fallback: { index: number; node: PMNode; top: number } | null = null;
@@ -294,7 +294,7 @@ export class WindowWatcher {
 
     heights.setWidth(view.dom.clientWidth);
     for (const block of blocks) if (!isPlaceholder(block)) heights.record(block.node, measuredHeight(block.dom));
-    let segments = layoutRuns(blocks, heights);
+    let segments = sizePlaceholders(blocks, heights);
     const at = (y: number) => blockAtY(blocks, segments, heights, y);
     const needed = rangeOf(blocks, at(area.top - NEEDED_SCREENS * screen), at(area.bottom + NEEDED_SCREENS * screen));
     const current = state.viewport;
@@ -303,7 +303,7 @@ export class WindowWatcher {
       const meta: WindowMeta = { viewport: wanted };
       view.dispatch(view.state.tr.setMeta(windowedDocumentKey, meta).setMeta("addToHistory", false));
       blocks = pageBlocks(view);
-      segments = layoutRuns(blocks, heights);
+      segments = sizePlaceholders(blocks, heights);
     }
     if (!anchor) return;
     const index = blocks[anchor.index]?.node === anchor.node ? anchor.index : blocks.findIndex((b) => b.node === anchor.node);
