@@ -1,6 +1,7 @@
 // Typing in very large scenes, in the real window: a project of two chapters whose one scene each
 // is 1 MB and 5 MB of the shared corpus. For each scene, in a program of its own: the open (from
-// the open to the scene's text in the editor), then BENCH_KEYS key presses through the X test
+// the open to the scene's last line in the editor's document and a frame painted; a windowed
+// editor draws far paragraphs as placeholders), then BENCH_KEYS key presses through the X test
 // extension (xdotool), one every BENCH_CADENCE_MS (200: five keys a second, an even typist), each
 // timed from the moment the key was sent to the editor's document holding it (a mutation
 // observer's time, on the same clock; a key that waits on the page waits in the figure), then a save
@@ -99,8 +100,12 @@ for (let run = 1; run <= RUNS; run++) {
            const start = performance.now();
            const opening = s.persistence.getState().reopenProject(dir);
            for (;;) {
-             const last = document.querySelector('[data-editor-scroll] .ProseMirror')?.lastElementChild?.textContent ?? '';
-             if (last === 'The last line of the long scene.') break;
+             // The scene's last line in the editor's document, and a frame painted with it.
+             const last = document.querySelector('[data-editor-scroll] .ProseMirror')?.editor?.state.doc.lastChild?.textContent ?? '';
+             if (last === 'The last line of the long scene.') {
+               await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+               break;
+             }
              const p = s.persistence.getState();
              if (p.loadWarnings.length > 0 || p.openFailure) throw new Error(p.loadWarnings.join('; ') || String(p.openFailure));
              await new Promise((r) => setTimeout(r, 5));

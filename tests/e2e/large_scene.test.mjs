@@ -1,5 +1,7 @@
 // A novel imported as one file without headings is one very large scene. A 5 MB scene opens in
-// the editor, and what is typed into it with real keys is saved to its file whole; a scene over
+// the editor, and what is typed into it with real keys is saved to its file whole (at its start,
+// in its middle after paging down, at its end; the paragraphs the wheel scrolls to are drawn); the program's find
+// shows a match far away; Ctrl+A and a letter replace the whole scene and nothing else; a scene over
 // 50 MB (counted in bytes, as the message says) is named with how to split it, and its file stays
 // byte for byte as it was while the rest of the project is edited and saved.
 import { after, test } from 'node:test';
@@ -7,8 +9,9 @@ import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
 import { appendFileSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import { caretAtEnd, launch, makeSandbox, menu, saveFromMenu, writeChapterProject } from './lib/app.mjs';
-import { typeKeys } from './lib/keys.mjs';
+import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -36,8 +39,12 @@ async function openThroughDialog(dir) {
   await menu(app, 'open_project');
 }
 
-// The open scene's last paragraph (reading the whole text of a long scene in each poll would hold the page).
+// The open scene's last paragraph on the page (reading the whole text of a long scene in each poll
+// would hold the page), and in the editor's document (a long scene's far paragraphs are drawn as
+// placeholders until they come near the view).
 const lastParagraph = `(document.querySelector('[data-editor-scroll] .ProseMirror')?.lastElementChild?.textContent ?? '')`;
+const lastBlock = `(document.querySelector('[data-editor-scroll] .ProseMirror')?.editor?.state.doc.lastChild?.textContent ?? '')`;
+const editorDoc = `document.querySelector('[data-editor-scroll] .ProseMirror').editor.state.doc`;
 
 test('a 5 MB scene opens, and the words typed into it with real keys are saved to its file whole', async (t) => {
   app = await launch('large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
@@ -50,7 +57,7 @@ test('a 5 MB scene opens, and the words typed into it with real keys are saved t
 
   const start = Date.now();
   await openThroughDialog(dir);
-  await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST)}`, 120_000);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
   t.diagnostic(`shown after ${Date.now() - start} ms`);
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters`, 60_000);
   assert.deepEqual(await app.client.executeScript('return window.__proselane.persistence.getState().loadWarnings', []), []);
@@ -64,6 +71,105 @@ test('a 5 MB scene opens, and the words typed into it with real keys are saved t
   const [, header, savedBody] = /^---\n([\s\S]*?)\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
   assert.match(header, /^id: s1\ntitle: Novel\n/);
   assert.ok(savedBody === `${body}${typed}\n`, 'the saved scene is the whole text with the typed words at its end');
+});
+
+// The paragraph of the editor's document that holds `text`, with its index, and whether the page draws it.
+const blockHolding = (text) => `const doc = ${editorDoc}; let found = null;
+  doc.forEach((b, _o, i) => { if (!found && b.textContent.includes(${JSON.stringify(text)})) found = i; });
+  const el = found === null ? null : document.querySelector('[data-editor-scroll] .ProseMirror').children[found];
+  return found === null ? null : { index: found, count: doc.childCount, text: doc.child(found).textContent, drawn: !!el && el.textContent === doc.child(found).textContent };`;
+
+// Whether the element is within the editor's visible area.
+const inView = (el) => `(() => { const el = ${el}; if (!el) return false; const r = el.getBoundingClientRect(), a = document.querySelector('[data-editor-scroll]').getBoundingClientRect();
+  return r.height > 0 && r.bottom > a.top && r.top < a.bottom; })()`;
+
+// Until the page answers at once again (after an open its readers of the long scene run for a while).
+async function settled() {
+  await app.run(`const done = arguments[arguments.length - 1];
+    (async () => { for (let calm = 0; calm < 5; ) { const t = performance.now(); await new Promise((r) => setTimeout(r, 100)); calm = performance.now() - t < 150 ? calm + 1 : 0; } })().then(() => done(true));`);
+}
+
+test('in a 5 MB scene real keys reach the file at its start, middle and end; find shows a far match; Ctrl+A and a letter replace only the scene', async (t) => {
+  // A word found nowhere else, four fifths of the way down (each letter typed into the find box
+  // is searched for at once: a common one would mark most of the scene).
+  const paragraphs = prose(5 * MB).split('\n\n');
+  paragraphs.splice(Math.floor(paragraphs.length * 0.8), 0, 'Zanzibar was far away.');
+  const body = `${paragraphs.join('\n\n')}\n\n${LAST}`;
+  const dir = path.join(books, 'typed-through');
+  writeChapterProject(dir, { id: 'p-through', title: 'Typed Through', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--novel.md', 'Novel', body], ['s2', '002--coda.md', 'Coda', 'The coda stays as it is.']] });
+  const file = path.join(dir, 'content/body/novel/001--novel.md');
+  const coda = path.join(dir, 'content/body/novel/002--coda.md');
+  const codaBefore = readFileSync(coda, 'utf8');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters`, 60_000);
+  const blocks = await app.client.executeScript(`return ${editorDoc}.childCount`, []);
+  const drawn = await app.client.executeScript(`return document.querySelectorAll('[data-editor-scroll] .ProseMirror > :not([data-window-placeholder])').length`, []);
+  t.diagnostic(`${blocks} paragraphs, ${drawn} drawn with their text`);
+  assert.ok(drawn < blocks / 10, 'the far paragraphs are placeholders');
+
+  // The start: the editor pressed, Ctrl+Home, words.
+  await settled();
+  await caretAtEnd(app);
+  pressKeys(app, 'ctrl+Home');
+  typeKeys(app, 'START ');
+  await app.waitFor(`return ${editorDoc}.firstChild.textContent.startsWith('START Paragraph 1:')`, 60_000);
+
+  // The middle: pages down with the keys, then words where the caret is.
+  pressKeys(app, ...Array(60).fill('Next'));
+  typeKeys(app, 'PAGED ');
+  await app.waitFor(`const b = (() => { ${blockHolding('PAGED ')} })(); return !!b && b.drawn`, 60_000);
+  const paged = await app.client.executeScript(blockHolding('PAGED '), []);
+  assert.ok(paged.index > 60, `the pages went down (${paged.index})`);
+
+  // Further down with the wheel: the paragraphs it comes to are drawn with their text.
+  const win = spawnSync('xdotool', ['getactivewindow'], { encoding: 'utf8' }).stdout.trim();
+  const area = await app.client.executeScript(`const r = document.querySelector('[data-editor-scroll]').getBoundingClientRect(); return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]`, []);
+  spawnSync('xdotool', ['mousemove', '--window', win, String(area[0]), String(area[1])]);
+  const scrolledFrom = await app.client.executeScript(`return document.querySelector('[data-editor-scroll]').scrollTop`, []);
+  spawnSync('xdotool', ['click', '--repeat', '300', '--delay', '5', '5']);
+  await app.waitFor(`return document.querySelector('[data-editor-scroll]').scrollTop > ${scrolledFrom} + 5000`, 60_000);
+  // Once the paragraphs around the view are drawn with their text.
+  const shownHere = `[...document.querySelectorAll('[data-editor-scroll] .ProseMirror > p:not([data-window-placeholder])')].find((p) => ${inView('p')} && p.textContent.startsWith('Paragraph ') && !p.textContent.includes('PAGED'))`;
+  await app.waitFor(`return !!${shownHere}`, 60_000);
+  const shown = await app.client.executeScript(`return ${shownHere}.textContent`, []);
+  t.diagnostic(`after the wheel: ${shown.slice(0, 40)}`);
+  assert.ok(Number(/^Paragraph (\d+):/.exec(shown)[1]) > paged.index, 'the wheel went further down, and the paragraphs there are drawn');
+
+  // The end: Ctrl+End and words.
+  pressKeys(app, 'ctrl+End');
+  typeKeys(app, ' END');
+  await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(`${LAST} END`)}`, 60_000);
+
+  await saveFromMenu(app);
+  const saved = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1];
+  assert.ok(saved.startsWith('START Paragraph 1:'), 'the start');
+  assert.ok(saved.endsWith(`${LAST} END\n`), 'the end');
+  assert.ok(saved.includes(`\n\n${paged.text}\n\n`), 'the middle');
+  assert.ok(saved.replace('START ', '').replace('PAGED ', '') === `${body} END\n`, 'every other word as it was');
+
+  // The program's find: a paragraph far below the caret, its match current and in view.
+  const far = 'Zanzibar';
+  await settled();
+  pressKeys(app, 'ctrl+Home');
+  pressKeys(app, 'ctrl+f');
+  await app.waitFor(`return document.activeElement?.tagName === 'INPUT'`);
+  typeKeys(app, far);
+  await app.waitFor(`const m = document.querySelector('.search-match-active'); return !!m && m.textContent === ${JSON.stringify(far)} && ${inView('m')}`, 60_000);
+  pressKeys(app, 'Escape');
+  await app.waitFor(`return !document.querySelector('.search-match-active')`);
+
+  // Ctrl+A and a letter: the scene is the letter, the rest of the project as it was.
+  await settled();
+  await caretAtEnd(app);
+  pressKeys(app, 'ctrl+a');
+  typeKeys(app, 'Z');
+  await app.waitFor(`return ${editorDoc}.childCount === 1 && ${editorDoc}.textContent === 'Z'`, 60_000);
+  await saveFromMenu(app);
+  assert.equal(/^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1], 'Z\n');
+  assert.equal(readFileSync(coda, 'utf8'), codaBefore, 'the other scene is untouched');
+  const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
+  assert.match(JSON.stringify(manifest.structure), /001--novel\.md[\s\S]*002--coda\.md/, 'both scenes stay listed');
 });
 
 test('a scene over 50 MB in UTF-8 is named with how to split it, and stays byte for byte while the rest is edited and saved', async () => {

@@ -35,7 +35,7 @@ export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: num
       if (range && (from < range.from || from + m[0].length > range.to)) return;
       n += 1;
       decorations.push(
-        Decoration.inline(from, from + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }),
+        Decoration.inline(from, from + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
       );
     });
   });

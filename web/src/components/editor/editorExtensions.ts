@@ -15,6 +15,7 @@ import { SearchHighlight } from "../../extensions/SearchHighlight";
 import { SpellCheckHighlight } from "../../extensions/SpellCheckHighlight";
 import { TypographyRules } from "../../extensions/typography";
 import { countEditorWords } from "../../extensions/wordCount";
+import { WindowedDocument } from "./windowedViews";
 
 export const PLACEHOLDER_TEXT = "Begin writing...";
 
@@ -41,6 +42,8 @@ export function createEditorExtensions({ withViews = true }: { withViews?: boole
     FontFamilyMark,
     CommentMark,
     SearchHighlight,
+    // After the find highlight: the block of the current match is shown.
+    ...(withViews ? [WindowedDocument] : []),
     ProofreadHighlight,
     SpellCheckHighlight,
     FocusHighlight,

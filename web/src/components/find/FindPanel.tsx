@@ -27,6 +27,7 @@ import { type FindScope, type FormattingFilter, type SavedSearch, useFindReplace
 import { ProjectSearchResults } from "./ProjectSearchResults";
 import "./find.css";
 import { shortcutLabel } from "../../utils/shortcuts";
+import { windowedDocumentKey } from "../editor/windowedDocument";
 
 const TYPING_DELAY_MS = 150;
 
@@ -123,7 +124,9 @@ export function FindPanel() {
       second = requestAnimationFrame(() => {
         try {
           if (editor.isDestroyed) return;
-          editor.view.dom.querySelector(".search-match-active")?.scrollIntoView({ block: "center", behavior: "smooth" });
+          // (In a windowed document a smooth scroll would cross placeholders drawn afresh on its way.)
+          const behavior = windowedDocumentKey.getState(editor.state)?.active ? "auto" : "smooth";
+          editor.view.dom.querySelector(".search-match-active")?.scrollIntoView({ block: "center", behavior });
         } catch {
           // The editor went away in between.
         }

@@ -1,0 +1,198 @@
+// @vitest-environment jsdom
+import { Editor } from "@tiptap/core";
+import { AllSelection, TextSelection } from "@tiptap/pm/state";
+import { afterEach, describe, expect, it } from "vitest";
+import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
+import { readDocument } from "./documentSnapshot";
+import { replaceDocument } from "./editorDocument";
+import { createEditorExtensions } from "./editorExtensions";
+import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blocksToShow, windowedDocumentKey } from "./windowedDocument";
+import { PLACEHOLDER, pageBlocks } from "./windowedViews";
+
+let editor: Editor | null = null;
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+});
+
+const BLOCKS = WINDOWED_MIN_BLOCKS + 500;
+const paragraph = (i: number) => `<p>Paragraph ${i} of the long scene, and a word more.</p>`;
+const blockHtml = (i: number) => (i === 7 ? "<h2>A heading</h2>" : i === 9 ? "<blockquote><p>quoted one</p><p>quoted two</p></blockquote>" : paragraph(i));
+const longHtml = (n = BLOCKS) => Array.from({ length: n }, (_, i) => blockHtml(i)).join("");
+
+/** An editor with the manuscript's extension set and the document opened as a scene is. */
+function open(html: string): Editor {
+  const element = document.createElement("div");
+  document.body.appendChild(element);
+  editor = new Editor({ element, extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" });
+  replaceDocument(editor, html);
+  return editor;
+}
+
+/** The HTML an editor without windowing makes of `html`. */
+function plainHtml(html: string): string {
+  const plain = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions({ withViews: false }).filter((e) => e.name !== "spellCheckHighlight"), content: html });
+  try {
+    return plain.getHTML();
+  } finally {
+    plain.destroy();
+  }
+}
+
+/** The start of top-level block `index`. */
+const startOf = (ed: Editor, index: number) => {
+  let pos = 0;
+  for (let i = 0; i < index; i++) pos += ed.state.doc.child(i).nodeSize;
+  return pos;
+};
+
+/** The indices of the blocks that are real on the page. */
+function realBlocks(ed: Editor): number[] {
+  return pageBlocks(ed.view)
+    .map((b, i) => (b.dom.hasAttribute(PLACEHOLDER) ? -1 : i))
+    .filter((i) => i >= 0);
+}
+
+const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
+const around = (i: number) => range(Math.max(0, i - SELECTION_NEIGHBOURS), i + SELECTION_NEIGHBOURS);
+
+describe("the blocks a windowed document shows", () => {
+  const doc = () => open(longHtml()).state.doc;
+  // [what, viewport as block indices (first, last) or null, selection as block indices, extra block, expected indices]
+  const CASES: [string, [number, number] | null, [number, number], number | null, (n: number) => number[]][] = [
+    ["the caret only", null, [2000, 2000], null, () => around(2000)],
+    ["the caret at the start", null, [0, 0], null, () => around(0)],
+    ["the viewport and a far caret", [100, 110], [3000, 3000], null, () => [...range(100, 110), ...around(3000)]],
+    ["a selection from the start to the end", null, [0, -1], null, (n) => [...around(0), ...range(n - 1 - SELECTION_NEIGHBOURS, n - 1)]],
+    ["the viewport holding the caret", [50, 60], [55, 55], null, () => range(50, 60)],
+    ["a find match far away", [0, 3], [1, 1], 4200, () => [...range(0, 3), 4200]],
+  ];
+  it.each(CASES)("%s", (_what, viewport, [a, b], extra, expected) => {
+    const d = doc();
+    const n = d.childCount;
+    const at = (i: number) => startOf(editor!, i < 0 ? n + i : i) + 1;
+    const shown = blocksToShow(d, viewport && { from: startOf(editor!, viewport[0]), to: startOf(editor!, viewport[1] + 1) }, { from: at(a), to: at(b) }, extra === null ? [] : [at(extra)]);
+    expect(shown).toEqual(expected(n).map((i) => startOf(editor!, i)));
+  });
+});
+
+describe("the height cache", () => {
+  it("keeps measured heights per block, estimates the others from what was measured, and forgets on a new width", () => {
+    const ed = open(longHtml());
+    const heights = new HeightCache(0.5, 20);
+    const [a, b, c] = [ed.state.doc.child(0), ed.state.doc.child(1), ed.state.doc.child(2)];
+    heights.setWidth(600);
+    expect(heights.heightOf(a)).toBe(Math.max(20, Math.round(a.textContent.length * 0.5)));
+    // Many blocks measured: the estimate follows their height per character.
+    for (let i = 3; i < 100; i++) heights.record(ed.state.doc.child(i), ed.state.doc.child(i).textContent.length * 2);
+    heights.record(b, 77);
+    expect(heights.measured(b)).toBe(77);
+    expect(heights.heightOf(b)).toBe(77);
+    expect(heights.heightOf(c)).toBeCloseTo(c.textContent.length * 2, -1);
+    heights.setWidth(800);
+    expect(heights.measured(b)).toBeUndefined();
+  });
+});
+
+describe("a windowed document in the editor", () => {
+  it("leaves a short document as it was", () => {
+    const ed = open(longHtml(50));
+    expect(windowedDocumentKey.getState(ed.state)?.active).toBe(false);
+    expect(ed.view.dom.querySelectorAll(`[${PLACEHOLDER}]`)).toHaveLength(0);
+  });
+
+  it("shows the first blocks and the selection's, and placeholders with no text elsewhere", () => {
+    const ed = open(longHtml());
+    expect(ed.view.dom.children).toHaveLength(BLOCKS);
+    expect(realBlocks(ed)).toEqual(range(0, INITIAL_BLOCKS - 1));
+    const placeholder = ed.view.dom.children[3000] as HTMLElement;
+    expect(placeholder.textContent).toBe("");
+    expect(placeholder.getAttribute("contenteditable")).toBe("false");
+    expect(placeholder.style.height).toMatch(/^\d+px$/);
+
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 3000) + 3)));
+    expect(realBlocks(ed)).toEqual([...range(0, INITIAL_BLOCKS - 1), ...around(3000)]);
+    expect(ed.view.dom.children[3000]!.textContent).toBe("Paragraph 3000 of the long scene, and a word more.");
+    // The caret is drawn in the real block.
+    expect(ed.view.domAtPos(ed.state.selection.from).node.textContent).toContain("Paragraph 3000");
+  });
+
+  it("turns the old viewport back into placeholders when a new one is reported", () => {
+    const ed = open(longHtml());
+    const first = ed.view.dom.children[1];
+    ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2010) } }));
+    expect(realBlocks(ed)).toEqual([...around(0), ...range(2000, 2009)].filter((v, i, a) => a.indexOf(v) === i).sort((x, y) => x - y));
+    // The caret's blocks were kept as they were; the others of the old viewport are placeholders.
+    expect(ed.view.dom.children[1]).toBe(first);
+    expect(ed.view.dom.children[30]!.hasAttribute(PLACEHOLDER)).toBe(true);
+    expect(ed.view.dom.children[2005]!.textContent).toBe("Paragraph 2005 of the long scene, and a word more.");
+  });
+
+  it("keeps positions and the saved text right through edits in, before and between placeholders", () => {
+    const ed = open(longHtml());
+    const texts = Array.from({ length: BLOCKS }, (_, i) => blockHtml(i));
+    // Typing in a far block that is a placeholder, and in one that is shown.
+    ed.view.dispatch(ed.state.tr.insertText("FAR ", startOf(ed, 3500) + 1));
+    texts[3500] = texts[3500]!.replace("<p>", "<p>FAR ");
+    ed.view.dispatch(ed.state.tr.insertText("NEAR ", startOf(ed, 2) + 1));
+    texts[2] = texts[2]!.replace("<p>", "<p>NEAR ");
+    // A new block between two placeholders, and a placeholder deleted.
+    ed.view.dispatch(ed.state.tr.insert(startOf(ed, 4000), ed.schema.nodes.paragraph!.create(null, ed.schema.text("Between."))));
+    texts.splice(4000, 0, "<p>Between.</p>");
+    ed.view.dispatch(ed.state.tr.delete(startOf(ed, 4100), startOf(ed, 4101)));
+    texts.splice(4100, 1);
+    const saved = plainHtml(texts.join(""));
+    expect(readDocument(ed.state.doc, ed.schema).html).toBe(saved);
+    expect(ed.getHTML()).toBe(saved);
+    // The page has one element per block, and the blocks shown hold their text.
+    expect(ed.view.dom.children).toHaveLength(texts.length);
+    expect(ed.view.dom.children[2]!.textContent).toBe("NEAR Paragraph 2 of the long scene, and a word more.");
+    // Showing the edited far blocks shows their new text.
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 3500) + 2)));
+    expect(ed.view.dom.children[3500]!.textContent).toBe("FAR Paragraph 3500 of the long scene, and a word more.");
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 4000) + 2)));
+    expect(ed.view.dom.children[4000]!.textContent).toBe("Between.");
+    expect(ed.view.dom.children[3500]!.hasAttribute(PLACEHOLDER)).toBe(true);
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 4100) + 2)));
+    expect(ed.view.dom.children[4100]!.textContent).toBe(`Paragraph 4100 of the long scene, and a word more.`);
+  });
+
+  it("replaces every match across the whole document, shown or not", () => {
+    const ed = open(longHtml());
+    const tr = ed.state.tr;
+    const matches = docMatches(ed.state.doc, /long scene/g);
+    expect(matches).toHaveLength(BLOCKS - 2);
+    replaceMatchesInTr(tr, matches, "short tale", false);
+    ed.view.dispatch(tr);
+    const html = readDocument(ed.state.doc, ed.schema).html;
+    expect(html).not.toContain("long scene");
+    expect(html.match(/short tale/g)).toHaveLength(matches.length);
+    expect(ed.view.dom.children).toHaveLength(BLOCKS);
+    expect(ed.view.dom.children[0]!.textContent).toBe("Paragraph 0 of the short tale, and a word more.");
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, BLOCKS - 1) + 1)));
+    expect(ed.view.dom.children[BLOCKS - 1]!.textContent).toBe(`Paragraph ${BLOCKS - 1} of the short tale, and a word more.`);
+  });
+
+  it("selects everything across the placeholders, and a typed letter replaces it all", () => {
+    const ed = open(longHtml());
+    ed.view.dispatch(ed.state.tr.setSelection(new AllSelection(ed.state.doc)));
+    expect(ed.state.doc.textBetween(ed.state.selection.from, ed.state.selection.to, "\n").split("\n")).toHaveLength(BLOCKS + 1);
+    ed.view.dispatch(ed.state.tr.insertText("x"));
+    expect(ed.getHTML()).toBe(plainHtml("<p>x</p>"));
+    expect(ed.view.dom.textContent).toBe("x");
+  });
+
+  it("shows the block of the current find match", async () => {
+    const { useFindReplaceStore } = await import("../../stores/findReplaceStore");
+    const { useEditorStore } = await import("../../stores/editorStore");
+    const { searchHighlightKey } = await import("../../extensions/SearchHighlight");
+    const ed = open(longHtml());
+    useEditorStore.setState({ activeSceneId: "s1", activeSectionId: null });
+    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count: 1, contentCount: 1, metadataCount: 0 };
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: "Paragraph 4321 ", activeMatchIndex: 1, matchesPerContent: [unit] });
+    ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true));
+    expect(ed.view.dom.children[4321]!.hasAttribute(PLACEHOLDER)).toBe(false);
+    expect(ed.view.dom.querySelector(".search-match-active")?.textContent).toBe("Paragraph 4321 ");
+    useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+  });
+});

@@ -1,0 +1,364 @@
+// The page side of a windowed document: the block views (the real block, or an empty placeholder
+// of the block's height), and the watcher that reports the blocks around the viewport after each
+// scroll and keeps the text in view steady when placeholders above it turn into real blocks.
+import { Extension } from "@tiptap/core";
+import type { Node as PMNode, Schema } from "@tiptap/pm/model";
+import { DOMSerializer } from "@tiptap/pm/model";
+import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
+import type { EditorView, NodeView, NodeViewConstructor } from "@tiptap/pm/view";
+import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
+
+/** The viewport range reaches this many screens above and below the visible area. */
+const MARGIN_SCREENS = 2;
+/** A new range is reported once the shown one no longer covers this many screens around the view. */
+const NEEDED_SCREENS = 1;
+
+const caches = new WeakMap<EditorView, HeightCache>();
+export const heightsOf = (view: EditorView): HeightCache => {
+  let cache = caches.get(view);
+  if (!cache) caches.set(view, (cache = new HeightCache()));
+  return cache;
+};
+
+// The starts of a document's top-level blocks (the views of nested blocks are the plain kind).
+const starts = new WeakMap<PMNode, Set<number>>();
+function topLevelStarts(doc: PMNode): Set<number> {
+  let set = starts.get(doc);
+  if (!set) {
+    set = new Set();
+    const into = set;
+    doc.forEach((_child, offset) => into.add(offset));
+    starts.set(doc, set);
+  }
+  return set;
+}
+
+class BlockView implements NodeView {
+  dom: HTMLElement;
+  contentDOM: HTMLElement | null = null;
+
+  readonly shown: boolean;
+
+  constructor(
+    private node: PMNode,
+    private readonly view: EditorView,
+  ) {
+    const shown = (this.shown = isShownIn(view.state, node));
+    const rendered = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+    this.dom = rendered.dom as HTMLElement;
+    if (shown) {
+      this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
+      return;
+    }
+    this.dom.setAttribute("contenteditable", "false");
+    this.dom.setAttribute(PLACEHOLDER, "");
+    this.dom.style.height = `${Math.round(heightsOf(view).heightOf(node))}px`;
+  }
+
+  update(node: PMNode): boolean {
+    if (node.type !== this.node.type || !node.sameMarkup(this.node) || isShownIn(this.view.state, node) !== this.shown) return false;
+    if (!this.shown && node !== this.node) this.dom.style.height = `${Math.round(heightsOf(this.view).heightOf(node))}px`;
+    this.node = node;
+    return true;
+  }
+
+  ignoreMutation(mutation: MutationRecord | { type: "selection"; target: Node }): boolean {
+    // A placeholder holds no text of its own; a real block is read as the editor reads any block.
+    return !this.shown || (!this.contentDOM && mutation.type !== "selection");
+  }
+
+}
+
+export const PLACEHOLDER = "data-window-placeholder";
+
+/** The views of a windowed document's blocks, for every node type with content. */
+export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstructor> {
+  const views: Record<string, NodeViewConstructor> = {};
+  for (const type of Object.values(schema.nodes)) {
+    if (type.isLeaf || type.isInline || type === schema.topNodeType || !type.spec.toDOM) continue;
+    views[type.name] = (node, view, getPos) => {
+      const pos = getPos();
+      const topLevel = pos !== undefined && topLevelStarts(view.state.doc).has(pos) && view.state.doc.nodeAt(pos) === node;
+      if (!topLevel) {
+        const rendered = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
+        return { dom: rendered.dom, contentDOM: rendered.contentDOM ?? null };
+      }
+      return new BlockView(node, view);
+    };
+  }
+  return views;
+}
+
+/** A top-level block on the page: its start in the document and its element. */
+export interface PageBlock {
+  node: PMNode;
+  offset: number;
+  dom: HTMLElement;
+}
+
+// The editor's own record of each top-level block on the page.
+interface ViewDescLike {
+  node: PMNode | null;
+  dom: Node;
+  spec?: unknown;
+  markDamage(damage: number): void;
+}
+// The damage that makes the page draw a block afresh.
+const STRUCTURE = 4;
+const descsOf = (view: EditorView): ViewDescLike[] => (view as unknown as { docView?: { children: ViewDescLike[] } }).docView?.children ?? [];
+
+/**
+ * Before the page takes `state`: the blocks it keeps whose text is to be shown or left out are
+ * marked for drawing again (the page redraws only what changed, and these did not).
+ */
+function markTurned(view: EditorView, state: EditorState): void {
+  const next = windowedDocumentKey.getState(state);
+  if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return;
+  const show = new Set(next.show);
+  const hide = new Set(next.hide);
+  for (const desc of descsOf(view)) {
+    if (!(desc.spec instanceof BlockView) || !desc.node) continue;
+    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) desc.markDamage(STRUCTURE);
+  }
+}
+
+/** The document's top-level blocks with their elements, in order. */
+export function pageBlocks(view: EditorView): PageBlock[] {
+  const descs = descsOf(view);
+  const blocks: PageBlock[] = [];
+  let offset = 0;
+  for (const desc of descs) {
+    if (desc.node) {
+      if (desc.dom instanceof HTMLElement) blocks.push({ node: desc.node, offset, dom: desc.dom });
+      offset += desc.node.nodeSize;
+    }
+  }
+  return blocks;
+}
+
+/** A stretch of the page: one block (`first` and `last` are block indices). */
+export interface Segment {
+  first: number;
+  last: number;
+  dom: HTMLElement;
+}
+
+const isPlaceholder = (block: PageBlock) => block.dom.hasAttribute(PLACEHOLDER);
+
+/**
+ * Gives each placeholder the height of its block (only elements whose height changed are
+ * touched) and answers the page's segments. (One element as tall as a whole run of far blocks
+ * made each key take seconds in WebKitGTK, and so did placeholders left out of the page.)
+ */
+export function sizePlaceholders(blocks: PageBlock[], heights: HeightCache): Segment[] {
+  const segments: Segment[] = [];
+  for (let i = 0; i < blocks.length; i++) {
+    const block = blocks[i]!;
+    if (isPlaceholder(block)) {
+      const value = `${Math.round(heights.heightOf(block.node))}px`;
+      if (block.dom.style.height !== value) block.dom.style.height = value;
+    }
+    segments.push({ first: i, last: i, dom: block.dom });
+  }
+  return segments;
+}
+
+/** The top of block `index` on the page (viewport coordinates), from the segments. */
+export function blockTop(blocks: PageBlock[], segments: Segment[], heights: HeightCache, index: number): number {
+  const segment = segments[segmentOf(segments, index)]!;
+  let top = segment.dom.getBoundingClientRect().top;
+  for (let i = segment.first; i < index; i++) top += heights.heightOf(blocks[i]!.node);
+  return top;
+}
+
+function segmentOf(segments: Segment[], index: number): number {
+  let low = 0;
+  let high = segments.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if (segments[mid]!.first <= index) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
+/** The index of the block at height `y` of the page (the first or last block beyond the ends). */
+export function blockAtY(blocks: PageBlock[], segments: Segment[], heights: HeightCache, y: number): number {
+  let low = 0;
+  let high = segments.length - 1;
+  // The last segment whose top is at or above y.
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if (segments[mid]!.dom.getBoundingClientRect().top <= y) low = mid;
+    else high = mid - 1;
+  }
+  const segment = segments[low]!;
+  let top = segment.dom.getBoundingClientRect().top;
+  for (let i = segment.first; i <= segment.last; i++) {
+    const bottom = segment.first === segment.last ? segment.dom.getBoundingClientRect().bottom : top + heights.heightOf(blocks[i]!.node);
+    if (y < bottom || i === segment.last) return i;
+    top = bottom;
+  }
+  return segment.last;
+}
+
+/**
+ * The block whose place the view keeps: the first real block in the visible area, else the
+ * placeholder at the top of the view.
+ */
+function viewAnchor(blocks: PageBlock[], area: DOMRect): { index: number; node: PMNode; top: number } | null {
+  let fallback: { index: number; node: PMNode; top: number } | null = null;
+  for (let i = 0; i < blocks.length; i++) {
+    const dom = blocks[i]!.dom;
+    const real = !isPlaceholder(blocks[i]!);
+    const rect = dom.getBoundingClientRect();
+    if (rect.bottom <= area.top) continue;
+    if (rect.top >= area.bottom) break;
+    if (real) return { index: i, node: blocks[i]!.node, top: rect.top };
+    fallback ??= { index: i, node: blocks[i]!.node, top: rect.top };
+  }
+  return fallback;
+}
+
+function rangeOf(blocks: PageBlock[], first: number, last: number): BlockRange {
+  return { from: blocks[first]!.offset, to: blocks[last]!.offset + blocks[last]!.node.nodeSize };
+}
+
+const scrollParent = (dom: HTMLElement): HTMLElement | null => {
+  for (let el = dom.parentElement; el; el = el.parentElement) {
+    const overflow = getComputedStyle(el).overflowY;
+    if (overflow === "auto" || overflow === "scroll") return el;
+  }
+  return null;
+};
+
+/** A real block's height on the page with the space below it. */
+function measuredHeight(dom: HTMLElement): number {
+  return dom.getBoundingClientRect().height + (parseFloat(getComputedStyle(dom).marginBottom) || 0);
+}
+
+/**
+ * Watches the scroll of a windowed document's view: after each scroll or resize (once a frame)
+ * it measures the real blocks, reports the blocks within a couple of screens of the visible area
+ * when the shown ones no longer cover it, and then moves the scroll by what the blocks above the
+ * first visible one grew or shrank, so that the visible text stays where it was.
+ */
+export class WindowWatcher {
+  private frame = 0;
+  private scroller: HTMLElement | null = null;
+  private readonly observer: ResizeObserver | null;
+
+  constructor(private readonly view: EditorView) {
+    document.addEventListener("scroll", this.onScroll, { capture: true, passive: true });
+    this.observer = typeof ResizeObserver === "function" ? new ResizeObserver(() => this.schedule()) : null;
+    this.update();
+  }
+
+  private onScroll = (event: Event) => {
+    const target = event.target;
+    if (target instanceof Node && target.contains(this.view.dom)) this.schedule();
+  };
+
+  schedule(): void {
+    if (this.frame || !windowedDocumentKey.getState(this.view.state)?.active) return;
+    this.frame = requestAnimationFrame(() => {
+      this.frame = 0;
+      this.run();
+    });
+  }
+
+  update(): void {
+    if (!windowedDocumentKey.getState(this.view.state)?.active) return;
+    if (!this.scroller) this.schedule();
+  }
+
+  private run(): void {
+    const { view } = this;
+    if (view.isDestroyed || !view.dom.isConnected) return;
+    const state = windowedDocumentKey.getState(view.state);
+    if (!state?.active) return;
+    if (!this.scroller || !this.scroller.contains(view.dom)) {
+      this.scroller = scrollParent(view.dom);
+      if (this.scroller) this.observer?.observe(this.scroller);
+    }
+    const scroller = this.scroller;
+    if (!scroller) return;
+    const heights = heightsOf(view);
+    let blocks = pageBlocks(view);
+    if (blocks.length === 0) return;
+    const area = scroller.getBoundingClientRect();
+    const screen = Math.max(area.height, 1);
+    // What the author sees now, before anything moves: the first real block in view, else the
+    // stretch at the top of the view.
+    const anchor = viewAnchor(blocks, area);
+
+    heights.setWidth(view.dom.clientWidth);
+    for (const block of blocks) if (!isPlaceholder(block)) heights.record(block.node, measuredHeight(block.dom));
+    let segments = sizePlaceholders(blocks, heights);
+    const at = (y: number) => blockAtY(blocks, segments, heights, y);
+    const needed = rangeOf(blocks, at(area.top - NEEDED_SCREENS * screen), at(area.bottom + NEEDED_SCREENS * screen));
+    const current = state.viewport;
+    if (!current || current.from > needed.from || current.to < needed.to) {
+      const wanted = rangeOf(blocks, at(area.top - MARGIN_SCREENS * screen), at(area.bottom + MARGIN_SCREENS * screen));
+      const meta: WindowMeta = { viewport: wanted };
+      view.dispatch(view.state.tr.setMeta(windowedDocumentKey, meta).setMeta("addToHistory", false));
+      blocks = pageBlocks(view);
+      segments = sizePlaceholders(blocks, heights);
+    }
+    if (!anchor) return;
+    const index = blocks[anchor.index]?.node === anchor.node ? anchor.index : blocks.findIndex((b) => b.node === anchor.node);
+    if (index < 0) return;
+    const shift = blockTop(blocks, segments, heights, index) - anchor.top;
+    if (Math.abs(shift) >= 0.5) scroller.scrollTop += shift;
+  }
+
+  destroy(): void {
+    if (this.frame) cancelAnimationFrame(this.frame);
+    document.removeEventListener("scroll", this.onScroll, { capture: true });
+    this.observer?.disconnect();
+  }
+}
+
+/**
+ * Ctrl+Home and Ctrl+End (with Shift, extending the selection) in a windowed document: the page's
+ * own movement would stop at the last real block, so the caret is set in the document.
+ */
+function documentEndKey(view: EditorView, event: KeyboardEvent): boolean {
+  if (!event.ctrlKey || event.altKey || event.metaKey || (event.key !== "Home" && event.key !== "End")) return false;
+  if (!windowedDocumentKey.getState(view.state)?.active) return false;
+  const { doc, selection } = view.state;
+  const target = event.key === "End" ? Selection.atEnd(doc) : Selection.atStart(doc);
+  const next = event.shiftKey ? TextSelection.between(selection.$anchor, target.$head) : target;
+  view.dispatch(view.state.tr.setSelection(next).scrollIntoView());
+  return true;
+}
+
+/** The windowing of very long documents, in the editor's extension set. */
+export const WindowedDocument = Extension.create({
+  name: "windowedDocument",
+  addProseMirrorPlugins() {
+    const plugin = windowedDocumentPlugin((view) => new WindowWatcher(view));
+    plugin.props.handleKeyDown = documentEndKey;
+    return [plugin];
+  },
+});
+
+// The node views each editor had before a windowed document came.
+const plainViews = new WeakMap<EditorView, EditorView["props"]["nodeViews"]>();
+
+/** Puts a fresh state into the view, with the windowed block views when its document is windowed. */
+export function installState(view: EditorView, state: EditorState): void {
+  if (!plainViews.has(view)) {
+    plainViews.set(view, view.props.nodeViews);
+    const updateState = view.updateState.bind(view);
+    view.updateState = (next: EditorState) => {
+      markTurned(view, next);
+      updateState(next);
+    };
+  }
+  const plain = plainViews.get(view);
+  const windowed = windowedDocumentKey.getState(state)?.active ?? false;
+  const nodeViews = windowed ? { ...windowedNodeViews(state.schema), ...plain } : plain;
+  if (nodeViews === view.props.nodeViews) view.updateState(state);
+  else view.update({ ...view.props, state, nodeViews });
+}
