@@ -48,10 +48,20 @@ before(async () => {
   typeKeys(app, 'Before ');
   await app.waitFor(typed('Before '));
   pressKeys(app, 'ctrl+i');
-  typeKeys(app, ITALIC.join(' '));
-  await app.waitFor(typed(ITALIC.join(' ')));
+  // A character outside the keyboard's map is typed through a key mapped for it alone: one at a
+  // time, each once the editor holds the one before, so no mapping overtakes a key still on its way.
+  const typeEach = async (text, after) => {
+    for (let i = 1; i <= text.length; i++) {
+      typeKeys(app, text[i - 1]);
+      await app.waitFor(typed(after + text.slice(0, i)));
+    }
+  };
+  await typeEach(ITALIC.join(' '), 'Before ');
   pressKeys(app, 'ctrl+i');
-  typeKeys(app, ` and ${JAPANESE} and after.`);
+  typeKeys(app, ' and ');
+  await app.waitFor(typed(`${ITALIC.join(' ')} and `));
+  await typeEach(JAPANESE, ' and ');
+  typeKeys(app, ' and after.');
   await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent.includes('and after.')`, 20000);
   assert.match(await editorText(), new RegExp(`<em>${ITALIC.join(' ')}</em>`), 'the words are italic');
   // A second chapter, so that running heads are printed.
