@@ -561,11 +561,12 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
 
 namespace {
 
-// A body row squeezed into the room a repeated header and footer leave: what its cells draw
-// past the row lies over them.
+// A body row squeezed into the room a repeated header and footer leave, in a region no later
+// one would better: what its cells draw past the row lies over them.
 void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y) {
   if (!engine.sink || t_measuring_columns != 0 || s.unbreakable_rows_remaining != 0) return;
-  if (!(scalar_add(s.header_height, s.footer_height).v > 0.0)) return;
+  if (!(scalar_add(s.header_height, s.footer_height).v > 0.0) || grid_may_progress(s)) return;
+  if (!abs_fits(row.size.y, s.regions.size.y)) return;  // the row had room to spare
   if (grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y)) return;
   DrawnReach reach = frame_drawn_reach(row);
   if (!reach.any || abs_fits(row.size.y, AbsLength(reach.bottom))) return;
