@@ -561,6 +561,20 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
 
 namespace {
 
+// A body row squeezed into the room a repeated header and footer leave, in a region no later
+// one would better: what its cells draw past the row lies over them.
+void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y) {
+  if (!engine.sink || t_measuring_columns != 0 || s.unbreakable_rows_remaining != 0) return;
+  if (!(scalar_add(s.header_height, s.footer_height).v > 0.0) || grid_may_progress(s)) return;
+  if (!abs_fits(row.size.y, s.regions.size.y)) return;  // the row had room to spare
+  if (grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y)) return;
+  DrawnReach reach = frame_drawn_reach(row);
+  if (!reach.any || abs_fits(row.size.y, AbsLength(reach.bottom))) return;
+  emit_warning(*engine.sink, grid_rows_span(s, y, y + 1),
+               "row that cannot fit beside the repeated header and footer overflows them",
+               {"make the header or footer shorter, or do not repeat it (`repeat: false`)"});
+}
+
 // Rows that break across regions: one frame per height.
 GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                           std::vector<AbsLength> heights, std::size_t y) {
@@ -623,6 +637,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
       frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag.frames[i]));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bool last = i + 1 == frames.size();
+    warn_if_over_repeated(s, engine, frames[i], y);
     grid_push_frame_row(s, std::move(frames[i]), y, last);
     if (last) break;
     std::size_t before = s.finished_frames.size();
@@ -656,6 +671,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
     auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);
+    warn_if_over_repeated(s, engine, *frame, y);
     grid_push_frame_row(s, std::move(*frame), y, true);
     return {};
   }

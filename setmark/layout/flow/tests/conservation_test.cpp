@@ -231,9 +231,10 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
   const std::string line = "a line is wider than the space available and overflows it";
   const std::string tall = "float that is taller than the page overflows it";
+  const std::string squeezed = "row that cannot fit beside the repeated header and footer overflows them";
   struct Case {
     std::string markup;
-    std::string warning;  // empty: none of the two
+    std::string warning;  // empty: none of the three
     std::string at;       // "line:column" of the warning
   };
   const Case cases[] = {
@@ -271,6 +272,21 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "#figure([" + joined_tokens(1, 11) + " #place(top + left)[] " + joined_tokens(11, 18) + "\n], caption: [" +
            joined_tokens(18, 21) + "\n], placement: bottom)\n",
        tall, "2:2"},
+      // Body rows squeezed into the room a repeated footer leaves draw over it.
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
+       "#grid(columns: (60pt,), gutter: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n], grid.footer([" +
+           joined_tokens(2, 9) + "\n\n]))\n",
+       squeezed, "2:2"},
+      {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
+       "#columns(2, gutter: 12pt)[#table(columns: (auto, auto), [#terms(([w00001 #box(stroke: 0.5pt, inset: 2pt)[w00002 "
+       "w00003]], []))\n\n], table.footer([w00004\n\n], [w00005 w00006 #place(top + left)[] w00007 w00008 w00009\n\n]))\n\n]\n",
+       squeezed, "2:28"},
+      {page + "#table(columns: 2, table.header([" + joined_tokens(0, 2) + "], [w00002]), " + [] {
+         std::string rows;
+         for (std::size_t i = 3; i < 60; i += 2) rows += "[" + token(i) + "], [" + token(i + 1) + "], ";
+         return rows;
+       }() + "table.footer([w00061], [w00062]))\n",
+       "", ""},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},
       // Justified lines longer than the measure until their spaces shrink fit it.
@@ -283,7 +299,7 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   for (const Case& c : cases) {
     CompiledDocument doc = compile_markup(c.markup);
     ASSERT_EQ(doc.status, 0) << doc.err;
-    for (const std::string& w : {line, tall}) {
+    for (const std::string& w : {line, tall, squeezed}) {
       std::size_t n = 0;
       for (std::size_t at = doc.err.find(w); at != std::string::npos; at = doc.err.find(w, at + 1)) ++n;
       EXPECT_EQ(n, w == c.warning ? 1u : 0u) << c.markup << "\n" << doc.err;
