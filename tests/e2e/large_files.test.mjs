@@ -168,7 +168,8 @@ test('a 1 MB scene opens in the editor, without a notice', async (t) => {
   const dir = writeProject('one-megabyte', { files: { 'content/body/departure/001--noon.md': `---\nid: s2\ntitle: Noon\n---\n\n${body}\n\nThe last line of the long scene.\n` } });
   const start = Date.now();
   await openThroughDialog(app, dir);
-  await app.waitFor(`return (document.querySelector('[data-editor-scroll] .ProseMirror')?.textContent ?? '').endsWith('The last line of the long scene.')`);
+  // In the editor's document: the page draws a long scene's far paragraphs as placeholders.
+  await app.waitFor(`return document.querySelector('[data-editor-scroll] .ProseMirror')?.editor?.state.doc.lastChild?.textContent === 'The last line of the long scene.'`);
   t.diagnostic(`shown after ${Date.now() - start} ms`);
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters && !!p.lastSavedAt`);
   assert.deepEqual(await app.client.executeScript('return window.__proselane.persistence.getState().loadWarnings', []), []);
