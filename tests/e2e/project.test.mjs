@@ -115,7 +115,9 @@ test('HTML from a scene file is sanitised before it reaches the page', async () 
   await inPage(app, `async (s) => { await s.persistence.getState().closeProject(); return s.persistence.getState().reopenProject(${JSON.stringify(projectDir)}); }`);
   const content = await inPage(app, `async (s) => s.editor.getState().scenes.find((x) => x.content.includes('Gone')).content`);
   assert.doesNotMatch(content, /onerror|<script|javascript:/);
-  assert.match(content, /<img src="x.png">/);
+  // The picture kept, at the address of the file it names in the project folder.
+  const picture = `asset://localhost${`${projectDir}/x.png`.split('/').map(encodeURIComponent).join('/')}`;
+  assert.ok(content.includes(`<img src="${picture}">`), content);
   assert.match(content, /class="ornament-block"/);
 });
 
