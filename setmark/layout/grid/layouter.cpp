@@ -1,6 +1,7 @@
 #include "layout/grid/layouter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "layout/flow/drawn.hpp"
@@ -477,8 +478,11 @@ bool share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns
   return overflow;
 }
 
+std::atomic<std::uint64_t> g_columns_measured{0};
+
 // Sizes the columns and sets `width` by laying the cells out.
 GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
+  g_columns_measured.fetch_add(1, std::memory_order_relaxed);
   const ResolvedGrid& g = *s.grid;
   AbsLength region_width = s.regions.size.x;
   AbsLength rel_total(0.0);
@@ -615,6 +619,8 @@ u128 cells_locator_resolution(const ResolvedGrid& g) {
   return h.finish();
 }
 
+std::atomic<bool> g_keep_measured_columns{true};
+
 LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
   static LayoutMemoCache<Result<MeasuredColumns>> cache;
   return cache;
@@ -622,8 +628,12 @@ LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
 
 }  // namespace
 
+bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
+std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
+
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
-  if (!grid_cells_laid_out_by_flow() || !memo_usable(engine)) return measure_columns_now(s, engine);
+  if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
+    return measure_columns_now(s, engine);
   // A grid laid out again from its start (a list or table resumed at a later region) sizes
   // its columns as before: the widths are kept under what the measurement read.
   const u128 key = measured_columns_key(s);
