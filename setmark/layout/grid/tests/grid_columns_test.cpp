@@ -77,6 +77,14 @@ const ColumnsShape kColumnsShapes[] = {
        }
        return kColumnsPage + "#list([" + body + "])\n";
      }},
+    {"a noted table too wide for its page in a block",
+     [](int n) {
+       std::string rows;
+       for (int i = 0; i < n; ++i)
+         rows += ", [Unbreakable" + std::string(20, 'x') + std::to_string(i) + "], [Another" + std::string(20, 'y') +
+                 (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+       return kColumnsPage + "#block[#table(columns: (auto, auto)" + rows + ")]\n";
+     }},
     {"a list in a table cell", [](int n) { return kColumnsPage + "#table(columns: 2, [Side], [\n" + columns_noted_items(n, "-", 2) + "])\n"; }},
 };
 
@@ -89,6 +97,7 @@ TEST(GridColumns, KeptWidthsGiveThePagesOfWidthsMeasuredAnew) {
     EXPECT_EQ(kept.warnings, fresh.warnings) << shape.what;
     EXPECT_GE(compile_markup(markup).pages, 4u) << shape.what;
     EXPECT_LE(kept.measured, fresh.measured) << shape.what;
+    if (std::string(shape.what).find("too wide") != std::string::npos) EXPECT_FALSE(kept.warnings.empty());
   }
 }
 
