@@ -6,7 +6,7 @@ each on two cores (`taskset -c 0,1`) with a font-catalogue cache file of its own
 run writes; then RUNS runs each (5 by default); prints the median and spread of each and
 checks that each binary wrote the same PDF every time.
 
-usage: bench/engine_start.py [--runs N] SETMARK_DEV [SETMARK_DEV ...]
+usage: bench/engine_start.py [--runs N] [--cpus 0,1] SETMARK_DEV [SETMARK_DEV ...]
 """
 import argparse
 import os

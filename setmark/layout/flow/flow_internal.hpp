@@ -532,8 +532,9 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, 
 // Drops the realizations kept under `key` (a later layout realizes the content again).
 void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
-// layouts for (the latest used).
+// layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;
+inline constexpr std::size_t kMostRegionVariants = 16;
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);
