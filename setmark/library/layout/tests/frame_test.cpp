@@ -329,7 +329,7 @@ Font dejavu() {
 }
 
 GlyphRun hello(double advance) {
-  GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hé"), {}};
+  GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, nullptr, Str("hé"), {}};
   run.glyphs.push_back(TextGlyph{.x_advance = advance, .id = 1, .range_start = 0, .range_end = 1});
   run.glyphs.push_back(TextGlyph{.x_advance = std::nan(""), .id = 2, .range_start = 1, .range_end = 3});
   return run;
@@ -345,7 +345,7 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   EXPECT_TRUE(glyph_run_eq(run, hello(0.5)));
   EXPECT_FALSE(glyph_run_eq(run, hello(0.25)));
   GlyphRun stroked = hello(0.5);
-  stroked.stroke = FixedStroke{};
+  stroked.stroke = std::make_shared<const FixedStroke>();
   EXPECT_FALSE(glyph_run_eq(run, stroked));
 
   Frame a = frame_soft(sz(20, 12)), b = frame_soft(sz(20, 12));
