@@ -96,10 +96,10 @@ std::string run_text(const GlyphRun& run) {
 
 void walk(const Frame& frame, const Transform& t, std::size_t page, std::vector<PlacedText>& out) {
   for (const FrameEntry& e : frame_entries(frame)) {
-    if (const auto* group = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* group = frame_node_if<FrameGroup>(&e.node)) {
       Transform inner = transform_concat(t, transform_concat(transform_translate(e.point.x, e.point.y), group->transform));
       walk(group->frame, inner, page, out);
-    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const auto* run = frame_node_if<GlyphRun>(&e.node)) {
       AbsPoint start = transform_apply(t, e.point);
       AbsPoint end = transform_apply(t, AbsPoint{Scalar(e.point.x.v + glyph_run_width(*run).v), e.point.y});
       double scale = std::abs(t.sy.v.v);

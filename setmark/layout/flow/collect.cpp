@@ -663,11 +663,11 @@ namespace {
 // with the same mark end their region at the same place of the content.
 void hash_held(const Frame& f, Hasher128& h) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) {
       hash_held(g->frame, h);
-    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const auto* run = frame_node_if<GlyphRun>(&e.node)) {
       h.write_str(run->text.view());
-    } else if (const auto* tag = std::get_if<Tag>(&e.node)) {
+    } else if (const auto* tag = frame_node_if<Tag>(&e.node)) {
       h.write_u8(std::uint8_t(tag->kind));
       if (tag->kind == Tag::Kind::End)
         h.write_u128(tag->location.hash);

@@ -314,7 +314,7 @@ struct Distributor {
       case Item::FrameItem: {
         if (it.frame.size.x.v != 0.0 || it.frame.size.y.v != 0.0) return false;
         for (const FrameEntry& e : frame_entries(it.frame))
-          if (!std::holds_alternative<LinkItem>(e.node) && !std::holds_alternative<Tag>(e.node)) return false;
+          if (!frame_node_is<LinkItem>(e.node) && !frame_node_is<Tag>(e.node)) return false;
         return true;
       }
       default: return false;

@@ -90,11 +90,11 @@ struct LostText {
     for (const FrameEntry& e : frame_entries(f)) {
       if (found) return;
       Transform at = transform_concat(t, transform_translate(e.point.x, e.point.y));
-      if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+      if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
         // What a clip hides is hidden on purpose.
         if (g->clip) continue;
         frame(transform_concat(at, g->transform), g->frame);
-      } else if (const GlyphRun* r = std::get_if<GlyphRun>(&e.node)) {
+      } else if (const GlyphRun* r = frame_node_if<GlyphRun>(&e.node)) {
         run(at, *r);
       }
     }

@@ -591,9 +591,9 @@ Result<LayoutFragment> units_over_regions(const Content&, EngineContext&, Locato
 std::vector<std::uint64_t> units_in(const Frame& f) {
   std::vector<std::uint64_t> out;
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* tag = std::get_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
+    if (const auto* tag = frame_node_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
       out.push_back(std::uint64_t(tag->location.hash) - 1);
-    else if (const auto* g = std::get_if<FrameGroup>(&e.node))
+    else if (const auto* g = frame_node_if<FrameGroup>(&e.node))
       for (std::uint64_t u : units_in(g->frame)) out.push_back(u);
   }
   return out;

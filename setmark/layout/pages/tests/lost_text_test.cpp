@@ -114,7 +114,7 @@ TEST(LostText, EachGlyphsMiddleDecides) {
       {"blanks past the edge are not text", 60, {}, {}, std::nullopt, "abcdefg   "},
   };
   for (const Case& c : cases) {
-    GlyphRun run{font, abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str(c.text), {}};
+    GlyphRun run{font, abs_pt(10), Str("en"), std::nullopt, Color{}, nullptr, Str(c.text), {}};
     for (std::uint16_t i = 0; i < 10; ++i) {
       TextGlyph g;
       g.x_advance = i < c.advances.size() ? c.advances[i] : 0.5;
