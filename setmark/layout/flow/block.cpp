@@ -307,9 +307,15 @@ class FinishedFrames final : public ResumableLayout {
     if (empty_first_ && out->inner_->shared() <= decided_at_) out->shared_ = 0;
     out->decided_at_ = decided_at_;
     out->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(out->shared_));
+    out->prior_count_ = out_.size();
     return out;
   }
   std::size_t shared() const override { return shared_; }
+  std::size_t held_alike() const override {
+    const std::size_t inner = inner_->held_alike();
+    if (empty_first_ && inner <= decided_at_) return shared_;
+    return std::max(shared_, std::min(inner, prior_count_));
+  }
   std::size_t reads_far() const override { return inner_->reads_far(); }
   bool reads_beyond() const override { return inner_->reads_beyond(); }
   // The inner width as a frame of it comes out finished, where every frame has a region.
@@ -330,6 +336,7 @@ class FinishedFrames final : public ResumableLayout {
   std::size_t decided_at_ = 0;
   std::vector<Frame> out_;
   std::size_t shared_ = 0;
+  std::size_t prior_count_ = 0;  // the frames of the layout resumed from
 };
 
 }  // namespace

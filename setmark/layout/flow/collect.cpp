@@ -721,6 +721,11 @@ std::atomic<bool> g_resumable_rests{true};
 
 // The mark of the session's first `count` frames, extending the marks kept with it.
 Hasher128 session_mark(RestSession& session, std::size_t count) {
+  if (session.unchecked) {
+    // Those of the layout it was resumed from that it knows it holds alike, now it is laid out.
+    session.unchecked = false;
+    session.marks.resize(std::min(session.layout->held_alike() + 1, session.marks.size()));
+  }
   if (session.marks.empty()) session.marks.emplace_back();
   const std::vector<Frame>& frames = session.layout->frames();
   while (session.marks.size() <= count) {
@@ -743,8 +748,8 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
   auto session = std::make_shared<RestSession>();
   if (rest.session) {
     if (auto resumed = rest.session->layout->resume(laid)) {
-      std::size_t keep = std::min(resumed->shared() + 1, rest.session->marks.size());
-      session->marks.assign(rest.session->marks.begin(), rest.session->marks.begin() + std::ptrdiff_t(keep));
+      session->marks = rest.session->marks;
+      session->unchecked = true;
       session->layout = std::move(resumed);
       return session;
     }
@@ -798,7 +803,10 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   RegionSequence laid = regions;
   laid.expand.y = regions.expand.y && piece.alone;
   auto session = std::make_shared<RestSession>();
-  if (piece.begun) session->layout = piece.begun->layout->resume(laid);
+  if (piece.begun && (session->layout = piece.begun->layout->resume(laid))) {
+    session->marks = piece.begun->marks;
+    session->unchecked = true;
+  }
   if (!session->layout) {
     auto fresh = flow_block_multi_resumable(piece.element, engine, piece.locator, piece.styles, laid, piece.lasting);
     if (!fresh) return std::unexpected(std::move(fresh.error()));

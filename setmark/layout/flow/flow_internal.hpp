@@ -159,6 +159,10 @@ class ResumableLayout {
   // frames are this layout's.
   virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
   virtual std::size_t shared() const = 0;
+  // How many of its first frames hold what those of the layout it was resumed from held, once
+  // laid out as far as they are asked: a layout that decides its frames' width over all its
+  // regions knows it only then.
+  virtual std::size_t held_alike() const { return shared(); }
   // The furthest of its regions whose height it read so far (counted from 0), or the
   // largest value where it cannot tell.
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
@@ -262,6 +266,8 @@ std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLay
 struct RestSession {
   std::unique_ptr<ResumableLayout> layout;
   std::vector<Hasher128> marks;
+  // The marks are those of the layout it was resumed from, not yet cut to what it holds alike.
+  bool unchecked = false;
 };
 
 // What is left of a breakable block after one region. The block is laid out again from

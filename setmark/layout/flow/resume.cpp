@@ -313,6 +313,12 @@ class FittedFlow final : public ResumableLayout {
     return fitted_ && (differ_ ? expanded_->done() : natural_->done());
   }
   std::size_t shared() const override { return natural_only_ ? natural_->shared() : 0; }
+  // Decided alike, its frames up to those its layout in use shares are the earlier ones.
+  std::size_t held_alike() const override {
+    if (natural_only_) return natural_->held_alike();
+    if (!fitted_ || !prior_ || prior_->differ != differ_ || (differ_ && prior_->width != width_)) return 0;
+    return differ_ ? expanded_->held_alike() : natural_->held_alike();
+  }
   // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
   std::size_t reads_far() const override {
     if (natural_only_) return natural_->reads_far();
@@ -337,6 +343,7 @@ class FittedFlow final : public ResumableLayout {
       next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
       next->width_ = width_;
     }
+    if (fitted_) next->prior_ = Decision{differ_, width_};
     return next;
   }
 
@@ -361,6 +368,12 @@ class FittedFlow final : public ResumableLayout {
   // The widths of the natural frames from frame `tail_at_` on, where they were not laid out.
   std::optional<TailWidths> tail_;
   std::size_t tail_at_ = 0;
+  // The width decided by the layout this one was resumed from.
+  struct Decision {
+    bool differ = false;
+    double width = 0;
+  };
+  std::optional<Decision> prior_;
 };
 
 }  // namespace

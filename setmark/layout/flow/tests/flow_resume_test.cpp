@@ -196,8 +196,13 @@ TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
       {"a list", [](int n) { return "#block[#list(" + rows(n, 2).substr(2) + ")]"; }, 80},
   };
   for (const Case& c : cases) {
+    const std::size_t marked = flow::rest_marked_frames();
     ResumeRun once = compiled(page + c.markup(c.n), true);
+    const std::size_t marked_once = flow::rest_marked_frames() - marked;
     ResumeRun twice = compiled(page + c.markup(2 * c.n), true);
+    const std::size_t marked_twice = flow::rest_marked_frames() - marked - marked_once;
+    // The frames a rest hashes to tell whether it continues the placed ones.
+    EXPECT_LT(double(marked_twice), 2.4 * double(marked_once)) << c.what << ": " << marked_twice << " against " << marked_once;
     EXPECT_GE(compile_markup(page + c.markup(c.n)).pages, 8u) << c.what;
     EXPECT_LT(double(twice.work), 2.4 * double(once.work)) << c.what << ": " << twice.work << " against " << once.work;
   }
