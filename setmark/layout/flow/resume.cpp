@@ -311,15 +311,14 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       return std::unique_ptr<FlowSession>(static_cast<FlowSession*>(r.release()));
     };
     auto strict = from([&](const Checkpoint& c) {
-      return holds(c.reads.unbounded, c.reads.far, c.reads.beyond, regions, alike) &&
-             holds(c.reads.decided_unbounded, c.reads.decided_far, c.reads.decided_beyond, regions, alike);
+      return holds(c.reads.all_unbounded(), c.reads.all_far(), c.reads.all_beyond(), regions, alike);
     });
     // A later position whose reads beyond those were only the width decision of the block it
     // stands in, checked as the block's rest goes on.
     auto latest = from([&](const Checkpoint& c) {
       const FlowRegionReads& r = c.reads;
       if (!holds(r.unbounded, r.far, r.beyond, regions, alike)) return false;
-      if (holds(r.decided_unbounded, r.decided_far, r.decided_beyond, regions, alike)) return true;
+      if (holds(r.all_unbounded(), r.all_far(), r.all_beyond(), regions, alike)) return true;
       return r.decider && !r.mixed && c.at.work.rest && c.at.work.rest->piece == r.decider;
     });
     if (!strict || !latest || latest->reads_.region <= strict->reads_.region) return strict;
