@@ -310,18 +310,25 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
           [](const Checkpoint& c) { return c.reads.region; });
       return std::unique_ptr<FlowSession>(static_cast<FlowSession*>(r.release()));
     };
-    auto strict = from([&](const Checkpoint& c) {
+    auto strict_holds = [&](const Checkpoint& c) {
       return holds(c.reads.all_unbounded(), c.reads.all_far(), c.reads.all_beyond(), regions, alike);
-    });
+    };
     // A later position whose reads beyond those were only the width decision of the block it
     // stands in, checked as the block's rest goes on.
-    auto latest = from([&](const Checkpoint& c) {
+    const Checkpoint* later = nullptr;
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (strict_holds(c)) break;
       const FlowRegionReads& r = c.reads;
-      if (!holds(r.unbounded, r.far, r.beyond, regions, alike)) return false;
-      if (holds(r.all_unbounded(), r.all_far(), r.all_beyond(), regions, alike)) return true;
-      return r.decider && !r.mixed && c.at.work.rest && c.at.work.rest->piece == r.decider;
-    });
-    if (!strict || !latest || latest->reads_.region <= strict->reads_.region) return strict;
+      if (r.decider && !r.mixed && c.at.work.rest && c.at.work.rest->piece == r.decider &&
+          holds(r.unbounded, r.far, r.beyond, regions, alike)) {
+        later = &c;
+        break;
+      }
+    }
+    auto strict = from(strict_holds);
+    if (!strict || !later) return strict;
+    auto latest = from([&](const Checkpoint& c) { return &c == later; });
     latest->pending_held_ = latest->shared_;
     latest->shared_ = strict->shared_;
     latest->fallback_ = std::move(strict);
@@ -421,7 +428,7 @@ class FittedFlow final : public ResumableLayout {
   // Decided alike, its frames up to those its layout in use shares are the earlier ones.
   std::size_t held_alike() const override {
     if (natural_only_) return natural_->held_alike();
-    if (!fitted_ || !prior_ || prior_->differ != differ_ || (differ_ && prior_->width != width_)) return 0;
+    if (!decided_alike()) return 0;
     return differ_ ? expanded_->held_alike() : natural_->held_alike();
   }
   // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
