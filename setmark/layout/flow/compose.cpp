@@ -432,7 +432,15 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   double above = reach.any ? std::max(0.0, -reach.top) : 0.0;
   AbsLength drawn = scalar_add(scalar_max(frame->size.y, AbsLength(reach.any ? reach.bottom : 0.0)),
                                scalar_add(AbsLength(above), clearance ? piece.clearance : Scalar(0.0)));
-  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn)) && c.engine->sink)
+  // A float that fills the page may be cut to it, its content drawn over itself inside
+  // (aligned to its bottom): measured without a bound, it shows whether it needs more.
+  bool cut = false;
+  if (std::isfinite(base.y.v) && abs_fits(frame->size.y, base.y) && abs_fits(base.y, drawn) && c.engine->sink) {
+    auto whole = placed_piece_layout(piece, *c.engine, Size{base.x, Scalar(INFINITY)});
+    if (!whole) return FlowStop::error(std::move(whole.error()));
+    cut = !abs_fits(base.y, whole->size.y);
+  }
+  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn) || cut) && c.engine->sink)
     emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
                  {"make it shorter or let it flow with the text (`float: false`)"});
   bool top;

@@ -58,7 +58,7 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
     // was given, which for a paragraph laid out at the start of a flow can be a sliver left
     // on a page, or less than none: a body that fills it is measured again without a bound,
     // and kept so when it needs more.
-    if (!height && std::isfinite(body.y.v) && laid->size.y.v >= body.y.v) {
+    if (!height && std::isfinite(body.y.v) && abs_fits(laid->size.y, body.y)) {
       LayoutRegion unbounded{Size{body.x, Scalar(INFINITY)}, Axes<bool>{expand_x, false}};
       auto whole = engine.routines->layout_frame(engine, *content, locator, styles, unbounded);
       if (!whole) return std::unexpected(whole.error());

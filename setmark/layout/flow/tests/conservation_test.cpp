@@ -272,6 +272,15 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "#figure([" + joined_tokens(1, 11) + " #place(top + left)[] " + joined_tokens(11, 18) + "\n], caption: [" +
            joined_tokens(18, 21) + "\n], placement: bottom)\n",
        tall, "2:2"},
+      // A bottom float in padding in a block that cannot break, cut to the page: its content,
+      // aligned to its foot, is drawn over its own first block, inside its frame.
+      {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
+       "#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#pad(x: 12pt, y: 4pt)[#place(bottom, float: true, "
+       "clearance: 1em)[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n]\n\n"
+       "#terms(([w00002 w00003], [" + joined_tokens(4, 11) + "\n\n" + joined_tokens(11, 18) + " extraordinary " +
+           joined_tokens(18, 21) + " $sum_(i=1)^n i + y$ #box(stroke: 0.5pt, inset: 2pt)[w00021 w00022] " +
+           joined_tokens(23, 29) + " $x^2 + y$ " + joined_tokens(29, 32) + "\n\n]))\n\n]\n\n]\n\n]\n",
+       tall, "2:76"},
       // Body rows squeezed into the room a repeated footer leaves draw over it.
       {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
        "#grid(columns: (60pt,), gutter: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n], grid.footer([" +
