@@ -225,6 +225,22 @@ std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner
   return out;
 }
 
+namespace {
+
+// Content placed in the last region although it does not fit runs past the room the floats
+// at the bottom leave it, over them, inside the region: nothing past its edge shows it.
+void warn_if_over_bottom_floats(RegionComposer& c, const InsertionArea& area, const RegionSequence& regions,
+                                const Frame& inner) {
+  if (area.bottom_floats.empty() || regions_can_advance(regions) || !c.engine->sink) return;
+  DrawnReach reach = frame_drawn_reach(inner);
+  if (!reach.any || abs_fits(inner.size.y, AbsLength(reach.bottom))) return;
+  emit_warning(*c.engine->sink, area.bottom_floats.front().first->element.span,
+               "content that cannot fit beside a float overflows it",
+               {"let the block holding them break across pages (`breakable: true`), or make the float or the content shorter"});
+}
+
+}  // namespace
+
 std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator, const RegionSequence& regions) {
   c.column_area = InsertionArea{};
   const FootnoteSetup& fn = c.config->footnote;
@@ -319,6 +335,7 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
   }
   InsertionArea area = std::move(c.column_area);
   c.column_area = InsertionArea{};
+  warn_if_over_bottom_floats(c, area, regions, *inner);
   Frame out = finish_area(std::move(area), *c.work, fn, std::move(*inner));
   if (c.config->line_numbers) {
     auto numbered = compose_line_numbers(*c.engine, *c.config, std::move(locator), c.column, out);
