@@ -62,7 +62,7 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
       LayoutRegion unbounded{Size{body.x, Scalar(INFINITY)}, Axes<bool>{expand_x, false}};
       auto whole = engine.routines->layout_frame(engine, *content, locator, styles, unbounded);
       if (!whole) return std::unexpected(whole.error());
-      if (whole->size.y.v > body.y.v) laid = std::move(whole);
+      if (!abs_fits(body.y, whole->size.y)) laid = std::move(whole);
     }
     frame = std::move(*laid);
     frame.kind = FrameKind::Hard;
