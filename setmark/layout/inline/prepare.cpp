@@ -171,18 +171,38 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
   }
 }
 
+// Whether a character is one a page shows as nothing: a control character or a line or
+// paragraph separator, whose placeholder glyph is no loss.
+bool shows_as_nothing(char32_t ch) {
+  return ch <= 0x20 || (ch >= 0x7F && ch <= 0xA0) || ch == 0x2028 || ch == 0x2029;
+}
+
 // Text that no font could set (none is installed, or none of them loads) has no glyphs and
-// would be missing from the page: the compile says so, once, at the first such text.
+// would be missing from the page; a character that none of the fonts tried covers is set as
+// the first font's placeholder box. The compile says so, once for each, at the first such text.
 void warn_unshaped_text(EngineContext& engine, const PreparedParagraph& p) {
   if (!engine.sink) return;
+  bool unshaped = false, boxed = false;
   for (const PreparedItem& item : p.items) {
     const auto* run = std::get_if<ShapedRun>(&item.item);
-    if (!run || !run->glyphs.view().empty()) continue;
-    if (run->text.find_first_not_of(" \t\n\r") == std::string_view::npos) continue;
-    emit_warning(*engine.sink, span_map_lookup(p.spans, item.start).first,
-                 "no font can show this text, so it is not printed",
-                 {"install a font, or name an installed one with `text(font: ..)`"});
-    return;
+    if (!run) continue;
+    if (run->glyphs.view().empty()) {
+      if (unshaped || run->text.find_first_not_of(" \t\n\r") == std::string_view::npos) continue;
+      unshaped = true;
+      emit_warning(*engine.sink, span_map_lookup(p.spans, item.start).first,
+                   "no font can show this text, so it is not printed",
+                   {"install a font, or name an installed one with `text(font: ..)`"});
+      continue;
+    }
+    if (boxed) continue;
+    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+      if (g.glyph != 0 || shows_as_nothing(g.ch)) continue;
+      boxed = true;
+      emit_warning(*engine.sink, span_map_lookup(p.spans, g.text_start).first,
+                   "no font can show this character, so a placeholder box is printed in its place",
+                   {"name a font that has it with `text(font: ..)`, or let one be found with `text(fallback: true)`"});
+      break;
+    }
   }
 }
 

@@ -68,6 +68,16 @@ struct LostText {
 
   void run(const Transform& t, const GlyphRun& r) {
     double size = r.size.v;
+    if (std::isinf(size)) {
+      // Glyphs of an infinite size have no place on any page.
+      for (const TextGlyph& g : r.glyphs)
+        if (glyph_text(r, g).find_first_not_of(" \t\n\r") != std::string_view::npos) {
+          found = true;
+          first = g.span;
+          return;
+        }
+      return;
+    }
     if (!std::isfinite(size)) size = 0;
     // The middle of each glyph, a third of the size above the baseline.
     double x = 0;
