@@ -239,8 +239,13 @@ export function htmlToMarkdownByGroups(html: string): string {
  */
 export async function convertAhead(html: string, sliceMs = 8): Promise<void> {
   if (html.length <= BY_GROUPS_CHARS) return;
-  const blocks = knownBlocks(html) ?? topLevelBlocks(html);
-  if (!blocks) return;
+  let blocks = knownBlocks(html);
+  if (!blocks) {
+    blocks = topLevelBlocks(html);
+    if (!blocks) return;
+    // The conversion that follows need not look for them again.
+    noteTopLevelBlocks(html, blocks);
+  }
   const ahead = new Map<string, KeptGroup[]>();
   aheadGroups = ahead;
   let start = 0;
