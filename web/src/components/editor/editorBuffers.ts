@@ -1,7 +1,7 @@
 // What the editor has not yet written to the store: the open scene's or section's content
-// (written 200 ms after the first change since the last write; long content as below) and the caret position
-// (written after 2,000 ms without a caret move). Module-wide, so that re-renders keep them and
-// the project store and the close guard can flush them.
+// (written 200 ms after the first change since the last write; long content as below) and the
+// caret position (written after 2,000 ms without a caret move). Module-wide, so that re-renders
+// keep them and the project store and the close guard can flush them.
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
 import { journalContent } from "../../stores/pageRecovery";
