@@ -5,7 +5,7 @@ import { createEditorExtensions } from "./editorExtensions";
 import * as snapshot from "./documentSnapshot";
 import * as markdownModule from "../../services/project/markdown";
 
-const { htmlToMarkdown, htmlToMarkdownAfresh } = markdownModule;
+const { htmlToMarkdownByGroups, htmlToMarkdownAfresh } = markdownModule;
 const groupsConverted = () => markdownModule.groupsConverted;
 
 let editor: Editor | null = null;
@@ -111,8 +111,9 @@ describe("a long document's Markdown, converted group by group from the blocks t
     () => '<div class="ornament-block" data-ornament-id="o2"></div>',
   ];
   const long = () =>
-    Array.from({ length: 800 }, (_, i) => BLOCKS[(i * 5 + (i >> 4)) % BLOCKS.length]!(i) + (i % 3 === 0 ? `<p>And ${i} follows the rest of the long line of words.</p>` : "")).join("");
-  const markdown = (ed: Editor) => htmlToMarkdown(read(ed).html);
+    Array.from({ length: 240 }, (_, i) => BLOCKS[(i * 5 + (i >> 4)) % BLOCKS.length]!(i) + (i % 3 === 0 ? `<p>And ${i} follows the rest of the long line of words.</p>` : "")).join("");
+  // As a long text is converted (this one is shorter, so that the test runs quickly).
+  const markdown = (ed: Editor) => htmlToMarkdownByGroups(read(ed).html);
   // The start of the text of the first top-level paragraph at `index` or after it that has words and
   // a next block that is such a paragraph too.
   const inside = (ed: Editor, index: number) => {
@@ -125,11 +126,13 @@ describe("a long document's Markdown, converted group by group from the blocks t
     return at + 1;
   };
 
+  // Each edit, with the most groups it may convert again (a group ends after a block chosen by its
+  // text, so an edited block can move one end).
   const EDITS: [string, (ed: Editor) => void, number][] = [
-    ["typing", (ed) => ed.commands.insertContentAt(inside(ed, 400) + 3, "more words "), 1],
-    ["a paragraph split", (ed) => ed.chain().setTextSelection(inside(ed, 400) + 4).splitBlock().run(), 3],
-    ["two paragraphs joined", (ed) => ed.chain().setTextSelection(inside(ed, 400) + ed.state.doc.resolve(inside(ed, 400)).parent.nodeSize).joinBackward().run(), 2],
-    ["a deletion across blocks", (ed) => ed.commands.deleteRange({ from: inside(ed, 400) + 2, to: inside(ed, 410) + 2 }), 2],
+    ["typing", (ed) => ed.commands.insertContentAt(inside(ed, 100) + 3, "more words "), 2],
+    ["a paragraph split", (ed) => ed.chain().setTextSelection(inside(ed, 100) + 4).splitBlock().run(), 3],
+    ["two paragraphs joined", (ed) => ed.chain().setTextSelection(inside(ed, 100) + ed.state.doc.resolve(inside(ed, 100)).parent.nodeSize).joinBackward().run(), 2],
+    ["a deletion across blocks", (ed) => ed.commands.deleteRange({ from: inside(ed, 100) + 2, to: inside(ed, 110) + 2 }), 2],
     [
       "a replacement of every match",
       (ed) => {
@@ -146,17 +149,17 @@ describe("a long document's Markdown, converted group by group from the blocks t
     [
       "an undo",
       (ed) => {
-        ed.commands.insertContentAt(inside(ed, 600) + 3, "typed ");
+        ed.commands.insertContentAt(inside(ed, 200) + 3, "typed ");
         markdown(ed);
         ed.commands.undo();
       },
-      1,
+      2,
     ],
   ];
 
   it.each(EDITS)("after %s, is the Markdown converted afresh and converts only the groups it touched", { timeout: 60_000 }, (_name, edit, most) => {
     const ed = make(long());
-    expect(read(ed).html.length).toBeGreaterThan(64 * 1024);
+    expect(markdownModule.blockGroups(markdownModule.topLevelBlocks(read(ed).html)!).length).toBeGreaterThan(10);
     markdown(ed);
     const before = groupsConverted();
     edit(ed);
@@ -164,7 +167,7 @@ describe("a long document's Markdown, converted group by group from the blocks t
     expect(markdown(ed)).toBe(htmlToMarkdownAfresh(html));
     const converted = groupsConverted() - before;
     if (Number.isFinite(most)) expect(converted).toBeLessThanOrEqual(most);
-    else expect(converted).toBeGreaterThan(10);
+    else expect(converted).toBeGreaterThan(5);
     // Nothing changed since: nothing is converted.
     const again = groupsConverted();
     markdown(ed);

@@ -166,7 +166,6 @@ let toldBlocks: { html: string; blocks: readonly string[] }[] = [];
 
 /** The editor's word on how a text it wrote is made of top-level blocks (their HTML joined is the text). */
 export function noteTopLevelBlocks(html: string, blocks: readonly string[]): void {
-  if (html.length <= BY_GROUPS_CHARS) return;
   toldBlocks = [...toldBlocks.filter((t) => t.html !== html).slice(-(KEPT_TEXTS - 1)), { html, blocks }];
 }
 
