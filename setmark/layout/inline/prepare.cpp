@@ -10,6 +10,7 @@
 #include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/data_source.hpp"
+#include "library/text/hb_font.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 #include "utils/timing.hpp"
@@ -171,12 +172,6 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
   }
 }
 
-// Whether a character is one a page shows as nothing: a control character or a line or
-// paragraph separator, whose placeholder glyph is no loss.
-bool shows_as_nothing(char32_t ch) {
-  return ch <= 0x20 || (ch >= 0x7F && ch <= 0xA0) || ch == 0x2028 || ch == 0x2029;
-}
-
 // Text that no font could set (none is installed, or none of them loads) has no glyphs and
 // would be missing from the page; a character that none of the fonts tried covers is set as
 // the first font's placeholder box. The compile says so, once for each, at the first such text.
@@ -196,7 +191,7 @@ void warn_unshaped_text(EngineContext& engine, const PreparedParagraph& p) {
     }
     if (boxed) continue;
     for (const ShapedRunGlyph& g : run->glyphs.view()) {
-      if (g.glyph != 0 || shows_as_nothing(g.ch)) continue;
+      if (g.glyph != 0 || !is_inked_char(g.ch)) continue;
       boxed = true;
       emit_warning(*engine.sink, span_map_lookup(p.spans, g.text_start).first,
                    "no font can show this character, so a placeholder box is printed in its place",
