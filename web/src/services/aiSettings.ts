@@ -1,7 +1,7 @@
 // AI access settings: provider, model, access mode and top_p live in the settings file;
 // provider keys live in the operating system's credential store.
-import { deleteCredential, getCredential, setCredential } from "../platform";
 import { PROVIDER_IDS } from "./aiProviders";
+import { secretStore } from "./credentialSecrets";
 import { isBoolean, isFiniteNumber, isString, preference, readSetting, settingsStore } from "./settingsStore";
 
 export type BillingMode = "platform" | "byok";
@@ -66,20 +66,8 @@ export function saveAITopPForProvider(id: string, value: number | null | undefin
 const account = (id: string) => `aiApiKey_${id}`;
 const devAccount = (id: string) => `aiDevApiKey_${id}`;
 
-// The writes of each account, one after another: a key typed into the settings is written at
-// every keystroke, and the credential store must end with the last one, not an earlier one that
-// landed late.
-const secretWrites = new Map<string, Promise<void>>();
-
-function storeSecret(accountName: string, secret: string): Promise<void> {
-  const write = async () => {
-    if (secret === "") await deleteCredential(CREDENTIAL_SERVICE, accountName);
-    else await setCredential(CREDENTIAL_SERVICE, accountName, secret);
-  };
-  const next = (secretWrites.get(accountName) ?? Promise.resolve()).then(write, write);
-  secretWrites.set(accountName, next);
-  return next;
-}
+const secrets = secretStore(CREDENTIAL_SERVICE);
+const storeSecret = (accountName: string, secret: string) => secrets.write(accountName, secret);
 
 /** With the development override on and a development key stored, that key; else the provider's. */
 export const getAIApiKeyForProvider = (id: string) => (overrideOn() && devKeys.get(id)) || (keys.get(id) ?? "");
@@ -114,9 +102,9 @@ async function migrateLegacyKeys(): Promise<void> {
   const move = async (member: string, target: Map<string, string>, accountName: string, id: string) => {
     const value = await store.get<unknown>(member);
     if (value === undefined) return;
-    if (typeof value === "string" && value && !target.has(id)) {
-      await setCredential(CREDENTIAL_SERVICE, accountName, value);
+    if (typeof value === "string" && value && !target.has(id) && !secrets.written(accountName)) {
       target.set(id, value);
+      await storeSecret(accountName, value);
     }
     await store.delete(member);
     changed = true;
@@ -137,9 +125,9 @@ export function initializeAISettingsAsync(): Promise<void> {
     try {
       await Promise.all([provider.load(), model.load(), billing.load(), devForceByok.load(), devProvider.load(), devModel.load()]);
       for (const id of PROVIDER_IDS) {
-        const key = await getCredential(CREDENTIAL_SERVICE, account(id));
+        const key = await secrets.read(account(id));
         if (key) keys.set(id, key);
-        const devKey = await getCredential(CREDENTIAL_SERVICE, devAccount(id));
+        const devKey = await secrets.read(devAccount(id));
         if (devKey) devKeys.set(id, devKey);
         const value = await readSetting<unknown>(`aiTopP_${id}`);
         if (isFiniteNumber(value)) topP.set(id, value);

@@ -1,6 +1,6 @@
-import { deleteCredential, getCredential, setCredential } from "../platform";
 import { getAIApiKeyForProvider, resolveEffectiveBillingMode } from "./aiSettings";
 import { ELEVENLABS_VOICES, NARRATION_SPEEDS, OPENAI_TTS_VOICES } from "./aiProviders";
+import { secretStore } from "./credentialSecrets";
 import { isFiniteNumber, preference, settingsStore } from "./settingsStore";
 
 export { NARRATION_SPEEDS };
@@ -11,6 +11,7 @@ const CREDENTIAL_SERVICE = "proselane";
 const ELEVENLABS_ACCOUNT = "narrationElevenLabsKey";
 // Where an earlier build kept the key in the credential store.
 const OLD_ELEVENLABS_ACCOUNT = "narration-elevenlabs-key";
+const secrets = secretStore(CREDENTIAL_SERVICE);
 
 const isProvider = (v: unknown): v is NarrationProvider => v === "elevenlabs" || v === "openai";
 const isVoice = (v: unknown): v is string | null => v === null || typeof v === "string";
@@ -38,8 +39,7 @@ export const saveNarrationSpeed = (value: number) => speed.save(value);
 export const getElevenLabsApiKey = () => elevenLabsKey;
 export function saveElevenLabsApiKey(key: string): void {
   elevenLabsKey = key;
-  const write = key ? setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, key) : deleteCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT);
-  write.catch((error) => console.warn(`Failed to save ${named(ELEVENLABS_ACCOUNT)}:`, error));
+  secrets.write(ELEVENLABS_ACCOUNT, key).catch((error) => console.warn(`Failed to save ${named(ELEVENLABS_ACCOUNT)}:`, error));
 }
 
 let started: Promise<void> | null = null;
@@ -48,21 +48,22 @@ export function initializeNarrationSettings(): Promise<void> {
   started ??= (async () => {
     await Promise.all([provider.load(), voice.load(), speed.load()]);
     try {
-      elevenLabsKey = (await getCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT)) ?? "";
-      const old = await getCredential(CREDENTIAL_SERVICE, OLD_ELEVENLABS_ACCOUNT);
+      const stored = await secrets.read(ELEVENLABS_ACCOUNT);
+      if (stored !== undefined) elevenLabsKey = stored ?? "";
+      const old = await secrets.read(OLD_ELEVENLABS_ACCOUNT);
       if (old) {
-        if (!elevenLabsKey) {
-          await setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, old);
+        if (!elevenLabsKey && !secrets.written(ELEVENLABS_ACCOUNT)) {
           elevenLabsKey = old;
+          await secrets.write(ELEVENLABS_ACCOUNT, old);
         }
-        await deleteCredential(CREDENTIAL_SERVICE, OLD_ELEVENLABS_ACCOUNT);
+        await secrets.write(OLD_ELEVENLABS_ACCOUNT, "");
       }
       const store = await settingsStore();
       const legacy = await store.get<unknown>("narrationElevenLabsKey");
       if (legacy !== undefined) {
-        if (typeof legacy === "string" && legacy && !elevenLabsKey) {
-          await setCredential(CREDENTIAL_SERVICE, ELEVENLABS_ACCOUNT, legacy);
+        if (typeof legacy === "string" && legacy && !elevenLabsKey && !secrets.written(ELEVENLABS_ACCOUNT)) {
           elevenLabsKey = legacy;
+          await secrets.write(ELEVENLABS_ACCOUNT, legacy);
         }
         await store.delete("narrationElevenLabsKey");
         await store.save();
