@@ -17,25 +17,25 @@ namespace setmark {
 namespace {
 
 // The glyph run items of a frame and its groups, in order.
-void collect_runs(const Frame& f, std::vector<const FrameBox<GlyphRun>*>& out) {
+void collect_run_items(const Frame& f, std::vector<const FrameBox<GlyphRun>*>& out) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) collect_runs(g->frame, out);
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) collect_run_items(g->frame, out);
     if (const auto* run = std::get_if<FrameBox<GlyphRun>>(&e.node)) out.push_back(run);
   }
 }
 
-std::vector<const FrameBox<GlyphRun>*> document_runs(const CompileResult& r) {
+std::vector<const FrameBox<GlyphRun>*> document_run_items(const CompileResult& r) {
   std::vector<const FrameBox<GlyphRun>*> out;
-  for (const LaidOutPage& p : r.document->pages) collect_runs(p.frame, out);
+  for (const LaidOutPage& p : r.document->pages) collect_run_items(p.frame, out);
   return out;
 }
 
-struct SharedRunsCase {
+struct SharedRunsMarkup {
   const char* name;
   std::string markup;
 };
 
-std::string noted(const std::string& item, int n) {
+std::string noted_items(const std::string& item, int n) {
   std::string doc = "#set page(width: 200pt, height: 160pt, margin: 20pt)\n";
   for (int i = 0; i < n; ++i)
     doc += item + " word" + std::to_string(i) + " and more words of item " + std::to_string(i) +
@@ -44,9 +44,9 @@ std::string noted(const std::string& item, int n) {
 }
 
 TEST(SharedRuns, LinesSetAgainShareTheRunsOfEqualLinesAndLetThemGo) {
-  const SharedRunsCase cases[] = {
-      {"noted list", noted("-", 40)},
-      {"noted paragraphs", noted("", 40)},
+  const SharedRunsMarkup cases[] = {
+      {"noted list", noted_items("-", 40)},
+      {"noted paragraphs", noted_items("", 40)},
       {"noted cells", "#set page(width: 200pt, height: 160pt, margin: 20pt)\n#table(columns: 2, " + [] {
          std::string cells;
          for (int i = 0; i < 40; ++i)
@@ -55,7 +55,7 @@ TEST(SharedRuns, LinesSetAgainShareTheRunsOfEqualLinesAndLetThemGo) {
          return cells;
        }() + ")\n"},
   };
-  for (const SharedRunsCase& c : cases) {
+  for (const SharedRunsMarkup& c : cases) {
     SCOPED_TRACE(c.name);
     ahead_test::MainFileProject files("shared-runs", c.markup);
     FsEnvironment env(files.dir, files.dir / "main.smk");
@@ -64,13 +64,13 @@ TEST(SharedRuns, LinesSetAgainShareTheRunsOfEqualLinesAndLetThemGo) {
     std::optional<CompileResult> first = compile(env);
     ASSERT_TRUE(first->document) << c.name;
     ASSERT_GE(first->passes, 2u);
-    const auto first_runs = document_runs(*first);
+    const auto first_runs = document_run_items(*first);
     ASSERT_GT(first_runs.size(), 40u);
     // Without the memo's layouts, the lines are set anew: each run is the first compile's item.
     memo_evict(0);
     std::optional<CompileResult> second = compile(env);
     ASSERT_TRUE(second->document);
-    const auto second_runs = document_runs(*second);
+    const auto second_runs = document_run_items(*second);
     ASSERT_EQ(second_runs.size(), first_runs.size());
     for (std::size_t i = 0; i < first_runs.size(); ++i) {
       EXPECT_TRUE(second_runs[i]->shares_with(*first_runs[i])) << "run " << i;
