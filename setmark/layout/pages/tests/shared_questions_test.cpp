@@ -3,12 +3,11 @@
 // however deep inside other layouts it lies, and gives the pages of a cold compile.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "layout/flow/tests/ahead_threads.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "realize/compile.hpp"
 #include "realize/memo.hpp"
@@ -17,14 +16,6 @@
 namespace setmark {
 namespace {
 
-namespace fs = std::filesystem;
-
-struct QuestionsProject {
-  fs::path dir = fs::temp_directory_path() / ("shared-questions-" + std::to_string(::getpid()));
-  QuestionsProject() { fs::create_directories(dir); }
-  void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name) << text; }
-  ~QuestionsProject() { fs::remove_all(dir); }
-};
 
 std::string questions_pages_of(const FsEnvironment& env) {
   CompileResult r = compile(env);
@@ -76,14 +67,13 @@ TEST(SharedQuestions, NestedLayoutsThatReadNumbersAreLaidOutAgainWhenTheNumbersC
   };
   for (const NotesEditCase& c : cases) {
     SCOPED_TRACE(c.name);
-    QuestionsProject project;
-    project.write("body.smk", cells_noted_body());
+    ahead_test::MainFileProject project("shared-questions", notes_main_file(c.before));
+    std::ofstream(project.dir / "body.smk") << cells_noted_body();
     FsEnvironment env(project.dir, project.dir / "main.smk");
     memo_evict(0);
-    project.write("main.smk", notes_main_file(c.before));
     const std::string first = questions_pages_of(env);
     ASSERT_NE(first.find("Cell note 23."), std::string::npos);
-    project.write("main.smk", notes_main_file(c.after));
+    std::ofstream(project.dir / "main.smk") << notes_main_file(c.after);
     FsEnvironment edited(project.dir, project.dir / "main.smk");
     const std::string warm = questions_pages_of(edited);
     memo_evict(0);
