@@ -123,12 +123,9 @@ class LayoutMemoCache {
       if (!introspector) return false;
       // An introspector answers alike while it lives: questions checked against it once
       // hold for every later hit with it (each pass has its own introspector).
-      const std::uint64_t id = introspector->inner().identity();
-      if (e.questions->checked.load(std::memory_order_relaxed) == id) return true;
+      if (e.questions->checked.load(std::memory_order_relaxed) == introspector->inner().identity()) return true;
       note_memo_checked();
-      if (!validate_recorded_answers_once(e.questions->calls, introspector->inner())) return false;
-      e.questions->checked.store(id, std::memory_order_relaxed);
-      return true;
+      return setmark::questions_hold(*e.questions, introspector->inner());
     };
     auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted, answers);
     if (!hit) return std::nullopt;
@@ -139,24 +136,18 @@ class LayoutMemoCache {
       MemoRecord* outer = memo_enclosing_record(inputs);
       if (!(outer && outer->introspector() == introspector && !outer->first_handover(hit->questions))) {
         note_memo_handed();
-        introspector->replay(hit->questions->calls);
+        introspector->replay(hit->questions);
       }
     }
     return std::move(hit->result);
   }
   // A layout that drew a location is stored under its `locator`'s resolution; a result that
   // asked another question the cache keeps entries apart by, under `answer` (of the set `set`).
-  void insert(u128 key, std::shared_ptr<MemoRecord> record, std::vector<IntrospectorCall> questions, R result,
+  void insert(u128 key, std::shared_ptr<MemoRecord> record, SharedQuestions questions, R result,
               const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt,
               std::optional<u128> answer = std::nullopt, std::uint16_t set = 0) {
-    std::shared_ptr<Questions> asked;
-    if (!questions.empty()) {
-      asked = std::make_shared<Questions>();
-      asked->calls = std::move(questions);
-      asked->calls.shrink_to_fit();
-    }
     cache_.insert(key, std::move(record),
-                  Entry{std::move(asked), std::move(result), locator.value_or(0), notes, locator.has_value()}, inputs,
+                  Entry{std::move(questions), std::move(result), locator.value_or(0), notes, locator.has_value()}, inputs,
                   locator ? locator : answer, locator ? std::uint16_t(1) : set);
   }
   std::uint16_t answer_sets(u128 key) const { return cache_.answer_sets(key); }
@@ -164,14 +155,8 @@ class LayoutMemoCache {
   std::size_t size() const { return cache_.size(); }
 
  private:
-  // The introspector questions of an entry that asked any.
-  struct Questions {
-    std::vector<IntrospectorCall> calls;
-    // The identity of the introspector they were last found to hold for (0: none).
-    mutable std::atomic<std::uint64_t> checked{0};
-  };
   struct Entry {
-    std::shared_ptr<const Questions> questions;  // null when none were asked
+    SharedQuestions questions;  // null when none were asked
     R result;
     u128 locator = 0;  // the locator's resolution, when the layout drew a location
     MemoNoteBits notes = 0;  // the call's `MemoNote`s
@@ -232,22 +217,23 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   TrackedEnv env(*engine.world, record.get());
   TrackedSink sink(*outer_sink, record.get());
   std::vector<IntrospectorCall> questions;
+  std::vector<SharedQuestions> taken;  // the question lists of the stored entries taken in
   std::optional<TrackedIntrospector> introspector;
   EngineContext tracked = engine;
   tracked.world = &env;
   tracked.sink = &sink;
   if (engine.introspector) {
-    tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions);
+    tracked.introspector = &introspector.emplace(engine.introspector->inner(), &questions, &taken);
     record->set_introspector(&*introspector);
   }
   RouteBoundary boundary(&tracked.route, record.get());
   MemoNotes notes;
   R result = body(tracked);
-  dedupe_introspector_calls(questions);
-  if (engine.introspector) engine.introspector->replay(questions);
+  SharedQuestions asked = share_questions(std::move(questions), std::move(taken));
+  if (engine.introspector) engine.introspector->replay(asked);
   if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions))) {
     const auto under = partition.stored_under(result);
-    cache.insert(*key, record, std::move(questions), result, inputs, notes.bits(),
+    cache.insert(*key, record, std::move(asked), result, inputs, notes.bits(),
                  locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt,
                  under ? std::optional<u128>(under->first) : std::nullopt, under ? under->second : 0);
   }

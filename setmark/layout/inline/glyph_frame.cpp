@@ -269,9 +269,9 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
     const AbsPoint pos{Scalar(pen), Scalar(top.v + shift.v - glyphs[i].y_offset * size)};
     const AbsLength width = glyph_run_width(gr);
     if (decos.empty()) {
-      frame_push(frame, pos, std::move(gr));
+      frame_push(frame, pos, glyph_run_node(std::move(gr)));
     } else {
-      frame_push(frame, pos, gr);
+      frame_push(frame, pos, glyph_run_node(gr));
       for (const Decoration& d : decos) {
         if (d.line == DecoLine::Highlight)
           decorate_highlight(frame, d, gr, width, shift, pos);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <set>
 
+#include "library/foundations/aged_cache.hpp"
 #include "library/foundations/arg_casts.hpp"
 #include "library/foundations/capability_show.hpp"
 #include "library/foundations/cast.hpp"
@@ -47,9 +48,17 @@ std::vector<Content> query_changes(EngineContext& engine, const Selector& s) {
   return engine.introspector->query(selector_into_value(s));
 }
 
-std::uint64_t counter_changes_before(EngineContext& engine, const Selector& s, Location loc) {
+std::uint64_t counter_changes_before(EngineContext& engine, const ScriptValue& selector, Location loc) {
   if (!engine.introspector) return 0;
-  return engine.introspector->query_count_before(selector_into_value(s), loc);
+  return engine.introspector->query_count_before(selector, loc);
+}
+
+// The selector of the changes under `key` as a value, made once: each reading records it with
+// its question, and the questions kept by the memo share it.
+template <class Make>
+ScriptValue change_selector_value(u128 key, Make&& make) {
+  static auto* values = new AgedCache<ScriptValue>();
+  return values->get(key, [&] { return selector_into_value(make()); });
 }
 
 std::uint64_t page_of(EngineContext& engine, Location loc) {
@@ -228,7 +237,8 @@ Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& e
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
   auto seq = counter_sequence(engine, target, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
-  std::uint64_t n = counter_changes_before(engine, counter_change_selector(target), loc);
+  std::uint64_t n = counter_changes_before(
+      engine, change_selector_value(counter_target_hash(target), [&] { return counter_change_selector(target); }), loc);
   const CounterEntry& entry = (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
   CounterNumbers out = entry.numbers;
   if (target.kind == CounterTarget::Kind::Page) {
@@ -343,7 +353,11 @@ Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineCon
 Result<ScriptValue> state_at_location(EngineContext& engine, const State& state, Location loc, Span span) {
   auto seq = state_sequence(engine, state, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
-  std::uint64_t n = counter_changes_before(engine, state_change_selector(state.key), loc);
+  Hasher128 key;
+  key.write_str("state changes");
+  key.write_str(state.key.view());
+  std::uint64_t n = counter_changes_before(
+      engine, change_selector_value(key.finish(), [&] { return state_change_selector(state.key); }), loc);
   return (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "library/foundations/value_hash.hpp"
@@ -79,6 +80,55 @@ QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const
 
 void TrackedIntrospector::record(IntrospectorCall call) {
   if (recorder_) recorder_->push_back(std::move(call));
+}
+
+void TrackedIntrospector::replay(const SharedQuestions& questions) {
+  if (!questions || !recorder_) return;
+  if (lists_) {
+    lists_->push_back(questions);
+    return;
+  }
+  replay(flatten_questions(*questions));
+}
+
+SharedQuestions share_questions(std::vector<IntrospectorCall> calls, std::vector<SharedQuestions> nested) {
+  std::erase(nested, nullptr);
+  std::sort(nested.begin(), nested.end());
+  nested.erase(std::unique(nested.begin(), nested.end()), nested.end());
+  if (calls.empty() && nested.empty()) return nullptr;
+  if (calls.empty() && nested.size() == 1) return nested.front();
+  auto out = std::make_shared<IntrospectorQuestions>();
+  dedupe_introspector_calls(calls);
+  calls.shrink_to_fit();
+  nested.shrink_to_fit();
+  out->calls = std::move(calls);
+  out->nested = std::move(nested);
+  return out;
+}
+
+bool questions_hold(const IntrospectorQuestions& questions, const IntrospectorQueries& queries) {
+  const std::uint64_t id = queries.identity();
+  if (questions.checked.load(std::memory_order_relaxed) == id) return true;
+  if (!validate_recorded_answers_once(questions.calls, queries)) return false;
+  for (const SharedQuestions& n : questions.nested)
+    if (!questions_hold(*n, queries)) return false;
+  questions.checked.store(id, std::memory_order_relaxed);
+  return true;
+}
+
+std::vector<IntrospectorCall> flatten_questions(const IntrospectorQuestions& questions) {
+  std::vector<IntrospectorCall> out;
+  std::unordered_set<const IntrospectorQuestions*> seen;
+  std::vector<const IntrospectorQuestions*> stack{&questions};
+  while (!stack.empty()) {
+    const IntrospectorQuestions* q = stack.back();
+    stack.pop_back();
+    if (!seen.insert(q).second) continue;
+    out.insert(out.end(), q->calls.begin(), q->calls.end());
+    for (auto n = q->nested.rbegin(); n != q->nested.rend(); ++n) stack.push_back(n->get());
+  }
+  dedupe_introspector_calls(out);
+  return out;
 }
 
 std::shared_ptr<const std::vector<Content>> TrackedIntrospector::query_shared(const ScriptValue& selector) {

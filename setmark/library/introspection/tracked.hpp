@@ -80,11 +80,31 @@ struct IntrospectorCall {
   u128 identity = 0;
 };
 
-// The introspector with an optional recorder of the questions asked.
+// The questions a stored result asked: its own, and the lists of the stored results it took
+// in, shared with them rather than copied into every result around them.
+struct IntrospectorQuestions {
+  std::vector<IntrospectorCall> calls;
+  std::vector<std::shared_ptr<const IntrospectorQuestions>> nested;
+  // The identity of the queries the list was last found to hold for (0: none).
+  mutable std::atomic<std::uint64_t> checked{0};
+};
+using SharedQuestions = std::shared_ptr<const IntrospectorQuestions>;
+// The list of `calls` and `nested` (null when both are empty; the one nested list itself when
+// there is nothing else). `calls` are deduplicated, `nested` kept once each.
+SharedQuestions share_questions(std::vector<IntrospectorCall> calls, std::vector<SharedQuestions> nested);
+// Whether every question of the list and its nested lists gets its recorded answer from
+// `queries`; a list found to hold is not asked again of the same queries.
+bool questions_hold(const IntrospectorQuestions& questions, const IntrospectorQueries& queries);
+// The questions of the list and its nested lists, each list's once, deduplicated.
+std::vector<IntrospectorCall> flatten_questions(const IntrospectorQuestions& questions);
+
+// The introspector with an optional recorder of the questions asked, and of the stored lists
+// taken in whole (without one, their questions are recorded one by one).
 class TrackedIntrospector {
  public:
-  explicit TrackedIntrospector(const IntrospectorQueries& inner, std::vector<IntrospectorCall>* recorder = nullptr)
-      : inner_(inner), recorder_(recorder) {}
+  explicit TrackedIntrospector(const IntrospectorQueries& inner, std::vector<IntrospectorCall>* recorder = nullptr,
+                               std::vector<SharedQuestions>* lists = nullptr)
+      : inner_(inner), recorder_(recorder), lists_(recorder ? lists : nullptr) {}
 
   std::vector<Content> query(const ScriptValue& selector);
   std::shared_ptr<const std::vector<Content>> query_shared(const ScriptValue& selector);
@@ -106,11 +126,13 @@ class TrackedIntrospector {
   void replay(const std::vector<IntrospectorCall>& calls) {
     if (recorder_) recorder_->insert(recorder_->end(), calls.begin(), calls.end());
   }
+  void replay(const SharedQuestions& questions);
 
  private:
   void record(IntrospectorCall call);
   const IntrospectorQueries& inner_;
   std::vector<IntrospectorCall>* recorder_;
+  std::vector<SharedQuestions>* lists_;
 };
 
 // The answer hash of a recorded question, asked again of `introspector`.

@@ -1,10 +1,14 @@
 #include "library/layout/frame.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "library/foundations/aged_cache.hpp"
 #include "utils/fatal.hpp"
 
 namespace setmark {
@@ -138,6 +142,76 @@ void frame_compact(Frame& f) {
     f.items->entries.shrink_to_fit();
 }
 
+
+namespace {
+
+// The glyph runs made so far, by their hash, for `glyph_run_node` to share. A run that only
+// the table still holds is dropped when its shard has doubled since it was last swept, and
+// after each compile; the shards keep the engine's threads from waiting on one lock.
+class GlyphRunTable final : public AgedCacheBase {
+ public:
+  FrameNode node(GlyphRun run) {
+    Hasher128 h;
+    hash_glyph_run(run, h);
+    const u128 key = h.finish();
+    Shard& shard = shards_[std::size_t(key) % kShards];
+    std::lock_guard guard(shard.lock);
+    auto [it, fresh] = shard.runs.try_emplace(key);
+    if (!fresh) {
+      // A different run under the same hash keeps its own item.
+      if (glyph_run_eq(*it->second, run)) return FrameBox<GlyphRun>(it->second);
+      return FrameBox<GlyphRun>(std::move(run));
+    }
+    it->second = std::make_shared<GlyphRun>(std::move(run));
+    FrameBox<GlyphRun> box(it->second);
+    if (shard.runs.size() > 2 * std::max<std::size_t>(shard.swept, kFirstSweep)) {
+      sweep(shard);
+      shard.swept = shard.runs.size();
+    }
+    return box;
+  }
+  void evict(std::size_t) override {
+    for (Shard& shard : shards_) {
+      std::lock_guard guard(shard.lock);
+      sweep(shard);
+      shard.swept = shard.runs.size();
+    }
+  }
+  std::size_t size() const override {
+    std::size_t n = 0;
+    for (Shard& shard : shards_) {
+      std::lock_guard guard(shard.lock);
+      n += shard.runs.size();
+    }
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kFirstSweep = 512;
+  struct Shard {
+    std::mutex lock;
+    std::unordered_map<u128, std::shared_ptr<GlyphRun>, U128Hash> runs;
+    std::size_t swept = 0;
+  };
+  // Drops the runs no frame holds; the caller holds the shard's lock, and a run held by the
+  // table alone cannot be taken by anyone else meanwhile.
+  static void sweep(Shard& shard) {
+    std::erase_if(shard.runs, [](const auto& kv) { return kv.second.use_count() == 1; });
+  }
+  mutable std::array<Shard, kShards> shards_;
+};
+
+GlyphRunTable& glyph_run_table() {
+  static auto* table = new GlyphRunTable();
+  return *table;
+}
+
+}  // namespace
+
+FrameNode glyph_run_node(GlyphRun run) { return glyph_run_table().node(std::move(run)); }
+
+std::size_t glyph_run_nodes_held() { return glyph_run_table().size(); }
 
 AbsLength frame_descent(const Frame& f) { return scalar_sub(f.size.y, frame_baseline(f)); }
 

@@ -69,6 +69,8 @@ template <class T>
 class FrameBox {
  public:
   FrameBox(T value) : p_(std::make_shared<T>(std::move(value))) {}
+  // An item already held elsewhere, shared.
+  explicit FrameBox(std::shared_ptr<T> shared) : p_(std::move(shared)) {}
   const T& get() const { return *p_; }
   T& mut() {
     if (p_.use_count() != 1) p_ = std::make_shared<T>(*p_);
@@ -162,6 +164,11 @@ AbsPoint frame_resize(Frame& f, Size target, Axes<AxisAlignment> align);
 // Gives back the room an item list held no one else has grown beyond its entries (a finished
 // frame that caches keep).
 void frame_compact(Frame& f);
+// A glyph run as a frame item, sharing the item of an equal run made before and still held
+// by some frame: the lines of a paragraph set again for another region or pass hold one copy.
+FrameNode glyph_run_node(GlyphRun run);
+// The runs `glyph_run_node` can still share.
+std::size_t glyph_run_nodes_held();
 
 // A stable 128-bit hash of size, baseline, kind and the entries (cached per list).
 u128 frame_hash(const Frame& f);
