@@ -1,6 +1,7 @@
 #include "layout/grid/layouter.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "layout/flow/drawn.hpp"
@@ -655,6 +656,10 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
 // The regions a row must span to be laid out a region at a time.
 constexpr std::size_t kPiecesAtLeast = 3;
 
+// Off by default: in some long documents (rows of tables in cells over many pages) the pieces'
+// sessions made again at every resumption cost more than the whole rows did.
+std::atomic<bool> g_rows_by_region{false};
+
 // The grid rows laid out on this thread so far: a row whose cells lay out rows of grids of
 // their own (nested lists and tables) is laid out whole, since its cells' grids are laid out
 // again from their rows' starts for each of its pieces.
@@ -995,6 +1000,7 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
 // Whether auto row y may be laid out as pieces: a body row of a resumable layout, kept
 // together with no other, no rowspan in it, in regions that go on.
 bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y) {
+  if (!g_rows_by_region.load(std::memory_order_relaxed)) return false;
   if (!s.reads || !s.cell_sessions || disambiguator != 0 || s.unbreakable_rows_remaining != 0 ||
       !grid_cells_laid_out_by_flow() || grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y))
     return false;
@@ -1174,6 +1180,8 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
   }
   return tallest;
 }
+
+bool set_grid_rows_by_region(bool on) { return g_rows_by_region.exchange(on); }
 
 void grid_row_pieces_kept(GridLayoutState& s) {
   if (!s.row_pieces) return;

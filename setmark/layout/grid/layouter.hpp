@@ -169,6 +169,9 @@ struct GridLayoutState {
 // A state resumed over regions whose backlog from its current region on is the one it holds:
 // the row it is laying out takes them for its own later regions.
 void grid_row_pieces_resumed(GridLayoutState& s);
+// Whether long auto rows of resumable layouts are laid out a region at a time (tests compare
+// both ways); gives the previous setting.
+bool set_grid_rows_by_region(bool on);
 // A state kept to go on from: the row it is laying out holds its cells' layouts no longer.
 void grid_row_pieces_kept(GridLayoutState& s);
 // Notes that region `region + count - 1` was read (its cells took `count` regions from

@@ -257,7 +257,15 @@ std::string noted_paragraphs(int count) {
 // An item or cell whose body runs over many pages is laid out a page at a time: a layout that
 // goes on from an earlier page goes on within the row, from the page its heights first differ.
 // The pages and warnings are those of a layout from the start.
+// Lays long rows out a region at a time while alive.
+struct RowsByRegion {
+  RowsByRegion() : before(set_grid_rows_by_region(true)) {}
+  ~RowsByRegion() { set_grid_rows_by_region(before); }
+  bool before;
+};
+
 TEST(GridResume, ARowOverManyPagesIsLaidOutAPageAtATime) {
+  RowsByRegion by_region;
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   const std::string body = noted_paragraphs(60);
   struct Case {
@@ -296,6 +304,7 @@ TEST(GridResume, ARowOverManyPagesIsLaidOutAPageAtATime) {
 // before only as far as that page needs them: about three times (what is left grows with the
 // stack's own rests).
 TEST(GridResume, ARowOverManyPagesComposesRegionsInProportionToItsLength) {
+  RowsByRegion by_region;
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   auto item = [&](int n) {
     return page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + noted_paragraphs(n) + "])], [Last.])\n";
