@@ -3,7 +3,7 @@
 the medians of the rounds of the time, the processor time and the peak resident memory of each
 binary on each file, and whether every binary's PDF has the first one's bytes.
 
-  doc_series.py SETMARK_DEV [SETMARK_DEV ...] --file F.smk [--file G.smk] [--rounds 5]"""
+  doc_series.py SETMARK_DEV [SETMARK_DEV ...] --file F.smk [--file G.smk] [--rounds 5] [--cpus 0,1]"""
 import argparse
 import filecmp
 import os
@@ -19,6 +19,7 @@ def main():
     ap.add_argument("devs", nargs="+")
     ap.add_argument("--file", dest="files", action="append", required=True)
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--cpus", default="0,1", help="the two cores of the series (taskset -c)")
     a = ap.parse_args()
     runs = {}
     same = True
@@ -28,7 +29,7 @@ def main():
                 outs = []
                 for i, dev in enumerate(a.devs):
                     out = os.path.join(tmp, f"{i}.pdf")
-                    runs.setdefault((f, dev), []).append(compile_usage(dev, f, out))
+                    runs.setdefault((f, dev), []).append(compile_usage(dev, f, out, a.cpus))
                     outs.append(out)
                 same = same and all(filecmp.cmp(outs[0], o, shallow=False) for o in outs[1:])
             print(f"round {r + 1} of {a.rounds}", file=sys.stderr)

@@ -6,7 +6,7 @@ each on two cores (`taskset -c 0,1`) with a font-catalogue cache file of its own
 run writes; then RUNS runs each (5 by default); prints the median and spread of each and
 checks that each binary wrote the same PDF every time.
 
-usage: bench/engine_start.py [--runs N] SETMARK_DEV [SETMARK_DEV ...]
+usage: bench/engine_start.py [--runs N] [--cpus 0,1] SETMARK_DEV [SETMARK_DEV ...]
 """
 import argparse
 import os
@@ -20,6 +20,7 @@ import time
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--runs", type=int, default=int(os.environ.get("BENCH_RUNS", "5")))
+    parser.add_argument("--cpus", default="0,1", help="the two cores of the series (taskset -c)")
     parser.add_argument("binaries", nargs="+")
     args = parser.parse_args()
     work = tempfile.mkdtemp(prefix="setmark-start-")
@@ -31,7 +32,7 @@ def main() -> int:
         env = dict(os.environ, SETMARK_FONT_CACHE=os.path.join(work, f"font-cache-{k}"))
         out = os.path.join(work, f"out-{k}.pdf")
         start = time.perf_counter()
-        subprocess.run(["taskset", "-c", "0,1", binary, "compile", source, out], env=env, check=True,
+        subprocess.run(["taskset", "-c", args.cpus, binary, "compile", source, out], env=env, check=True,
                        stdout=subprocess.DEVNULL)
         took = time.perf_counter() - start
         with open(out, "rb") as f:
@@ -50,7 +51,7 @@ def main() -> int:
     for k, binary in enumerate(args.binaries):
         t = times[k]
         print(f"{binary}: one-word compile, median {statistics.median(t):.1f} ms "
-              f"({min(t):.1f}-{max(t):.1f}, {len(t)} runs on cores 0,1)")
+              f"({min(t):.1f}-{max(t):.1f}, {len(t)} runs on cores {args.cpus})")
     return 0
 
 

@@ -182,6 +182,23 @@ def list_in_cell_of_list(n):
     return PAGE + "#list([#grid(columns: (auto,), [\n" + items(n) + "])])\n"
 
 
+def lists_in_long_item(n):
+    # One item whose body holds n paragraphs, each followed by a numbered list of two items,
+    # a note in the first: the item's rest is laid out again at each page, each list from its start.
+    body = "".join(f"{words(i * 12, 10)}\n\n+ {words(i * 12 + 10, 1)}#footnote[Note {i:06d}.]\n+ {words(i * 12 + 11, 1)}\n\n"
+                   for i in range(n))
+    return PAGE + "#list([" + body + "])\n"
+
+
+def noted_header_in_long_cell(n):
+    # A breakable row's cell holding n noted paragraphs and a table of n rows whose repeated
+    # header and footer hold a note: the table's rest is laid out again at each page of the row.
+    table = ("#table(columns: (auto, 1fr), table.header([Head#footnote[Head note.]], [Kind]), "
+             + ", ".join(f"[r{i:06d}], [{words(i * 4, 4)}]" for i in range(n))
+             + ", table.footer([Foot#footnote[Foot note.]], [End]))")
+    return PAGE + "#table(columns: 2, [Side], [" + paras(100000, n // 4, note=True) + "\n\n" + table + "])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -210,6 +227,8 @@ SHAPES = {
     "list_in_pad_in_cell": (list_in_pad_in_cell, [100, 200, 400]),
     "enum_in_list_in_cell": (enum_in_list_in_cell, [100, 200, 400]),
     "list_in_cell_of_list": (list_in_cell_of_list, [100, 200, 400]),
+    "lists_in_long_item": (lists_in_long_item, [50, 100, 200]),
+    "noted_header_in_long_cell": (noted_header_in_long_cell, [50, 100, 200]),
 }
 
 

@@ -7,7 +7,8 @@
 // observer's time, on the same clock; a key that waits on the page waits in the figure), then a save
 // from the menu (from the request to the file on disk, saved). The autosave runs while typing, as
 // for the author, and its cost falls on the keys it holds up. Asserts that every typed key is in
-// the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200).
+// the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
+// BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
@@ -25,6 +26,52 @@ const projectDir = path.join(container, 'large-scenes');
 const paragraphs = corpusParagraphs(200_000);
 
 const chapterOf = (mb) => `scene-${mb}mb`;
+
+// BENCH_PROFILE=1: where the page's time goes while typing. The editor's view updates and
+// dispatches are timed (with the plug-ins their steps are for), work timed by hand for a run can
+// call `window.__profAdd(name, start)`, and a chain of zero timeouts notes each stretch over 30 ms
+// in which the page could not run a task; for each key that waited over 300 ms, what the page did
+// in the second before it (keys that wait while the page did nothing waited on the program's own
+// thread, which hands the keys to the page).
+const PROFILE = process.env.BENCH_PROFILE === '1';
+const PROFILE_SCRIPT = `
+  window.__prof = [];
+  window.__stalls = [];
+  window.__profAdd = (name, start) => window.__prof.push([name, start, performance.now() - start]);
+  const view = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  for (const method of ['updateState', 'dispatch']) {
+    const original = view[method].bind(view);
+    view[method] = (arg) => {
+      const start = performance.now();
+      try { return original(arg); } finally {
+        const metas = method === 'dispatch' ? Object.keys(arg.meta ?? {}).map((k) => k.replace(/\$\d*$/, '')).join('+') : '';
+        window.__profAdd('view.' + method + (arg.docChanged ? ' (edit)' : '') + (metas ? ' ' + metas : ''), start);
+      }
+    };
+  }
+  let last = performance.now();
+  const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
+  setTimeout(tick, 0);`;
+
+function profileReport({ prof, stalls }) {
+  const by = new Map();
+  for (const [name, , ms] of prof) {
+    const e = by.get(name) ?? { n: 0, total: 0, max: 0, all: [] };
+    e.n += 1; e.total += ms; e.max = Math.max(e.max, ms); e.all.push(ms);
+    by.set(name, e);
+  }
+  const lines = ['profile (ms): name n total median max'];
+  for (const [name, e] of [...by].sort((a, b) => b[1].total - a[1].total)) {
+    e.all.sort((a, b) => a - b);
+    lines.push(`  ${name} ${e.n} ${e.total.toFixed(0)} ${e.all[Math.floor(e.n / 2)].toFixed(1)} ${e.max.toFixed(1)}`);
+  }
+  lines.push(`stalls over 30 ms: ${stalls.length}`);
+  for (const [at, ms] of stalls) {
+    const inside = prof.filter(([, s, d]) => s >= at - 1 && s + d <= at + ms + 1 && d >= 2).map(([n, , d]) => `${n} ${d.toFixed(0)}`);
+    lines.push(`  ${ms.toFixed(0)} ms: ${inside.join(', ')}`);
+  }
+  return lines.join('\n');
+}
 
 /** Paragraphs of the corpus, over and over, to about `mb` MB. */
 function prose(mb) {
@@ -92,6 +139,8 @@ for (let run = 1; run <= RUNS; run++) {
       // Spell checking is on, as for the author; BENCH_SPELL_CHECK=0 measures without it.
       await app.waitFor('return !!window.__proselane.spellCheck');
       await app.client.executeScript(`window.__proselane.spellCheck.getState().setEnabled(${process.env.BENCH_SPELL_CHECK !== '0'})`, []);
+      // BENCH_AUTOSAVE=0: without the autosave (the menu's save at the end writes the scene).
+      if (process.env.BENCH_AUTOSAVE === '0') await app.client.executeScript('window.__proselane.persistence.setState({ autosaveEnabled: false })', []);
       const opened = await app.run(
         `const [dir, done] = arguments;
          (async () => {
@@ -130,6 +179,7 @@ for (let run = 1; run <= RUNS; run++) {
          new MutationObserver(() => window.__changes.push([performance.timeOrigin + performance.now(), ed.state.doc.content.size])).observe(dom, { childList: true, subtree: true, characterData: true });`,
         [],
       );
+      if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
       await sleep(500);
@@ -154,6 +204,17 @@ for (let run = 1; run <= RUNS; run++) {
       assert.ok(latencies.every(Number.isFinite), `every key changed the document (${changes.length} changes for ${sent.length} keys; ${JSON.stringify(latencies.map((l) => Math.round(l)))})`);
       if (process.env.BENCH_VERBOSE) console.log(`latencies (ms): ${latencies.map((l) => Math.round(l)).join(' ')}`);
       const typed = sent.length - Math.floor(sent.length / 6);
+      if (PROFILE) {
+        const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
+        console.log(profileReport(page));
+        // What the page did in the second before each key that waited over 300 ms.
+        for (const [k, t] of sent.entries()) {
+          if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;
+          const at = t - page.origin;
+          const before = page.prof.filter(([, s0, d]) => s0 + d >= at - 1000 && s0 <= at + latencies[k] && d >= 1).map(([n, s0, d]) => `${n} ${(s0 - at).toFixed(0)}+${d.toFixed(0)}`);
+          console.log(`key ${k} waited ${latencies[k].toFixed(0)} ms; the page around it: ${before.join(', ')}`);
+        }
+      }
 
       const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
       const saveStart = Date.now();

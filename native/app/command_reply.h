@@ -21,6 +21,12 @@ inline void answer(hostkit::Invocation& inv, const std::expected<void, std::stri
     inv.reject(r.error());
 }
 
+// The same answer from work deferred off the main loop.
+inline hostkit::Invocation::Outcome outcome_of(const std::optional<std::string>& failure) {
+  if (failure) return {false, hostkit::Json(*failure)};
+  return {true, nullptr};
+}
+
 inline void answer(hostkit::Invocation& inv, const std::optional<std::string>& failure) {
   if (failure)
     inv.reject(*failure);

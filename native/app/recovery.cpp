@@ -142,7 +142,12 @@ bool dispatch_recovery_command(Invocation& inv) {
     if (!html) return inv.reject(html.error()), true;
     auto seq = args_of(inv).integer("seq");
     if (!seq) return inv.reject(seq.error()), true;
-    answer(inv, journal_of(inv.app())->write(*project, *scene, std::move(*html), *seq));
+    // The journal of a long scene is megabytes: it is written off the main loop, which hands
+    // the page its keys, while later commands wait their turn.
+    inv.defer([journal = journal_of(inv.app()), project = std::move(*project), scene = std::move(*scene),
+               html = std::move(*html), seq = *seq]() mutable {
+      return outcome_of(journal->write(project, scene, std::move(html), seq));
+    });
     return true;
   }
   if (name == "journal_read") {
@@ -159,7 +164,9 @@ bool dispatch_recovery_command(Invocation& inv) {
     if (!project) return inv.reject(project.error()), true;
     auto up_to = args_of(inv).integer("upTo");
     if (!up_to) return inv.reject(up_to.error()), true;
-    answer(inv, journal_of(inv.app())->clear(*project, *up_to));
+    inv.defer([journal = journal_of(inv.app()), project = std::move(*project), up_to = *up_to] {
+      return outcome_of(journal->clear(project, up_to));
+    });
     return true;
   }
   return false;

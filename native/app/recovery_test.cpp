@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "commands.h"
+#include "core/channel_message.h"
 #include "testing/fake_app.h"
 
 namespace proselane {
@@ -18,7 +19,14 @@ using plugin_tests::RecordedReply;
 std::shared_ptr<RecordedReply> call(FakeApp& app, std::string name, Json args) {
   auto reply = std::make_shared<RecordedReply>();
   hostkit::Invocation inv(app, std::move(name), std::move(args), false, {"main", "main", true, ""}, reply);
-  EXPECT_TRUE(dispatch_command(inv));
+  // A command deferred to the worker is run here, as the main loop's pump runs it.
+  if (hostkit::start_program_command(dispatch_command, inv)) {
+    auto out = hostkit::run_deferred_work(inv);
+    if (out.ok)
+      inv.resolve(std::move(out.value));
+    else
+      inv.reject(std::move(out.value));
+  }
   EXPECT_EQ(reply->count, 1);
   return reply;
 }
@@ -90,6 +98,20 @@ TEST(EditJournal, CommandsWriteReadAndClear) {
   EXPECT_FALSE(call(app, "journal_write", {{"project", "/p"}, {"scene", "s"}, {"html", 1}, {"seq", 8}})->ok);
   EXPECT_TRUE(call(app, "journal_clear", {{"project", "/p"}, {"upTo", 7}})->ok);
   EXPECT_TRUE(call(app, "journal_read", {{"project", "/p"}})->value["scenes"].empty());
+}
+
+TEST(EditJournal, WritesRunOnTheWorkerNotTheMainLoop) {
+  TempDir dir;
+  FakeApp app;
+  app.dirs["appData"] = dir.path.string();
+  auto reply = std::make_shared<RecordedReply>();
+  hostkit::Invocation inv(app, "journal_write", {{"project", "/p"}, {"scene", "s"}, {"html", "<p>x</p>"}, {"seq", 1}},
+                          false, {"main", "main", true, ""}, reply);
+  ASSERT_TRUE(hostkit::start_program_command(dispatch_command, inv));
+  EXPECT_EQ(reply->count, 0);
+  EXPECT_TRUE(call(app, "journal_read", {{"project", "/p"}})->value["scenes"].empty());
+  EXPECT_TRUE(hostkit::run_deferred_work(inv).ok);
+  EXPECT_EQ(call(app, "journal_read", {{"project", "/p"}})->value["scenes"]["s"]["html"], "<p>x</p>");
 }
 
 }  // namespace

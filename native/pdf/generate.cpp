@@ -252,9 +252,9 @@ struct FaceUse {
     const setmark::GlyphRun* before = nullptr;
     const setmark::GlyphRun* run = nullptr;
     for (const setmark::FrameEntry& e : setmark::frame_entries(f)) {
-      if (const auto* g = std::get_if<setmark::FrameGroup>(&e.node)) {
+      if (const auto* g = setmark::frame_node_if<setmark::FrameGroup>(&e.node)) {
         walk(g->frame);
-      } else if (const auto* next = std::get_if<setmark::GlyphRun>(&e.node)) {
+      } else if (const auto* next = setmark::frame_node_if<setmark::GlyphRun>(&e.node)) {
         if (run) look_at(*run, before, next);
         before = std::exchange(run, next);
       }

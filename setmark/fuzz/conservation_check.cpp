@@ -96,10 +96,10 @@ std::string run_text(const GlyphRun& run) {
 
 void walk(const Frame& frame, const Transform& t, std::size_t page, std::vector<PlacedText>& out) {
   for (const FrameEntry& e : frame_entries(frame)) {
-    if (const auto* group = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* group = frame_node_if<FrameGroup>(&e.node)) {
       Transform inner = transform_concat(t, transform_concat(transform_translate(e.point.x, e.point.y), group->transform));
       walk(group->frame, inner, page, out);
-    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const auto* run = frame_node_if<GlyphRun>(&e.node)) {
       AbsPoint start = transform_apply(t, e.point);
       AbsPoint end = transform_apply(t, AbsPoint{Scalar(e.point.x.v + glyph_run_width(*run).v), e.point.y});
       double scale = std::abs(t.sy.v.v);
@@ -107,7 +107,7 @@ void walk(const Frame& frame, const Transform& t, std::size_t page, std::vector<
       double x0 = std::min(pt(start.x), pt(end.x)), x1 = std::max(pt(start.x), pt(end.x));
       double base = pt(start.y);
       out.push_back(PlacedText{run_text(*run), page, x0, base - size, x1, base + size * 0.2, size,
-                               run->font.has_table("MATH")});
+                               run->font.has_table("MATH"), run->glyphs.empty() ? Span::detached() : run->glyphs.front().span});
     }
   }
 }
@@ -409,10 +409,15 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
   return faults;
 }
 
+// Whether a run's box leaves its page by more than a point.
+bool off_page(const PlacedText& r, const PageBox& p) {
+  return r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1;
+}
+
 std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
                                    const std::set<std::string>& drawn_over,
-                                   const std::function<bool(const PlacedText&)>& warned) {
-  auto is_warned = [&](const PlacedText& r) { return warned && warned(r); };
+                                   const std::function<bool(const PlacedText&, bool)>& warned) {
+  auto is_warned = [&](const PlacedText& r, bool off) { return warned && warned(r, off); };
   bool off_listed = false, over_listed = false;
   std::vector<Fault> faults;
   auto placed = [&](const PlacedText& r) {
@@ -424,8 +429,8 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
   for (const PlacedText& r : runs) {
     if (r.page >= pages.size() || r.text.find_first_not_of(' ') == std::string::npos || placed(r)) continue;
     const PageBox& p = pages[r.page];
-    if (r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1) {
-      bool excused = is_warned(r);
+    if (off_page(r, p)) {
+      bool excused = is_warned(r, true);
       if (excused && off_listed) continue;
       off_listed = off_listed || excused;
       faults.push_back({std::string(excused ? kFaultOffPageWarned : kFaultOffPage), "\"" + r.text + "\" on page " + std::to_string(r.page + 1) + " at (" +
@@ -471,7 +476,7 @@ std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const st
           reach_listed = true;
           continue;
         }
-        if (is_warned(*a.run) || is_warned(*b.run)) {
+        if (is_warned(*a.run, false) || is_warned(*b.run, false)) {
           if (!over_listed) faults.push_back({std::string(kFaultOverlapWarned), where});
           over_listed = true;
           continue;
@@ -525,14 +530,34 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
     } else {
       std::vector<PageBox> pages;
       std::vector<PlacedText> runs = document_text(*result.document, &pages);
+      // A text face may have math tables too: a piece of an equation is a run of one whose
+      // source lies between dollar signs.
+      std::vector<std::pair<std::size_t, std::size_t>> equations;
+      for (std::size_t i = 0, open = std::string::npos; i < doc.markup.size(); ++i) {
+        if (doc.markup[i] != '$' || (i > 0 && doc.markup[i - 1] == '\\')) continue;
+        if (open == std::string::npos) {
+          open = i;
+        } else {
+          equations.emplace_back(open, i);
+          open = std::string::npos;
+        }
+      }
+      auto source = env.source_file(env.main_file());
+      for (PlacedText& r : runs) {
+        if (!r.math || !source) continue;
+        auto range = source_span_range(*source, r.span);
+        if (!range) continue;
+        r.math = std::any_of(equations.begin(), equations.end(),
+                             [&](const auto& e) { return e.first <= range->first && range->first <= e.second; });
+      }
       for (const PlacedText& r : runs)
         for (std::string& t : tokens_in(r.text)) found.push_back(FoundToken{std::move(t), r.page});
-      // What a warning that content overflows excuses: the runs of the words in its source
-      // (the whole top-level blocks it touches: a markup list's span is one item's, its grid
-      // overflows with all of them), runs of no word of the source (list markers, math
-      // pieces, caption supplements), and every run on a page that holds one of those words.
-      std::vector<std::string_view> warned_text;
-      auto source = env.source_file(env.main_file());
+      // What a warning excuses. One that content overflows: the runs of the words in its
+      // source (the whole top-level blocks it touches: a markup list's span is one item's, its
+      // grid overflows with all of them) and runs of no word of the source (list markers, math
+      // pieces, caption supplements). The warning that text lies outside the page (once a
+      // page, at its first lost glyph): the runs off that page.
+      std::vector<std::string_view> warned_text, off_page_text;
       std::string_view markup = doc.markup;
       // The blank lines between top-level blocks (outside every bracket). A string in code
       // (within parentheses) is skipped: its brackets, as in a numbering "1.a)", are text.
@@ -565,19 +590,22 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         }
       }
       for (const auto& w : result.warnings) {
-        if (w.message.view().find("overflow") == std::string_view::npos) continue;
+        std::string_view message = w.message.view();
+        bool off_page = message == kTextOffPageWarning;
+        if (!off_page && message.find("overflow") == std::string_view::npos) continue;
+        std::vector<std::string_view>& covered = off_page ? off_page_text : warned_text;
         auto range = source ? source_span_range(*source, w.span) : std::nullopt;
         if (!range) {
-          warned_text.push_back(markup);  // no place in the source: the whole document
+          covered.push_back(markup);  // no place in the source: the whole document
           continue;
         }
         auto to = std::lower_bound(breaks.begin(), breaks.end(), range->second);
         auto after_from = std::upper_bound(breaks.begin(), breaks.end(), range->first);
         std::size_t from = after_from == breaks.begin() ? 0 : *std::prev(after_from);
-        warned_text.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
+        covered.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
       }
-      auto in_warned_text = [&](const PlacedText& r) {
-        if (warned_text.empty()) return false;
+      auto in_text = [&](const PlacedText& r, const std::vector<std::string_view>& texts) {
+        if (texts.empty()) return false;
         bool any_word = false;
         for (std::size_t i = 0; i < r.text.size();) {
           if (!std::isalnum(static_cast<unsigned char>(r.text[i]))) {
@@ -591,16 +619,20 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
           // A list's number, a math letter, a caption's supplement: no word of the source.
           if (word.size() < 3 || markup.find(word) == std::string_view::npos) continue;
           any_word = true;
-          for (std::string_view t : warned_text)
+          for (std::string_view t : texts)
             if (t.find(word) != std::string_view::npos) return true;
         }
         return !any_word;
       };
-      // And what is set on a page with them: what cannot fit pushes the rest of its page.
-      std::set<std::size_t> warned_pages;
+      // The pages text lies off: those of an off-page run of a word the warning is at.
+      std::set<std::size_t> off_pages;
       for (const PlacedText& r : runs)
-        if (!warned_text.empty() && in_warned_text(r) && !tokens_in(r.text).empty()) warned_pages.insert(r.page);
-      auto warned = [&](const PlacedText& r) { return warned_pages.contains(r.page) || in_warned_text(r); };
+        if (r.page < pages.size() && off_page(r, pages[r.page]) && !tokens_in(r.text).empty() &&
+            in_text(r, off_page_text))
+          off_pages.insert(r.page);
+      auto warned = [&](const PlacedText& r, bool off) {
+        return in_text(r, warned_text) || (off && off_pages.contains(r.page));
+      };
       std::set<std::string> drawn_over;
       for (const DocToken& t : doc.tokens)
         if (t.drawn_over) drawn_over.insert(t.text);

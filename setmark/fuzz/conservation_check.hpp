@@ -32,6 +32,7 @@ struct PlacedText {
   double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // from the baseline: one em up, a fifth down
   double size = 0;
   bool math = false;  // set in a face with math tables: a piece of an equation
+  Span span = Span::detached();  // the first glyph's
 };
 struct PageBox {
   double width = 0, height = 0;
@@ -106,11 +107,15 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
 // Pairs of runs whose boxes overlap, and runs beyond the page's edges. Runs holding one of
 // the `drawn_over` tokens (placed elements, set where the author puts them: over what flows
 // there, past the page's edges) are not checked.
-// A run for which `warned` holds is where the compile warned that content overflows: its
-// findings are the -warned kinds.
+// A run for which `warned` holds (given whether it is off its page) is one the compile
+// warned of: its findings are the -warned kinds.
 std::vector<Fault> check_placement(const std::vector<PlacedText>& runs, const std::vector<PageBox>& pages,
                                    const std::set<std::string>& drawn_over = {},
-                                   const std::function<bool(const PlacedText&)>& warned = {});
+                                   const std::function<bool(const PlacedText&, bool off_page)>& warned = {});
+// Whether a run's box leaves its page by more than a point.
+bool off_page(const PlacedText& r, const PageBox& p);
+// The engine's warning that text lies outside the page (once a page, at its first lost glyph).
+inline constexpr std::string_view kTextOffPageWarning = "text lies outside the page and is not printed";
 
 // The tokens (w + five digits) of a text, in order.
 std::vector<std::string> tokens_in(std::string_view text);

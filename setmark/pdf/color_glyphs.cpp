@@ -21,7 +21,7 @@ GlyphDrawing glyph_drawing(const Font& font, std::uint16_t glyph) {
   install_svg_bounds();
   const ColorGlyphFrame& drawn = color_glyph_to_svg(font, glyph);
   for (const FrameEntry& e : frame_entries(drawn.frame))
-    if (auto* image = std::get_if<ImageItem>(&e.node); image && !image->image->raster()) return GlyphDrawing::Layers;
+    if (auto* image = frame_node_if<ImageItem>(&e.node); image && !image->image->raster()) return GlyphDrawing::Layers;
   return GlyphDrawing::Bitmap;
 }
 
@@ -32,7 +32,7 @@ ColorGlyphDrawing color_glyph_frame(const Font& font, std::uint16_t glyph) {
   // what it is: only the fallback box stands in for a picture.
   ColorGlyphDrawing out{frame_soft(drawn.frame.size), drawn.fallback};
   for (const FrameEntry& e : frame_entries(drawn.frame)) {
-    const auto* item = std::get_if<ImageItem>(&e.node);
+    const auto* item = frame_node_if<ImageItem>(&e.node);
     const auto* svg = item ? dynamic_cast<const ColorGlyphImage*>(item->image.get()) : nullptr;
     if (!svg || svg->svg_text().empty()) {
       frame_push(out.frame, e.point, e.node);

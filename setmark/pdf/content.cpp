@@ -429,7 +429,7 @@ std::optional<Extent> frame_extent(const Frame& f) {
   std::optional<Extent> out;
   for (const auto& entry : frame_entries(f)) {
     double x = entry.point.x.v, y = entry.point.y.v;
-    if (auto* g = std::get_if<FrameGroup>(&entry.node)) {
+    if (auto* g = frame_node_if<FrameGroup>(&entry.node)) {
       std::optional<Extent> inner = frame_extent(g->frame);
       if (inner && g->clip)
         if (auto c = curve_extent(*g->clip))
@@ -437,11 +437,11 @@ std::optional<Extent> frame_extent(const Frame& f) {
                          std::min((*inner)[2], (*c)[2]), std::min((*inner)[3], (*c)[3])};
       if (inner && (*inner)[0] <= (*inner)[2] && (*inner)[1] <= (*inner)[3])
         add_extent(out, extent_through(transform_concat(transform_translate(entry.point.x, entry.point.y), g->transform), *inner));
-    } else if (auto* r = std::get_if<GlyphRun>(&entry.node)) {
+    } else if (auto* r = frame_node_if<GlyphRun>(&entry.node)) {
       double em = r->size.v, w = glyph_run_width(*r).v;
       double margin = r->stroke ? r->stroke->thickness.v : 0;
       add_extent(out, {x - em - margin, y - 2 * em - margin, x + w + em + margin, y + em + margin});
-    } else if (auto* sh = std::get_if<ShapeItem>(&entry.node)) {
+    } else if (auto* sh = frame_node_if<ShapeItem>(&entry.node)) {
       const ShapeGeometry& geo = sh->shape.geometry;
       std::optional<Extent> e;
       if (auto* l = std::get_if<ShapeLine>(&geo)) e = Extent{std::min(0.0, l->to.x.v), std::min(0.0, l->to.y.v),
@@ -453,9 +453,9 @@ std::optional<Extent> frame_extent(const Frame& f) {
       double m = 0;
       if (sh->shape.stroke) m = sh->shape.stroke->thickness.v * std::max(1.0, double(sh->shape.stroke->miter_limit));
       add_extent(out, {x + (*e)[0] - m, y + (*e)[1] - m, x + (*e)[2] + m, y + (*e)[3] + m});
-    } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
+    } else if (auto* im = frame_node_if<ImageItem>(&entry.node)) {
       add_extent(out, {x, y, x + im->size.x.v, y + im->size.y.v});
-    } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
+    } else if (auto* l = frame_node_if<LinkItem>(&entry.node)) {
       double x1 = x + l->size.x.v, y1 = y + l->size.y.v;
       add_extent(out, {std::min(x, x1), std::min(y, y1), std::max(x, x1), std::max(y, y1)});
     }
@@ -986,8 +986,8 @@ struct Writer {
 
   static bool frame_has_text(const Frame& f) {
     for (const auto& entry : frame_entries(f)) {
-      if (std::holds_alternative<GlyphRun>(entry.node)) return true;
-      if (auto* g = std::get_if<FrameGroup>(&entry.node); g && frame_has_text(g->frame)) return true;
+      if (frame_node_is<GlyphRun>(entry.node)) return true;
+      if (auto* g = frame_node_if<FrameGroup>(&entry.node); g && frame_has_text(g->frame)) return true;
     }
     return false;
   }
@@ -1293,7 +1293,7 @@ struct Writer {
   Result<void> walk(const Frame& frame) {
     for (const auto& entry : frame_entries(frame)) {
       AbsPoint p = entry.point;
-      if (auto* g = std::get_if<FrameGroup>(&entry.node)) {
+      if (auto* g = frame_node_if<FrameGroup>(&entry.node)) {
         if (auto r = push(); !r) return r;
         Transform m = transform_concat(transform_translate(p.x, p.y), g->transform);
         if (g->frame.kind == FrameKind::Hard) {
@@ -1309,17 +1309,17 @@ struct Writer {
         auto r = g->opacity < 1 || g->soft_mask ? composited(*g) : walk(g->frame);
         if (!r) return r;
         pop();
-      } else if (auto* t = std::get_if<GlyphRun>(&entry.node)) {
+      } else if (auto* t = frame_node_if<GlyphRun>(&entry.node)) {
         open_actual_text_piece();
         if (auto r = text(p, *t); !r) return r;
-      } else if (auto* sh = std::get_if<ShapeItem>(&entry.node)) {
+      } else if (auto* sh = frame_node_if<ShapeItem>(&entry.node)) {
         if (auto r = shape(p, sh->shape); !r) return r;
-      } else if (auto* im = std::get_if<ImageItem>(&entry.node)) {
+      } else if (auto* im = frame_node_if<ImageItem>(&entry.node)) {
         if (auto r = image(p, *im); !r) return r;
-      } else if (auto* l = std::get_if<LinkItem>(&entry.node)) {
+      } else if (auto* l = frame_node_if<LinkItem>(&entry.node)) {
         links.push_back(PageLink{l->dest, rect_points(extent_through(state.transform, {p.x.v, p.y.v, p.x.v + l->size.x.v,
                                                                                         p.y.v + l->size.y.v}))});
-      } else if (auto* tag = std::get_if<Tag>(&entry.node)) {
+      } else if (auto* tag = frame_node_if<Tag>(&entry.node)) {
         actual_text_tag(*tag);
       }
     }

@@ -22,8 +22,8 @@ bool is_route_question(MemoCall::Kind kind) {
 std::optional<u128> question_key(const MemoCall& c) {
   if (c.kind >= MemoCall::Kind::SinkDelay) return std::nullopt;
   if (is_route_question(c.kind)) return route_question_key(c.kind, c.id, c.a, c.b);
-  const std::uint64_t payload = c.offset ? std::uint64_t(*c.offset) : std::uint64_t(c.index);
-  return (u128(std::uint8_t(c.kind)) << 120) | (u128(c.offset ? 1 : 0) << 112) | (u128(c.id) << 64) | u128(payload);
+  return (u128(std::uint8_t(c.kind)) << 120) | (u128(c.has_offset ? 1 : 0) << 112) | (u128(c.id) << 64) |
+         u128(c.word());
 }
 
 std::optional<Span> traced_in(Span traced, FileId id) {
@@ -290,7 +290,7 @@ std::expected<Bytes, FileError> TrackedEnv::file_bytes(FileId id) const {
 std::optional<Datetime> TrackedEnv::current_date(std::optional<std::int64_t> offset) const {
   auto d = inner_->current_date(offset);
   MemoCall c(MemoCall::Kind::EnvDate);
-  c.offset = offset;
+  c.set_offset(offset);
   c.answer = hash_date_answer(d);
   note(std::move(c));
   return d;
@@ -305,7 +305,7 @@ TrackedEnv::TrackedEnv(const CompileEnvironment& inner, MemoRecord* record)
 // before is in the records of the calls around it as well, so the host answers it directly.
 std::optional<Font> TrackedEnv::font_by_index(std::size_t index) const {
   MemoCall c(MemoCall::Kind::EnvFont);
-  c.index = index;
+  c.set_index(index);
   if (record_ && record_->answer_to(c)) return host_->font_by_index(index);
   auto font = inner_->font_by_index(index);
   c.answer = hash_font_answer(font);
@@ -388,13 +388,13 @@ bool memo_validate(const MemoRecord& record, const MemoInputs& in) {
         if (hash_bytes_answer(in.env->file_bytes(c.id)) != c.answer) return false;
         break;
       case MemoCall::Kind::EnvDate:
-        if (hash_date_answer(in.env->current_date(c.offset)) != c.answer) return false;
+        if (hash_date_answer(in.env->current_date(c.offset())) != c.answer) return false;
         break;
       case MemoCall::Kind::EnvFontCatalog:
         if (hash_catalog_answer(in.env->font_catalog()) != c.answer) return false;
         break;
       case MemoCall::Kind::EnvFont:
-        if (hash_font_answer(in.env->font_by_index(c.index)) != c.answer) return false;
+        if (hash_font_answer(in.env->font_by_index(c.index())) != c.answer) return false;
         break;
       case MemoCall::Kind::EnvTraced:
         if (hash_traced_answer(traced_in(in.traced, c.id)) != c.answer) return false;

@@ -46,13 +46,30 @@ struct MemoCall {
   };
   explicit MemoCall(Kind k) : kind(k) {}
   Kind kind;
+  bool has_offset = false;              // EnvDate: an offset was given
   FileId id = 0;                        // Env*, RouteContains
-  std::uint32_t a = 0, b = 0;           // RouteDepthOk: increment, limit
-  std::optional<std::int64_t> offset;   // EnvDate
-  std::size_t index = 0;                // EnvFont
+  // RouteDepthOk: increment, limit; EnvDate's offset and EnvFont's index are held in the two
+  // as one word, so that a call takes 48 bytes.
+  std::uint32_t a = 0, b = 0;
   u128 answer = 0;
   std::shared_ptr<const MemoSinkChange> change;  // Sink*
+
+  std::uint64_t word() const { return (std::uint64_t(b) << 32) | a; }
+  void set_word(std::uint64_t w) {
+    a = std::uint32_t(w);
+    b = std::uint32_t(w >> 32);
+  }
+  std::optional<std::int64_t> offset() const {
+    return has_offset ? std::optional<std::int64_t>(std::int64_t(word())) : std::nullopt;
+  }
+  void set_offset(std::optional<std::int64_t> o) {
+    has_offset = o.has_value();
+    set_word(o ? std::uint64_t(*o) : 0);
+  }
+  std::size_t index() const { return std::size_t(word()); }
+  void set_index(std::size_t i) { set_word(std::uint64_t(i)); }
 };
+static_assert(sizeof(MemoCall) == 48);
 
 // The questions whether the route depth plus an increment stays within `limit`, as two
 // bounds: the largest increment answered yes and the smallest answered no. The answer grows

@@ -249,16 +249,16 @@ std::optional<std::string> project_folder_gone(const std::string& path) {
 // of a file of that name says so in "<gate file>.waiting" (its path) and waits until the gate
 // file exists, so that a test can stop the program in the middle of a save.
 void pause_for_test(const std::string& path) {
-  static const std::string spec = [] {
+  static const std::string setting = [] {
     const char* value = std::getenv("PROSELANE_TEST_PAUSE_WRITE");
     return std::string(value ? value : "");
   }();
   static std::once_flag paused;
-  auto eq = spec.find('=');
+  auto eq = setting.find('=');
   if (eq == std::string::npos || eq == 0) return;
-  if (!path.ends_with("/" + spec.substr(0, eq))) return;
+  if (!path.ends_with("/" + setting.substr(0, eq))) return;
   std::call_once(paused, [&] {
-    const std::string gate = spec.substr(eq + 1);
+    const std::string gate = setting.substr(eq + 1);
     std::ofstream(gate + ".waiting") << path;
     while (::access(gate.c_str(), F_OK) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   });

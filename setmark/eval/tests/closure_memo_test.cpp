@@ -14,8 +14,8 @@ namespace {
 
 void collect_text(const Frame& f, std::string& out) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) collect_text(g->frame, out);
-    if (const auto* t = std::get_if<GlyphRun>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) collect_text(g->frame, out);
+    if (const auto* t = frame_node_if<GlyphRun>(&e.node)) {
       std::string_view text = t->text.view();
       if (text.find_first_not_of(' ') == std::string_view::npos) continue;
       if (!out.empty() && out.back() != '|') out += ' ';

@@ -103,8 +103,8 @@ TEST(RawLineSpans, PlainTextAndDebugTextShowTheLines) {
 // The text of the pages: every run of glyphs, in order.
 void collect_text(const Frame& f, std::string& out) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) collect_text(g->frame, out);
-    if (const auto* t = std::get_if<GlyphRun>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) collect_text(g->frame, out);
+    if (const auto* t = frame_node_if<GlyphRun>(&e.node)) {
       if (!out.empty()) out += ' ';
       out += std::string(t->text.view());
     }

@@ -244,7 +244,7 @@ TEST(ConservationChecks, OverlappingAndOffPageRuns) {
   for (const Case& c : cases) EXPECT_EQ(kinds(check_placement(c.runs, page)), c.expected) << c.what;
 }
 
-// A warning that content overflows excuses what it is about, not the whole document.
+// A warning excuses what it is about: not the whole document, nor the rest of its page.
 TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
   struct Case {
     const char* what;
@@ -276,6 +276,15 @@ TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
        "w00034 w00035 w00036 w00037 w00038 w00039 w00040 w00041 w00042 w00043 w00044 w00045 "
        "w00046 w00047 w00048 w00049 w00050 w00051 w00052 w00053 w00054 w00055 w00056 w00057\n",
        {"off-page-warned", "overlap-warned"}},
+      // Not the rest of its page: text moved over the line above, in the body face (which has
+      // math tables of its own), beside a word too wide for its line.
+      {"text moved over a line, on the page of a word that overflows",
+       "#set page(width: 200pt, height: 300pt)\n\nw00001 w00002 w00003\n\n#move(dy: -17pt)[w00004 w00005]\n\n"
+       "w00006 correspondencecorrespondencecorrespondence w00007\n",
+       {"off-page-warned", "overlap"}},
+      // The page's own last check: text that lies outside the page.
+      {"a page too low for its line", "#set page(width: 200pt, height: 1pt, margin: 0pt)\n\nw00001 w00002\n",
+       {"off-page-warned"}},
   };
   for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
 }

@@ -274,17 +274,16 @@ class FinishedFrames final : public ResumableLayout {
   Result<void> extend(EngineContext& engine, std::size_t count) override {
     if (auto r = inner_->extend(engine, count); !r) return r;
     const std::vector<Frame>& in = inner_->frames();
-    while (out_.size() < in.size()) {
+    // Only those asked for: the inner layout may have laid out more than it read for them.
+    while (out_.size() < std::min(in.size(), count)) {
       FrameSpot spot{out_.size() < held_, false};
       if (out_.empty() && empty_first_ && frame_entry_count(in[0]) == 0) {
         // Whether a frame with content follows: laid out until one does or none is left.
         std::size_t j = 1;
         for (;; ++j) {
-          if (j == in.size()) {
-            if (inner_->done()) break;
-            if (auto r = inner_->extend(engine, j + 1); !r) return r;
-            if (j == in.size()) break;
-          }
+          // Asked for each frame it looks at, so that the inner layout knows what was read.
+          if (auto r = inner_->extend(engine, j + 1); !r) return r;
+          if (j >= in.size()) break;
           if (frame_entry_count(in[j]) != 0) break;
         }
         spot.empty_first = j < in.size();
@@ -307,11 +306,20 @@ class FinishedFrames final : public ResumableLayout {
     if (empty_first_ && out->inner_->shared() <= decided_at_) out->shared_ = 0;
     out->decided_at_ = decided_at_;
     out->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(out->shared_));
+    out->prior_count_ = out_.size();
     return out;
   }
   std::size_t shared() const override { return shared_; }
+  std::size_t held_alike() const override {
+    const std::size_t inner = inner_->held_alike();
+    if (empty_first_ && inner <= decided_at_) return shared_;
+    return std::max(shared_, std::min(inner, prior_count_));
+  }
   std::size_t reads_far() const override { return inner_->reads_far(); }
   bool reads_beyond() const override { return inner_->reads_beyond(); }
+  std::size_t frames_read_far() const override { return inner_->frames_read_far(); }
+  bool frames_read_beyond() const override { return inner_->frames_read_beyond(); }
+  bool decided_alike() const override { return inner_->decided_alike(); }
   // The inner width as a frame of it comes out finished, where every frame has a region.
   std::optional<AbsLength> uniform_width() const override {
     if (held_ != std::numeric_limits<std::size_t>::max()) return std::nullopt;
@@ -330,6 +338,7 @@ class FinishedFrames final : public ResumableLayout {
   std::size_t decided_at_ = 0;
   std::vector<Frame> out_;
   std::size_t shared_ = 0;
+  std::size_t prior_count_ = 0;  // the frames of the layout resumed from
 };
 
 }  // namespace

@@ -663,11 +663,11 @@ namespace {
 // with the same mark end their region at the same place of the content.
 void hash_held(const Frame& f, Hasher128& h) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) {
       hash_held(g->frame, h);
-    } else if (const auto* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const auto* run = frame_node_if<GlyphRun>(&e.node)) {
       h.write_str(run->text.view());
-    } else if (const auto* tag = std::get_if<Tag>(&e.node)) {
+    } else if (const auto* tag = frame_node_if<Tag>(&e.node)) {
       h.write_u8(std::uint8_t(tag->kind));
       if (tag->kind == Tag::Kind::End)
         h.write_u128(tag->location.hash);
@@ -721,6 +721,11 @@ std::atomic<bool> g_resumable_rests{true};
 
 // The mark of the session's first `count` frames, extending the marks kept with it.
 Hasher128 session_mark(RestSession& session, std::size_t count) {
+  if (session.unchecked) {
+    // Those of the layout it was resumed from that it knows it holds alike, now it is laid out.
+    session.unchecked = false;
+    session.marks.resize(std::min(session.layout->held_alike() + 1, session.marks.size()));
+  }
   if (session.marks.empty()) session.marks.emplace_back();
   const std::vector<Frame>& frames = session.layout->frames();
   while (session.marks.size() <= count) {
@@ -743,8 +748,8 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
   auto session = std::make_shared<RestSession>();
   if (rest.session) {
     if (auto resumed = rest.session->layout->resume(laid)) {
-      std::size_t keep = std::min(resumed->shared() + 1, rest.session->marks.size());
-      session->marks.assign(rest.session->marks.begin(), rest.session->marks.begin() + std::ptrdiff_t(keep));
+      session->marks = rest.session->marks;
+      session->unchecked = true;
       session->layout = std::move(resumed);
       return session;
     }
@@ -768,14 +773,21 @@ namespace {
 
 // Notes in `reads` (the flow composing region `region`) what `layout`, begun in region
 // `begun` of the flow over the flow's regions from there, read so far.
-void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRegionReads& reads) {
-  const std::size_t far = layout.reads_far();
-  if (far == std::numeric_limits<std::size_t>::max()) {
+// What only the block's width decision read is noted apart, as read for `piece`.
+void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRegionReads& reads,
+                        const MultiBlockPiece* piece) {
+  constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  const std::size_t framed = layout.frames_read_far();
+  const bool framed_beyond = layout.frames_read_beyond();
+  if (framed == kAll)
     reads.unbounded = true;
-    return;
-  }
-  reads.far = std::max(reads.far, begun + far);
-  if (layout.reads_beyond()) reads.beyond = true;
+  else
+    reads.far = std::max(reads.far, begun + framed);
+  if (framed_beyond) reads.beyond = true;
+  const std::size_t far = layout.reads_far();
+  const bool beyond = layout.reads_beyond();
+  if (framed != kAll && (far != framed || beyond != framed_beyond))
+    reads.decided(piece, far == kAll, far == kAll ? 0 : begun + far, beyond);
 }
 
 // Whether the rest's block took fewer than `n` frames in its first layout; a first layout
@@ -785,7 +797,7 @@ Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std
   ResumableLayout& plan = *rest.plan->layout;
   if (auto r = plan.extend(engine, n); !r) return std::unexpected(std::move(r.error()));
   rest.planned = plan.frames().size();
-  if (reads) note_session_reads(plan, rest.plan_region, *reads);
+  if (reads) note_session_reads(plan, rest.plan_region, *reads, rest.piece);
   return rest.planned < n;
 }
 
@@ -798,7 +810,10 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   RegionSequence laid = regions;
   laid.expand.y = regions.expand.y && piece.alone;
   auto session = std::make_shared<RestSession>();
-  if (piece.begun) session->layout = piece.begun->layout->resume(laid);
+  if (piece.begun && (session->layout = piece.begun->layout->resume(laid))) {
+    session->marks = piece.begun->marks;
+    session->unchecked = true;
+  }
   if (!session->layout) {
     auto fresh = flow_block_multi_resumable(piece.element, engine, piece.locator, piece.styles, laid, piece.lasting);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
@@ -809,7 +824,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   if (auto r = session->layout->extend(engine, 2); !r) return std::unexpected(std::move(r.error()));
   const std::vector<Frame>& frames = session->layout->frames();
   if (frames.empty()) fatal("a block fragment without frames");
-  note_session_reads(*session->layout, reads.region, reads);
+  note_session_reads(*session->layout, reads.region, reads, &piece);
   std::optional<MultiBlockRest> rest;
   if (frames.size() > 1) {
     // The plan goes on apart from the layout the rests continue, so that what it read is
@@ -872,18 +887,30 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   };
   // The regions after this one that the layout in use read: those it laid frames out for,
   // while it is one over this flow's regions.
-  std::size_t ahead = 0;
-  bool unbounded = false, beyond = false;
+  std::size_t ahead = 0, decided_ahead = 0;
+  bool unbounded = false, beyond = false, decides = false, decided_unbounded = false, decided_beyond = false;
   auto note_ahead = [&] {
     std::size_t n = whole ? whole->frames.size() : session->layout->frames().size();
     if (session) {
-      std::size_t far = session->layout->reads_far();
-      if (far == std::numeric_limits<std::size_t>::max()) unbounded = true;
+      constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+      const ResumableLayout& l = *session->layout;
+      const std::size_t far = l.frames_read_far();
+      if (far == kAll) unbounded = true;
       else n = std::max(n, far + 1);
-      if (session->layout->reads_beyond()) beyond = true;
+      if (l.frames_read_beyond()) beyond = true;
+      // What its width decision read further.
+      const std::size_t all = l.reads_far();
+      if (far != kAll && (all != far || l.reads_beyond() != l.frames_read_beyond())) {
+        decides = true;
+        if (all == kAll) decided_unbounded = true;
+        else if (all + 1 > index + 1) decided_ahead = std::max(decided_ahead, all - index);
+        if (l.reads_beyond()) decided_beyond = true;
+      }
     }
     if (n > index + 1) ahead = std::max(ahead, n - index - 1);
   };
+  // Whether the layout in use is one resumed here (not the one the placed frames came from).
+  bool resumed_here = false;
   // Whether a layout laid out whole was looked at: what it read is known only from the notes
   // it left.
   bool untracked = false;
@@ -915,6 +942,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
       auto r = rest_session(rest, engine, pod);
       if (!r) return std::unexpected(std::move(r.error()));
       s = std::move(*r);
+      resumed_here = s != nullptr;
     }
     if (auto r = use(pod, std::move(s)); !r) return std::unexpected(std::move(r.error()));
     auto enough = has_frames(index + 1);
@@ -956,6 +984,12 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
       held = mark_of(index + 1);
     rest.placed = held;
   }
+  if (reads && reads->check == FlowRegionReads::Check::Asked && reads->decider == rest.piece) {
+    // A flow resumed past this block's width decision: alike only where the layout in use
+    // is the placed frames' own or one resumed from it that decided as it did.
+    const bool alike = !kept_earlier && session && (!resumed_here || session->layout->decided_alike());
+    reads->check = alike ? FlowRegionReads::Check::Alike : FlowRegionReads::Check::Otherwise;
+  }
   Frame frame = frame_at(index);
   bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
   if (*more) {
@@ -966,7 +1000,13 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     rest.session = std::move(session);
     next = std::move(rest);
   }
-  return RestLayout{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond, untracked};
+  RestLayout out{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond};
+  out.decides = decides;
+  out.decided_ahead = decided_ahead;
+  out.decided_unbounded = decided_unbounded;
+  out.decided_beyond = decided_beyond;
+  out.untracked = untracked;
+  return out;
 }
 
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base) {

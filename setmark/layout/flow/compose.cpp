@@ -225,6 +225,22 @@ std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner
   return out;
 }
 
+namespace {
+
+// Content placed in the last region although it does not fit runs past the room the floats
+// at the bottom leave it, over them, inside the region: nothing past its edge shows it.
+void warn_if_over_bottom_floats(RegionComposer& c, const InsertionArea& area, const RegionSequence& regions,
+                                const Frame& inner) {
+  if (area.bottom_floats.empty() || regions_can_advance(regions) || !c.engine->sink) return;
+  DrawnReach reach = frame_drawn_reach(inner);
+  if (!reach.any || abs_fits(inner.size.y, AbsLength(reach.bottom))) return;
+  emit_warning(*c.engine->sink, area.bottom_floats.front().first->element.span,
+               "content that cannot fit beside a float overflows it",
+               {"let the block holding them break across pages (`breakable: true`), or make the float or the content shorter"});
+}
+
+}  // namespace
+
 std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator, const RegionSequence& regions) {
   c.column_area = InsertionArea{};
   const FootnoteSetup& fn = c.config->footnote;
@@ -319,6 +335,7 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
   }
   InsertionArea area = std::move(c.column_area);
   c.column_area = InsertionArea{};
+  warn_if_over_bottom_floats(c, area, regions, *inner);
   Frame out = finish_area(std::move(area), *c.work, fn, std::move(*inner));
   if (c.config->line_numbers) {
     auto numbered = compose_line_numbers(*c.engine, *c.config, std::move(locator), c.column, out);
@@ -432,7 +449,15 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   double above = reach.any ? std::max(0.0, -reach.top) : 0.0;
   AbsLength drawn = scalar_add(scalar_max(frame->size.y, AbsLength(reach.any ? reach.bottom : 0.0)),
                                scalar_add(AbsLength(above), clearance ? piece.clearance : Scalar(0.0)));
-  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn)) && c.engine->sink)
+  // A float that fills the page may be cut to it, its content drawn over itself inside
+  // (aligned to its bottom): measured without a bound, it shows whether it needs more.
+  bool cut = false;
+  if (std::isfinite(base.y.v) && abs_fits(frame->size.y, base.y) && abs_fits(base.y, drawn) && c.engine->sink) {
+    auto whole = placed_piece_layout(piece, *c.engine, Size{base.x, Scalar(INFINITY)});
+    if (!whole) return FlowStop::error(std::move(whole.error()));
+    cut = !abs_fits(base.y, whole->size.y);
+  }
+  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn) || cut) && c.engine->sink)
     emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
                  {"make it shorter or let it flow with the text (`float: false`)"});
   bool top;

@@ -314,7 +314,7 @@ struct Distributor {
       case Item::FrameItem: {
         if (it.frame.size.x.v != 0.0 || it.frame.size.y.v != 0.0) return false;
         for (const FrameEntry& e : frame_entries(it.frame))
-          if (!std::holds_alternative<LinkItem>(e.node) && !std::holds_alternative<Tag>(e.node)) return false;
+          if (!frame_node_is<LinkItem>(e.node) && !frame_node_is<Tag>(e.node)) return false;
         return true;
       }
       default: return false;
@@ -422,7 +422,8 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         composer.work->rest = std::move(rest);
         return FlowStop::finish(false);
       }
-      Axes<AxisAlignment> align = rest->piece->align;
+      const MultiBlockPiece* piece = rest->piece;
+      Axes<AxisAlignment> align = piece->align;
       Span span = rest->piece->element.span;
       LaterRead later;
       auto r = [&] {
@@ -437,6 +438,8 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         if (r->unbounded) reads->unbounded = true;
         if (r->beyond) reads->beyond = true;
         reads->took(r->ahead + 1);
+        if (r->decides)
+          reads->decided(piece, r->decided_unbounded, reads->region + r->decided_ahead, r->decided_beyond);
       }
       if (r->overflows && composer.engine->sink)
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",

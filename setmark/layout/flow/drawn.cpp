@@ -20,18 +20,18 @@ void reach_into(const Frame& f, double dx, double dy, DrawnReach& r) {
   };
   for (const FrameEntry& e : frame_entries(f)) {
     double x = dx + e.point.x.v, y = dy + e.point.y.v;
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
       const Transform& t = g->transform;
       bool moves_only = t.sx.v.v == 1 && t.sy.v.v == 1 && t.kx.v.v == 0 && t.ky.v.v == 0;
       if (moves_only && !g->clip)
         reach_into(g->frame, x + t.tx.v, y + t.ty.v, r);
       else
         take(x, y, x + frame_width(g->frame).v, y + frame_height(g->frame).v);
-    } else if (const GlyphRun* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const GlyphRun* run = frame_node_if<GlyphRun>(&e.node)) {
       take(x, y - run->size.v, x + glyph_run_width(*run).v, y);
-    } else if (const ImageItem* image = std::get_if<ImageItem>(&e.node)) {
+    } else if (const ImageItem* image = frame_node_if<ImageItem>(&e.node)) {
       take(x, y, x + image->size.x.v, y + image->size.y.v);
-    } else if (const ShapeItem* shape = std::get_if<ShapeItem>(&e.node)) {
+    } else if (const ShapeItem* shape = frame_node_if<ShapeItem>(&e.node)) {
       if (const ShapeLine* line = std::get_if<ShapeLine>(&shape->shape.geometry)) {
         double lx = line->to.x.v, ly = line->to.y.v, len = std::hypot(lx, ly);
         double half = shape->shape.stroke && len > 0 ? shape->shape.stroke->thickness.v / 2 / len : 0;

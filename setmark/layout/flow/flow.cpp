@@ -158,7 +158,7 @@ LayoutMemoCache<Result<LayoutFragment>>& flow_cache() {
   return c;
 }
 flow::RegionVariants& flow_variants() {
-  static flow::RegionVariants v(flow::kKeptRegionVariants);
+  static flow::RegionVariants v(flow::kKeptRegionVariants, flow::kMostRegionVariants);
   return v;
 }
 

@@ -159,6 +159,10 @@ class ResumableLayout {
   // frames are this layout's.
   virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
   virtual std::size_t shared() const = 0;
+  // How many of its first frames hold what those of the layout it was resumed from held, once
+  // laid out as far as they are asked: a layout that decides its frames' width over all its
+  // regions knows it only then.
+  virtual std::size_t held_alike() const { return shared(); }
   // The furthest of its regions whose height it read so far (counted from 0), or the
   // largest value where it cannot tell.
   virtual std::size_t reads_far() const { return std::numeric_limits<std::size_t>::max(); }
@@ -166,6 +170,13 @@ class ResumableLayout {
   virtual bool reads_beyond() const { return false; }
   // The width that every frame it lays out has, where that is known before they are laid out.
   virtual std::optional<AbsLength> uniform_width() const { return std::nullopt; }
+  // What its frames so far read apart from a decision over all its regions (the width of a
+  // block of its widest frame): over regions read alike that far, a layout resumed that
+  // decides as this one gives the same frames.
+  virtual std::size_t frames_read_far() const { return reads_far(); }
+  virtual bool frames_read_beyond() const { return reads_beyond(); }
+  // Whether, laid out as far as asked, it decided as the layout it was resumed from.
+  virtual bool decided_alike() const { return true; }
 };
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);
@@ -262,6 +273,8 @@ std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLay
 struct RestSession {
   std::unique_ptr<ResumableLayout> layout;
   std::vector<Hasher128> marks;
+  // The marks are those of the layout it was resumed from, not yet cut to what it holds alike.
+  bool unchecked = false;
 };
 
 // What is left of a breakable block after one region. The block is laid out again from
@@ -362,6 +375,24 @@ struct FlowRegionReads {
   bool beyond = false;     // a layout read the tallest of the regions after `far`
   // A layout from the region being composed took `count` regions.
   void took(std::size_t count) { far = std::max(far, region + (count > 0 ? count - 1 : 0)); }
+  // Read only by the width decision of the block of `decider` (all the heights its layout
+  // knew): the frames placed are those over the new heights where it decides alike.
+  std::size_t decided_far = 0;
+  bool decided_unbounded = false, decided_beyond = false;
+  const MultiBlockPiece* decider = nullptr;
+  bool mixed = false;  // decisions of more than one block
+  // Set while a flow resumed past such reads checks, at the block's rest, how it decides now.
+  enum class Check : std::uint8_t { None, Asked, Alike, Otherwise } check = Check::None;
+  void decided(const MultiBlockPiece* by, bool all, std::size_t until, bool tallest) {
+    if (decider && decider != by) mixed = true;
+    decider = by;
+    if (all) decided_unbounded = true;
+    else decided_far = std::max(decided_far, until);
+    if (tallest) decided_beyond = true;
+  }
+  std::size_t all_far() const { return std::max(far, decided_far); }
+  bool all_unbounded() const { return unbounded || decided_unbounded; }
+  bool all_beyond() const { return beyond || decided_beyond; }
 };
 
 struct FlowConfig {
@@ -487,6 +518,10 @@ struct RestLayout {
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those
+  // What the block's width decision read beyond that (`FlowRegionReads::decided`).
+  bool decides = false;
+  std::size_t decided_ahead = 0;
+  bool decided_unbounded = false, decided_beyond = false;
   // A layout laid out whole was looked at, whose reads only the notes it left tell; otherwise
   // the resumable layouts looked at told them all.
   bool untracked = false;
@@ -532,8 +567,9 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, 
 // Drops the realizations kept under `key` (a later layout realizes the content again).
 void forget_kept_realization(u128 key);
 // How many region sequences of one element the layout caches of blocks and flows keep
-// layouts for (the latest used).
+// layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;
+inline constexpr std::size_t kMostRegionVariants = 16;
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);

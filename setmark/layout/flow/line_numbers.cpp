@@ -81,9 +81,9 @@ void collect_start_tags(const Frame& f, AbsLength offset, const TableElementKind
                         std::vector<std::pair<AbsLength, Content>>& out) {
   for (const FrameEntry& e : frame_entries(f)) {
     AbsLength y = scalar_add(offset, e.point.y);
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
       collect_start_tags(g->frame, y, kind, out);
-    } else if (const Tag* t = std::get_if<Tag>(&e.node)) {
+    } else if (const Tag* t = frame_node_if<Tag>(&e.node)) {
       if (t->kind == Tag::Kind::Start && t->element.ops && kind.is(t->element)) out.emplace_back(y, t->element);
     }
   }

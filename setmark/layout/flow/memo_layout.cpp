@@ -43,12 +43,19 @@ void feed_region(Hasher128& h, const LayoutRegion& r) {
 
 std::optional<u128> RegionVariants::use(u128 element, u128 key) {
   std::lock_guard guard(lock_);
-  std::vector<u128>& keys = used_[element];
-  std::erase(keys, key);
-  keys.push_back(key);
-  if (keys.size() <= limit_) return std::nullopt;
-  u128 dropped = keys.front();
-  keys.erase(keys.begin());
+  Used& u = used_[element];
+  if (u.limit == 0) u.limit = limit_;
+  if (auto back = std::find(u.dropped.begin(), u.dropped.end(), key); back != u.dropped.end()) {
+    u.dropped.erase(back);
+    u.limit = std::min(u.limit + 1, most_);
+  }
+  std::erase(u.keys, key);
+  u.keys.push_back(key);
+  if (u.keys.size() <= u.limit) return std::nullopt;
+  u128 dropped = u.keys.front();
+  u.keys.erase(u.keys.begin());
+  u.dropped.push_back(dropped);
+  if (u.dropped.size() > most_) u.dropped.erase(u.dropped.begin());
   return dropped;
 }
 
@@ -60,7 +67,7 @@ void RegionVariants::evict(std::size_t) {
 std::size_t RegionVariants::count(u128 element) const {
   std::lock_guard guard(lock_);
   auto it = used_.find(element);
-  return it == used_.end() ? 0 : it->second.size();
+  return it == used_.end() ? 0 : it->second.keys.size();
 }
 
 namespace {
@@ -120,7 +127,7 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
-  static RegionVariants variants(kKeptRegionVariants);
+  static RegionVariants variants(kKeptRegionVariants, kMostRegionVariants);
   const LocatorKeys base = locator_keys(element_key(element, styles), locator);
   return memo_call_bounded(cache, variants, engine, base, with_regions(base, regions), [&](EngineContext& e) {
     return flow_block_multi_styled(element, e, locator, styles, regions);

@@ -139,6 +139,42 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       : source_(std::move(source)), at_(std::move(at)), regions_(regions) {}
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
+    if (fallback_) {
+      // Resumed at a position whose later reads were only a block's width decision: its next
+      // step tells whether the block decides as before over these regions, else the layout
+      // goes on from the latest position before those reads.
+      reads_.check = FlowRegionReads::Check::Asked;
+      auto r = steps(engine, out_.size() + 1);
+      const bool alike = reads_.check == FlowRegionReads::Check::Alike;
+      reads_.check = FlowRegionReads::Check::None;
+      if (!r) return r;
+      if (alike) {
+        held_ = pending_held_;
+        fallback_.reset();
+      } else {
+        take(std::move(*fallback_));
+      }
+    }
+    return steps(engine, count);
+  }
+  std::size_t held_alike() const override { return std::max(shared_, held_); }
+  // What the frames up to `count` read (the checkpoint at that region), else all it read.
+  std::size_t reads_far_until(std::size_t count) const {
+    auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), count,
+                               [](const auto& c, std::size_t n) { return c->reads.region < n; });
+    if (it == checkpoints_.end() || (*it)->reads.region != count) return reads_far();
+    const FlowRegionReads& r = (*it)->reads;
+    return r.all_unbounded() ? std::numeric_limits<std::size_t>::max() : std::max(r.all_far(), count);
+  }
+  bool reads_beyond_until(std::size_t count) const {
+    auto it = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), count,
+                               [](const auto& c, std::size_t n) { return c->reads.region < n; });
+    if (it == checkpoints_.end() || (*it)->reads.region != count) return reads_beyond();
+    return (*it)->reads.all_beyond();
+  }
+
+ private:
+  Result<void> steps(EngineContext& engine, std::size_t count) {
     EngineContext inner = engine;
     inner.route = engine.route.nested(1);
     FlowConfig& config = source_->flow.config;
@@ -152,6 +188,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
         std::vector<AbsLength> backlog = std::move(at_.regions.backlog);
         checkpoints_.push_back(std::make_shared<const Checkpoint>(Checkpoint{at_, reads_}));
         at_.regions.backlog = std::move(backlog);
+        release_old_rest();
       }
       reads_.region = region;
       config.reads = &reads_;
@@ -162,14 +199,44 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     }
     return {};
   }
-  std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
-  bool reads_beyond() const override { return reads_.beyond; }
+  // A position some regions back keeps the rest of the block of its widest frame it stands in
+  // without the layout that rest continues: that block's layout is resumed anew at each
+  // region, and a flow going back that far lays it out whole there.
+  void release_old_rest() {
+    if (checkpoints_.size() <= kRestKeptRegions) return;
+    std::shared_ptr<const Checkpoint>& c = checkpoints_[checkpoints_.size() - 1 - kRestKeptRegions];
+    const std::optional<MultiBlockRest>& rest = c->at.work.rest;
+    if (!rest || !rest->session) return;
+    const ResumableLayout& layout = *rest->session->layout;
+    if (layout.frames_read_far() == layout.reads_far() && layout.frames_read_beyond() == layout.reads_beyond()) return;
+    auto lighter = std::make_shared<Checkpoint>(*c);
+    lighter->at.work.rest->session.reset();
+    c = std::move(lighter);
+  }
+  static constexpr std::size_t kRestKeptRegions = 32;
+
+  // The state of `o`, laid out over the same regions.
+  void take(FlowSession&& o) {
+    at_ = std::move(o.at_);
+    reads_ = o.reads_;
+    checkpoints_ = std::move(o.checkpoints_);
+    out_ = std::move(o.out_);
+    shared_ = o.shared_;
+    done_ = o.done_;
+    held_ = 0;
+    fallback_ = std::move(o.fallback_);
+  }
+
+ public:
+  std::size_t reads_far() const override { return far_read(reads_.all_unbounded(), reads_.all_far()); }
+  bool reads_beyond() const override { return reads_.all_beyond(); }
 
   // The widths of the frames from the next region to the end, where they follow from the
   // position alone (`tail_key`): composed once per such position, the layouts over other
   // heights of the earlier regions meeting the positions of the ones before.
   Result<std::optional<TailWidths>> tail_widths(EngineContext& engine) {
     FlowSource& source = *source_;
+    if (fallback_) return std::optional<TailWidths>{};
     if (auto t = rest_tail(at_)) return t;
     std::unique_lock lock(source.tails_mutex);
     auto key = tail_key(source, at_);
@@ -209,9 +276,9 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       TailWidths t;
       t.first = st.width;
       t.widest = st.width;
-      t.far = st.reads.far;
-      t.unbounded = st.reads.unbounded;
-      t.beyond = st.reads.beyond;
+      t.far = st.reads.all_far();
+      t.unbounded = st.reads.all_unbounded();
+      t.beyond = st.reads.all_beyond();
       if (known) {
         scalar_max_assign(t.widest, known->widest);
         t.differ = known->differ || !abs_approx_eq(st.width, known->first);
@@ -230,31 +297,59 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       return nullptr;
     // The latest position whose reads the new regions answer alike.
     const std::size_t alike = regions_read_alike_count(regions, regions_);
-    return resume_latest(
-        regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
-        [](const Checkpoint& c) { return c.reads.region; },
-        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
-          FlowPosition at = c.at;
-          at.regions.backlog = std::move(backlog);
-          auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
-          next->reads_ = c.reads;
-          return next;
-        },
-        [](const Checkpoint& c) { return c.reads.region; });
+    auto from = [&](auto&& accepts) {
+      auto r = resume_latest(
+          regions, accepts, [](const Checkpoint& c) { return c.reads.region; },
+          [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+            FlowPosition at = c.at;
+            at.regions.backlog = std::move(backlog);
+            auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
+            next->reads_ = c.reads;
+            return next;
+          },
+          [](const Checkpoint& c) { return c.reads.region; });
+      return std::unique_ptr<FlowSession>(static_cast<FlowSession*>(r.release()));
+    };
+    auto strict_holds = [&](const Checkpoint& c) {
+      return holds(c.reads.all_unbounded(), c.reads.all_far(), c.reads.all_beyond(), regions, alike);
+    };
+    // A later position whose reads beyond those were only the width decision of the block it
+    // stands in, checked as the block's rest goes on.
+    const Checkpoint* later = nullptr;
+    for (std::size_t k = checkpoints_.size(); k-- > 0;) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (strict_holds(c)) break;
+      const FlowRegionReads& r = c.reads;
+      if (r.decider && !r.mixed && c.at.work.rest && c.at.work.rest->piece == r.decider &&
+          holds(r.unbounded, r.far, r.beyond, regions, alike)) {
+        later = &c;
+        break;
+      }
+    }
+    auto strict = from(strict_holds);
+    if (!strict || !later) return strict;
+    auto latest = from([&](const Checkpoint& c) { return &c == later; });
+    latest->pending_held_ = latest->shared_;
+    latest->shared_ = strict->shared_;
+    latest->fallback_ = std::move(strict);
+    return latest;
   }
 
  private:
   // Whether the regions read up to a position are the same in `regions`, whose first `alike`
   // read alike.
-  bool holds(const FlowRegionReads& reads, const RegionSequence& regions, std::size_t alike) const {
-    return !reads.unbounded && reads.far < alike &&
-           (!reads.beyond || regions_tallest_after_alike(regions, regions_, reads.far));
+  bool holds(bool unbounded, std::size_t far, bool beyond, const RegionSequence& regions, std::size_t alike) const {
+    return !unbounded && far < alike && (!beyond || regions_tallest_after_alike(regions, regions_, far));
   }
 
   std::shared_ptr<FlowSource> source_;
   FlowPosition at_;
   RegionSequence regions_;
   FlowRegionReads reads_;
+  // Resumed past a block's width decision: the layout from the latest position before it, with
+  // the frames held alike once the decision is.
+  std::unique_ptr<FlowSession> fallback_;
+  std::size_t pending_held_ = 0, held_ = 0;
 };
 
 // A block's body over the block's regions, its own made from them by `pod`. Without an
@@ -305,14 +400,37 @@ class FittedFlow final : public ResumableLayout {
         expanded_.reset();
       }
     }
-    return differ_ ? expanded_->extend(engine, count) : natural_->extend(engine, count);
+    if (differ_) return expanded_->extend(engine, count);
+    asked_ = std::max(asked_, count);
+    return natural_->extend(engine, count);
   }
   const std::vector<Frame>& frames() const override { return differ_ ? expanded_->frames() : natural_->frames(); }
   bool done() const override {
     if (natural_only_) return natural_->done();
     return fitted_ && (differ_ ? expanded_->done() : natural_->done());
   }
+  // Not widened, its frames past those asked for were laid out for its width alone.
+  std::size_t frames_read_far() const override {
+    if (natural_only_) return natural_->frames_read_far();
+    if (!fitted_) return std::numeric_limits<std::size_t>::max();
+    return differ_ ? expanded_->reads_far() : natural_->reads_far_until(std::min(asked_, natural_->frames().size()));
+  }
+  bool frames_read_beyond() const override {
+    if (natural_only_) return natural_->frames_read_beyond();
+    if (!fitted_) return reads_beyond();
+    return differ_ ? expanded_->reads_beyond() : natural_->reads_beyond_until(std::min(asked_, natural_->frames().size()));
+  }
+  bool decided_alike() const override {
+    if (natural_only_) return true;
+    return fitted_ && prior_ && prior_->differ == differ_ && (!differ_ || prior_->width == width_);
+  }
   std::size_t shared() const override { return natural_only_ ? natural_->shared() : 0; }
+  // Decided alike, its frames up to those its layout in use shares are the earlier ones.
+  std::size_t held_alike() const override {
+    if (natural_only_) return natural_->held_alike();
+    if (!decided_alike()) return 0;
+    return differ_ ? expanded_->held_alike() : natural_->held_alike();
+  }
   // Fitted, its frames depend on all of the natural layout's and on the expanded one's.
   std::size_t reads_far() const override {
     if (natural_only_) return natural_->reads_far();
@@ -337,6 +455,7 @@ class FittedFlow final : public ResumableLayout {
       next->expanded_ = expanded_->resume(next->widened(Scalar(width_)));
       next->width_ = width_;
     }
+    if (fitted_) next->prior_ = Decision{differ_, width_};
     return next;
   }
 
@@ -361,6 +480,13 @@ class FittedFlow final : public ResumableLayout {
   // The widths of the natural frames from frame `tail_at_` on, where they were not laid out.
   std::optional<TailWidths> tail_;
   std::size_t tail_at_ = 0;
+  // The width decided by the layout this one was resumed from.
+  struct Decision {
+    bool differ = false;
+    double width = 0;
+  };
+  std::optional<Decision> prior_;
+  std::size_t asked_ = 0;  // the most frames asked for
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "library/foundations/data_source.hpp"
 #include "library/foundations/element_table.hpp"
 #include "library/layout/element_getters.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 
@@ -477,9 +478,11 @@ bool share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns
   return overflow;
 }
 
-}  // namespace
+std::atomic<std::uint64_t> g_columns_measured{0};
 
-GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
+// Sizes the columns and sets `width` by laying the cells out.
+GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
+  g_columns_measured.fetch_add(1, std::memory_order_relaxed);
   const ResolvedGrid& g = *s.grid;
   AbsLength region_width = s.regions.size.x;
   AbsLength rel_total(0.0);
@@ -557,6 +560,102 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
       emit_warning(*engine.sink, s.span, "columns that cannot be narrowed are wider than the space available and overflow it",
                    {"let their content break into shorter pieces or give the grid more room"});
   }
+  return {};
+}
+
+// The columns as measured: their widths, the grid's width and whether it overflows.
+struct MeasuredColumns {
+  std::vector<AbsLength> widths;
+  AbsLength width;
+  bool wider_than_region = false;
+};
+
+void feed_track(Hasher128& h, const TrackSize& t) {
+  h.write_u8(std::uint8_t(t.kind));
+  h.write_f64(t.rel.rel.v.v);
+  h.write_f64(t.rel.abs.abs.v);
+  h.write_f64(t.rel.abs.em.v);
+  h.write_f64(t.fr);
+}
+
+// What the measurement of the columns reads: the tracks, the cells and their spans, the
+// styles, the width and full height of the regions, and whether it may warn. The regions
+// after the first are never read: every cell is measured in one region of its own.
+u128 measured_columns_key(const GridLayoutState& s) {
+  const ResolvedGrid& g = *s.grid;
+  Hasher128 h;
+  h.write_u64(0x636f6c756d6e730aULL);  // a key of its own kind
+  h.write_u64(std::uint64_t(s.span.raw()));
+  hash_style_cascade(s.styles, h);
+  h.write_f64(s.regions.size.x.v);
+  h.write_f64(s.regions.full.v);
+  h.write_bool(t_measuring_columns == 0);
+  h.write_bool(g.has_gutter);
+  h.write_length_prefix(g.cols.size());
+  for (const TrackSize& t : g.cols) feed_track(h, t);
+  h.write_length_prefix(g.rows.size());
+  for (const TrackSize& t : g.rows) feed_track(h, t);
+  h.write_length_prefix(g.entries.size());
+  for (const GridEntry& e : g.entries) {
+    if (const GridMerged* m = std::get_if<GridMerged>(&e)) {
+      h.write_u8(0);
+      h.write_size(m->parent);
+      continue;
+    }
+    const ResolvedCell& cell = std::get<ResolvedCell>(e);
+    h.write_u8(1);
+    hash_content(cell.body, h, true);
+    h.write_size(cell.colspan);
+    h.write_size(cell.rowspan);
+  }
+  return h.finish();
+}
+
+// The cells' locators, a question of the measurements that drew a location from them.
+u128 cells_locator_resolution(const ResolvedGrid& g) {
+  Hasher128 h;
+  for (const GridEntry& e : g.entries)
+    if (const ResolvedCell* cell = std::get_if<ResolvedCell>(&e)) h.write_u128(locator_resolution(cell->locator));
+  return h.finish();
+}
+
+std::atomic<bool> g_keep_measured_columns{true};
+
+LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
+  static LayoutMemoCache<Result<MeasuredColumns>> cache;
+  return cache;
+}
+
+}  // namespace
+
+bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
+std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
+
+GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
+  if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
+    return measure_columns_now(s, engine);
+  // A grid laid out again from its start (a list or table resumed at a later region) sizes
+  // its columns as before: the widths are kept under what the measurement read.
+  const u128 key = measured_columns_key(s);
+  LocatorQuestion locator{cells_locator_resolution(*s.grid), false};
+  auto measured = memo_call_rekeyed(
+      measured_columns(), engine, std::span<const u128>(&key, 1),
+      [&](EngineContext& e) -> Result<MeasuredColumns> {
+        MemoNotes inner;
+        GridStep r = measure_columns_now(s, e);
+        locator.drew = inner.has(MemoNote::DrawsLocation);
+        if (!r) return std::unexpected(std::move(r.error()));
+        return MeasuredColumns{s.column_widths, s.width, s.wider_than_region};
+      },
+      [&](const Result<MeasuredColumns>& r, bool) -> std::optional<u128> {
+        if (!r) return std::nullopt;
+        return key;
+      },
+      AcceptAnyResult{}, &locator);
+  if (!measured) return std::unexpected(std::move(measured.error()));
+  s.column_widths = measured->widths;
+  s.width = measured->width;
+  s.wider_than_region = s.wider_than_region || measured->wider_than_region;
   return {};
 }
 

@@ -223,8 +223,13 @@ struct RowGroup {
 struct RowDefer {};
 using AutoRowHeights = std::variant<std::vector<AbsLength>, RowDefer>;
 
-// Sizes the columns and sets `width`.
+// Sizes the columns and sets `width`; a grid whose cells, tracks, styles and region width and
+// height were measured before takes the widths kept then.
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine);
+// Tests: turns the kept column widths on or off (gives the previous setting), and counts the
+// column measurements laid out anew rather than kept.
+bool grid_keep_measured_columns(bool on);
+std::uint64_t grid_columns_measured();
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,

@@ -18,6 +18,27 @@ struct Spot {
   StrokeLevel level = StrokeLevel::None;
 };
 
+// The last few distinct shapes made for a region: an equal one shares the item made before
+// instead of holding a copy (a table's lines and fills repeat row after row).
+class RecentShapes {
+ public:
+  FrameNode node(Shape shape, Span span) {
+    for (const FrameNode& n : recent_) {
+      const ShapeItem& item = frame_node_get<ShapeItem>(n);
+      if (item.span.raw() == span.raw() && shape_eq(item.shape, shape)) return n;
+    }
+    FrameNode made(ShapeItem{std::move(shape), span});
+    if (recent_.size() < kKept) recent_.push_back(made);
+    else recent_[next_++ % kKept] = made;
+    return made;
+  }
+
+ private:
+  static constexpr std::size_t kKept = 8;
+  std::vector<FrameNode> recent_;
+  std::size_t next_ = 0;
+};
+
 struct LineItem {
   AbsLength thickness;
   StrokeLevel level;
@@ -226,6 +247,7 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
                           bool last_region) {
   const ResolvedGrid& g = *s.grid;
   std::vector<FrameEntry> fills;
+  RecentShapes fill_shapes, line_shapes;
   // Fills, column by column.
   for (auto [x, offset] : grid_column_offsets(s)) {
     AbsLength dy(0.0);
@@ -249,7 +271,7 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
       Shape shape;
       shape.geometry = ShapeRect{{w, h}};
       shape.fill = *cell->fill;
-      fills.push_back({{fx, row_dy}, FrameNode(ShapeItem{std::move(shape), s.span})});
+      fills.push_back({{fx, row_dy}, fill_shapes.node(std::move(shape), s.span)});
     }
   }
 
@@ -259,7 +281,7 @@ void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vec
     Shape shape;
     shape.geometry = ShapeLine{to};
     shape.stroke = std::move(fixed);
-    items.push_back({t, spot.level, at, FrameNode(ShapeItem{std::move(shape), s.span})});
+    items.push_back({t, spot.level, at, line_shapes.node(std::move(shape), s.span)});
   };
 
   std::size_t ncols = g.cols.size();

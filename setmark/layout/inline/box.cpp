@@ -54,6 +54,16 @@ Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator loca
     LayoutRegion inner{body, Axes<bool>{expand_x, expand_y}};
     auto laid = engine.routines->layout_frame(engine, *content, locator, styles, inner);
     if (!laid) return std::unexpected(laid.error());
+    // A box of auto height is as tall as its body. The body's frame is cut to the region it
+    // was given, which for a paragraph laid out at the start of a flow can be a sliver left
+    // on a page, or less than none: a body that fills it is measured again without a bound,
+    // and kept so when it needs more.
+    if (!height && std::isfinite(body.y.v) && abs_fits(laid->size.y, body.y)) {
+      LayoutRegion unbounded{Size{body.x, Scalar(INFINITY)}, Axes<bool>{expand_x, false}};
+      auto whole = engine.routines->layout_frame(engine, *content, locator, styles, unbounded);
+      if (!whole) return std::unexpected(whole.error());
+      if (!abs_fits(body.y, whole->size.y)) laid = std::move(whole);
+    }
     frame = std::move(*laid);
     frame.kind = FrameKind::Hard;
   }

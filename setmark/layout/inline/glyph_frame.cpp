@@ -159,7 +159,7 @@ struct RunLooks::Looks {
   AbsLength shift;
   std::vector<Decoration> decos;
   Paint fill = Color{};
-  std::optional<FixedStroke> stroke;
+  std::shared_ptr<const FixedStroke> stroke;
   std::uint64_t span_offset = 0;
   bool hidden = false;
   bool overhang = false;
@@ -178,7 +178,7 @@ struct RunLooks::Looks {
     if (auto p = cast_paint(fill_v)) fill = *p;
     static const TextField kStroke("stroke");
     ScriptValue stroke_v = text_setting(kStroke, styles);
-    if (const Stroke* s = value_as_stroke(stroke_v)) stroke = stroke_unwrap_or_default(*s);
+    if (const Stroke* s = value_as_stroke(stroke_v)) stroke = std::make_shared<const FixedStroke>(stroke_unwrap_or_default(*s));
   }
 };
 
@@ -204,7 +204,7 @@ Frame shaped_run_build_frame(const ShapedRun& run, EngineContext& engine, const 
   const AbsLength shift = look.shift;
   const std::vector<Decoration>& decos = look.decos;
   const Paint& fill = look.fill;
-  const std::optional<FixedStroke>& stroke = look.stroke;
+  const std::shared_ptr<const FixedStroke>& stroke = look.stroke;
   const std::uint64_t span_offset = look.span_offset;
   const double size = run.size.v;
   const double extra_em = finite_or_zero(extra.v / size);

@@ -10,6 +10,7 @@
 #include "layout/inline/finite.hpp"
 #include "layout/inline/text_settings.hpp"
 #include "library/foundations/data_source.hpp"
+#include "library/text/hb_font.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
 #include "utils/timing.hpp"
@@ -172,17 +173,31 @@ void cjk_latin_spacing(std::vector<PreparedItem>& items) {
 }
 
 // Text that no font could set (none is installed, or none of them loads) has no glyphs and
-// would be missing from the page: the compile says so, once, at the first such text.
+// would be missing from the page; a character that none of the fonts tried covers is set as
+// the first font's placeholder box. The compile says so, once for each, at the first such text.
 void warn_unshaped_text(EngineContext& engine, const PreparedParagraph& p) {
   if (!engine.sink) return;
+  bool unshaped = false, boxed = false;
   for (const PreparedItem& item : p.items) {
     const auto* run = std::get_if<ShapedRun>(&item.item);
-    if (!run || !run->glyphs.view().empty()) continue;
-    if (run->text.find_first_not_of(" \t\n\r") == std::string_view::npos) continue;
-    emit_warning(*engine.sink, span_map_lookup(p.spans, item.start).first,
-                 "no font can show this text, so it is not printed",
-                 {"install a font, or name an installed one with `text(font: ..)`"});
-    return;
+    if (!run) continue;
+    if (run->glyphs.view().empty()) {
+      if (unshaped || run->text.find_first_not_of(" \t\n\r") == std::string_view::npos) continue;
+      unshaped = true;
+      emit_warning(*engine.sink, span_map_lookup(p.spans, item.start).first,
+                   "no font can show this text, so it is not printed",
+                   {"install a font, or name an installed one with `text(font: ..)`"});
+      continue;
+    }
+    if (boxed) continue;
+    for (const ShapedRunGlyph& g : run->glyphs.view()) {
+      if (g.glyph != 0 || !is_inked_char(g.ch)) continue;
+      boxed = true;
+      emit_warning(*engine.sink, span_map_lookup(p.spans, g.text_start).first,
+                   "no font can show this character, so a placeholder box is printed in its place",
+                   {"name a font that has it with `text(font: ..)`, or let one be found with `text(fallback: true)`"});
+      break;
+    }
   }
 }
 

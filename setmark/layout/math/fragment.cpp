@@ -160,7 +160,7 @@ Frame glyph_part_frame(GlyphPart g) {
   TextGlyph glyph{.x_advance = adv, .x_offset = 0, .span = g.span, .id = g.id, .range_start = 0,
                   .range_end = std::uint16_t(text.size()), .span_offset = 0};
   GlyphRun run{.font = g.font, .size = S(g.size), .lang = g.lang, .region = g.region, .fill = g.fill,
-               .stroke = std::nullopt, .text = Str(text), .glyphs = {glyph}};
+               .stroke = nullptr, .text = Str(text), .glyphs = {glyph}};
   Frame f = soft_frame(g.width, g.ascent + g.descent, g.ascent);
   frame_push(f, P(0, g.ascent + g.shift), FrameNode(std::move(run)));
   if (g.link) frame_push(f, P(0, 0), LinkItem{std::move(*g.link), f.size});

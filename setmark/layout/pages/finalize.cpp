@@ -24,10 +24,10 @@ const ScriptValue* page_counter_change(const Content& element) {
 // Walks the items in order, into groups, applying page-counter updates.
 Result<void> visit_page_counter(EngineContext& engine, const Frame& f, CounterNumbers& numbers) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (auto* g = frame_node_if<FrameGroup>(&e.node)) {
       auto r = visit_page_counter(engine, g->frame, numbers);
       if (!r) return r;
-    } else if (auto* t = std::get_if<Tag>(&e.node); t && t->kind == Tag::Kind::Start) {
+    } else if (auto* t = frame_node_if<Tag>(&e.node); t && t->kind == Tag::Kind::Start) {
       if (const ScriptValue* change = page_counter_change(t->element)) {
         auto r = counter_numbers_apply(numbers, engine, *change);
         if (!r) return r;

@@ -68,6 +68,16 @@ struct LostText {
 
   void run(const Transform& t, const GlyphRun& r) {
     double size = r.size.v;
+    if (std::isinf(size)) {
+      // Glyphs of an infinite size have no place on any page.
+      for (const TextGlyph& g : r.glyphs)
+        if (glyph_text(r, g).find_first_not_of(" \t\n\r") != std::string_view::npos) {
+          found = true;
+          first = g.span;
+          return;
+        }
+      return;
+    }
     if (!std::isfinite(size)) size = 0;
     // The middle of each glyph, a third of the size above the baseline.
     double x = 0;
@@ -90,11 +100,11 @@ struct LostText {
     for (const FrameEntry& e : frame_entries(f)) {
       if (found) return;
       Transform at = transform_concat(t, transform_translate(e.point.x, e.point.y));
-      if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+      if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
         // What a clip hides is hidden on purpose.
         if (g->clip) continue;
         frame(transform_concat(at, g->transform), g->frame);
-      } else if (const GlyphRun* r = std::get_if<GlyphRun>(&e.node)) {
+      } else if (const GlyphRun* r = frame_node_if<GlyphRun>(&e.node)) {
         run(at, *r);
       }
     }

@@ -9,7 +9,7 @@ namespace {
 void visit_frame(IntrospectorBuilder& builder, const Frame& f, const Transform& to_page, std::uint64_t page,
                  IntrospectorElements& target) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (auto* g = frame_node_if<FrameGroup>(&e.node)) {
       Transform inner = transform_concat(to_page, transform_concat(transform_translate(e.point.x, e.point.y),
                                                                    g->transform));
       if (g->parent) {
@@ -19,7 +19,7 @@ void visit_frame(IntrospectorBuilder& builder, const Frame& f, const Transform& 
       } else {
         visit_frame(builder, g->frame, inner, page, target);
       }
-    } else if (auto* t = std::get_if<Tag>(&e.node)) {
+    } else if (auto* t = frame_node_if<Tag>(&e.node)) {
       if (t->kind == Tag::Kind::Start) {
         AbsPoint p = transform_apply(to_page, e.point);
         builder.add_start_tag(t->element, DocPosition{page, p.x.v, p.y.v}, target);

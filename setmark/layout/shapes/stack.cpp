@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "layout/flow/drawn.hpp"
 #include "layout/flow/flow_internal.hpp"
 #include "layout/shapes/geometry.hpp"
 #include "layout/shapes/shapes.hpp"
@@ -29,7 +30,7 @@ u128 span_key(Span span) {
 
 struct StackItem {
   enum class Kind { Abs, Fr, Frame } kind = Kind::Abs;
-  AbsLength amount{0.0};
+  AbsLength amount{0.0};  // spacing, or what a frame takes along the stack
   Fraction fr{};
   Frame frame;
   Axes<AxisAlignment> align{};
@@ -96,7 +97,7 @@ struct StackLayouter {
       } else {
         AxisAlignment a = horizontal ? item.align.x : item.align.y;
         ruler = reversed ? std::min(ruler, a) : std::max(ruler, a);
-        AbsLength extent = main(item.frame.size);
+        AbsLength extent = item.amount;  // along the stack: what the child takes
         double along = align_position(ruler, free.v) +
                        (reversed ? scalar_sub(scalar_sub(used_main, extent), cursor).v : cursor.v);
         AxisAlignment ca = horizontal ? item.align.y : item.align.x;
@@ -272,10 +273,17 @@ struct StackRun {
       end_child();
       return {};
     }
-    if (!s.horizontal) s.regions.size.y = scalar_sub(s.regions.size.y, f->size.y);
-    s.used_main = scalar_add(s.used_main, s.main(f->size));
+    // A child's last frame cut to what was left of the region (or less than none) draws
+    // past it: the next child goes after what it draws.
+    AbsLength extent = s.main(f->size);
+    if (!more && !s.horizontal && abs_fits(extent, s.regions.size.y)) {
+      DrawnReach reach = frame_drawn_reach(*f);
+      if (reach.any && reach.bottom > extent.v) extent = Scalar(reach.bottom);
+    }
+    if (!s.horizontal) s.regions.size.y = scalar_sub(s.regions.size.y, extent);
+    s.used_main = scalar_add(s.used_main, extent);
     s.used_cross = scalar_max(s.used_cross, s.cross(f->size));
-    s.items.push_back(StackItem{StackItem::Kind::Frame, Scalar(0.0), {}, *f, align});
+    s.items.push_back(StackItem{StackItem::Kind::Frame, extent, {}, *f, align});
     ++taken;
     if (!more) {
       end_child();

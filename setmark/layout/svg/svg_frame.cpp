@@ -437,7 +437,7 @@ void push_text(Frame& f, const svg::DrawText& text, double opacity, const SvgHos
       bool drawn = (piece.fill && piece.fill->a > 0) || piece.stroke;
       if (drawn) {
         run.fill = piece.fill && piece.fill->a > 0 ? paint_of(*piece.fill, opacity) : Paint(make_rgb(0, 0, 0, 0));
-        if (piece.stroke) run.stroke = stroke_of(*piece.stroke, opacity);
+        if (piece.stroke) run.stroke = std::make_shared<const FixedStroke>(stroke_of(*piece.stroke, opacity));
         chunk.push_back(Placed{svg::Point{px, py}, std::move(run), piece.rotate, piece.path.get()});
       }
       px += width;

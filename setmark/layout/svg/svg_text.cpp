@@ -50,7 +50,7 @@ GlyphRun shape_in(const Font& font, std::string_view text, AbsLength size) {
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
   double upem = font.metrics().units_per_em ? double(font.metrics().units_per_em) : 1000.0;
-  GlyphRun run{font, size, Str("en"), std::nullopt, Paint(Color{}), std::nullopt, Str(std::string(text)), {}};
+  GlyphRun run{font, size, Str("en"), std::nullopt, Paint(Color{}), nullptr, Str(std::string(text)), {}};
   for (unsigned i = 0; i < n; ++i) {
     TextGlyph g;
     g.id = std::uint16_t(info[i].codepoint);

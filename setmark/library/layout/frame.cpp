@@ -67,7 +67,7 @@ void hash_frame_into(const Frame& f, Hasher128& h) {
 
 void hash_node(const FrameNode& n, Hasher128& h) {
   h.write_kind(std::int64_t(n.index()));
-  if (auto* g = std::get_if<FrameGroup>(&n)) {
+  if (auto* g = frame_node_if<FrameGroup>(&n)) {
     hash_frame_into(g->frame, h);
     const Transform& t = g->transform;
     for (Scalar s : {t.sx.v, t.ky.v, t.kx.v, t.sy.v, t.tx, t.ty}) h.write_f64(s.v);
@@ -83,20 +83,20 @@ void hash_node(const FrameNode& n, Hasher128& h) {
       h.write_u8(std::uint8_t(g->mask_kind));
       hash_frame_into(*g->soft_mask, h);
     }
-  } else if (auto* r = std::get_if<GlyphRun>(&n)) {
+  } else if (auto* r = frame_node_if<GlyphRun>(&n)) {
     hash_glyph_run(*r, h);
-  } else if (auto* s = std::get_if<ShapeItem>(&n)) {
+  } else if (auto* s = frame_node_if<ShapeItem>(&n)) {
     hash_shape(s->shape, h);
     h.write_u64(s->span.raw());
-  } else if (auto* i = std::get_if<ImageItem>(&n)) {
+  } else if (auto* i = frame_node_if<ImageItem>(&n)) {
     h.write_u128(i->image ? i->image->hash128() : 0);
     write_point(h, i->size);
     h.write_u64(i->span.raw());
-  } else if (auto* l = std::get_if<LinkItem>(&n)) {
+  } else if (auto* l = frame_node_if<LinkItem>(&n)) {
     hash_link_destination(l->dest, h);
     write_point(h, l->size);
   } else {
-    hash_tag(std::get<Tag>(n), h);
+    hash_tag(frame_node_get<Tag>(n), h);
   }
 }
 
@@ -113,8 +113,8 @@ u128 hash_entries(const std::vector<FrameEntry>& entries) {
 
 // Hides a group's frame in place; whether anything is left in it.
 bool hide_keeps(FrameEntry& e) {
-  if (std::holds_alternative<Tag>(e.node)) return true;
-  if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+  if (frame_node_is<Tag>(e.node)) return true;
+  if (auto* g = frame_node_mut<FrameGroup>(&e.node)) {
     frame_hide(g->frame);
     return frame_entry_count(g->frame) > 0;
   }
@@ -232,9 +232,9 @@ void frame_hide(Frame& f) {
 namespace {
 bool holds_dropped(const Frame& f, bool (*drop)(const Content&)) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) {
       if (holds_dropped(g->frame, drop)) return true;
-    } else if (const auto* t = std::get_if<Tag>(&e.node)) {
+    } else if (const auto* t = frame_node_if<Tag>(&e.node)) {
       if (t->kind == Tag::Kind::Start && t->element.ops && drop(t->element)) return true;
     }
   }
@@ -249,12 +249,12 @@ void drop_in(Frame& f, bool (*drop)(const Content&), std::vector<Location>& open
   kept.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
     FrameEntry& e = entries[i];
-    const auto* t = std::get_if<Tag>(&e.node);
+    const auto* t = frame_node_if<Tag>(&e.node);
     if (t && t->kind == Tag::Kind::Start && t->element.ops && drop(t->element)) {
       Location loc = content_location(t->element).value_or(Location{});
       std::size_t j = i + 1;
       for (; j < entries.size(); ++j) {
-        const auto* u = std::get_if<Tag>(&entries[j].node);
+        const auto* u = frame_node_if<Tag>(&entries[j].node);
         if (u && u->kind == Tag::Kind::End && u->location == loc) break;
       }
       if (j < entries.size())
@@ -263,7 +263,7 @@ void drop_in(Frame& f, bool (*drop)(const Content&), std::vector<Location>& open
         open.push_back(loc);
       continue;
     }
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) drop_in(g->frame, drop, open);
+    if (auto* g = frame_node_mut<FrameGroup>(&e.node)) drop_in(g->frame, drop, open);
     kept.push_back(std::move(e));
   }
   entries = std::move(kept);
@@ -272,12 +272,12 @@ void drop_in(Frame& f, bool (*drop)(const Content&), std::vector<Location>& open
 void drop_ends(Frame& f, const std::vector<Location>& open) {
   bool any = false;
   for (const FrameEntry& e : frame_entries(f))
-    if (std::holds_alternative<FrameGroup>(e.node) || std::holds_alternative<Tag>(e.node)) any = true;
+    if (frame_node_is<FrameGroup>(e.node) || frame_node_is<Tag>(e.node)) any = true;
   if (!any) return;
   auto& entries = entries_mut(f);
   std::erase_if(entries, [&](FrameEntry& e) {
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) drop_ends(g->frame, open);
-    const auto* t = std::get_if<Tag>(&e.node);
+    if (auto* g = frame_node_mut<FrameGroup>(&e.node)) drop_ends(g->frame, open);
+    const auto* t = frame_node_if<Tag>(&e.node);
     return t && t->kind == Tag::Kind::End && std::find(open.begin(), open.end(), t->location) != open.end();
   });
 }
@@ -326,12 +326,12 @@ u128 frame_cached_hash(const Frame& f, HashCell& cell) {
 }
 
 std::string frame_node_debug(const FrameNode& n) {
-  if (auto* g = std::get_if<FrameGroup>(&n)) return "Group " + frame_debug(g->frame);
-  if (auto* r = std::get_if<GlyphRun>(&n)) return glyph_run_debug(*r);
-  if (auto* s = std::get_if<ShapeItem>(&n)) return shape_debug(s->shape);
-  if (auto* i = std::get_if<ImageItem>(&n)) return i->image ? i->image->record_debug() : "Image";
-  if (auto* l = std::get_if<LinkItem>(&n)) return "Link(" + link_destination_debug(l->dest) + ")";
-  return tag_debug(std::get<Tag>(n));
+  if (auto* g = frame_node_if<FrameGroup>(&n)) return "Group " + frame_debug(g->frame);
+  if (auto* r = frame_node_if<GlyphRun>(&n)) return glyph_run_debug(*r);
+  if (auto* s = frame_node_if<ShapeItem>(&n)) return shape_debug(s->shape);
+  if (auto* i = frame_node_if<ImageItem>(&n)) return i->image ? i->image->record_debug() : "Image";
+  if (auto* l = frame_node_if<LinkItem>(&n)) return "Link(" + link_destination_debug(l->dest) + ")";
+  return tag_debug(frame_node_get<Tag>(n));
 }
 
 std::string frame_debug(const Frame& f) {

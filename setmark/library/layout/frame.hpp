@@ -62,8 +62,48 @@ struct LinkItem {
   Size size;  // of the clickable area, from the entry's point
 };
 
+// An item held behind a shared pointer, so that an entry stays small whatever its kind and
+// an entry copied into another frame (a line into its page) shares the item. A write to a
+// shared item copies it first.
+template <class T>
+class FrameBox {
+ public:
+  FrameBox(T value) : p_(std::make_shared<T>(std::move(value))) {}
+  const T& get() const { return *p_; }
+  T& mut() {
+    if (p_.use_count() != 1) p_ = std::make_shared<T>(*p_);
+    return *p_;
+  }
+  bool shares_with(const FrameBox& other) const { return p_ == other.p_; }
+
+ private:
+  std::shared_ptr<T> p_;
+};
+
 // Kinds in order: group, text, shape, image, link, tag.
-using FrameNode = std::variant<FrameGroup, GlyphRun, ShapeItem, ImageItem, LinkItem, Tag>;
+using FrameNode = std::variant<FrameBox<FrameGroup>, FrameBox<GlyphRun>, FrameBox<ShapeItem>, FrameBox<ImageItem>,
+                               FrameBox<LinkItem>, FrameBox<Tag>>;
+
+// The item of a node if it is of kind T, else null; the node's own index tells the kind.
+template <class T>
+const T* frame_node_if(const FrameNode* n) {
+  auto* box = std::get_if<FrameBox<T>>(n);
+  return box ? &box->get() : nullptr;
+}
+// The same, writable: a shared item is copied first.
+template <class T>
+T* frame_node_mut(FrameNode* n) {
+  auto* box = std::get_if<FrameBox<T>>(n);
+  return box ? &box->mut() : nullptr;
+}
+template <class T>
+const T& frame_node_get(const FrameNode& n) {
+  return std::get<FrameBox<T>>(n).get();
+}
+template <class T>
+bool frame_node_is(const FrameNode& n) {
+  return std::holds_alternative<FrameBox<T>>(n);
+}
 
 struct FrameEntry {
   AbsPoint point;

@@ -19,7 +19,7 @@ void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
   out.append(depth * 2, ' ');
   out += point_text(e.point) + " ";
   const FrameNode& n = e.node;
-  if (auto* g = std::get_if<FrameGroup>(&n)) {
+  if (auto* g = frame_node_if<FrameGroup>(&n)) {
     out += "group";
     if (!transform_is_identity(g->transform)) out += " transform " + transform_debug(g->transform);
     if (g->clip) out += std::string(g->clip_rule == FillRule::EvenOdd ? " clip evenodd " : " clip ") + curve_path_debug(*g->clip);
@@ -36,22 +36,22 @@ void dump_node(const FrameEntry& e, std::size_t depth, std::string& out) {
     dump_frame(g->frame, depth + 1, out);
     return;
   }
-  if (auto* r = std::get_if<GlyphRun>(&n)) {
+  if (auto* r = frame_node_if<GlyphRun>(&n)) {
     out += "text " + quoted(r->text.view()) + " " + fmt_abs_pt(r->size) + " font " +
            quoted(r->font.info().family) + " glyphs " + std::to_string(r->glyphs.size()) +
            " width " + fmt_abs_pt(glyph_run_width(*r)) + " fill " + repr_value(paint_to_value(r->fill));
     if (r->stroke) out += " stroke " + fixed_stroke_debug(*r->stroke);
-  } else if (auto* s = std::get_if<ShapeItem>(&n)) {
+  } else if (auto* s = frame_node_if<ShapeItem>(&n)) {
     out += "shape " + shape_geometry_debug(s->shape.geometry);
     if (s->shape.fill) out += " fill " + repr_value(paint_to_value(*s->shape.fill));
     if (s->shape.fill_rule == FillRule::EvenOdd) out += " even-odd";
     if (s->shape.stroke) out += " stroke " + fixed_stroke_debug(*s->shape.stroke);
-  } else if (auto* i = std::get_if<ImageItem>(&n)) {
+  } else if (auto* i = frame_node_if<ImageItem>(&n)) {
     out += "image " + size_text(i->size) + " " + (i->image ? i->image->debug_text() : std::string("none"));
-  } else if (auto* l = std::get_if<LinkItem>(&n)) {
+  } else if (auto* l = frame_node_if<LinkItem>(&n)) {
     out += "link " + link_destination_debug(l->dest) + " " + size_text(l->size);
   } else {
-    const Tag& t = std::get<Tag>(n);
+    const Tag& t = frame_node_get<Tag>(n);
     out += t.kind == Tag::Kind::Start
                ? "tag start " + std::string(content_element_data(t.element).name)
                : std::string("tag end");

@@ -28,7 +28,7 @@ bool glyph_eq(const TextGlyph& a, const TextGlyph& b) {
 
 bool glyph_run_eq(const GlyphRun& a, const GlyphRun& b) {
   if (!(a.font == b.font) || a.size.v != b.size.v || a.lang != b.lang || a.region != b.region ||
-      !paint_eq(a.fill, b.fill) || a.stroke.has_value() != b.stroke.has_value() || a.text != b.text ||
+      !paint_eq(a.fill, b.fill) || bool(a.stroke) != bool(b.stroke) || a.text != b.text ||
       a.glyphs.size() != b.glyphs.size())
     return false;
   if (a.stroke && !fixed_stroke_eq(*a.stroke, *b.stroke)) return false;
@@ -44,7 +44,7 @@ void hash_glyph_run(const GlyphRun& run, Hasher128& h) {
   h.write_presence(run.region.has_value());
   if (run.region) h.write_str(run.region->view());
   hash_paint(run.fill, h);
-  h.write_presence(run.stroke.has_value());
+  h.write_presence(bool(run.stroke));
   if (run.stroke) hash_fixed_stroke(*run.stroke, h);
   h.write_str(run.text.view());
   h.write_length_prefix(run.glyphs.size());

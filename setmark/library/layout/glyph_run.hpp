@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,7 +38,7 @@ struct GlyphRun {
   Str lang;
   std::optional<Str> region;
   Paint fill = Color{};
-  std::optional<FixedStroke> stroke;
+  std::shared_ptr<const FixedStroke> stroke;  // shared by the runs of a text; null: none
   Str text;
   CowVec<TextGlyph> glyphs;  // shared: a line copied into its page copies no glyph
 };

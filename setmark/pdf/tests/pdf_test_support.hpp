@@ -57,7 +57,7 @@ inline GlyphRun shaped_run(const Font& font, std::string_view text, double size_
   unsigned n = 0;
   hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
   hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
-  GlyphRun run{font, abs_pt(size_pt), Str("en"), std::nullopt, fill, std::nullopt, Str(text), {}};
+  GlyphRun run{font, abs_pt(size_pt), Str("en"), std::nullopt, fill, nullptr, Str(text), {}};
   for (unsigned i = 0; i < n; ++i) {
     TextGlyph g;
     g.id = std::uint16_t(info[i].codepoint);

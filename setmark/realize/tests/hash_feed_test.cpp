@@ -227,7 +227,7 @@ Font font_file(const char* name) {
 struct FrameParts {
   Frame frame = frame_soft({abs_pt(100), abs_pt(50)});
   AbsPoint first_point{abs_pt(1), abs_pt(2)};
-  GlyphRun run{font_file("DejaVuSans.ttf"), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hi"), {}};
+  GlyphRun run{font_file("DejaVuSans.ttf"), abs_pt(10), Str("en"), std::nullopt, Color{}, nullptr, Str("hi"), {}};
   ShapeItem rect;
   ShapeItem line;
   LinkItem link{Str("https://example.org"), {abs_pt(5), abs_pt(5)}};
@@ -279,7 +279,7 @@ TEST(HashFeeds, FramesFeedEveryFieldOfTheirItems) {
       {"run lang", [](FrameParts& p) { p.run.lang = Str("de"); }},
       {"run region", [](FrameParts& p) { p.run.region = Str("GB"); }},
       {"run fill", [](FrameParts& p) { p.run.fill = Paint(Color{3, {1.0f, 0.0f, 0.0f, 1.0f}}); }},
-      {"run stroke", [](FrameParts& p) { p.run.stroke = FixedStroke{}; }},
+      {"run stroke", [](FrameParts& p) { p.run.stroke = std::make_shared<const FixedStroke>(); }},
       {"run text", [](FrameParts& p) { p.run.text = Str("ho"); }},
       {"glyph id", [](FrameParts& p) { p.run.glyphs.at_mut(0).id = 6; }},
       {"glyph advance", [](FrameParts& p) { p.run.glyphs.at_mut(0).x_advance = 0.6; }},

@@ -15,8 +15,8 @@ MemoCall question(MemoCall::Kind kind, FileId id = 0, std::optional<std::int64_t
                   std::size_t index = 0, u128 answer = 0) {
   MemoCall c(kind);
   c.id = id;
-  c.offset = offset;
-  c.index = index;
+  if (offset) c.set_offset(offset);
+  else c.set_index(index);
   c.answer = answer;
   return c;
 }

@@ -3,7 +3,9 @@ import { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
-import { blocksToCheck } from "./SpellCheckHighlight";
+import { DecorationSet } from "@tiptap/pm/view";
+import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
+import { blocksToCheck, spellCheckHighlightKey } from "./SpellCheckHighlight";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -33,5 +35,45 @@ describe("the blocks sent to the spell checker", () => {
     const third = blocksToCheck(editor.state.doc, sent);
     expect(third.check).toEqual([]);
     expect(third.kept).toEqual([["0", "0"], ...second.kept.map(([, to]) => [to, to])]);
+  });
+});
+
+describe("the spelling marks after a check", () => {
+  const marks = (ed: Editor) =>
+    (spellCheckHighlightKey.getState(ed.state) ?? DecorationSet.empty)
+      .find()
+      .map((d) => [d.from, d.to, (d.spec as { word: string }).word])
+      .sort((a, b) => Number(a[0]) - Number(b[0]));
+  const paragraphs = (ed: Editor) => blocksToCheck(ed.state.doc, new WeakMap()).check;
+  const findingsOf = (p: ParagraphToCheck, word: string) => {
+    const at = p.text.indexOf(word);
+    return at < 0 ? [] : [{ word, from: p.startPos + at, to: p.startPos + at + word.length }];
+  };
+
+  const CASES: [string, (ps: ParagraphToCheck[]) => [ParagraphToCheck[], Map<string, SpellFinding[]>], boolean][] = [
+    ["one block gets a mark", (ps) => [[ps[1]!], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")], [ps[1]!.key, findingsOf(ps[1]!, "wrod")]])], true],
+    ["one block loses its mark", (ps) => [[ps[0]!], new Map()], true],
+    ["a block checked before an edit moved it", (ps) => [[{ ...ps[1]!, startPos: ps[1]!.startPos + 3 }], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")]])], false],
+  ];
+
+  it.each(CASES)("are the marks built afresh when %s, and the other blocks keep theirs", (_name, check, inPart) => {
+    editor = new Editor({
+      element: document.createElement("div"),
+      extensions: createEditorExtensions({ withViews: false }),
+      content: "<p>See teh cat.</p><p>One wrod here.</p><p>Last lien.</p>",
+    });
+    const ps = paragraphs(editor);
+    useSpellCheckStore.setState({ ready: true, enabled: true, misspelledWords: new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")], [ps[2]!.key, findingsOf(ps[2]!, "lien")]]) });
+    editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
+    const before = spellCheckHighlightKey.getState(editor.state)!;
+    const [checked, found] = check(ps);
+    useSpellCheckStore.setState({ misspelledWords: new Map([...found, [ps[2]!.key, findingsOf(ps[2]!, "lien")]]) });
+    editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, { paragraphs: checked }));
+    const inParts = marks(editor);
+    // The third block's mark is the very decoration it had, when only a part was built again.
+    const third = spellCheckHighlightKey.getState(editor.state)!.find(ps[2]!.startPos, ps[2]!.startPos + 9);
+    expect(third[0]!.spec === before.find(ps[2]!.startPos, ps[2]!.startPos + 9)[0]!.spec).toBe(inPart);
+    editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
+    expect(inParts).toEqual(marks(editor));
   });
 });

@@ -8,7 +8,7 @@ import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
 import { decorationLayer } from "./decorationLayer";
 import "./markers.css";
-import { type ParagraphToCheck, useSpellCheckStore } from "../stores/spellCheckStore";
+import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
 export const spellCheckHighlightKey = new PluginKey<DecorationSet>("spellCheckHighlight");
 
@@ -16,25 +16,50 @@ export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
 
 function buildMarks(state: EditorState): DecorationSet {
-  const { enabled, ready, misspelledWords, ignoredWords } = useSpellCheckStore.getState();
+  const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
   if (!enabled || !ready) return DecorationSet.empty;
-  const size = state.doc.content.size;
   const decorations: Decoration[] = [];
-  for (const findings of misspelledWords.values()) {
-    for (const { word, from, to } of findings) {
-      const lower = word.toLowerCase();
-      if (ignoredWords.has(lower) || from < 0 || to > size || from >= to) continue;
-      let text: string;
-      try {
-        text = state.doc.textBetween(from, to);
-      } catch {
-        continue;
-      }
-      if (text.toLowerCase() !== lower) continue;
-      decorations.push(Decoration.inline(from, to, { class: "spelling-marker", "data-spelling-word": word }, { word }));
-    }
-  }
+  for (const findings of misspelledWords.values()) marksOf(state, findings, decorations);
   return DecorationSet.create(state.doc, decorations);
+}
+
+/** The marks of findings that still stand over their word. */
+function marksOf(state: EditorState, findings: readonly SpellFinding[], into: Decoration[]): void {
+  const { ignoredWords } = useSpellCheckStore.getState();
+  const size = state.doc.content.size;
+  for (const { word, from, to } of findings) {
+    const lower = word.toLowerCase();
+    if (ignoredWords.has(lower) || from < 0 || to > size || from >= to) continue;
+    let text: string;
+    try {
+      text = state.doc.textBetween(from, to);
+    } catch {
+      continue;
+    }
+    if (text.toLowerCase() !== lower) continue;
+    into.push(Decoration.inline(from, to, { class: "spelling-marker", "data-spelling-word": word }, { word }));
+  }
+}
+
+/** At most this many blocks checked get their marks anew in part; more, and all are built again. */
+const MARKS_IN_PART_MAX = 64;
+
+/** The marks after a check: only the blocks it checked get theirs anew, while each still holds the text checked. */
+function updateMarks(state: EditorState, previous: DecorationSet, change: object): DecorationSet {
+  const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
+  if (!enabled || !ready) return DecorationSet.empty;
+  const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
+  // Many blocks (a first check): built afresh at once.
+  if (paragraphs.length > MARKS_IN_PART_MAX) return buildMarks(state);
+  let set = previous;
+  const added: Decoration[] = [];
+  for (const { key, text, startPos } of paragraphs) {
+    const block = startPos >= 1 && startPos <= state.doc.content.size ? state.doc.nodeAt(startPos - 1) : null;
+    if (!block?.isTextblock || block.textContent !== text) return buildMarks(state);
+    set = set.remove(set.find(startPos - 1, startPos - 1 + block.nodeSize));
+    marksOf(state, misspelledWords.get(key) ?? [], added);
+  }
+  return set.add(state.doc, added);
 }
 
 /**
@@ -81,7 +106,9 @@ class SpellCheckFeeder {
       useSpellCheckStore.subscribe((state, previous) => {
         if (state._version !== previous._version || state.enabled !== previous.enabled || state.ready !== previous.ready) {
           if (state.ready && !previous.ready) this.schedule(0);
-          this.refresh();
+          const check = state._lastCheck;
+          const onlyChecked = check !== null && check.version === state._version && state._version === previous._version + 1 && state.enabled === previous.enabled && state.ready === previous.ready;
+          this.refresh(onlyChecked ? { paragraphs: check.paragraphs } : true);
         }
       }),
       useEditorStore.subscribe((state, previous) => {
@@ -124,12 +151,12 @@ class SpellCheckFeeder {
     }, ms);
   }
 
-  private refresh() {
-    if (!this.view.isDestroyed) this.view.dispatch(this.view.state.tr.setMeta(spellCheckHighlightKey, true).setMeta("addToHistory", false));
+  private refresh(change: true | { paragraphs: readonly ParagraphToCheck[] }) {
+    if (!this.view.isDestroyed) this.view.dispatch(this.view.state.tr.setMeta(spellCheckHighlightKey, change).setMeta("addToHistory", false));
   }
 }
 
-export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellCheckHighlightKey, buildMarks, (view) => new SpellCheckFeeder(view));
+export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellCheckHighlightKey, buildMarks, (view) => new SpellCheckFeeder(view), updateMarks);
 
 /** The spelling marks covering a document position. */
 export function spellCheckMarksAt(state: EditorState, pos: number): { from: number; to: number; word: string }[] {

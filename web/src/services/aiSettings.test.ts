@@ -39,6 +39,27 @@ afterEach(() => {
 });
 
 describe("AI settings", () => {
+  it("stores the last key typed, one write at a time, whatever order the store would answer in", async () => {
+    start({});
+    let inFlight = 0;
+    let most = 0;
+    host.respond("plugin:credentials|set", async ({ account, secret }) => {
+      inFlight += 1;
+      most = Math.max(most, inFlight);
+      // The shorter the key, the later its answer: written at once, the first would land last.
+      await new Promise((r) => setTimeout(r, 12 - (secret as string).length * 2));
+      secrets.set(account as string, secret as string);
+      inFlight -= 1;
+      return null;
+    });
+    const s = await load();
+    for (const key of ["s", "sk", "sk-", "sk-k", "sk-ke", "sk-key"]) s.saveAIApiKeyForProvider("openai", key);
+    await vi.waitFor(() => expect(host.calls.filter((c) => c.name === "plugin:credentials|set")).toHaveLength(6));
+    await vi.waitFor(() => expect(inFlight).toBe(0));
+    expect(secrets.get("aiApiKey_openai")).toBe("sk-key");
+    expect(most).toBe(1);
+  });
+
   it("takes an empty stored provider or model as unset", async () => {
     start({ aiProvider: "", aiModel: "", aiBillingMode: "byok" });
     const s = await load();

@@ -66,9 +66,19 @@ export function saveAITopPForProvider(id: string, value: number | null | undefin
 const account = (id: string) => `aiApiKey_${id}`;
 const devAccount = (id: string) => `aiDevApiKey_${id}`;
 
-async function storeSecret(accountName: string, secret: string): Promise<void> {
-  if (secret === "") await deleteCredential(CREDENTIAL_SERVICE, accountName);
-  else await setCredential(CREDENTIAL_SERVICE, accountName, secret);
+// The writes of each account, one after another: a key typed into the settings is written at
+// every keystroke, and the credential store must end with the last one, not an earlier one that
+// landed late.
+const secretWrites = new Map<string, Promise<void>>();
+
+function storeSecret(accountName: string, secret: string): Promise<void> {
+  const write = async () => {
+    if (secret === "") await deleteCredential(CREDENTIAL_SERVICE, accountName);
+    else await setCredential(CREDENTIAL_SERVICE, accountName, secret);
+  };
+  const next = (secretWrites.get(accountName) ?? Promise.resolve()).then(write, write);
+  secretWrites.set(accountName, next);
+  return next;
 }
 
 /** With the development override on and a development key stored, that key; else the provider's. */

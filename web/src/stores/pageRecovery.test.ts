@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
-import { type RecoveryPort, createPageRecovery, recoveryNoticeText, useRecoveryNotice } from "./pageRecovery";
+import { LONG_JOURNAL_CHARS, LONG_JOURNAL_WAIT_MS, type RecoveryPort, createPageRecovery, recoveryNoticeText, useRecoveryNotice } from "./pageRecovery";
 
 interface Persist {
   projectHandle: string | null;
@@ -160,5 +160,32 @@ describe("the editor's content writes", () => {
     flushPendingContent();
     setContentJournal(null);
     expect(seen).toEqual(["scene:s1:<p>Snow.</p>"]);
+  });
+});
+
+describe("the journal of a long text", () => {
+  const long = (word: string) => `<p>${word} </p>`.repeat(LONG_JOURNAL_CHARS / 8);
+  afterEach(() => vi.useRealTimers());
+
+  it.each([
+    ["no save begins", "none", true],
+    ["a save that writes it begins first", "saved", false],
+    ["a save that fails begins first", "failed", true],
+  ] as const)("is written once, the newest, after a wait when %s", async (_name, save, journaled) => {
+    vi.useFakeTimers();
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"]]);
+    const one = page(program, disk, { saveFails: save === "failed" });
+    await one.persistence.getState().reopenProject("/books/winter");
+    const writes = vi.spyOn(program.port, "write");
+    one.type("s1", long("snow"));
+    one.type("s1", long("rain"));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS - 1);
+    expect(writes).not.toHaveBeenCalled();
+    if (save !== "none") await one.persistence.getState().save("all").catch(() => {});
+    await vi.advanceTimersByTimeAsync(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes.mock.calls.map((c) => c[2])).toEqual(journaled ? [long("rain")] : []);
+    if (save === "saved") expect(disk.get("s1")).toBe(long("rain"));
   });
 });

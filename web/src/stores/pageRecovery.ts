@@ -4,7 +4,17 @@
 import { create } from "zustand";
 import { type JournalEntry, journalClear, journalRead, journalWrite, sessionOpenProject, sessionReopen } from "../platform/commands";
 import { errorMessage } from "../platform/errors";
+import { typingGap } from "../utils/typingGap";
 import { countWordsInHtmlText } from "../utils/wordCount";
+
+/**
+ * Texts at least this long are journaled in a gap of the typing, at most `LONG_JOURNAL_WAIT_MS`
+ * after they reached the store, and not at all when a save that writes them begins first (the
+ * autosave follows a change within a few seconds): each such message holds the page and the
+ * program's own thread for tens of milliseconds and more.
+ */
+export const LONG_JOURNAL_CHARS = 256 * 1024;
+export const LONG_JOURNAL_WAIT_MS = 3000;
 
 export interface RecoveryPort {
   openProject(path: string | null): Promise<void>;
@@ -96,12 +106,40 @@ export function createPageRecovery(env: RecoveryEnv) {
   /** Rising numbers across pages of a run and across runs: the time in microseconds, never repeated. */
   const nextSeq = () => (lastSeq = Math.max(lastSeq + 1, Date.now() * 1000));
 
-  /** Journals the text the editor has just written to the store. */
+  // Long texts waiting for a gap in the typing, the newest of each item.
+  const waitingLong = new Map<string, { project: string; html: string }>();
+
+  /**
+   * Journals the text the editor has just written to the store. A long text is handed over in a
+   * gap of the typing (its message holds the page for tens of milliseconds), the newest only.
+   */
   function record(kind: ContentKind, id: string, html: string): void {
     const project = persistence.getState().projectHandle;
     if (!project) return;
-    void port.write(project, `${kind}:${id}`, html, nextSeq()).catch(warn("journal write"));
+    const key = `${kind}:${id}`;
+    if (html.length < LONG_JOURNAL_CHARS) {
+      waitingLong.delete(key);
+      void port.write(project, key, html, nextSeq()).catch(warn("journal write"));
+      return;
+    }
+    const queued = waitingLong.has(key);
+    waitingLong.set(key, { project, html });
+    if (!queued) writeInGap(key, LONG_JOURNAL_WAIT_MS);
   }
+
+  /** Writes the newest waiting text of `key` after `waitMs`, in a gap of the typing, unless a save took it meanwhile. */
+  function writeInGap(key: string, waitMs: number): void {
+    void new Promise((resolve) => setTimeout(resolve, waitMs))
+      .then(typingGap)
+      .then(() => {
+        const entry = waitingLong.get(key);
+        waitingLong.delete(key);
+        if (entry) return port.write(entry.project, key, entry.html, nextSeq()).catch(warn("journal write"));
+      });
+  }
+
+  // The long texts a running save writes instead of the journal: the store held each when the save began.
+  let heldBySave = new Map<string, { project: string; html: string }>();
 
   /** Follows the open project, and drops what each successful save covered. */
   function watch(): () => void {
@@ -111,10 +149,24 @@ export function createPageRecovery(env: RecoveryEnv) {
         void port.openProject(s.projectHandle).catch(warn("session"));
       }
       // What was journaled before a save began is in what it writes.
-      if (s.isSaving && !prev.isSaving) coveredBySave = lastSeq;
+      if (s.isSaving && !prev.isSaving) {
+        coveredBySave = lastSeq;
+        heldBySave = new Map(waitingLong);
+        waitingLong.clear();
+      }
       if (!s.isSaving && prev.isSaving) {
         const upTo = coveredBySave;
         coveredBySave = 0;
+        // A save that did not write them leaves the held texts to the journal.
+        const held = heldBySave;
+        heldBySave = new Map();
+        if (s.saveError || s.lastSavedAt === prev.lastSavedAt) {
+          for (const [key, entry] of held) {
+            if (waitingLong.has(key)) continue;
+            waitingLong.set(key, entry);
+            writeInGap(key, 0);
+          }
+        }
         if (s.projectHandle && upTo > 0 && !s.saveError && s.lastSavedAt !== prev.lastSavedAt) {
           void port.clear(s.projectHandle, upTo).catch(warn("journal clear"));
         }

@@ -27,6 +27,8 @@ export interface SpellCheckState {
   personalDictionary: string[];
   _checkedHashes: Map<string, number>;
   _version: number;
+  /** The paragraphs whose findings the version `version` replaced, when a check made it. */
+  _lastCheck: { version: number; paragraphs: readonly ParagraphToCheck[] } | null;
   initWorker(): void;
   terminateWorker(): void;
   checkParagraphs(paragraphs: ParagraphToCheck[]): Promise<void>;
@@ -90,6 +92,7 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
   personalDictionary: [],
   _checkedHashes: new Map(),
   _version: 0,
+  _lastCheck: null,
 
   initWorker() {
     if (worker || unavailable) return;
@@ -167,7 +170,8 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
     }
     const recorded = new Map(get()._checkedHashes);
     for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
-    set({ misspelledWords, _checkedHashes: recorded, _version: get()._version + 1 });
+    const version = get()._version + 1;
+    set({ misspelledWords, _checkedHashes: recorded, _version: version, _lastCheck: { version, paragraphs: changed } });
   },
 
   keepParagraphs(kept) {

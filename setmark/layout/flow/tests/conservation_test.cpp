@@ -232,9 +232,10 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   const std::string line = "a line is wider than the space available and overflows it";
   const std::string tall = "float that is taller than the page overflows it";
   const std::string squeezed = "row that cannot fit beside the repeated header and footer overflows them";
+  const std::string beside = "content that cannot fit beside a float overflows it";
   struct Case {
     std::string markup;
-    std::string warning;  // empty: none of the three
+    std::string warning;  // empty: none of the four
     std::string at;       // "line:column" of the warning
   };
   const Case cases[] = {
@@ -272,6 +273,23 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "#figure([" + joined_tokens(1, 11) + " #place(top + left)[] " + joined_tokens(11, 18) + "\n], caption: [" +
            joined_tokens(18, 21) + "\n], placement: bottom)\n",
        tall, "2:2"},
+      // A bottom float in padding in a block that cannot break, cut to the page: its content,
+      // aligned to its foot, is drawn over its own first block, inside its frame.
+      {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
+       "#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#pad(x: 12pt, y: 4pt)[#place(bottom, float: true, "
+       "clearance: 1em)[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n]\n\n"
+       "#terms(([w00002 w00003], [" + joined_tokens(4, 11) + "\n\n" + joined_tokens(11, 18) + " extraordinary " +
+           joined_tokens(18, 21) + " $sum_(i=1)^n i + y$ #box(stroke: 0.5pt, inset: 2pt)[w00021 w00022] " +
+           joined_tokens(23, 29) + " $x^2 + y$ " + joined_tokens(29, 32) + "\n\n]))\n\n]\n\n]\n\n]\n",
+       tall, "2:76"},
+      // A stack in a block that cannot break, beside a figure at the block's foot: its children
+      // past the room the figure leaves follow one another, over the figure's room.
+      {"#set page(width: 300pt, height: 260pt, margin: 25pt)\n"
+       "#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#figure([#table(columns: (60pt,), [" + joined_tokens(1, 7) +
+           "\n\n])\n\n], caption: [" + joined_tokens(7, 12) + "\n\n], placement: bottom)\n\n"
+           "#heading(level: 1, numbering: \"I.a\")[]\n\n#stack(dir: ttb, spacing: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[" +
+           joined_tokens(12, 15) + "] w00015 w00016\n\n], [w00017\n\n], [w00018\n\n])\n\n]\n",
+       beside, "2:54"},
       // Body rows squeezed into the room a repeated footer leaves draw over it.
       {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
        "#grid(columns: (60pt,), gutter: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n], grid.footer([" +
@@ -299,7 +317,7 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   for (const Case& c : cases) {
     CompiledDocument doc = compile_markup(c.markup);
     ASSERT_EQ(doc.status, 0) << doc.err;
-    for (const std::string& w : {line, tall, squeezed}) {
+    for (const std::string& w : {line, tall, squeezed, beside}) {
       std::size_t n = 0;
       for (std::size_t at = doc.err.find(w); at != std::string::npos; at = doc.err.find(w, at + 1)) ++n;
       EXPECT_EQ(n, w == c.warning ? 1u : 0u) << c.markup << "\n" << doc.err;

@@ -26,6 +26,20 @@ std::string paragraphs(int count, int every, const std::string& what = "Paragrap
   return out;
 }
 
+// Paragraphs of `per` words all of one width, so that full lines are of one width; each with a
+// note where `noted`.
+std::string uniform(int from, int count, int per, bool noted) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    for (int w = 0; w < per; ++w) {
+      std::string n = std::to_string(1000000 + from + i * per + w);
+      out += (w ? " w" : "w") + n;
+    }
+    out += (noted ? "#footnote[Note " + std::to_string(from + i) + ".]" : std::string()) + "\n\n";
+  }
+  return out;
+}
+
 std::string rows(int count, int every) {
   std::string out;
   for (int i = 0; i < count; ++i) {
@@ -176,13 +190,29 @@ TEST(FlowResume, ABlockOfItsWidestLineTakesTheWidthsOfItsLaterPagesFromWhereItSt
                                     ", [odd])]"},
       {"a noted list alone", page + "#block[#list(" + rows(60, 2).substr(2) + ")]"},
       {"a table in a quote", page + "#quote(block: true)[#table(columns: 3" + rows(80, 4) + ")]"},
+      // Its padding goes on inside it where it comes out as wide as before, else from before it.
+      {"a quote of noted pages, then short lines",
+       page + "#quote(block: true)[" + paragraphs(24, 1) + shorts + paragraphs(12, 1) + shorts + "]\nEnd"},
+      {"a quote in a quote", page + "#quote(block: true)[" + paragraphs(6, 1) + "#quote(block: true)[" +
+                                 paragraphs(20, 1) + shorts + "]" + paragraphs(10, 1) + "]\nEnd"},
+      // Lines of one width, then a page's worth of short ones: whether a page holds short lines
+      // alone, and so whether the block is widened, changes as the notes shorten the pages.
+      {"a quote whose widening comes and goes", page + "#quote(block: true)[" + uniform(0, 20, 10, true) +
+                                                   uniform(9000, 14, 1, false) + uniform(5000, 8, 10, false) + "]"},
+      {"a longer quote whose widening comes and goes",
+       page + "#quote(block: true)[" + uniform(0, 31, 10, true) + uniform(9000, 12, 1, false) +
+           uniform(5000, 8, 10, false) + "]"},
+      {"a block in padding before a table", page + "#pad(x: 1em)[#block[" + paragraphs(16, 1) + shorts +
+                                                "]\n\n#table(columns: 3" + rows(30, 4) + ")]"},
   };
   for (const Case& c : cases) expect_resumed_alike(compiled(c.markup, true), compiled(c.markup, false), c.what);
 }
 
 // The regions composed for such a block grow with its length: twice the paragraphs, rows or
 // items compose about twice the regions (its flow laid out to its end at each page composed
-// 2.7, 3.8 and 3.5 times as many).
+// 2.7, 3.8 and 3.5 times as many), and its rests mark about twice the frames. A quote's padding
+// goes on inside its block where the block comes out as wide as before (going back to before
+// the block at each page, it composed 2.7 times the regions and marked 3.3 times the frames).
 TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   struct Case {
@@ -194,10 +224,16 @@ TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
       {"paragraphs", [](int n) { return "#block[" + paragraphs(n, 1) + "]"; }, 100},
       {"a table", [](int n) { return "#block[#table(columns: 3" + rows(n, 2) + ")]"; }, 300},
       {"a list", [](int n) { return "#block[#list(" + rows(n, 2).substr(2) + ")]"; }, 80},
+      {"a quote", [](int n) { return "#quote(block: true)[" + paragraphs(n, 1) + "]"; }, 100},
   };
   for (const Case& c : cases) {
+    const std::size_t marked = flow::rest_marked_frames();
     ResumeRun once = compiled(page + c.markup(c.n), true);
+    const std::size_t marked_once = flow::rest_marked_frames() - marked;
     ResumeRun twice = compiled(page + c.markup(2 * c.n), true);
+    const std::size_t marked_twice = flow::rest_marked_frames() - marked - marked_once;
+    // The frames a rest hashes to tell whether it continues the placed ones.
+    EXPECT_LT(double(marked_twice), 2.4 * double(marked_once)) << c.what << ": " << marked_twice << " against " << marked_once;
     EXPECT_GE(compile_markup(page + c.markup(c.n)).pages, 8u) << c.what;
     EXPECT_LT(double(twice.work), 2.4 * double(once.work)) << c.what << ": " << twice.work << " against " << once.work;
   }

@@ -17,10 +17,10 @@ std::string lines_per_region(const Result<LayoutFragment>& r) {
   for (const Frame& page : r->frames) {
     if (&page != &r->frames.front()) out += " |";
     for (const FrameEntry& e : frame_entries(page)) {
-      if (const ShapeItem* s = std::get_if<ShapeItem>(&e.node)) {
+      if (const ShapeItem* s = frame_node_if<ShapeItem>(&e.node)) {
         if (const ShapeRect* rect = std::get_if<ShapeRect>(&s->shape.geometry))
           out += " " + std::to_string(int(rect->size.x.v / abs_pt(1).v + 0.5));
-      } else if (std::holds_alternative<FrameGroup>(e.node)) {
+      } else if (frame_node_is<FrameGroup>(e.node)) {
         out += " B";
       }
     }

@@ -115,12 +115,12 @@ std::string numbers_of(const Frame& page) {
   std::function<void(const Frame&, AbsPoint)> walk = [&](const Frame& f, AbsPoint at) {
     for (const FrameEntry& e : frame_entries(f)) {
       AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-      if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+      if (const auto* g = frame_node_if<FrameGroup>(&e.node)) {
         walk(g->frame, p);
-      } else if (const auto* s = std::get_if<ShapeItem>(&e.node)) {
+      } else if (const auto* s = frame_node_if<ShapeItem>(&e.node)) {
         const auto& r = std::get<ShapeRect>(s->shape.geometry);
         out += "(" + fmt_abs_pt(p.x) + ", " + fmt_abs_pt(p.y) + ") " + std::to_string(int(abs_to_pt(r.size.x))) + "\n";
-      } else if (const auto* t = std::get_if<Tag>(&e.node); t && t->key == 1) {
+      } else if (const auto* t = frame_node_if<Tag>(&e.node); t && t->key == 1) {
         out += "reset at (" + fmt_abs_pt(p.x) + ", " + fmt_abs_pt(p.y) + ")\n";
       }
     }

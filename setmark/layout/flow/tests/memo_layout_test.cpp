@@ -287,6 +287,22 @@ TEST(FlowMemo, RegionVariantsKeepTheLatestUsed) {
   EXPECT_EQ(variants.count(1), 0u);
 }
 
+// An element asked again for a sequence it dropped keeps one more, up to the most.
+TEST(FlowMemo, RegionVariantsKeepMoreForAnElementThatComesBack) {
+  flow::RegionVariants variants(2, 3);
+  EXPECT_FALSE(variants.use(1, 10));
+  EXPECT_FALSE(variants.use(1, 11));
+  EXPECT_EQ(variants.use(1, 12), std::optional<u128>(10));
+  EXPECT_FALSE(variants.use(1, 10));  // come back to: three kept
+  EXPECT_EQ(variants.count(1), 3u);
+  EXPECT_EQ(variants.use(1, 13), std::optional<u128>(11));
+  EXPECT_EQ(variants.use(1, 11), std::optional<u128>(12));  // no more than the most
+  EXPECT_EQ(variants.count(1), 3u);
+  EXPECT_EQ(variants.use(2, 20), std::nullopt);  // another element starts from the limit
+  EXPECT_FALSE(variants.use(2, 21));
+  EXPECT_EQ(variants.use(2, 22), std::optional<u128>(20));
+}
+
 // A flow laid out over many sequences of region heights keeps the layouts of the latest few.
 TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
   Fixture fx;
@@ -298,6 +314,25 @@ TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
     ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
   // The latest few of the flow's layouts and of its breakable block's.
   EXPECT_EQ(memo_entry_count(), first + 2 * (flow::kKeptRegionVariants - 1));
+}
+
+// A flow laid out again and again over a round of more region sequences than are kept (a
+// cell measured and laid out over the regions of each try of its page) comes from the memo
+// from the second round on, where keeping the latest few would miss every time.
+TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  Content content = code("block(height: 10pt, width: 13pt)");
+  const int round = int(flow::kKeptRegionVariants) + 2;
+  std::vector<std::uint64_t> hits;
+  for (int pass = 0; pass < 3; ++pass) {
+    const std::uint64_t before = memo_stats().hits;
+    for (int h = 21; h < 21 + round; ++h)
+      ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
+    hits.push_back(memo_stats().hits - before);
+  }
+  EXPECT_EQ(hits[0], 0u);
+  EXPECT_EQ(hits[2], std::uint64_t(round));
 }
 
 int g_realized = 0;
@@ -556,9 +591,9 @@ Result<LayoutFragment> units_over_regions(const Content&, EngineContext&, Locato
 std::vector<std::uint64_t> units_in(const Frame& f) {
   std::vector<std::uint64_t> out;
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* tag = std::get_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
+    if (const auto* tag = frame_node_if<Tag>(&e.node); tag && tag->kind == Tag::Kind::End)
       out.push_back(std::uint64_t(tag->location.hash) - 1);
-    else if (const auto* g = std::get_if<FrameGroup>(&e.node))
+    else if (const auto* g = frame_node_if<FrameGroup>(&e.node))
       for (std::uint64_t u : units_in(g->frame)) out.push_back(u);
   }
   return out;

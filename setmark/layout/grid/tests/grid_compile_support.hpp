@@ -77,10 +77,10 @@ inline void collect_words(const Frame& f, double dx, double dy, double page_w, d
                           std::vector<PageWord>& out) {
   for (const FrameEntry& e : frame_entries(f)) {
     double x = dx + abs_to_pt(e.point.x), y = dy + abs_to_pt(e.point.y);
-    if (const FrameGroup* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
       collect_words(g->frame, x + abs_to_pt(g->transform.tx), y + abs_to_pt(g->transform.ty), page_w, page_h, page,
                     out);
-    } else if (const GlyphRun* run = std::get_if<GlyphRun>(&e.node)) {
+    } else if (const GlyphRun* run = frame_node_if<GlyphRun>(&e.node)) {
       double width = abs_to_pt(glyph_run_width(*run));
       bool on_page = x >= -0.5 && x + width <= page_w + 0.5 && y >= 0 && y <= page_h + 0.5;
       std::istringstream words{std::string(run->text.view())};

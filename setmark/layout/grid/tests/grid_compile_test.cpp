@@ -54,6 +54,53 @@ void expect_conserved(const Conserved& c, const Compiled& r) {
   }
 }
 
+// The shape entries of each page (a table's lines and fills) and how many items they hold
+// between them; equal shapes holding items of their own are counted as `unshared`.
+struct PageShapes {
+  std::size_t entries = 0, items = 0, unshared = 0;
+};
+void collect_shapes(const Frame& f, std::vector<const ShapeItem*>& out) {
+  for (const FrameEntry& e : frame_entries(f)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) collect_shapes(g->frame, out);
+    if (const auto* s = frame_node_if<ShapeItem>(&e.node)) out.push_back(s);
+  }
+}
+
+// A table's lines and fills repeat row after row: on each page equal ones share one item,
+// where each held a copy of its own before.
+TEST(GridCompile, EqualLinesAndFillsOfAPageShareTheirItem) {
+  const std::string markup =
+      "#set page(width: 200pt, height: 300pt, margin: 10pt)\n"
+      "#table(columns: 3, stroke: 0.5pt + blue, fill: (x, y) => if calc.even(y) { luma(90%) }, " +
+      cells("cell", 120) + ")\n";
+  std::vector<PageShapes> pages;
+  with_compiled(markup, [&](const FsEnvironment&, const CompileResult& r) {
+    ASSERT_TRUE(r.errors.empty());
+    ASSERT_TRUE(r.document);
+    for (const LaidOutPage& p : r.document->pages) {
+      std::vector<const ShapeItem*> shapes;
+      collect_shapes(p.frame, shapes);
+      PageShapes ps;
+      ps.entries = shapes.size();
+      std::vector<const ShapeItem*> distinct;
+      for (const ShapeItem* s : shapes) {
+        if (std::find(distinct.begin(), distinct.end(), s) == distinct.end()) distinct.push_back(s);
+      }
+      ps.items = distinct.size();
+      for (std::size_t i = 0; i < distinct.size(); ++i)
+        for (std::size_t j = i + 1; j < distinct.size(); ++j)
+          ps.unshared += shape_eq(distinct[i]->shape, distinct[j]->shape);
+      pages.push_back(ps);
+    }
+  });
+  ASSERT_GE(pages.size(), 2u);
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_GE(pages[i].entries, 20u) << "page " << i + 1;
+    EXPECT_EQ(pages[i].unshared, 0u) << "page " << i + 1;
+    EXPECT_LE(pages[i].items * 4, pages[i].entries) << "page " << i + 1;
+  }
+}
+
 TEST(GridCompile, RowsOfLongTablesArePrintedOnceInOrder) {
   const std::string small = "#set page(height: 150pt, width: 240pt)\n";
   const Conserved cases[] = {

@@ -39,11 +39,11 @@ struct Drawn {
 
 void collect(const Frame& f, Drawn& out, std::string& word, std::set<std::string>& faces) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* g = std::get_if<FrameGroup>(&e.node)) {
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node)) {
       collect(g->frame, out, word, faces);
       continue;
     }
-    const auto* run = std::get_if<GlyphRun>(&e.node);
+    const auto* run = frame_node_if<GlyphRun>(&e.node);
     if (!run) continue;
     const std::string face = run->font.name(6).value_or("?");
     const std::string_view text = run->text.view();

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 const GlyphRun* find_run(const Frame& f, std::string_view starts_with) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (const auto* r = std::get_if<GlyphRun>(&e.node); r && r->text.view().starts_with(starts_with)) return r;
-    if (const auto* g = std::get_if<FrameGroup>(&e.node))
+    if (const auto* r = frame_node_if<GlyphRun>(&e.node); r && r->text.view().starts_with(starts_with)) return r;
+    if (const auto* g = frame_node_if<FrameGroup>(&e.node))
       if (const GlyphRun* r = find_run(g->frame, starts_with)) return r;
   }
   return nullptr;

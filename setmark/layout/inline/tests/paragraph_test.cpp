@@ -29,7 +29,7 @@ struct TextPiece {
 std::vector<TextPiece> text_pieces(const Frame& f) {
   std::vector<TextPiece> out;
   for (const FrameEntry& e : frame_entries(f))
-    if (auto* r = std::get_if<GlyphRun>(&e.node)) out.push_back({to_pt(e.point.x.v), to_pt(glyph_run_width(*r).v), r});
+    if (auto* r = frame_node_if<GlyphRun>(&e.node)) out.push_back({to_pt(e.point.x.v), to_pt(glyph_run_width(*r).v), r});
   return out;
 }
 // The right edge of the line's text in pt.
@@ -944,8 +944,8 @@ TEST_F(ParagraphTest, NumberedLinesBeginWithTheirLocatedMarker) {
   for (const Frame& line : frag.frames) {
     const auto entries = frame_entries(line);
     ASSERT_GE(entries.size(), 3u);
-    const Tag* start = std::get_if<Tag>(&entries[0].node);
-    const Tag* end = std::get_if<Tag>(&entries[1].node);
+    const Tag* start = frame_node_if<Tag>(&entries[0].node);
+    const Tag* end = frame_node_if<Tag>(&entries[1].node);
     ASSERT_TRUE(start && end);
     EXPECT_EQ(start->kind, Tag::Kind::Start);
     EXPECT_EQ(end->kind, Tag::Kind::End);
@@ -965,7 +965,7 @@ TEST_F(ParagraphTest, NumberedLinesBeginWithTheirLocatedMarker) {
   children_.clear();
   add_text(kProse);
   for (const Frame& line : layout_ok(150).frames)
-    for (const FrameEntry& e : frame_entries(line)) EXPECT_FALSE(std::holds_alternative<Tag>(e.node));
+    for (const FrameEntry& e : frame_entries(line)) EXPECT_FALSE(frame_node_is<Tag>(e.node));
 }
 
 }  // namespace

@@ -202,8 +202,8 @@ std::vector<std::pair<AbsPoint, const Item*>> items(const Frame& f, AbsPoint at 
   std::vector<std::pair<AbsPoint, const Item*>> out;
   for (const FrameEntry& e : frame_entries(f)) {
     AbsPoint p{scalar_add(at.x, e.point.x), scalar_add(at.y, e.point.y)};
-    if (auto i = std::get_if<Item>(&e.node)) out.emplace_back(p, i);
-    if (auto g = std::get_if<FrameGroup>(&e.node))
+    if (auto i = frame_node_if<Item>(&e.node)) out.emplace_back(p, i);
+    if (auto g = frame_node_if<FrameGroup>(&e.node))
       for (auto& r : items<Item>(g->frame, p)) out.push_back(r);
   }
   return out;
@@ -479,7 +479,7 @@ TEST_F(MathTest, NestedAttachmentsMergeIntoOneConstruct) {
 std::vector<double> cancel_sines(const Frame& f) {
   std::vector<double> out;
   for (const FrameEntry& e : frame_entries(f)) {
-    if (auto g = std::get_if<FrameGroup>(&e.node)) {
+    if (auto g = frame_node_if<FrameGroup>(&e.node)) {
       if (g->transform.sx.v.v != 1 || g->transform.ky.v.v != 0) out.push_back(g->transform.ky.v.v);
       for (double s : cancel_sines(g->frame)) out.push_back(s);
     }

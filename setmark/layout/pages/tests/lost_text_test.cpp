@@ -75,6 +75,7 @@ TEST(LostText, TextOutsideThePageIsWarned) {
       {"margins of 1e9pt", "#set page(margin: 1e9pt)\n" + text, off},
       {"a spacing of -1e300pt", "#h(-1e300pt) " + text, off},
       {"a scale of 1e300%", "#scale(1e300%)[" + text + "]", off},
+      {"a text size past the largest length", "#set text(size: 1e308pt)\n" + text, off},
       {"a scale of 1e300% that reflows", "#scale(1e300%, reflow: true)[" + text + "]", off},
       {"text moved off the page", "#move(dx: 2000pt)[" + text + "]", off},
       {"text moved out of a clip, on purpose", "Alpha Bravo Charlie Delta #box(clip: true, width: 30pt)[#move(dx: 2000pt)[Echo]]",
@@ -114,7 +115,7 @@ TEST(LostText, EachGlyphsMiddleDecides) {
       {"blanks past the edge are not text", 60, {}, {}, std::nullopt, "abcdefg   "},
   };
   for (const Case& c : cases) {
-    GlyphRun run{font, abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str(c.text), {}};
+    GlyphRun run{font, abs_pt(10), Str("en"), std::nullopt, Color{}, nullptr, Str(c.text), {}};
     for (std::uint16_t i = 0; i < 10; ++i) {
       TextGlyph g;
       g.x_advance = i < c.advances.size() ? c.advances[i] : 0.5;
@@ -132,6 +133,29 @@ TEST(LostText, EachGlyphsMiddleDecides) {
     std::optional<Span> lost = text_off_page(page);
     ASSERT_EQ(lost.has_value(), c.lost.has_value()) << c.what;
     if (lost) EXPECT_EQ(lost->raw(), Span::from_raw(*c.lost).raw()) << c.what;
+  }
+}
+
+// A character that none of the fonts tried covers is set as the placeholder box, and warned
+// of; one that a fallback font has is printed.
+TEST(LostText, CharactersNoFontCoversAreWarned) {
+  const std::string boxed = "no font can show this character, so a placeholder box is printed in its place";
+  struct Case {
+    const char* what;
+    std::string markup;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"a character a fallback font has", "Alpha \u6F22 Bravo\n", false},
+      {"the same without fallback", "#set text(fallback: false)\nAlpha \u6F22 Bravo\n", true},
+      {"a character no font has", "Alpha \U0010FFFD Bravo\n", true},
+      {"tabs and line separators", "Alpha\tBravo \u2028 Charlie\n", false},
+  };
+  for (const Case& c : cases) {
+    CompiledDocument doc = compile_markup(c.markup);
+    ASSERT_EQ(doc.status, 0) << c.what << ": " << doc.err;
+    EXPECT_EQ(doc.lost({"Alpha", "Bravo"}), "") << c.what;
+    EXPECT_EQ(doc.err.find(boxed) != std::string::npos, c.warns) << c.what << ": " << doc.err;
   }
 }
 

@@ -138,7 +138,7 @@ TEST_F(ShapesTest, RasterPixelsDecodeOnceAndAreShared) {
     EXPECT_TRUE(frame);
     std::shared_ptr<const FrameImage> found;
     for (const FrameEntry& entry : frame_entries(*frame))
-      if (auto* item = std::get_if<ImageItem>(&entry.node)) found = item->image;
+      if (auto* item = frame_node_if<ImageItem>(&entry.node)) found = item->image;
     return found;
   };
   auto first = image_of(a), second = image_of(b);
@@ -161,7 +161,7 @@ TEST_F(ShapesTest, ImageRecordsAreOnePerContentAltTextAndScaling) {
     EXPECT_TRUE(frame);
     std::shared_ptr<const FrameImage> found;
     for (const FrameEntry& entry : frame_entries(*frame))
-      if (auto* item = std::get_if<ImageItem>(&entry.node)) found = item->image;
+      if (auto* item = frame_node_if<ImageItem>(&entry.node)) found = item->image;
     return found;
   };
   auto alt = [](const char* text) { return named_arg("alt", ScriptValue(Str(text))); };
@@ -265,7 +265,7 @@ TEST_F(ShapesTest, SvgEmbeddedRasterImages) {
   auto frame = layout_image(image({positional_arg(bytes_of(svg))}), engine_, Locator{}, styles_, unbounded());
   ASSERT_TRUE(frame);
   ASSERT_EQ(frame_entry_count(*frame), 1u);
-  const auto& item = std::get<ImageItem>(frame_entries(*frame)[0].node);
+  const auto& item = frame_node_get<ImageItem>(frame_entries(*frame)[0].node);
   ASSERT_TRUE(image_drawing(*item.image));
   std::string d = frame_dump(*image_drawing(*item.image));
   // Met into 40 x 40 at its 2:1 ratio: 40 x 20, centred vertically.
@@ -287,8 +287,8 @@ TEST_F(ShapesTest, SvgDrawnOnceForEveryPlacement) {
   auto a = layout_image(e, engine_, Locator{}, styles_, unbounded());
   auto b = layout_image(e, engine_, Locator{}, styles_, region(36, 500));
   ASSERT_TRUE(a && b);
-  const auto& ia = std::get<ImageItem>(frame_entries(*a)[0].node);
-  const auto& ib = std::get<ImageItem>(frame_entries(*b)[0].node);
+  const auto& ia = frame_node_get<ImageItem>(frame_entries(*a)[0].node);
+  const auto& ib = frame_node_get<ImageItem>(frame_entries(*b)[0].node);
   EXPECT_EQ(ia.image.get(), ib.image.get());
   EXPECT_EQ(fmt_abs_pt(ia.size.x), "72pt");
   EXPECT_EQ(fmt_abs_pt(ib.size.x), "36pt");

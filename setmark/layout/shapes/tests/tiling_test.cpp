@@ -79,7 +79,7 @@ TEST(Tiling, SizeAndSpacingErrors) {
 void walk(const Frame& f, const std::function<void(const FrameNode&)>& visit) {
   for (const auto& e : frame_entries(f)) {
     visit(e.node);
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) walk(g->frame, visit);
+    if (auto* g = frame_node_if<FrameGroup>(&e.node)) walk(g->frame, visit);
   }
 }
 
@@ -88,7 +88,7 @@ std::vector<Tiling> tilings_of(const CompileResult& r) {
   if (!r.document) return out;
   for (const auto& page : r.document->pages)
     walk(page.frame, [&](const FrameNode& n) {
-      if (auto* s = std::get_if<ShapeItem>(&n))
+      if (auto* s = frame_node_if<ShapeItem>(&n))
         if (s->shape.fill)
           if (auto* t = std::get_if<Tiling>(&*s->shape.fill)) out.push_back(*t);
     });
@@ -115,7 +115,7 @@ TEST(Tiling, TileKeepsItsSizeAndDefaultStyles) {
   // The set rule around the call does not reach the tile's text.
   int runs = 0;
   walk(big.frame, [&](const FrameNode& n) {
-    if (auto* run = std::get_if<GlyphRun>(&n)) {
+    if (auto* run = frame_node_if<GlyphRun>(&n)) {
       ++runs;
       auto* col = std::get_if<Color>(&run->fill);
       ASSERT_TRUE(col);
@@ -138,7 +138,7 @@ TEST(PolygonRegular, FromMarkup) {
   int shapes = 0;
   for (const auto& page : c.result.document->pages)
     walk(page.frame, [&](const FrameNode& n) {
-      if (auto* s = std::get_if<ShapeItem>(&n)) {
+      if (auto* s = frame_node_if<ShapeItem>(&n)) {
         ++shapes;
         EXPECT_TRUE(s->shape.fill.has_value());
         EXPECT_FALSE(s->shape.stroke.has_value());

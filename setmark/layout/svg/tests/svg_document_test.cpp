@@ -256,9 +256,9 @@ TEST(SvgDocument, GradientGeometryFollowsUnitsTransformsAndHrefs) {
 // The engine gradient of the one shape in a frame of a gradient-filled rectangle.
 const GradientRecord* gradient_in(const Frame& f, std::uint8_t* form = nullptr) {
   for (const auto& e : frame_entries(f)) {
-    if (auto* g = std::get_if<FrameGroup>(&e.node))
+    if (auto* g = frame_node_if<FrameGroup>(&e.node))
       if (auto* r = gradient_in(g->frame, form)) return r;
-    if (auto* sh = std::get_if<ShapeItem>(&e.node))
+    if (auto* sh = frame_node_if<ShapeItem>(&e.node))
       if (sh->shape.fill)
         if (auto* gr = std::get_if<Gradient>(&*sh->shape.fill)) {
           if (form) *form = gr->form;
@@ -318,8 +318,8 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
   int gradient_strokes = 0, colour_fills = 0;
   auto count = [&](auto& self, const Frame& fr) -> void {
     for (const auto& e : frame_entries(fr)) {
-      if (auto* g = std::get_if<FrameGroup>(&e.node)) self(self, g->frame);
-      if (auto* sh = std::get_if<ShapeItem>(&e.node)) {
+      if (auto* g = frame_node_if<FrameGroup>(&e.node)) self(self, g->frame);
+      if (auto* sh = frame_node_if<ShapeItem>(&e.node)) {
         if (sh->shape.stroke && std::holds_alternative<Gradient>(sh->shape.stroke->paint)) {
           ++gradient_strokes;
           EXPECT_NEAR(sh->shape.stroke->thickness.v / kUnitsPerPt, 5 * 1000 / 50.0, 1e-6);
@@ -340,7 +340,7 @@ TEST(SvgDocument, GradientsBecomeEngineGradientsOverTheShapesBox) {
   const FrameGroup* masked = nullptr;
   auto find = [&](auto& self, const Frame& fr) -> void {
     for (const auto& e : frame_entries(fr))
-      if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+      if (auto* g = frame_node_if<FrameGroup>(&e.node)) {
         if (g->soft_mask) masked = g;
         else self(self, g->frame);
       }
@@ -614,10 +614,10 @@ TEST(SvgDocument, GroupOpacityMultipliesIntoOnePaintElseComposites) {
   std::vector<float> alphas;
   auto walk = [&](auto& self, const Frame& fr) -> void {
     for (const auto& e : frame_entries(fr)) {
-      if (auto* g = std::get_if<FrameGroup>(&e.node)) {
+      if (auto* g = frame_node_if<FrameGroup>(&e.node)) {
         if (g->opacity != 1) composited.push_back(g->opacity);
         self(self, g->frame);
-      } else if (auto* sh = std::get_if<ShapeItem>(&e.node); sh && sh->shape.fill) {
+      } else if (auto* sh = frame_node_if<ShapeItem>(&e.node); sh && sh->shape.fill) {
         alphas.push_back(color_to_vec4(std::get<Color>(*sh->shape.fill))[3]);
       }
     }

@@ -34,9 +34,9 @@ std::string layout_of(const Frame& f) {
   std::string out;
   for (const FrameEntry& e : frame_entries(f)) {
     if (!out.empty()) out += " ";
-    if (auto* l = std::get_if<LinkItem>(&e.node)) out += std::string(std::get<Str>(l->dest).view());
-    else if (std::holds_alternative<FrameGroup>(e.node)) out += "group";
-    else if (std::holds_alternative<Tag>(e.node)) out += "tag";
+    if (auto* l = frame_node_if<LinkItem>(&e.node)) out += std::string(std::get<Str>(l->dest).view());
+    else if (frame_node_is<FrameGroup>(e.node)) out += "group";
+    else if (frame_node_is<Tag>(e.node)) out += "tag";
     else out += "item";
     out += "@" + fmt_abs_pt(e.point.x) + "," + fmt_abs_pt(e.point.y);
   }
@@ -173,7 +173,7 @@ TEST(Frame, GroupWrapping) {
   EXPECT_EQ(f.baseline->v, abs_pt(7).v);
   EXPECT_EQ(f.kind, FrameKind::Soft);
   ASSERT_EQ(frame_entry_count(f), 1u);
-  const auto& g = std::get<FrameGroup>(frame_entries(f)[0].node);
+  const auto& g = frame_node_get<FrameGroup>(frame_entries(f)[0].node);
   EXPECT_EQ(g.transform.sx.v.v, -1.0);
   EXPECT_EQ(g.frame.baseline->v, abs_pt(7).v);
   EXPECT_EQ(layout_of(g.frame), "u0@0pt,0pt u1@1pt,0pt");
@@ -193,7 +193,7 @@ TEST(Frame, HideKeepsOnlyTags) {
   frame_push_frame(f, point_pt(4, 4), tagged);
   frame_hide(f);
   EXPECT_EQ(layout_of(f), "tag@2pt,2pt group@4pt,4pt");
-  EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(f)[1].node).frame), "tag@2pt,2pt");
+  EXPECT_EQ(layout_of(frame_node_get<FrameGroup>(frame_entries(f)[1].node).frame), "tag@2pt,2pt");
   EXPECT_EQ(f.size, sz(20, 20));
   EXPECT_EQ(frame_entry_count(tagged), 2u);  // the caller's copy is untouched
 }
@@ -205,6 +205,28 @@ Content located(std::uint64_t loc) {
   return c;
 }
 bool first_location(const Content& c) { return content_location(c) == Location{1}; }
+
+// An entry copied into another frame (a group inlined with its frame's entries) holds the
+// same item; hiding the copy changes its own group only.
+TEST(Frame, CopiedEntriesShareTheirItemsUntilChanged) {
+  Frame tagged = frame_hard(sz(5, 5));
+  frame_push(tagged, point_pt(0, 0), rect(1, 1));
+  frame_push(tagged, point_pt(2, 2), Tag::end(Location{3}, 9));
+  Frame kept = frame_soft(sz(10, 10));
+  frame_push_frame(kept, point_pt(1, 1), tagged);
+  Frame page = frame_soft(sz(20, 20));
+  frame_push(page, point_pt(0, 0), link("first"));
+  frame_push_frame(page, point_pt(3, 3), kept);
+  const FrameNode& in_kept = frame_entries(kept)[0].node;
+  const FrameNode& in_page = frame_entries(page)[1].node;
+  EXPECT_TRUE(std::get<FrameBox<FrameGroup>>(in_page).shares_with(std::get<FrameBox<FrameGroup>>(in_kept)));
+  EXPECT_LE(sizeof(FrameEntry), 40u);
+
+  frame_hide(page);
+  EXPECT_EQ(layout_of(page), "group@4pt,4pt");
+  EXPECT_EQ(layout_of(frame_node_get<FrameGroup>(frame_entries(page)[0].node).frame), "tag@2pt,2pt");
+  EXPECT_EQ(layout_of(frame_node_get<FrameGroup>(frame_entries(kept)[0].node).frame), "item@0pt,0pt tag@2pt,2pt");
+}
 
 TEST(Frame, DropElementsTakesTheirItemsUpToTheirEnd) {
   Frame line = frame_hard(sz(20, 5));
@@ -218,7 +240,7 @@ TEST(Frame, DropElementsTakesTheirItemsUpToTheirEnd) {
   Frame f = frame_soft(sz(20, 20));
   frame_push_frame(f, point_pt(0, 4), line);
   EXPECT_TRUE(frame_drop_elements(f, first_location));
-  EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(f)[0].node).frame),
+  EXPECT_EQ(layout_of(frame_node_get<FrameGroup>(frame_entries(f)[0].node).frame),
             "before@0pt,0pt tag@2pt,0pt tag@2pt,0pt after@3pt,0pt");
   EXPECT_EQ(frame_entry_count(line), 7u);  // the caller's copy is untouched
   EXPECT_FALSE(frame_drop_elements(f, first_location));
@@ -233,7 +255,7 @@ TEST(Frame, DropElementsTakesTheirItemsUpToTheirEnd) {
   frame_push_frame(split, point_pt(0, 10), tail);
   EXPECT_TRUE(frame_drop_elements(split, first_location));
   EXPECT_EQ(layout_of(split), "kept@1pt,0pt group@0pt,10pt");
-  EXPECT_EQ(layout_of(std::get<FrameGroup>(frame_entries(split)[1].node).frame), "also kept@0pt,0pt");
+  EXPECT_EQ(layout_of(frame_node_get<FrameGroup>(frame_entries(split)[1].node).frame), "also kept@0pt,0pt");
 }
 
 TEST(Frame, TranslateResizeDescent) {
@@ -307,7 +329,7 @@ Font dejavu() {
 }
 
 GlyphRun hello(double advance) {
-  GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, std::nullopt, Str("hé"), {}};
+  GlyphRun run{dejavu(), abs_pt(10), Str("en"), std::nullopt, Color{}, nullptr, Str("hé"), {}};
   run.glyphs.push_back(TextGlyph{.x_advance = advance, .id = 1, .range_start = 0, .range_end = 1});
   run.glyphs.push_back(TextGlyph{.x_advance = std::nan(""), .id = 2, .range_start = 1, .range_end = 3});
   return run;
@@ -323,7 +345,7 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   EXPECT_TRUE(glyph_run_eq(run, hello(0.5)));
   EXPECT_FALSE(glyph_run_eq(run, hello(0.25)));
   GlyphRun stroked = hello(0.5);
-  stroked.stroke = FixedStroke{};
+  stroked.stroke = std::make_shared<const FixedStroke>();
   EXPECT_FALSE(glyph_run_eq(run, stroked));
 
   Frame a = frame_soft(sz(20, 12)), b = frame_soft(sz(20, 12));
@@ -344,7 +366,7 @@ TEST(GlyphRun, WidthTextIdentityAndDump) {
   Frame parent = frame_soft(sz(20, 12));
   frame_push(parent, point_pt(0, 0), link("first"));
   frame_push_frame(parent, point_pt(1, 1), a);
-  const auto& copied = std::get<GlyphRun>(frame_entries(parent)[1].node);
+  const auto& copied = frame_node_get<GlyphRun>(frame_entries(parent)[1].node);
   EXPECT_TRUE(copied.font == run.font);
 }
 
@@ -356,9 +378,9 @@ TEST(GlyphRun, InlinedLineSharesItsGlyphsUntilChanged) {
   Frame page = frame_soft(sz(100, 100));
   frame_push(page, point_pt(0, 0), link("first"));
   frame_push_frame(page, point_pt(5, 5), line);
-  const auto& kept = std::get<GlyphRun>(frame_entries(line)[0].node);
-  EXPECT_TRUE(std::get<GlyphRun>(frame_entries(page)[1].node).glyphs.shares_with(kept.glyphs));
-  GlyphRun placed = std::get<GlyphRun>(frame_entries(page)[1].node);
+  const auto& kept = frame_node_get<GlyphRun>(frame_entries(line)[0].node);
+  EXPECT_TRUE(frame_node_get<GlyphRun>(frame_entries(page)[1].node).glyphs.shares_with(kept.glyphs));
+  GlyphRun placed = frame_node_get<GlyphRun>(frame_entries(page)[1].node);
   placed.glyphs.at_mut(0).x_advance = 0.25;
   EXPECT_FALSE(placed.glyphs.shares_with(kept.glyphs));
   EXPECT_EQ(kept.glyphs[0].x_advance, 0.5);

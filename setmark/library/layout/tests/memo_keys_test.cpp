@@ -155,7 +155,7 @@ namespace {
 // runs of 1, 64, 65 and 300 glyphs against the fields written one by one.
 TEST(MemoKeys, GlyphRunFeedsEveryGlyphField) {
   for (std::size_t n : {std::size_t(1), std::size_t(64), std::size_t(65), std::size_t(300)}) {
-    GlyphRun run{testing::dejavu_with_tables({}), Scalar(10.0), Str("en"), std::nullopt, Color{}, std::nullopt,
+    GlyphRun run{testing::dejavu_with_tables({}), Scalar(10.0), Str("en"), std::nullopt, Color{}, nullptr,
                  Str(std::string(n, 'a')), {}};
     for (std::size_t i = 0; i < n; ++i) {
       TextGlyph g;
@@ -176,7 +176,7 @@ TEST(MemoKeys, GlyphRunFeedsEveryGlyphField) {
     one_by_one.write_str(run.lang.view());
     one_by_one.write_presence(run.region.has_value());
     hash_paint(run.fill, one_by_one);
-    one_by_one.write_presence(run.stroke.has_value());
+    one_by_one.write_presence(bool(run.stroke));
     one_by_one.write_str(run.text.view());
     one_by_one.write_length_prefix(run.glyphs.size());
     for (const TextGlyph& g : run.glyphs) {

@@ -248,7 +248,7 @@ const ImageItem* only_image(const ColorGlyphFrame& g, AbsPoint* at = nullptr) {
   auto entries = frame_entries(g.frame);
   if (entries.size() != 1) return nullptr;
   if (at) *at = entries[0].point;
-  return std::get_if<ImageItem>(&entries[0].node);
+  return frame_node_if<ImageItem>(&entries[0].node);
 }
 
 const ColorGlyphImage* glyph_image(const ImageItem* item) {
@@ -337,7 +337,7 @@ TEST(ColorGlyph, GlyphWithoutColourDataGetsTheBox) {
   EXPECT_TRUE(out.fallback);
   auto entries = frame_entries(out.frame);
   ASSERT_EQ(entries.size(), 1u);
-  const ShapeItem* box = std::get_if<ShapeItem>(&entries[0].node);
+  const ShapeItem* box = frame_node_if<ShapeItem>(&entries[0].node);
   ASSERT_TRUE(box);
   EXPECT_NEAR(entries[0].point.x.v, pt(90), 1e-6);
   EXPECT_NEAR(entries[0].point.y.v, pt(0.3 * em), 1e-6);
@@ -394,8 +394,8 @@ struct V1Glyph {
 
 void collect_fills(const Frame& f, std::vector<std::string>& out) {
   for (const FrameEntry& e : frame_entries(f)) {
-    if (auto* g = std::get_if<FrameGroup>(&e.node)) collect_fills(g->frame, out);
-    if (auto* shape = std::get_if<ShapeItem>(&e.node)) {
+    if (auto* g = frame_node_if<FrameGroup>(&e.node)) collect_fills(g->frame, out);
+    if (auto* shape = frame_node_if<ShapeItem>(&e.node)) {
       const auto& fill = shape->shape.fill;
       if (!fill) out.push_back("none");
       else if (auto* c = std::get_if<Color>(&*fill)) out.push_back(color_to_hex(*c));
@@ -569,7 +569,7 @@ TEST(ColorGlyphV1, BrokenPaintGraphsGetTheBox) {
     ColorGlyphFrame out = color_glyph_to_svg(font, gid(c));
     EXPECT_TRUE(out.fallback) << std::uint32_t(c);
     ASSERT_EQ(frame_entry_count(out.frame), 1u);
-    EXPECT_TRUE(std::holds_alternative<ShapeItem>(frame_entries(out.frame)[0].node));
+    EXPECT_TRUE(frame_node_is<ShapeItem>(frame_entries(out.frame)[0].node));
   }
 }
 

@@ -13,6 +13,7 @@ import { openUrl } from "../../platform/opener";
 import { useCommentStore } from "../../stores/commentStore";
 import { useEditorStore } from "../../stores/editorStore";
 import { afterPaintTask } from "../../utils/nextTask";
+import { noteTypedKey } from "../../utils/typingGap";
 import { registerProjectHooks } from "../../stores/persistenceStore";
 import { CommentPopover } from "../comments/CommentPopover";
 import { EditorContextMenu } from "../contextMenu/EditorContextMenu";
@@ -22,7 +23,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { readAhead, readContent } from "./documentSnapshot";
+import { readAhead, readContent, readInSlices } from "./documentSnapshot";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
@@ -132,10 +133,14 @@ function ManuscriptEditorBody() {
       const { activeSceneId, activeSectionId } = useEditorStore.getState();
       const id = activeSceneId ?? activeSectionId;
       if (id) {
-        bufferContent(id, activeSceneId ? "scene" : "section", () =>
-          editor.isDestroyed ? null : readContent(editor.state.doc, editor.schema),
+        bufferContent(
+          id,
+          activeSceneId ? "scene" : "section",
+          () => (editor.isDestroyed ? null : readContent(editor.state.doc, editor.schema)),
+          () => (editor.isDestroyed ? Promise.resolve() : readInSlices(editor.state.doc, editor.schema)),
         );
       }
+      noteTypedKey();
       scheduleTypewriter(editor);
     },
     onSelectionUpdate: ({ editor, transaction }) => {

@@ -3,6 +3,10 @@ import { Editor } from "@tiptap/core";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createEditorExtensions } from "./editorExtensions";
 import * as snapshot from "./documentSnapshot";
+import * as markdownModule from "../../services/project/markdown";
+
+const { htmlToMarkdownByGroups, htmlToMarkdownAfresh } = markdownModule;
+const groupsConverted = () => markdownModule.groupsConverted;
 
 let editor: Editor | null = null;
 function make(content: string): Editor {
@@ -93,5 +97,80 @@ describe("the content the editor writes back", () => {
     expect(snapshot.readContent(ed.state.doc, ed.schema).html).toBe('<p style="text-align: left;">Snow</p>');
     ed.commands.deleteRange({ from: 1, to: 5 });
     expect(snapshot.readContent(ed.state.doc, ed.schema)).toEqual({ html: "", wordCount: 0 });
+  });
+});
+
+describe("a long document's Markdown, converted group by group from the blocks the editor read", () => {
+  const BLOCKS = [
+    (i: number) => `<p>Paragraph ${i} walks <em>slowly</em> past the <strong>old</strong> mill, word after word.</p>`,
+    (i: number) => `<h2>Heading ${i}</h2>`,
+    (i: number) => `<blockquote><p>Quoted ${i} line.</p></blockquote>`,
+    (i: number) => `<ul><li><p>item ${i}</p></li><li><p>next</p></li></ul>`,
+    (i: number) => `<p>Plain ${i} &lt;b&gt; # not a heading, 1. not a list.</p>`,
+    () => "<p></p>",
+    () => '<div class="ornament-block" data-ornament-id="o2"></div>',
+  ];
+  const long = () =>
+    Array.from({ length: 240 }, (_, i) => BLOCKS[(i * 5 + (i >> 4)) % BLOCKS.length]!(i) + (i % 3 === 0 ? `<p>And ${i} follows the rest of the long line of words.</p>` : "")).join("");
+  // As a long text is converted (this one is shorter, so that the test runs quickly).
+  const markdown = (ed: Editor) => htmlToMarkdownByGroups(read(ed).html);
+  // The start of the text of the first top-level paragraph at `index` or after it that has words and
+  // a next block that is such a paragraph too.
+  const inside = (ed: Editor, index: number) => {
+    const doc = ed.state.doc;
+    const wordy = (i: number) => doc.child(i).type.name === "paragraph" && doc.child(i).content.size > 0;
+    let i = index;
+    while (!(wordy(i) && wordy(i + 1))) i++;
+    let at = 0;
+    for (let k = 0; k < i; k++) at += doc.child(k).nodeSize;
+    return at + 1;
+  };
+
+  // Each edit, with the most groups it may convert again (a group ends after a block chosen by its
+  // text, so an edited block can move one end).
+  const EDITS: [string, (ed: Editor) => void, number][] = [
+    ["typing", (ed) => ed.commands.insertContentAt(inside(ed, 100) + 3, "more words "), 2],
+    ["a paragraph split", (ed) => ed.chain().setTextSelection(inside(ed, 100) + 4).splitBlock().run(), 3],
+    ["two paragraphs joined", (ed) => ed.chain().setTextSelection(inside(ed, 100) + ed.state.doc.resolve(inside(ed, 100)).parent.nodeSize).joinBackward().run(), 2],
+    ["a deletion across blocks", (ed) => ed.commands.deleteRange({ from: inside(ed, 100) + 2, to: inside(ed, 110) + 2 }), 2],
+    [
+      "a replacement of every match",
+      (ed) => {
+        const tr = ed.state.tr;
+        const found: number[] = [];
+        ed.state.doc.descendants((node, pos) => {
+          if (node.isText) for (const m of node.text!.matchAll(/mill/g)) found.push(pos + m.index!);
+        });
+        for (const at of found.reverse()) tr.insertText("barn", at, at + 4);
+        ed.view.dispatch(tr);
+      },
+      Infinity,
+    ],
+    [
+      "an undo",
+      (ed) => {
+        ed.commands.insertContentAt(inside(ed, 200) + 3, "typed ");
+        markdown(ed);
+        ed.commands.undo();
+      },
+      2,
+    ],
+  ];
+
+  it.each(EDITS)("after %s, is the Markdown converted afresh and converts only the groups it touched", { timeout: 60_000 }, (_name, edit, most) => {
+    const ed = make(long());
+    expect(markdownModule.blockGroups(markdownModule.topLevelBlocks(read(ed).html)!).length).toBeGreaterThan(10);
+    markdown(ed);
+    const before = groupsConverted();
+    edit(ed);
+    const html = ed.getHTML();
+    expect(markdown(ed)).toBe(htmlToMarkdownAfresh(html));
+    const converted = groupsConverted() - before;
+    if (Number.isFinite(most)) expect(converted).toBeLessThanOrEqual(most);
+    else expect(converted).toBeGreaterThan(5);
+    // Nothing changed since: nothing is converted.
+    const again = groupsConverted();
+    markdown(ed);
+    expect(groupsConverted()).toBe(again);
   });
 });

@@ -7,6 +7,7 @@
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer, Fragment } from "@tiptap/pm/model";
 import { countEditorWords } from "../../extensions/wordCount";
+import { noteTopLevelBlocks } from "../../services/project/markdown";
 
 interface BlockReading {
   html: string;
@@ -31,16 +32,21 @@ function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
   return reading;
 }
 
-/** The document's HTML and words; blocks read before are not read again. */
+/**
+ * The document's HTML and words; blocks read before are not read again. The Markdown writer is
+ * told the blocks the HTML is made of, so that it converts only the groups of blocks that changed.
+ */
 export function readDocument(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
   const serializer = DOMSerializer.fromSchema(schema);
-  let html = "";
+  const blocks: string[] = [];
   let wordCount = 0;
   doc.forEach((block) => {
     const reading = readBlock(block, serializer);
-    html += reading.html;
+    blocks.push(reading.html);
     wordCount += reading.words;
   });
+  const html = blocks.join("");
+  noteTopLevelBlocks(html, blocks);
   return { html, wordCount };
 }
 
@@ -51,20 +57,24 @@ export function readDocument(doc: PMNode, schema: Schema): { html: string; wordC
  * Answers a cancel.
  */
 export function readAhead(doc: PMNode, schema: Schema, sliceMs = 6): () => void {
+  let cancelled = false;
+  void readInSlices(doc, schema, sliceMs, () => cancelled);
+  return () => {
+    cancelled = true;
+  };
+}
+
+/** Reads the blocks of the document not read yet, in slices of `sliceMs` with the page's turns between. */
+export async function readInSlices(doc: PMNode, schema: Schema, sliceMs = 6, cancelled: () => boolean = () => false): Promise<void> {
   const serializer = DOMSerializer.fromSchema(schema);
   let index = 0;
-  let timer: ReturnType<typeof setTimeout> | null = null;
-  const step = () => {
+  while (index < doc.childCount) {
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (cancelled()) return;
     const start = performance.now();
     do readBlock(doc.child(index++), serializer);
     while (index < doc.childCount && performance.now() - start < sliceMs);
-    timer = index < doc.childCount ? setTimeout(step, 0) : null;
-  };
-  if (doc.childCount > 0) timer = setTimeout(step, 0);
-  return () => {
-    if (timer !== null) clearTimeout(timer);
-    timer = null;
-  };
+  }
 }
 
 /** Whether the document holds nothing: one empty paragraph, as the editor makes for an empty text. */

@@ -1,10 +1,11 @@
 // What the editor has not yet written to the store: the open scene's or section's content
-// (written 200 ms after the first change since the last write) and the caret position
-// (written after 2,000 ms without a caret move). Module-wide, so that re-renders keep them and
-// the project store and the close guard can flush them.
+// (written 200 ms after the first change since the last write; long content as below) and the
+// caret position (written after 2,000 ms without a caret move). Module-wide, so that re-renders
+// keep them and the project store and the close guard can flush them.
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
 import { journalContent } from "../../stores/pageRecovery";
+import { typingGap } from "../../utils/typingGap";
 
 export const CONTENT_FLUSH_MS = 200;
 export const CURSOR_FLUSH_MS = 2000;
@@ -16,6 +17,12 @@ export const CURSOR_FLUSH_MS = 2000;
  */
 export const LONG_CONTENT_CHARS = 1024 * 1024;
 export const LONG_CONTENT_WAIT_MS = 1000;
+/**
+ * The pause after which long content is written; while the author types on, it is written in the
+ * gap after a key (`typingGap`) once its first change is `LONG_CONTENT_WAIT_MS` old, so that the
+ * write does not fall on the next key.
+ */
+export const LONG_CONTENT_PAUSE_MS = 500;
 
 export type ContentKind = "scene" | "section";
 
@@ -29,6 +36,8 @@ interface PendingContent {
   kind: ContentKind;
   /** Reads the document when the buffer is written, so typing does not serialize it per keystroke. */
   read: () => ContentSnapshot | null;
+  /** Reads ahead, in slices, what `read` will read (a long document's blocks not read yet). */
+  prepare?: () => Promise<void>;
 }
 
 let pendingContent: PendingContent | null = null;
@@ -49,16 +58,32 @@ let pendingCursor: { sceneId: string; pos: number } | null = null;
 let cursorTimer: ReturnType<typeof setTimeout> | null = null;
 
 /** Holds the newest content of a scene or section; the first change after a write arms the timer. */
-export function bufferContent(id: string, kind: ContentKind, read: () => ContentSnapshot | null): void {
+export function bufferContent(id: string, kind: ContentKind, read: () => ContentSnapshot | null, prepare?: () => Promise<void>): void {
   if (pendingContent && (pendingContent.id !== id || pendingContent.kind !== kind)) flushPendingContent();
   const first = pendingContent === null;
-  pendingContent = { id, kind, read };
+  pendingContent = { id, kind, read, prepare };
   if (first) firstChangeAt = performance.now();
   if (knownLength(id, kind) >= LONG_CONTENT_CHARS) {
     if (contentTimer !== null) clearTimeout(contentTimer);
-    const latest = firstChangeAt + LONG_CONTENT_WAIT_MS - performance.now();
-    contentTimer = setTimeout(flushPendingContent, Math.max(0, Math.min(CONTENT_FLUSH_MS, latest)));
+    contentTimer = setTimeout(() => void flushLongContent(), LONG_CONTENT_PAUSE_MS);
+    if (performance.now() - firstChangeAt >= LONG_CONTENT_WAIT_MS) void flushLongContent();
   } else if (contentTimer === null) contentTimer = setTimeout(flushPendingContent, CONTENT_FLUSH_MS);
+}
+
+let longFlush: Promise<void> | null = null;
+
+/** Long content is read ahead in slices, then written in a gap of the typing; one such write at a time. */
+function flushLongContent(): Promise<void> {
+  longFlush ??= (async () => {
+    try {
+      await pendingContent?.prepare?.();
+      await typingGap();
+      flushPendingContent();
+    } finally {
+      longFlush = null;
+    }
+  })();
+  return longFlush;
 }
 
 /** Writes pending content to the store at once; nothing when none is pending. */

@@ -6,7 +6,7 @@ import { createFakeFs } from "../../services/project/fakeFs";
 import { createFileSystem } from "../../services/project/fileSystem";
 import { useEditorStore } from "../../stores/editorStore";
 import { boundaryAttempt, createBoundaryCounter } from "./continuousScroll";
-import { bufferContent, bufferCursor, flushPendingContent, flushPendingCursor, hasPendingEditorChanges } from "./editorBuffers";
+import { bufferContent, bufferCursor, flushPendingContent, flushPendingCursor, hasPendingEditorChanges, LONG_CONTENT_PAUSE_MS } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
 import { getEditorWidthPx } from "./editorWidth";
 import { freeImageName, storeProjectImage } from "./imageAssets";
@@ -41,26 +41,26 @@ describe("editor buffers", () => {
     expect(hasPendingEditorChanges()).toBe(false);
   });
 
-  it("writes a long text once typing pauses, and at the latest a second after the first change", () => {
+  it("writes a long text once typing pauses, and at the latest at the first key a second after the first change", async () => {
     const long = "<p>word </p>".repeat(120_000);
     useEditorStore.setState({ scenes: [{ id: "s9", content: long }] } as never);
     let text = long;
     const type = () => bufferContent("s9", "scene", () => ({ html: (text += "x"), wordCount: 1 }));
-    // Keys every 100 ms: nothing until a second after the first.
-    for (let t = 0; t < 900; t += 100) {
+    // Keys every 100 ms: nothing until the key a second after the first.
+    for (let t = 0; t < 1000; t += 100) {
       type();
-      vi.advanceTimersByTime(100);
+      await vi.advanceTimersByTimeAsync(100);
     }
     expect(updateSceneContent).not.toHaveBeenCalled();
     type();
-    vi.advanceTimersByTime(100);
+    await vi.advanceTimersByTimeAsync(1);
     expect(updateSceneContent).toHaveBeenCalledTimes(1);
     expect(updateSceneContent).toHaveBeenLastCalledWith("s9", text, 1);
-    // A key and a pause: written 200 ms after it.
+    // A key and a pause: written 500 ms after it.
     type();
-    vi.advanceTimersByTime(199);
+    await vi.advanceTimersByTimeAsync(LONG_CONTENT_PAUSE_MS - 1);
     expect(updateSceneContent).toHaveBeenCalledTimes(1);
-    vi.advanceTimersByTime(1);
+    await vi.advanceTimersByTimeAsync(1);
     expect(updateSceneContent).toHaveBeenCalledTimes(2);
     expect(updateSceneContent).toHaveBeenLastCalledWith("s9", text, 1);
   });

@@ -1,7 +1,8 @@
 import { Lexer, Marked } from "marked";
 import { describe, expect, it } from "vitest";
 
-import { GuardedPattern, MASK_GUARDS, blockGroups, htmlToMarkdown, htmlToMarkdownByGroups, markdownPieces, topLevelBlocks, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
+import * as markdownModule from "./markdown";
+import { GuardedPattern, MASK_GUARDS, blockGroups, convertAhead, htmlToMarkdownAfresh, htmlToMarkdown, htmlToMarkdownByGroups, markdownPieces, topLevelBlocks, markdownToHtml, markdownToRawHtml, sanitizeHtml } from "./markdown";
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
@@ -91,6 +92,17 @@ describe("long scene HTML as Markdown, group by group", () => {
     expect(groups.length).toBeGreaterThan(1000 / 64);
     for (const g of groups) expect(g.match(/<(p|img)[\s>]/g)!.length).toBeLessThanOrEqual(64);
     for (const g of groups.slice(0, -1)) expect(g.endsWith("</p>")).toBe(true);
+  });
+
+  it("converted ahead in slices, the next conversion of the text converts nothing and gives the same Markdown", async () => {
+    const html = text(3000, 6);
+    expect(html.length).toBeGreaterThan(64 * 1024);
+    const before = markdownModule.groupsConverted;
+    await convertAhead(html, 1);
+    const ahead = markdownModule.groupsConverted;
+    expect(ahead - before).toBeGreaterThan(5);
+    expect(htmlToMarkdown(html)).toBe(htmlToMarkdownAfresh(html));
+    expect(markdownModule.groupsConverted).toBe(ahead);
   });
 
   it("text outside any block is converted whole", () => {

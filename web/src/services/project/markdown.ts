@@ -6,6 +6,7 @@ import DOMPurify from "dompurify";
 import { Marked, Tokenizer } from "marked";
 import TurndownService from "turndown";
 
+import { nextTask } from "../../utils/nextTask";
 import type { BodyCodec } from "./manuscript";
 
 type TNode = TurndownService.Node;
@@ -134,45 +135,129 @@ const endsGroup = (block: string): boolean => {
   return (hash & 15) === 0;
 };
 
-/** Consecutive blocks joined into groups, cut only between two blocks set apart. */
-export function blockGroups(blocks: readonly string[]): string[] {
-  const groups: string[] = [];
-  let group = "";
+/** Where the groups of consecutive blocks end (one past each group's last block), cut only between two blocks set apart. */
+export function groupEnds(blocks: readonly string[]): number[] {
+  const ends: number[] = [];
   let count = 0;
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i]!;
-    group += block;
     count += 1;
     const next = blocks[i + 1];
     if (next !== undefined && SET_APART.test(block) && SET_APART.test(next) && (endsGroup(block) || count >= GROUP_BLOCKS)) {
-      groups.push(group);
-      group = "";
+      ends.push(i + 1);
       count = 0;
     }
   }
-  if (group !== "") groups.push(group);
-  return groups;
+  if (count > 0) ends.push(blocks.length);
+  return ends;
 }
 
-// The groups of the last few long texts converted (several scenes may be long).
+/** Consecutive blocks joined into groups, cut only between two blocks set apart. */
+export function blockGroups(blocks: readonly string[]): string[] {
+  let start = 0;
+  return groupEnds(blocks).map((end) => blocks.slice(start, (start = end)).join(""));
+}
+
+// The top-level blocks of the texts the editor wrote last, as it told them: each unchanged
+// block is the very string it was before, so neither the blocks nor the groups are looked for
+// again in the whole text, and a group is known again by its blocks without reading them.
 const KEPT_TEXTS = 2;
-let keptGroups: Map<string, string>[] = [];
+let toldBlocks: { html: string; blocks: readonly string[] }[] = [];
+
+/** The editor's word on how a text it wrote is made of top-level blocks (their HTML joined is the text). */
+export function noteTopLevelBlocks(html: string, blocks: readonly string[]): void {
+  toldBlocks = [...toldBlocks.filter((t) => t.html !== html).slice(-(KEPT_TEXTS - 1)), { html, blocks }];
+}
+
+const knownBlocks = (html: string) => toldBlocks.find((t) => t.html === html)?.blocks ?? null;
+
+interface KeptGroup {
+  blocks: readonly string[];
+  markdown: string;
+}
+
+/** How many groups were converted since the page started (tests read it). */
+export let groupsConverted = 0;
+
+/** A long text's Markdown with nothing kept: its blocks found in it and every group converted afresh (tests compare). */
+export function htmlToMarkdownAfresh(html: string): string {
+  const blocks = topLevelBlocks(html);
+  if (!blocks) return convertWhole(html);
+  return blockGroups(blocks).map(convertWhole).filter((m) => m !== "").join("\n\n");
+}
+
+// The groups of the last few long texts converted (several scenes may be long), under their first block.
+let keptGroups: Map<string, KeptGroup[]>[] = [];
+
+const sameBlocks = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((x, i) => x === b[i]);
+
+function keptGroup(members: readonly string[], where: readonly Map<string, KeptGroup[]>[]): KeptGroup | undefined {
+  for (let i = where.length - 1; i >= 0; i--) {
+    const found = where[i]!.get(members[0]!)?.find((g) => sameBlocks(g.blocks, members));
+    if (found) return found;
+  }
+  return undefined;
+}
+
+function keep(where: Map<string, KeptGroup[]>, group: KeptGroup): void {
+  const under = where.get(group.blocks[0]!);
+  if (!under) where.set(group.blocks[0]!, [group]);
+  else if (!under.includes(group)) under.push(group);
+}
+
+function convertGroup(members: readonly string[]): KeptGroup {
+  groupsConverted += 1;
+  return { blocks: members, markdown: convertWhole(members.join("")) };
+}
+
+// The groups converted ahead of a long text's next conversion.
+let aheadGroups = new Map<string, KeptGroup[]>();
 
 /** Markdown of HTML converted group by group, each group's Markdown kept for the next time. */
 export function htmlToMarkdownByGroups(html: string): string {
-  const blocks = topLevelBlocks(html);
+  const blocks = knownBlocks(html) ?? topLevelBlocks(html);
   if (!blocks) return convertWhole(html);
-  const now = new Map<string, string>();
+  const now = new Map<string, KeptGroup[]>();
   const out: string[] = [];
-  for (const group of blockGroups(blocks)) {
-    let markdown = now.get(group);
-    for (let i = keptGroups.length - 1; markdown === undefined && i >= 0; i--) markdown = keptGroups[i]!.get(group);
-    markdown ??= convertWhole(group);
-    now.set(group, markdown);
-    if (markdown !== "") out.push(markdown);
+  let start = 0;
+  for (const end of groupEnds(blocks)) {
+    const members = blocks.slice(start, end);
+    start = end;
+    const group = keptGroup(members, [aheadGroups, ...keptGroups, now]) ?? convertGroup(members);
+    keep(now, group);
+    if (group.markdown !== "") out.push(group.markdown);
   }
   keptGroups = [...keptGroups.slice(-(KEPT_TEXTS - 1)), now];
   return out.join("\n\n");
+}
+
+/**
+ * Converts ahead the groups of a long text that are not kept yet, in slices of `sliceMs` with
+ * the page's turns between, so that its next conversion finds every group (the first write of a
+ * long scene after its open converts all of them).
+ */
+export async function convertAhead(html: string, sliceMs = 8): Promise<void> {
+  if (html.length <= BY_GROUPS_CHARS) return;
+  let blocks = knownBlocks(html);
+  if (!blocks) {
+    blocks = topLevelBlocks(html);
+    if (!blocks) return;
+    // The conversion that follows need not look for them again.
+    noteTopLevelBlocks(html, blocks);
+  }
+  const ahead = new Map<string, KeptGroup[]>();
+  aheadGroups = ahead;
+  let start = 0;
+  let sliceStart = performance.now();
+  for (const end of groupEnds(blocks)) {
+    const members = blocks.slice(start, end);
+    start = end;
+    if (keptGroup(members, [ahead, ...keptGroups])) continue;
+    keep(ahead, convertGroup(members));
+    if (performance.now() - sliceStart < sliceMs) continue;
+    await nextTask();
+    sliceStart = performance.now();
+  }
 }
 
 export function htmlToMarkdown(html: string): string {

@@ -2,10 +2,12 @@
 // one transaction that writes scene, section and chapter files first and project.json last,
 // removing orphans only after the new manifest is on disk; the structural deletes; and `save`,
 // the one way autosave, Save and the close guard start a save.
-import { pictureCodec } from "./pictureAddresses";
+import { convertAhead } from "./markdown";
+import { pictureCodec, portablePictures } from "./pictureAddresses";
 import { errorMessage as message } from "../../platform/errors";
 import { FilesNotWrittenError } from "../../platform/fs";
 import { nextTask } from "../../utils/nextTask";
+import { typingGap } from "../../utils/typingGap";
 import { UNASSIGNED_DIR, chapterFolderName, isoNow, sceneFileName, sectionFileName } from "./format";
 import { isMissingError, isSafeName } from "./fileSystem";
 import { buildProjectJson, cachedStructureIndent, manifestHead, manifestTextWithStructure } from "./manifest";
@@ -16,6 +18,9 @@ import { BODY, type ProjectContext, type SaveMode, type SaveOutcome, freeFileNam
 import type { ChapterRecord, SceneRecord, SectionRecord } from "./manuscript";
 import type { ProjectState } from "./projectState";
 import { serializeChapterMeta, serializeSceneFile, serializeSectionFile } from "./sceneFiles";
+
+/** Scene texts at least this long are written in a gap of the typing. */
+const LONG_WRITE_CHARS = 256 * 1024;
 
 export function createProjectSaver(ctx: ProjectContext) {
   const { fs, codec, hooks, records } = ctx;
@@ -112,6 +117,12 @@ export function createProjectSaver(ctx: ProjectContext) {
         await fs.ensureDirectory(project, `${BODY}/${dir}`);
       }
       const folder = `${BODY}/${dir}`;
+      // A long scene's Markdown is converted ahead in slices, and its file handed to the program (one
+      // message, which holds the page) between two keys.
+      if ((scene.content?.length ?? 0) >= LONG_WRITE_CHARS) {
+        await convertAhead(portablePictures(scene.content ?? "", project));
+        await typingGap();
+      }
       const current = state().scenes.find((s) => s.id === sceneId) ?? scene;
       const name = sceneFileFor(current, folder, state().scenes);
       await fs.writeFile(project, `${folder}/${name}`, serializeSceneFile(current, pictureCodec(codec, project)));

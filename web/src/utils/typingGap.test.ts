@@ -1,0 +1,28 @@
+// @vitest-environment jsdom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { TYPING_IDLE_MS, noteTypedKey, typingGap } from "./typingGap";
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("a gap in the typing", () => {
+  it("comes at once while nobody types, after a key's change is drawn while someone does, one waiter a key", async () => {
+    await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS);
+    const done: string[] = [];
+    await typingGap().then(() => done.push("idle"));
+    expect(done).toEqual(["idle"]);
+
+    noteTypedKey();
+    void typingGap().then(() => done.push("first"));
+    void typingGap().then(() => done.push("second"));
+    await vi.advanceTimersByTimeAsync(50);
+    expect(done).toEqual(["idle"]);
+    // The next key: the first waiter runs once it is drawn, the second waits for another key.
+    noteTypedKey();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(done).toEqual(["idle", "first"]);
+    // No key for a while: the rest run.
+    await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS);
+    expect(done).toEqual(["idle", "first", "second"]);
+  });
+});
