@@ -63,6 +63,22 @@ bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
 // How many layouts over other regions each cell of a row keeps.
 constexpr std::size_t kKeptCellLayouts = 3;
 
+// Rows being measured or laid out whole on this thread: a grid in their cells is laid out to its
+// end at each of their layouts, so its own long rows gain nothing by going a region at a time.
+thread_local std::size_t t_whole_rows = 0;
+
+// Counts itself into a thread's count of layouts under way while it lives.
+class ScopeCount {
+ public:
+  explicit ScopeCount(std::size_t& count) : count_(count) { ++count_; }
+  ~ScopeCount() { --count_; }
+  ScopeCount(const ScopeCount&) = delete;
+  ScopeCount& operator=(const ScopeCount&) = delete;
+
+ private:
+  std::size_t& count_;
+};
+
 // Cell (x, y) over `regions`, measured or laid out, through its kept resumable layout gone on
 // from its latest state that holds for them, or a fresh one; nothing where the grid keeps
 // none or the cell cannot be laid out so. What it read is noted in the grid's reads.
@@ -140,12 +156,6 @@ void shrink_by_fair_shares(GridLayoutState& s, const std::vector<std::size_t>& a
 // the page's height): they are laid out again at their final width and in their own
 // regions, and only that layout warns.
 thread_local std::size_t t_measuring_columns = 0;
-struct MeasuringColumns {
-  MeasuringColumns() { ++t_measuring_columns; }
-  ~MeasuringColumns() { --t_measuring_columns; }
-  MeasuringColumns(const MeasuringColumns&) = delete;
-  MeasuringColumns& operator=(const MeasuringColumns&) = delete;
-};
 
 // The cell's horizontal inset: the sum of its left and right absolute parts and of their
 // ratios; none when it is not a cell of its own (a list's or a test's).
@@ -212,7 +222,7 @@ void set_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells,
 // Lays `m` out in no width and sets its floor.
 GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vector<MeasuredCell>& cells,
                        MeasuredCell& m) {
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   RegionSequence rs = region_single({AbsLength(0.0), m.height}, {false, false});
   auto frag = layout_grid_cell(*m.cell, engine, 0, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
@@ -297,7 +307,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
                                   const std::vector<std::size_t>& columns, AbsLength width,
                                   std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
     AbsLength w(0.0);
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
@@ -327,7 +337,7 @@ GridStep measure_auto_columns(const GridLayoutState& s, EngineContext& engine,
                               const std::vector<std::size_t>& fr_columns, AbsLength width,
                               std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : auto_columns) {
     AbsLength w(0.0);
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
@@ -410,7 +420,7 @@ GridStep shrink_to_floors(GridLayoutState& s, EngineContext& engine, std::vector
 GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
                          std::vector<AbsLength>& needed) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
       const ResolvedCell* cell = resolved_grid_entry(g, x, y);
@@ -678,6 +688,7 @@ void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, cons
 // Rows that break across regions: one frame per height.
 GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                           std::vector<AbsLength> heights, std::size_t y) {
+  ScopeCount whole(t_whole_rows);
   bool has_fr = false;
   for (const PlacedRow& r : s.region_rows) has_fr |= r.fractional;
   {
@@ -755,9 +766,8 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
 // The regions a row must span to be laid out a region at a time.
 constexpr std::size_t kPiecesAtLeast = 3;
 
-// Off by default: in some long documents (rows of tables in cells over many pages) the pieces'
-// sessions made again at every resumption cost more than the whole rows did.
-std::atomic<bool> g_rows_by_region{false};
+// On by default; tests lay rows out both ways.
+std::atomic<bool> g_rows_by_region{true};
 
 // The grid rows laid out on this thread so far: a row whose cells lay out rows of grids of
 // their own (nested lists and tables) is laid out whole, since its cells' grids are laid out
@@ -1099,7 +1109,7 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
 // Whether auto row y may be laid out as pieces: a body row of a resumable layout, kept
 // together with no other, no rowspan in it, in regions that go on.
 bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y) {
-  if (!g_rows_by_region.load(std::memory_order_relaxed)) return false;
+  if (!g_rows_by_region.load(std::memory_order_relaxed) || t_whole_rows != 0) return false;
   if (!s.reads || !s.cell_sessions || disambiguator != 0 || s.unbreakable_rows_remaining != 0 ||
       !grid_cells_laid_out_by_flow() || grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y))
     return false;
@@ -1463,6 +1473,7 @@ GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engin
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,
                                              const RowGroup* context) {
+  ScopeCount whole(t_whole_rows);
   const ResolvedGrid& g = *s.grid;
   std::vector<AbsLength> heights;
   std::vector<RowspanAside> aside;

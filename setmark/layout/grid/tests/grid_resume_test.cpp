@@ -316,5 +316,37 @@ TEST(GridResume, ARowOverManyPagesComposesRegionsInProportionToItsLength) {
   EXPECT_LT(double(twice.work), 3.3 * double(once.work)) << twice.work << " against " << once.work;
 }
 
+// A long row in a cell of a row laid out whole (a list item's long body in a long table cell, a
+// noted table under a repeated header in one) is laid out whole too: the outer row lays its
+// cells out to their end at each of its layouts, so the inner row's pieces would only be made
+// again. The same pages as with every row laid out whole, and about as many regions composed.
+TEST(GridResume, ALongRowInsideARowLaidOutWholeIsLaidOutWhole) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a long item in a long cell",
+       page + "#table(columns: (auto, 1fr), [Side], [#block[" + noted_paragraphs(12) + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" +
+           noted_paragraphs(45) + "])], [Last.])]], [Next], [Row])\nEnd"},
+      {"a noted table in a long item",
+       page + "#list([First.], [#block[" + noted_paragraphs(10) + "#table(columns: 2, table.header([Head#footnote[On every page.]], [Of it]), [Key], [#block[" +
+           noted_paragraphs(45) + "]])]], [Last.])\nEnd"},
+  };
+  for (const Case& c : cases) {
+    ResumeRun pieces = [&] {
+      RowsByRegion by_region;
+      return composed(c.markup, true);
+    }();
+    bool before = set_grid_rows_by_region(false);
+    ResumeRun whole = composed(c.markup, true);
+    set_grid_rows_by_region(before);
+    expect_resumed_alike(pieces, whole, c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 8u) << c.what;
+    EXPECT_LT(double(pieces.work), 1.1 * double(whole.work)) << c.what << ": " << pieces.work << " against " << whole.work;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
