@@ -763,8 +763,9 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   return {};
 }
 
-// The regions a row must span to be laid out a region at a time.
-constexpr std::size_t kPiecesAtLeast = 3;
+// The regions a row must span to be laid out a region at a time: over fewer, its pieces' sessions
+// and states cost more than laying it out whole again.
+constexpr std::size_t kPiecesAtLeast = 8;
 
 // On by default; tests lay rows out both ways.
 std::atomic<bool> g_rows_by_region{true};
