@@ -89,7 +89,7 @@ export function decorationsByBlock(doc: PMNode, decorations: Decoration[], previ
 
 // The starts of a document's top-level blocks, ascending.
 const startsOf = new WeakMap<PMNode, number[]>();
-function blockStarts(doc: PMNode): number[] {
+export function blockStarts(doc: PMNode): number[] {
   let starts = startsOf.get(doc);
   if (!starts) {
     const list: number[] = [];
@@ -99,19 +99,25 @@ function blockStarts(doc: PMNode): number[] {
   return starts;
 }
 
+/** The index of the last of the ascending `starts` at or before `pos` (0 when none is). */
+export function lastAtOrBefore(starts: readonly number[], pos: number): number {
+  let low = 0;
+  let high = starts.length - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if (starts[mid]! <= pos) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
 /**
  * `doc.textBetween(from, to)`, read inside the top-level block that holds the range (found by a
  * search over the blocks' starts, where the document's own lookup walks the blocks before it).
  */
 export function textBetweenInBlock(doc: PMNode, from: number, to: number): string {
   const starts = blockStarts(doc);
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >>> 1;
-    if (starts[mid]! <= from) low = mid;
-    else high = mid - 1;
-  }
+  const low = lastAtOrBefore(starts, from);
   const start = starts[low];
   const block = start === undefined ? null : doc.child(low);
   if (!block || from <= start! || to >= start! + block.nodeSize) return doc.textBetween(from, to);
