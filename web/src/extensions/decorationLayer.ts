@@ -89,7 +89,7 @@ export function decorationsByBlock(doc: PMNode, decorations: Decoration[], previ
 
 // The starts of a document's top-level blocks, ascending.
 const startsOf = new WeakMap<PMNode, number[]>();
-export function blockStarts(doc: PMNode): number[] {
+function blockStarts(doc: PMNode): number[] {
   let starts = startsOf.get(doc);
   if (!starts) {
     const list: number[] = [];
@@ -100,7 +100,7 @@ export function blockStarts(doc: PMNode): number[] {
 }
 
 /** The index of the last of the ascending `starts` at or before `pos` (0 when none is). */
-export function lastAtOrBefore(starts: readonly number[], pos: number): number {
+function lastAtOrBefore(starts: readonly number[], pos: number): number {
   let low = 0;
   let high = starts.length - 1;
   while (low < high) {

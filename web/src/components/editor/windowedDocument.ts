@@ -7,7 +7,6 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorState, Selection, Transaction } from "@tiptap/pm/state";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { DecorationSet } from "@tiptap/pm/view";
-import { blockStarts, lastAtOrBefore } from "../../extensions/decorationLayer";
 import { searchHighlightKey } from "../../extensions/SearchHighlight";
 
 /** Documents of at least this many characters (or top-level blocks) are windowed. */
@@ -52,9 +51,10 @@ export const windowedDocumentKey = new PluginKey<WindowState>("windowedDocument"
 /** The index and start of the top-level block holding `pos` (the last block for the document's end). */
 export function blockAt(doc: PMNode, pos: number): { index: number; offset: number } {
   if (doc.childCount === 0) return { index: 0, offset: 0 };
-  const starts = blockStarts(doc);
-  const index = lastAtOrBefore(starts, Math.max(0, Math.min(pos, doc.content.size)));
-  return { index, offset: starts[index]! };
+  const clamped = Math.max(0, Math.min(pos, doc.content.size));
+  const { index, offset } = (doc.content as unknown as { findIndex(pos: number): { index: number; offset: number } }).findIndex(clamped);
+  if (index >= doc.childCount) return { index: doc.childCount - 1, offset: doc.content.size - doc.lastChild!.nodeSize };
+  return { index, offset };
 }
 
 /** Adds the blocks from the one holding `from` on, while they begin before `to` (at most `max`). */
