@@ -49,6 +49,45 @@ const PROFILE_SCRIPT = `
       }
     };
   }
+  // The view update's walk of the top-level blocks, and the scroll to the caret (which lays the page out).
+  for (const [target, method, name] of [[view.docView, 'update', 'view: blocks walked'], [view, 'scrollToSelection', 'view: scroll to caret']]) {
+    const original = target[method]?.bind(target);
+    if (original) target[method] = (...args) => { const start = performance.now(); try { return original(...args); } finally { window.__profAdd(name, start); } };
+  }
+  // The stores' actions the typing sets off (the editor's write, the save, the spell checker's
+  // feed), each timed to its first pause.
+  for (const name of ['editor', 'persistence', 'spellCheck']) {
+    const store = window.__proselane[name];
+    const wrapped = {};
+    for (const [key, value] of Object.entries(store.getState())) {
+      if (typeof value !== 'function' || key.startsWith('get') || key.startsWith('is')) continue;
+      wrapped[key] = (...args) => {
+        const start = performance.now();
+        try { return value(...args); } finally { if (performance.now() - start >= 1) window.__profAdd(name + '.' + key, start); }
+      };
+    }
+    store.setState(wrapped);
+  }
+  // A key's way through the page: from the event's creation to its handler (queued behind other
+  // work), from the keydown to the edit's dispatch, and from the dispatch to the next frame drawn.
+  let keydownAt = 0;
+  for (const type of ['keydown', 'beforeinput', 'input']) {
+    view.dom.addEventListener(type, (e) => {
+      window.__profAdd('key: ' + type + ' queued', e.timeStamp);
+      if (type === 'keydown') keydownAt = performance.now();
+    }, true);
+  }
+  const dispatchEdit = view.dispatch;
+  view.dispatch = (tr) => {
+    const start = performance.now();
+    if (tr.docChanged && keydownAt) { window.__profAdd('key: keydown to dispatch', keydownAt); keydownAt = 0; }
+    const result = dispatchEdit(tr);
+    if (tr.docChanged) {
+      const end = performance.now();
+      requestAnimationFrame(() => { window.__profAdd('key: dispatch to frame', end); setTimeout(() => window.__profAdd('key: dispatch to after frame', end), 0); });
+    }
+    return result;
+  };
   let last = performance.now();
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
   setTimeout(tick, 0);`;

@@ -5,13 +5,13 @@ import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { CATEGORY_LABELS } from "../services/proofread/taxonomy";
 import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
-import { decorationLayer } from "./decorationLayer";
+import { decorationLayer, decorationsByBlock } from "./decorationLayer";
 import { issueRange, normalizeForComparison } from "./proofreadPositions";
 import "./markers.css";
 
 export const proofreadHighlightKey = new PluginKey<DecorationSet>("proofreadHighlight");
 
-function buildMarks(state: EditorState): DecorationSet {
+function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet {
   if (!useEditorStore.getState().proofreadOpen) return DecorationSet.empty;
   const doc = state.doc;
   const taken = new Set<string>();
@@ -33,7 +33,7 @@ function buildMarks(state: EditorState): DecorationSet {
       }),
     );
   }
-  return DecorationSet.create(doc, decorations);
+  return decorationsByBlock(doc, decorations, previous);
 }
 
 /** Rebuilds the marks when the merged list or the panel's state changes. */

@@ -2,6 +2,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { decorationsByBlock } from "./decorationLayer";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
 import { forEachMatch, parseSearchTerm, PatternCache } from "../services/search/searchPattern";
 import { useEditorStore } from "../stores/editorStore";
@@ -25,7 +26,7 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
 }
 
 /** Inline decorations for every match in each text node; the active one gets its own class. */
-export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange = null): DecorationSet {
+export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange = null, previous?: DecorationSet): DecorationSet {
   const decorations: Decoration[] = [];
   let n = 0;
   doc.descendants((node, pos) => {
@@ -39,17 +40,17 @@ export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: num
       );
     });
   });
-  return DecorationSet.create(doc, decorations);
+  return decorationsByBlock(doc, decorations, previous);
 }
 
-function currentDecorations(doc: PMNode, cache: PatternCache): DecorationSet {
+function currentDecorations(doc: PMNode, cache: PatternCache, previous?: DecorationSet): DecorationSet {
   const s = useFindReplaceStore.getState();
   if (!s.isOpen || s.searchTerm === "" || s.regexError) return DecorationSet.empty;
   const re = cache.get(parseSearchTerm(s.searchTerm).term, s);
   if (!re) return DecorationSet.empty;
   const ed = useEditorStore.getState();
   const openId = ed.activeSceneId ?? ed.activeSectionId;
-  return buildSearchDecorations(doc, re, localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId), selectionRange(s));
+  return buildSearchDecorations(doc, re, localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId), selectionRange(s), previous);
 }
 
 export const SearchHighlight = Extension.create({
@@ -76,7 +77,7 @@ export const SearchHighlight = Extension.create({
             // A closed panel leaves no marks behind, whatever the step.
             if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
-            return currentDecorations(newState.doc, cache);
+            return currentDecorations(newState.doc, cache, tr.docChanged ? old.map(tr.mapping, tr.doc) : old);
           },
         },
         props: {

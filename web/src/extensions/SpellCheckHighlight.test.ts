@@ -50,13 +50,14 @@ describe("the spelling marks after a check", () => {
     return at < 0 ? [] : [{ word, from: p.startPos + at, to: p.startPos + at + word.length }];
   };
 
-  const CASES: [string, (ps: ParagraphToCheck[]) => [ParagraphToCheck[], Map<string, SpellFinding[]>], boolean][] = [
-    ["one block gets a mark", (ps) => [[ps[1]!], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")], [ps[1]!.key, findingsOf(ps[1]!, "wrod")]])], true],
-    ["one block loses its mark", (ps) => [[ps[0]!], new Map()], true],
-    ["a block checked before an edit moved it", (ps) => [[{ ...ps[1]!, startPos: ps[1]!.startPos + 3 }], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")]])], false],
+  const CASES: [string, (ps: ParagraphToCheck[]) => [ParagraphToCheck[], Map<string, SpellFinding[]>]][] = [
+    ["one block gets a mark", (ps) => [[ps[1]!], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")], [ps[1]!.key, findingsOf(ps[1]!, "wrod")]])]],
+    ["one block loses its mark", (ps) => [[ps[0]!], new Map()]],
+    // All are built again: the checked block is no longer where the check saw it.
+    ["a block checked before an edit moved it", (ps) => [[{ ...ps[1]!, startPos: ps[1]!.startPos + 3 }], new Map([[ps[0]!.key, findingsOf(ps[0]!, "teh")]])]],
   ];
 
-  it.each(CASES)("are the marks built afresh when %s, and the other blocks keep theirs", (_name, check, inPart) => {
+  it.each(CASES)("are the marks built afresh when %s, and the other blocks keep theirs", (_name, check) => {
     editor = new Editor({
       element: document.createElement("div"),
       extensions: createEditorExtensions({ withViews: false }),
@@ -70,9 +71,9 @@ describe("the spelling marks after a check", () => {
     useSpellCheckStore.setState({ misspelledWords: new Map([...found, [ps[2]!.key, findingsOf(ps[2]!, "lien")]]) });
     editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, { paragraphs: checked }));
     const inParts = marks(editor);
-    // The third block's mark is the very decoration it had, when only a part was built again.
-    const third = spellCheckHighlightKey.getState(editor.state)!.find(ps[2]!.startPos, ps[2]!.startPos + 9);
-    expect(third[0]!.spec === before.find(ps[2]!.startPos, ps[2]!.startPos + 9)[0]!.spec).toBe(inPart);
+    // The third block's marks are the very set it had, also when all were built again.
+    const third = spellCheckHighlightKey.getState(editor.state)!;
+    expect(third.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2))).toBe(before.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2)));
     editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
     expect(inParts).toEqual(marks(editor));
   });

@@ -6,7 +6,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
-import { decorationLayer } from "./decorationLayer";
+import { decorationLayer, decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
@@ -15,12 +15,13 @@ export const spellCheckHighlightKey = new PluginKey<DecorationSet>("spellCheckHi
 export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
 
-function buildMarks(state: EditorState): DecorationSet {
+/** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
+function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
   if (!enabled || !ready) return DecorationSet.empty;
   const decorations: Decoration[] = [];
   for (const findings of misspelledWords.values()) marksOf(state, findings, decorations);
-  return DecorationSet.create(state.doc, decorations);
+  return decorationsByBlock(state.doc, decorations, previous);
 }
 
 /** The marks of findings that still stand over their word. */
@@ -32,7 +33,7 @@ function marksOf(state: EditorState, findings: readonly SpellFinding[], into: De
     if (ignoredWords.has(lower) || from < 0 || to > size || from >= to) continue;
     let text: string;
     try {
-      text = state.doc.textBetween(from, to);
+      text = textBetweenInBlock(state.doc, from, to);
     } catch {
       continue;
     }
@@ -50,12 +51,12 @@ function updateMarks(state: EditorState, previous: DecorationSet, change: object
   if (!enabled || !ready) return DecorationSet.empty;
   const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
   // Many blocks (a first check): built afresh at once.
-  if (paragraphs.length > MARKS_IN_PART_MAX) return buildMarks(state);
+  if (paragraphs.length > MARKS_IN_PART_MAX) return buildMarks(state, previous);
   let set = previous;
   const added: Decoration[] = [];
   for (const { key, text, startPos } of paragraphs) {
     const block = startPos >= 1 && startPos <= state.doc.content.size ? state.doc.nodeAt(startPos - 1) : null;
-    if (!block?.isTextblock || block.textContent !== text) return buildMarks(state);
+    if (!block?.isTextblock || block.textContent !== text) return buildMarks(state, previous);
     set = set.remove(set.find(startPos - 1, startPos - 1 + block.nodeSize));
     marksOf(state, misspelledWords.get(key) ?? [], added);
   }

@@ -23,7 +23,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { readAhead, readContent, readInSlices } from "./documentSnapshot";
+import { documentEmpty, readAhead, readContent, readInSlices } from "./documentSnapshot";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
@@ -123,7 +123,7 @@ function ManuscriptEditorBody() {
     onUpdate: ({ editor, transaction }) => {
       // Before its first document the instance holds nothing of the author's (that document replaces it).
       if (openedFor.current !== editor) return;
-      setIsEmpty(editor.isEmpty);
+      setIsEmpty(documentEmpty(editor.state.doc));
       // While a scene loads, only the author's own edits (typing, paste, commands: steps that
       // scroll to the caret) count; steps the framework adds to the fresh document do not.
       if (loading.current) {
@@ -238,7 +238,7 @@ function ManuscriptEditorBody() {
     authorEditedDuringLoad.current = false;
     replaceDocument(editor, html);
     const stopReading = readAhead(editor.state.doc, editor.schema);
-    setIsEmpty(editor.isEmpty);
+    setIsEmpty(documentEmpty(editor.state.doc));
     const direction = scrollDirection.current;
     scrollDirection.current = null;
     const frame = requestAnimationFrame(() => {

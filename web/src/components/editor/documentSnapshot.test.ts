@@ -78,6 +78,13 @@ describe("reading a document ahead", () => {
   });
 });
 
+describe("whether a document is empty", () => {
+  it.each([...CASES, ["two empty paragraphs", "<p></p><p></p>"], ["an empty heading after an empty paragraph", "<p></p><h2></h2>"], ["text after empty blocks", "<p></p><p></p><p>x</p>"], ["an empty list item", "<ul><li><p></p></li></ul>"]])("%s: as the editor says", (_name, html) => {
+    const ed = make(html);
+    expect(snapshot.documentEmpty(ed.state.doc)).toBe(ed.isEmpty);
+  });
+});
+
 describe("the content the editor writes back", () => {
   it.each([
     ["an empty text", "", ""],

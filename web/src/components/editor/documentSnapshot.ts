@@ -4,6 +4,7 @@
 // same as `editor.getHTML()` and the character-count extension's `words()`: the document's HTML
 // is its top-level blocks' HTML in a row, and the blocks' texts are joined by a space, which the
 // word count splits at.
+import { isNodeEmpty } from "@tiptap/core";
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer, Fragment } from "@tiptap/pm/model";
 import { countEditorWords } from "../../extensions/wordCount";
@@ -75,6 +76,12 @@ export async function readInSlices(doc: PMNode, schema: Schema, sliceMs = 6, can
     do readBlock(doc.child(index++), serializer);
     while (index < doc.childCount && performance.now() - start < sliceMs);
   }
+}
+
+/** `editor.isEmpty`, answered at the first block with text (a long scene's first) instead of after every block. */
+export function documentEmpty(doc: PMNode): boolean {
+  for (let i = 0; i < doc.childCount; i++) if (!isNodeEmpty(doc.child(i))) return false;
+  return true;
 }
 
 /** Whether the document holds nothing: one empty paragraph, as the editor makes for an empty text. */

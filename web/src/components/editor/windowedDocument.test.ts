@@ -6,7 +6,7 @@ import { docMatches, replaceMatchesInTr } from "../../services/search/editorSear
 import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
-import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blocksToShow, windowedDocumentKey } from "./windowedDocument";
+import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
 import { PLACEHOLDER, pageBlocks } from "./windowedViews";
 
 let editor: Editor | null = null;
@@ -73,6 +73,18 @@ describe("the blocks a windowed document shows", () => {
     const at = (i: number) => startOf(editor!, i < 0 ? n + i : i) + 1;
     const shown = blocksToShow(d, viewport && { from: startOf(editor!, viewport[0]), to: startOf(editor!, viewport[1] + 1) }, { from: at(a), to: at(b) }, extra === null ? [] : [at(extra)]);
     expect(shown).toEqual(expected(n).map((i) => startOf(editor!, i)));
+  });
+});
+
+describe("the block holding a position", () => {
+  it("is the block that starts at or before it, the last one at the document's end", () => {
+    const doc = open(`<p>One</p><p></p>${blockHtml(9)}<h2>Two</h2>`).state.doc;
+    for (let pos = -2; pos <= doc.content.size + 2; pos++) {
+      let index = 0;
+      let offset = 0;
+      while (index < doc.childCount - 1 && offset + doc.child(index).nodeSize <= pos) offset += doc.child(index++).nodeSize;
+      expect(blockAt(doc, pos), String(pos)).toEqual({ index, offset });
+    }
   });
 });
 
