@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -194,7 +196,8 @@ std::optional<std::expected<MessagePiece, std::string>> read_message_piece(std::
 
 struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::State> {
   struct Entry {
-    std::string text;
+    std::vector<std::string> text;  // the call's text, in the pieces it came in
+    std::size_t size = 0;
     CallOrigin origin;
     ReplyPtr reply;
     std::optional<std::expected<ChannelMessage, std::string>> decoded;
@@ -203,7 +206,8 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   struct Assembly {
     long long call = 0;
     long long next = 0;
-    std::string text;
+    std::vector<std::string> text;
+    std::size_t size = 0;
     CallOrigin origin;
   };
 
@@ -212,8 +216,14 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   bool decoding = false;
   std::optional<Assembly> open;
 
-  static std::expected<ChannelMessage, std::string> decode(std::string_view text) {
+  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces) {
     try {
+      if (pieces.size() == 1) return decode_channel_message(pieces[0]);
+      std::size_t size = 0;
+      for (auto& p : pieces) size += p.size();
+      std::string text;
+      text.reserve(size);
+      for (auto& p : pieces) text.append(std::exchange(p, {}));
       return decode_channel_message(text);
     } catch (...) {
       return std::unexpected(answer_for_exception("a command message"));
@@ -221,8 +231,16 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   }
 
   void take(std::string_view text, CallOrigin origin, ReplyPtr reply) {
-    if (queue.empty() && text.size() <= kInlineDecodeBytes) return route(decode(text), std::move(origin), reply);
-    queue.push_back(Entry{std::string(text), std::move(origin), std::move(reply), std::nullopt});
+    if (queue.empty() && text.size() <= kInlineDecodeBytes) {
+      std::expected<ChannelMessage, std::string> msg;
+      try {
+        msg = decode_channel_message(text);
+      } catch (...) {
+        msg = std::unexpected(answer_for_exception("a command message"));
+      }
+      return route(std::move(msg), std::move(origin), reply);
+    }
+    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt});
     pump();
   }
 
@@ -233,33 +251,35 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     };
     if (piece.index == 0) {
       if (open) return fail(fmt::format("call {} began before call {} had all its pieces", piece.call, open->call));
-      open = Assembly{piece.call, 0, {}, origin};
+      open = Assembly{piece.call, 0, {}, 0, origin};
     } else if (!open || open->call != piece.call || open->next != piece.index) {
       return fail(fmt::format("piece {} of call {} came without the piece before it", piece.index + 1, piece.call));
     }
     if (origin.url != open->origin.url || origin.window_label != open->origin.window_label)
       return fail(fmt::format("the pieces of call {} came from different pages", piece.call));
-    if (open->text.size() + piece.text.size() > kMaxMessageBytes)
+    if (open->size + piece.text.size() > kMaxMessageBytes)
       return fail(fmt::format("call {} is longer than the limit of {} bytes", piece.call, kMaxMessageBytes));
-    open->text.append(piece.text);
+    // Kept as it came: the main loop copies each piece once and the worker joins them.
+    open->text.emplace_back(piece.text);
+    open->size += piece.text.size();
     ++open->next;
     if (!piece.last) return reply->resolve(nullptr);
     Assembly whole = std::move(*open);
     open.reset();
-    queue.push_back(Entry{std::move(whole.text), std::move(whole.origin), std::move(reply), std::nullopt});
+    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt});
     pump();
   }
 
   void pump() {
     while (!queue.empty() && !decoding) {
       Entry& first = queue.front();
-      if (!first.decoded && first.text.size() > kInlineDecodeBytes) {
+      if (!first.decoded && first.size > kInlineDecodeBytes) {
         decoding = true;
         std::weak_ptr<State> weak = weak_from_this();
-        auto text = std::make_shared<std::string>(std::move(first.text));
+        auto text = std::make_shared<std::vector<std::string>>(std::move(first.text));
         run_async([weak, text] {
           auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text));
-          std::string().swap(*text);
+          text->clear();
           run_on_main([weak, decoded] {
             auto self = weak.lock();
             if (!self) return;
