@@ -49,7 +49,7 @@ function withoutUndefined(args: object): Record<string, unknown> {
  */
 export const PIECE_CHARS = 256 * 1024;
 /** Pieces sent in one turn of the page, for at most about this long (ms), in a gap of the typing. */
-const PIECE_TURN_MS = 4;
+export const PIECE_TURN_MS = 4;
 
 // A part of a message's text: a string argument longer than a piece is escaped as it is sent.
 type Part = string | { long: string };
