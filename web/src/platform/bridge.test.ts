@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PIECE_CHARS, invoke } from "./bridge";
 import type { HostKit } from "./bridge";
 
@@ -51,11 +51,17 @@ describe("the bridge's long calls", () => {
     const cases: [string, Record<string, unknown>][] = [
       ["plugin:fs|write_text_file_atomic", { path: "/p/scene.md", contents, expect: "12:abc" }],
       ["journal_write", { project: "/p", scene: "s1", html: `<p>${contents}</p>`, seq: 4 }],
-      ["nested", { chapters: [{ html: contents }, { html: "short" }], n: 1 }],
+      ["nested", { before: [{ path: "/p/1.md", contents, skip: undefined }, { html: "short", f: () => 1 }, undefined], n: 1 }],
+      ["deeper", { a: { b: { c: { d: { e: { f: { g: contents } } } } } }, when: new Date(0), none: null }],
     ];
     for (const [cmd, args] of cases) {
       posted.length = 0;
+      const stringify = vi.spyOn(JSON, "stringify");
       await expect(invoke(cmd, args)).resolves.toBe("done");
+      // No long text was escaped in one go: the page is held a piece at a time.
+      const longest = Math.max(...stringify.mock.results.map((r) => (typeof r.value === "string" ? r.value.length : 0)));
+      stringify.mockRestore();
+      if (cmd !== "deeper") expect(longest).toBeLessThan(PIECE_CHARS * 2);
       expect(posted.length).toBeGreaterThan(2);
       const headers = posted.map(headerOf);
       expect(new Set(headers.map((h) => h.call)).size).toBe(1);

@@ -51,30 +51,63 @@ export const PIECE_CHARS = 256 * 1024;
 /** Pieces sent in one turn of the page, for at most about this long (ms), in a gap of the typing. */
 export const PIECE_TURN_MS = 4;
 
-// A part of a message's text: a string argument longer than a piece is escaped as it is sent.
+// A part of a message's text: a string longer than a piece is escaped as it is sent.
 type Part = string | { long: string };
 
-function messageParts(name: string, args: Record<string, unknown>): { parts: Part[]; size: number } {
-  const parts: Part[] = [`{"cmd":${JSON.stringify(name)},"args":{`];
-  let size = 0;
-  let comma = "";
-  try {
-    for (const [key, value] of Object.entries(args)) {
-      if (typeof value === "string" && value.length > PIECE_CHARS) {
-        parts.push(`${comma}${JSON.stringify(key)}:"`, { long: value }, '"');
-        size += value.length;
-      } else {
-        const text = JSON.stringify(value);
-        if (text === undefined) continue;
-        parts.push(`${comma}${JSON.stringify(key)}:${text}`);
-      }
-      comma = ",";
+// Plain maps and lists this deep are written part by part, so that a long string inside them is
+// escaped in pieces too; deeper values are written whole.
+const PARTS_DEPTH = 6;
+
+// Puts the JSON text of `value` into `parts` as JSON.stringify writes it; false for a value it
+// leaves out (undefined, a function).
+function pushValue(parts: Part[], value: unknown, depth: number): boolean {
+  if (typeof value === "string" && value.length > PIECE_CHARS) {
+    parts.push('"', { long: value }, '"');
+    return true;
+  }
+  if (depth < PARTS_DEPTH && typeof value === "object" && value !== null && !("toJSON" in value)) {
+    if (Array.isArray(value)) {
+      parts.push("[");
+      value.forEach((item, i) => {
+        if (i > 0) parts.push(",");
+        if (!pushValue(parts, item, depth + 1)) parts.push("null");
+      });
+      parts.push("]");
+      return true;
     }
+    const proto = Object.getPrototypeOf(value);
+    if (proto === Object.prototype || proto === null) {
+      parts.push("{");
+      let comma = "";
+      for (const [key, item] of Object.entries(value)) {
+        const mark = parts.length;
+        parts.push(`${comma}${JSON.stringify(key)}:`);
+        if (!pushValue(parts, item, depth + 1)) {
+          parts.length = mark;
+          continue;
+        }
+        comma = ",";
+      }
+      parts.push("}");
+      return true;
+    }
+  }
+  const text = JSON.stringify(value);
+  if (text === undefined) return false;
+  parts.push(text);
+  return true;
+}
+
+function messageParts(name: string, args: Record<string, unknown>): { parts: Part[]; size: number } {
+  const parts: Part[] = [`{"cmd":${JSON.stringify(name)},"args":`];
+  try {
+    pushValue(parts, args, 0);
   } catch (e) {
     throw `hostkit.invoke: the arguments of ${name} cannot be sent: ${e instanceof Error ? e.message : String(e)}`;
   }
-  parts.push("}}");
-  for (const part of parts) if (typeof part === "string") size += part.length;
+  parts.push("}");
+  let size = 0;
+  for (const part of parts) size += typeof part === "string" ? part.length : part.long.length;
   return { parts, size };
 }
 
