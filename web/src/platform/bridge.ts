@@ -151,34 +151,32 @@ type Post = (message: string) => Promise<unknown>;
 let nextPiecedCall = 1;
 
 // Sends the pieces a few at a time, each turn in a gap of the typing; the answer is the last
-// piece's. A piece refused ends the call (the program has dropped what it had of it).
+// piece's. A piece refused ends the call (the program has dropped what it had of it); the pieces
+// are not waited for one by one.
 async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answer: Promise<unknown> }> {
   const call = nextPiecedCall++;
   const pieces = messagePieces(parts);
+  const acks: Promise<unknown>[] = [];
+  const refusal: { refused: boolean; error?: unknown } = { refused: false };
   let index = 0;
   let current = pieces.next();
   for (;;) {
     await nextTask();
     await typingGap();
+    if (refusal.refused) return { answer: Promise.reject(refusal.error) };
     const start = performance.now();
-    const acks: Promise<unknown>[] = [];
-    for (;;) {
+    do {
       const next = pieces.next();
       const last = next.done === true;
       const text = `piece {"call":${call},"index":${index++},"last":${last}}\n${current.done ? "" : current.value}`;
       current = next;
-      if (last) {
-        const answer = Promise.all([...acks, post(text)]).then((all) => all[all.length - 1]);
-        return { answer };
-      }
-      acks.push(post(text));
-      if (performance.now() - start >= PIECE_TURN_MS) break;
-    }
-    try {
-      await Promise.all(acks);
-    } catch (error) {
-      return { answer: Promise.reject(error) };
-    }
+      const ack = post(text);
+      if (last) return { answer: Promise.all([...acks, ack]).then((all) => all[all.length - 1]) };
+      acks.push(ack);
+      ack.catch((error: unknown) => {
+        if (!refusal.refused) Object.assign(refusal, { refused: true, error });
+      });
+    } while (performance.now() - start < PIECE_TURN_MS);
   }
 }
 
