@@ -239,11 +239,18 @@ for (let run = 1; run <= RUNS; run++) {
       }
 
       const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
+      const savePageStart = PROFILE ? await app.client.executeScript('return performance.now()', []) : 0;
       const saveStart = Date.now();
       await menu(app, 'save');
       await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
         return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty`, 300_000);
       const save = Date.now() - saveStart;
+      if (PROFILE) {
+        // The save's messages on the page's clock: the long calls' pieces and the other posts.
+        const posts = (await app.client.executeScript('return window.__prof', [])).filter(([n, s0]) => n.startsWith('channel:') && s0 >= savePageStart);
+        const line = posts.map(([n, s0, d]) => `${n.replace('channel: post', '').trim() || 'post'} ${(s0 - savePageStart).toFixed(0)}+${d.toFixed(0)}`);
+        console.log(`save: ${posts.length} posts after the request (ms from it): ${line.join(', ')}`);
+      }
       const file = readFileSync(sceneFile, 'utf8');
       assert.ok(file.endsWith('The last line of the long scene.\n'), 'the saved scene is whole');
       assert.equal((file.match(/q/g) ?? []).length - qsBefore, typed, 'every typed key is in the saved file');

@@ -1,5 +1,4 @@
 import { nextTask } from "../utils/nextTask";
-import { typingGap } from "../utils/typingGap";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
@@ -48,7 +47,7 @@ function withoutUndefined(args: object): Record<string, unknown> {
  * by one long text; a long string argument is escaped a piece at a time.
  */
 export const PIECE_CHARS = 256 * 1024;
-/** Pieces sent in one turn of the page, for at most about this long (ms), in a gap of the typing. */
+/** Pieces sent in one turn of the page, for at most about this long (ms); keys come in between. */
 export const PIECE_TURN_MS = 4;
 
 // A part of a message's text: a string longer than a piece is escaped as it is sent.
@@ -150,7 +149,7 @@ function* messagePieces(parts: readonly Part[]): Generator<string> {
 type Post = (message: string) => Promise<unknown>;
 let nextPiecedCall = 1;
 
-// Sends the pieces a few at a time, each turn in a gap of the typing; the answer is the last
+// Sends the pieces a few at a time, a turn of the page each; the answer is the last
 // piece's. A piece refused ends the call (the program has dropped what it had of it); the pieces
 // are not waited for one by one.
 async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answer: Promise<unknown> }> {
@@ -162,7 +161,6 @@ async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answe
   let current = pieces.next();
   for (;;) {
     await nextTask();
-    await typingGap();
     if (refusal.refused) return { answer: Promise.reject(refusal.error) };
     const start = performance.now();
     do {
