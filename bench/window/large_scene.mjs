@@ -32,7 +32,8 @@ const chapterOf = (mb) => `scene-${mb}mb`;
 // call `window.__profAdd(name, start)`, and a chain of zero timeouts notes each stretch over 30 ms
 // in which the page could not run a task; for each key that waited over 300 ms, what the page did
 // in the second before it (keys that wait while the page did nothing waited on the program's own
-// thread, which hands the keys to the page).
+// thread, which hands the keys to the page). The channel's posts, and long texts made by
+// JSON.stringify and TextEncoder, are timed too.
 const PROFILE = process.env.BENCH_PROFILE === '1';
 const PROFILE_SCRIPT = `
   window.__prof = [];
@@ -87,6 +88,27 @@ const PROFILE_SCRIPT = `
       requestAnimationFrame(() => { window.__profAdd('key: dispatch to frame', end); setTimeout(() => window.__profAdd('key: dispatch to after frame', end), 0); });
     }
     return result;
+  };
+  // The channel's messages and the long texts made for them.
+  const handler = window.webkit.messageHandlers.hostkit;
+  const post = handler.postMessage.bind(handler);
+  handler.postMessage = (message) => {
+    const start = performance.now();
+    try { return post(message); } finally {
+      window.__profAdd(message.startsWith('piece ') ? 'channel: post a piece' : message.length > 262144 ? 'channel: post a long message' : 'channel: post', start);
+    }
+  };
+  const stringify = JSON.stringify;
+  JSON.stringify = (...args) => {
+    const start = performance.now();
+    const out = stringify(...args);
+    if (out && out.length > 100000) window.__profAdd('JSON.stringify of a long text', start);
+    return out;
+  };
+  const encode = TextEncoder.prototype.encode;
+  TextEncoder.prototype.encode = function (text) {
+    const start = performance.now();
+    try { return encode.call(this, text); } finally { if (text && text.length > 100000) window.__profAdd('TextEncoder.encode of a long text', start); }
   };
   let last = performance.now();
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
@@ -256,11 +278,18 @@ for (let run = 1; run <= RUNS; run++) {
       }
 
       const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
+      const savePageStart = PROFILE ? await app.client.executeScript('return performance.now()', []) : 0;
       const saveStart = Date.now();
       await menu(app, 'save');
       await app.waitFor(`const p = window.__proselane.persistence.getState(); const e = window.__proselane.editor.getState();
         return p.lastSavedAt !== ${JSON.stringify(before)} && !p.isSaving && !e.isDirty`, 300_000);
       const save = Date.now() - saveStart;
+      if (PROFILE) {
+        // The save's messages on the page's clock: the long calls' pieces and the other posts.
+        const posts = (await app.client.executeScript('return window.__prof', [])).filter(([n, s0]) => n.startsWith('channel:') && s0 >= savePageStart);
+        const line = posts.map(([n, s0, d]) => `${n.replace('channel: post', '').trim() || 'post'} ${(s0 - savePageStart).toFixed(0)}+${d.toFixed(0)}`);
+        console.log(`save: ${posts.length} posts after the request (ms from it): ${line.join(', ')}`);
+      }
       const file = readFileSync(sceneFile, 'utf8');
       assert.ok(file.endsWith('The last line of the long scene.\n'), 'the saved scene is whole');
       assert.equal((file.match(/q/g) ?? []).length - qsBefore, typed, 'every typed key is in the saved file');

@@ -49,7 +49,8 @@ const editorDoc = `document.querySelector('[data-editor-scroll] .ProseMirror').e
 test('a 5 MB scene opens, and the words typed into it with real keys are saved to its file whole', async (t) => {
   app = await launch('large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
-  const body = `${prose(5 * MB)}\n\n${LAST}`;
+  // Letters of two, three and four UTF-8 bytes (a pair of UTF-16 units), wherever the pieces of the save's message end.
+  const body = `${prose(5 * MB, 'The rain kept falling on the orchard — “nobody” came to pick the apples, Fluß, café, 😀.')}\n\n${LAST}`;
   const dir = path.join(books, 'one-long-scene');
   writeChapterProject(dir, { id: 'p-long', title: 'One Long Scene', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--novel.md', 'Novel', body]] });
   const file = path.join(dir, 'content/body/novel/001--novel.md');
@@ -62,15 +63,21 @@ test('a 5 MB scene opens, and the words typed into it with real keys are saved t
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters`, 60_000);
   assert.deepEqual(await app.client.executeScript('return window.__proselane.persistence.getState().loadWarnings', []), []);
 
+  // The messages the page sends the program, counted (the journal's and the save's go as pieces of long calls).
+  await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h);
+    window.__pieces = 0; h.postMessage = (m) => { if (m.startsWith('piece ')) window.__pieces++; return post(m); };`, []);
   const typed = ' The harbour lights came on, one by one.';
   await caretAtEnd(app);
   typeKeys(app, typed);
   await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
   await saveFromMenu(app);
+  const pieces = await app.client.executeScript('return window.__pieces', []);
 
   const [, header, savedBody] = /^---\n([\s\S]*?)\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
   assert.match(header, /^id: s1\ntitle: Novel\n/);
   assert.ok(savedBody === `${body}${typed}\n`, 'the saved scene is the whole text with the typed words at its end');
+  // At least the scene file's message went in pieces of 256 K characters.
+  assert.ok(pieces >= Math.floor(body.length / (256 * 1024)), `the long messages went as ${pieces} pieces`);
 });
 
 // The paragraph of the editor's document that holds `text`, with its index, and whether the page draws it.

@@ -29,6 +29,12 @@ const char* bridge_script() {
     } catch (e) {
       throw `hostkit.invoke: the arguments of ${cmd} cannot be sent: ${e && e.message ? e.message : e}`;
     }
+    return post(message);
+  }
+
+  // Sends a message text made by the page itself: a whole call or a piece of a long one.
+  async function post(message) {
+    if (typeof message !== 'string') throw `hostkit.post: the message must be a text, not ${kind(message)}`;
     const answer = JSON.parse(await handler.postMessage(message));
     if (answer.ok) return answer.value;
     throw answer.error;
@@ -80,7 +86,7 @@ const char* bridge_script() {
     },
   });
   Object.defineProperty(window, 'hostkit', {
-    value: Object.freeze({ invoke, listen, unlisten, channel }),
+    value: Object.freeze({ invoke, post, listen, unlisten, channel }),
   });
 
   // Links meant for a new window open in the system's browser or mail program.

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -138,9 +140,19 @@ std::expected<ChannelMessage, std::string> decode_channel_message(std::string_vi
 }
 
 void route_message(const ChannelTargets& to, std::string_view text, CallOrigin origin, ReplyPtr reply) {
+  std::expected<ChannelMessage, std::string> msg;
+  try {
+    msg = decode_channel_message(text);
+  } catch (...) {
+    return reply->reject(answer_for_exception("a command message"));
+  }
+  route_decoded(to, std::move(msg), std::move(origin), std::move(reply));
+}
+
+void route_decoded(const ChannelTargets& to, std::expected<ChannelMessage, std::string> msg, CallOrigin origin,
+                   ReplyPtr reply) {
   std::string name = "a command message";
   try {
-    auto msg = decode_channel_message(text);
     if (!msg) return reply->reject(msg.error());
     name = msg->cmd;
     if (name.starts_with("plugin:")) return route_plugin_call(to, *msg, std::move(origin), reply);
@@ -150,6 +162,160 @@ void route_message(const ChannelTargets& to, std::string_view text, CallOrigin o
     reply->reject(answer_for_exception(name));
   }
 }
+
+std::optional<std::expected<MessagePiece, std::string>> read_message_piece(std::string_view message) {
+  if (!message.starts_with(kPiecePrefix)) return std::nullopt;
+  auto bad = [](std::string_view cause) -> std::expected<MessagePiece, std::string> {
+    return std::unexpected(invalid(fmt::format("a piece of a long call {}", cause)));
+  };
+  std::string_view rest = message.substr(kPiecePrefix.size());
+  auto end = rest.find('\n');
+  if (end == std::string_view::npos) return bad("has no end to its header");
+  auto header = parse_bounded_json(rest.substr(0, end), 2);
+  if (!header) return bad(fmt::format("has a header that is {}", header.error()));
+  if (!header->is_object()) return bad("has a header that is not a map");
+  MessagePiece piece;
+  std::size_t found = 0;
+  for (auto& [key, value] : header->items()) {
+    if (key == "last") {
+      if (!value.is_boolean()) return bad(fmt::format("has `last` {}, expected a boolean", describe_json_value(value)));
+      piece.last = value.get<bool>();
+    } else if (key == "call" || key == "index") {
+      if (!value.is_number_integer() || value.get<long long>() < 0)
+        return bad(fmt::format("has `{}` {}, expected a whole number", key, describe_json_value(value)));
+      (key == "call" ? piece.call : piece.index) = value.get<long long>();
+    } else {
+      return bad(fmt::format("has an unknown field `{}`", key));
+    }
+    ++found;
+  }
+  if (found != 3) return bad("needs `call`, `index` and `last` in its header");
+  piece.text = rest.substr(end + 1);
+  return piece;
+}
+
+struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::State> {
+  struct Entry {
+    std::vector<std::string> text;  // the call's text, in the pieces it came in
+    std::size_t size = 0;
+    CallOrigin origin;
+    ReplyPtr reply;
+    std::optional<std::expected<ChannelMessage, std::string>> decoded;
+  };
+  // The call whose pieces are coming.
+  struct Assembly {
+    long long call = 0;
+    long long next = 0;
+    std::vector<std::string> text;
+    std::size_t size = 0;
+    CallOrigin origin;
+  };
+
+  Route route;
+  std::deque<Entry> queue;  // whole calls not yet routed; the first may be decoding
+  bool decoding = false;
+  std::optional<Assembly> open;
+
+  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces) {
+    try {
+      if (pieces.size() == 1) return decode_channel_message(pieces[0]);
+      std::size_t size = 0;
+      for (auto& p : pieces) size += p.size();
+      std::string text;
+      text.reserve(size);
+      for (auto& p : pieces) text.append(std::exchange(p, {}));
+      return decode_channel_message(text);
+    } catch (...) {
+      return std::unexpected(answer_for_exception("a command message"));
+    }
+  }
+
+  void take(std::string_view text, CallOrigin origin, ReplyPtr reply) {
+    if (queue.empty() && text.size() <= kInlineDecodeBytes) {
+      std::expected<ChannelMessage, std::string> msg;
+      try {
+        msg = decode_channel_message(text);
+      } catch (...) {
+        msg = std::unexpected(answer_for_exception("a command message"));
+      }
+      return route(std::move(msg), std::move(origin), reply);
+    }
+    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt});
+    pump();
+  }
+
+  void add(const MessagePiece& piece, CallOrigin origin, ReplyPtr reply) {
+    auto fail = [&](std::string cause) {
+      open.reset();
+      reply->reject(invalid(fmt::format("{}; the call is dropped", cause)));
+    };
+    if (piece.index == 0) {
+      if (open) return fail(fmt::format("call {} began before call {} had all its pieces", piece.call, open->call));
+      open = Assembly{piece.call, 0, {}, 0, origin};
+    } else if (!open || open->call != piece.call || open->next != piece.index) {
+      return fail(fmt::format("piece {} of call {} came without the piece before it", piece.index + 1, piece.call));
+    }
+    if (origin.url != open->origin.url || origin.window_label != open->origin.window_label)
+      return fail(fmt::format("the pieces of call {} came from different pages", piece.call));
+    if (open->size + piece.text.size() > kMaxMessageBytes)
+      return fail(fmt::format("call {} is longer than the limit of {} bytes", piece.call, kMaxMessageBytes));
+    // Kept as it came: the main loop copies each piece once and the worker joins them.
+    open->text.emplace_back(piece.text);
+    open->size += piece.text.size();
+    ++open->next;
+    if (!piece.last) return reply->resolve(nullptr);
+    Assembly whole = std::move(*open);
+    open.reset();
+    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt});
+    pump();
+  }
+
+  void pump() {
+    while (!queue.empty() && !decoding) {
+      Entry& first = queue.front();
+      if (!first.decoded && first.size > kInlineDecodeBytes) {
+        decoding = true;
+        std::weak_ptr<State> weak = weak_from_this();
+        auto text = std::make_shared<std::vector<std::string>>(std::move(first.text));
+        run_async([weak, text] {
+          auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text));
+          text->clear();
+          run_on_main([weak, decoded] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->queue.front().decoded = std::move(*decoded);
+            self->decoding = false;
+            self->pump();
+          });
+        });
+        return;
+      }
+      Entry entry = std::move(first);
+      queue.pop_front();
+      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text), std::move(entry.origin), entry.reply);
+    }
+  }
+};
+
+InboundChannel::InboundChannel(Route route) : state_(std::make_shared<State>()) { state_->route = std::move(route); }
+InboundChannel::~InboundChannel() = default;
+
+void InboundChannel::receive(std::string_view message, CallOrigin origin, ReplyPtr reply) {
+  try {
+    auto piece = read_message_piece(message);
+    if (!piece) return state_->take(message, std::move(origin), std::move(reply));
+    if (!*piece) {
+      state_->open.reset();
+      return reply->reject(piece->error());
+    }
+    state_->add(**piece, std::move(origin), std::move(reply));
+  } catch (...) {
+    state_->open.reset();
+    reply->reject(answer_for_exception("a command message"));
+  }
+}
+
+void InboundChannel::page_started() { state_->open.reset(); }
 
 bool start_program_command(const CommandHandler& handler, Invocation& inv) {
   try {

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +46,45 @@ struct ChannelTargets {
 
 // Decodes the message and answers it or hands it on; never throws.
 void route_message(const ChannelTargets& to, std::string_view text, CallOrigin origin, ReplyPtr reply);
+// The same for a message decoded already: every check after the decoding applies alike.
+void route_decoded(const ChannelTargets& to, std::expected<ChannelMessage, std::string> msg, CallOrigin origin,
+                   ReplyPtr reply);
+
+// A call whose text is long comes as ordered pieces, each a message of its own:
+// "piece {"call":C,"index":I,"last":false}\n" followed by the piece's share of the call's text; the
+// call is routed when its last piece has come.
+inline constexpr std::string_view kPiecePrefix = "piece ";
+// Texts longer than this are decoded on a worker, not on the main loop.
+inline constexpr std::size_t kInlineDecodeBytes = std::size_t(256) << 10;
+
+struct MessagePiece {
+  long long call = 0;
+  long long index = 0;
+  bool last = false;
+  std::string_view text;  // into the message
+};
+
+// Nothing when the message is not a piece; else the piece, or the answer for a malformed one.
+std::optional<std::expected<MessagePiece, std::string>> read_message_piece(std::string_view message);
+
+// The messages of one page, handled in the order they came: pieces joined into their call, and a
+// long text decoded on a worker while the messages after it wait. Used on the main thread.
+class InboundChannel {
+ public:
+  using Route = std::function<void(std::expected<ChannelMessage, std::string>, CallOrigin, ReplyPtr)>;
+  explicit InboundChannel(Route route);
+  ~InboundChannel();
+  InboundChannel(const InboundChannel&) = delete;
+  InboundChannel& operator=(const InboundChannel&) = delete;
+
+  void receive(std::string_view message, CallOrigin origin, ReplyPtr reply);
+  // A new page: the pieces of a call it had not finished are dropped.
+  void page_started();
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
 
 // Runs one program command through handler. An unknown name and anything thrown
 // become the error answer. True when the command deferred work, to be run with

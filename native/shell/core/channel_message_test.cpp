@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <stdexcept>
+
+#include <fmt/format.h>
+#include <glib.h>
 
 #include "testing/fake_app.h"
 
@@ -252,6 +256,163 @@ TEST(ChannelRouting, ProgramCommandsAreQueuedAndGuarded) {
   auto out = run_deferred_work(later);
   EXPECT_FALSE(out.ok);
   EXPECT_EQ(out.value, "internal error: an unknown exception");
+}
+
+// The page's side of a long call: its text cut into pieces of `size` bytes.
+std::vector<std::string> pieces_of(const std::string& text, std::size_t size, long long call) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0, index = 0; at < text.size() || out.empty(); at += size, ++index) {
+    bool last = at + size >= text.size();
+    out.push_back(fmt::format("piece {{\"call\":{},\"index\":{},\"last\":{}}}\n", call, index, last) +
+                  text.substr(at, size));
+  }
+  return out;
+}
+
+// A page's inbound channel over the fixture's routing; answers and routed calls recorded.
+struct Inbound {
+  Channel ch;
+  PermissionCheck check = ch.grant_all;
+  std::vector<std::string> routed;  // the names routed, in order
+  InboundChannel inbound{[this](std::expected<ChannelMessage, std::string> msg, CallOrigin origin, ReplyPtr reply) {
+    if (msg) routed.push_back(msg->cmd);
+    ChannelTargets to{ch.app, check, ch.listened,
+                      [this](std::unique_ptr<Invocation> inv) { ch.queued.push_back(std::move(inv)); }};
+    route_decoded(to, std::move(msg), std::move(origin), std::move(reply));
+  }};
+  std::shared_ptr<Recorded> send(const std::string& text, std::string url = "") {
+    auto reply = std::make_shared<Recorded>();
+    inbound.receive(text, CallOrigin{"main", "main", true, std::move(url)}, reply);
+    return reply;
+  }
+  // Runs the main loop until `n` calls have been routed (a long text is decoded on a worker).
+  void settle(std::size_t n) {
+    while (routed.size() < n) g_main_context_iteration(nullptr, TRUE);
+  }
+};
+
+std::string long_call(const std::string& cmd, std::size_t bytes) {
+  std::string body;
+  for (std::size_t i = 0; body.size() < bytes; ++i) body += "Ein Fluß, “quoted” \\\"escaped\\\" — 😀 line\\n";
+  return "{\"cmd\":\"" + cmd + "\",\"args\":{\"path\":\"/p/scene.md\",\"contents\":\"" + body + "\",\"n\":[1,2]}}";
+}
+
+TEST(ChannelPieces, PiecesJoinedAreTheWholeCall) {
+  std::string text = long_call("journal_write", 3 * kInlineDecodeBytes);
+  auto whole = decode_channel_message(text);
+  ASSERT_TRUE(whole) << whole.error();
+  // Cut anywhere, even inside a UTF-8 sequence or an escape: the program joins bytes, not characters.
+  for (std::size_t size : {std::size_t(1) << 18, std::size_t(100003), text.size(), text.size() + 5}) {
+    Inbound in;
+    auto pieces = pieces_of(text, size, 7);
+    std::vector<std::shared_ptr<Recorded>> replies;
+    for (auto& p : pieces) replies.push_back(in.send(p));
+    in.settle(1);
+    for (std::size_t i = 0; i + 1 < replies.size(); ++i) {
+      EXPECT_TRUE(replies[i]->ok) << i;
+      EXPECT_EQ(replies[i]->value, nullptr);
+    }
+    ASSERT_EQ(in.ch.queued.size(), 1u) << size;
+    EXPECT_EQ(in.ch.queued[0]->name(), "journal_write");
+    EXPECT_EQ(in.ch.queued[0]->args(), whole->args);
+    EXPECT_EQ(replies.back()->count, 0);  // the command's own answer, when it runs
+  }
+}
+
+TEST(ChannelPieces, TheChecksApplyToTheJoinedCall) {
+  Inbound in;
+  in.check = PermissionCheck{};
+  auto pieces = pieces_of(long_call("plugin:boom|x", kInlineDecodeBytes / 2), 1000, 1);
+  std::shared_ptr<Recorded> last;
+  for (auto& p : pieces) last = in.send(p);
+  ASSERT_EQ(last->count, 1);
+  EXPECT_EQ(last->value, "Command plugin:boom|x not allowed by ACL");
+  // Field checks too: a joined text that is no message is refused as a whole one is.
+  Inbound fields;
+  auto bad = pieces_of(R"({"cmd":"x","args":{},"callback":1})", 8, 2);
+  for (auto& p : bad) last = fields.send(p);
+  EXPECT_EQ(last->value, "invalid message on the command channel: unknown field `callback`");
+  EXPECT_TRUE(fields.ch.queued.empty());
+}
+
+TEST(ChannelPieces, ALaterCallNeverOvertakesALongOne) {
+  Inbound in;
+  std::string big = long_call("first_write", 8 * kInlineDecodeBytes);
+  for (auto& p : pieces_of(big, 1 << 18, 3)) in.send(p);
+  // Sent while the long call is decoded on a worker: a small program command and a plug-in call.
+  in.send(R"({"cmd":"second_write","args":{}})");
+  auto plugin = in.send(R"({"cmd":"plugin:event|emit","args":{}})");
+  in.send(big);  // a long call sent whole waits its turn too
+  in.send(R"({"cmd":"third_write","args":{}})");
+  in.settle(5);
+  EXPECT_EQ(in.routed, (std::vector<std::string>{"first_write", "second_write", "plugin:event|emit", "first_write",
+                                                 "third_write"}));
+  ASSERT_EQ(in.ch.queued.size(), 4u);
+  EXPECT_EQ(in.ch.queued[1]->name(), "second_write");
+  EXPECT_EQ(plugin->value, "emit");
+}
+
+TEST(ChannelPieces, AMissingOrMalformedPieceIsAnErrorAndNothingRuns) {
+  const std::string text = R"({"cmd":"write_scene","args":{"contents":"0123456789abcdefghij"}})";
+  auto good = pieces_of(text, 20, 5);
+  ASSERT_EQ(good.size(), 4u);
+  auto header = [](const std::string& h) { return "piece " + h + "\n" + "text"; };
+  struct Case {
+    std::vector<std::string> sent;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{good[0], good[2], good[3]}, "piece 3 of call 5 came without the piece before it; the call is dropped"},
+      {{good[1], good[2], good[3]}, "piece 2 of call 5 came without the piece before it"},
+      {{good[0], good[1], good[1], good[3]}, "piece 2 of call 5 came without the piece before it"},
+      {{good[0], pieces_of(text, 20, 6)[0], good[1], good[2], good[3]}, "call 6 began before call 5 had all its pieces"},
+      {{good[0], pieces_of(text, 20, 6)[1]}, "piece 2 of call 6 came without the piece before it"},
+      {{good[0], header(R"({"call":5,"index":1)"), good[2], good[3]}, "a piece of a long call has a header that is not valid JSON"},
+      {{good[0], "piece {\"call\":5,\"index\":1,\"last\":false}", good[2], good[3]}, "has no end to its header"},
+      {{header(R"({"call":5,"index":-1,"last":true})")}, "has `index` integer `-1`, expected a whole number"},
+      {{header(R"({"call":"5","index":0,"last":true})")}, "has `call` string \"5\", expected a whole number"},
+      {{header(R"({"call":5,"index":0,"last":1})")}, "has `last` integer `1`, expected a boolean"},
+      {{header(R"({"call":5,"index":0})")}, "needs `call`, `index` and `last` in its header"},
+      {{header(R"({"call":5,"index":0,"last":true,"more":1})")}, "has an unknown field `more`"},
+      {{header(R"([5,0,true])")}, "has a header that is not a map"},
+  };
+  for (const auto& c : cases) {
+    Inbound in;
+    std::vector<std::shared_ptr<Recorded>> replies;
+    for (auto& m : c.sent) replies.push_back(in.send(m));
+    auto refused = std::find_if(replies.begin(), replies.end(), [](auto& r) { return r->count == 1 && !r->ok; });
+    ASSERT_NE(refused, replies.end()) << c.says;
+    EXPECT_TRUE((*refused)->value.get<std::string>().starts_with("invalid message on the command channel: "));
+    EXPECT_NE((*refused)->value.get<std::string>().find(c.says), std::string::npos) << (*refused)->value;
+    EXPECT_TRUE(in.ch.queued.empty()) << c.says;  // never a call of part of its text
+    // The channel goes on: the next call whole arrives.
+    for (auto& p : pieces_of(text, 20, 9)) in.send(p);
+    ASSERT_EQ(in.ch.queued.size(), 1u) << c.says;
+    EXPECT_EQ(in.ch.queued[0]->args()["contents"], "0123456789abcdefghij");
+  }
+}
+
+TEST(ChannelPieces, ANewPageDropsThePiecesOfTheOldOneAndEachPieceKeepsItsPage) {
+  const std::string text = R"({"cmd":"write_scene","args":{"contents":"0123456789abcdefghij"}})";
+  auto good = pieces_of(text, 20, 1);
+  Inbound in;
+  in.send(good[0]);
+  in.send(good[1]);
+  in.inbound.page_started();
+  auto after = in.send(good[2]);
+  EXPECT_FALSE(after->ok);
+  EXPECT_NE(after->value.get<std::string>().find("piece 3 of call 1 came without the piece before it"), std::string::npos);
+  in.send(good[3]);
+  EXPECT_TRUE(in.ch.queued.empty());
+
+  Inbound pages;
+  pages.send(good[0], "proselane://localhost/index.html");
+  auto other = pages.send(good[1], "https://elsewhere.example/");
+  EXPECT_EQ(other->value, "invalid message on the command channel: the pieces of call 1 came from different pages; "
+                          "the call is dropped");
+  pages.send(good[2], "proselane://localhost/index.html");
+  pages.send(good[3], "proselane://localhost/index.html");
+  EXPECT_TRUE(pages.ch.queued.empty());
 }
 
 }  // namespace

@@ -214,6 +214,8 @@ class WebWindow final : public Window {
   std::multimap<std::string, long long> listened;
   // Shortcuts of menu items that go to the page first.
   std::vector<PageFirstKey> page_first_keys;
+  // The page's messages, in the order it sent them.
+  InboundChannel inbound;
   gboolean on_key_press(GdkEventKey* event);
 
  private:
@@ -313,8 +315,17 @@ class GtkApp final : public App, public Runner {
 
   // From the web views.
   void on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply);
+  // A message of w's page, decoded, in the page's order.
+  void route(WebWindow& w, std::expected<ChannelMessage, std::string> msg, CallOrigin origin, ReplyPtr reply) {
+    ChannelTargets to{*this, b_.permissions_, w.listened, [this](std::unique_ptr<Invocation> inv) {
+                        pending_.push_back(std::move(inv));
+                        pump_commands();
+                      }};
+    route_decoded(to, std::move(msg), std::move(origin), std::move(reply));
+  }
   void on_page_started(WebWindow& w) {
     w.listened.clear();
+    w.inbound.page_started();
     for (auto& p : b_.plugins_) p->page_started(*this, w.label());
   }
   void on_window_destroyed(WebWindow* w) {
@@ -397,7 +408,11 @@ std::expected<void, std::string> WebWindow::center() {
 }
 
 WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* ctx, bool automation)
-    : app_(app), config_(config) {
+    : inbound([this](std::expected<ChannelMessage, std::string> msg, CallOrigin origin, ReplyPtr reply) {
+        app_.route(*this, std::move(msg), std::move(origin), std::move(reply));
+      }),
+      app_(app),
+      config_(config) {
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), config.title.c_str());
   gtk_window_set_default_size(GTK_WINDOW(window_), config.width, config.height);
@@ -659,11 +674,7 @@ void GtkApp::on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply*
     const char* uri = webkit_web_view_get_uri(w.view());
     origin.url = uri ? uri : "";
     origin.local = origin.url.rfind(std::string(kAppOrigin) + "/", 0) == 0;
-    ChannelTargets to{*this, b_.permissions_, w.listened, [this](std::unique_ptr<Invocation> inv) {
-                        pending_.push_back(std::move(inv));
-                        pump_commands();
-                      }};
-    route_message(to, text ? std::string_view(text.get()) : std::string_view(), std::move(origin), r);
+    w.inbound.receive(text ? std::string_view(text.get()) : std::string_view(), std::move(origin), r);
   } catch (...) {
     // Nothing may reach GTK's main loop.
     r->reject(answer_for_exception("a command message"));

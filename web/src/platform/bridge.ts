@@ -1,9 +1,12 @@
+import { nextTask } from "../utils/nextTask";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
 export interface HostKit {
   /** Resolves with the JSON answer (null for nothing); rejects with the error value as sent. */
   invoke(name: string, args?: object): Promise<unknown>;
+  /** Sends a message text the page made (a whole call or a piece of a long one); answers as `invoke`. */
+  post?(message: string): Promise<unknown>;
   /** Creates a channel whose id can be passed as a command argument; native delivers messages to it. */
   channel(callback: (message: unknown) => void): number;
   listen(event: string, handler: (payload: unknown) => void): Promise<number>;
@@ -39,13 +42,171 @@ function withoutUndefined(args: object): Record<string, unknown> {
 }
 
 /**
+ * A call whose message is longer than this (in UTF-16 units) goes as ordered pieces of about this
+ * length, each a message of its own, so that neither the page nor the program's main loop is held
+ * by one long text; a long string argument is escaped a piece at a time.
+ */
+export const PIECE_CHARS = 256 * 1024;
+/** Pieces sent in one turn of the page, for at most about this long (ms); keys come in between. */
+export const PIECE_TURN_MS = 4;
+
+// A part of a message's text: a string longer than a piece is escaped as it is sent.
+type Part = string | { long: string };
+
+// Plain maps and lists this deep are written part by part, so that a long string inside them is
+// escaped in pieces too; deeper values are written whole.
+const PARTS_DEPTH = 6;
+
+// Puts the JSON text of `value` into `parts` as JSON.stringify writes it; false for a value it
+// leaves out (undefined, a function).
+function pushValue(parts: Part[], value: unknown, depth: number): boolean {
+  if (typeof value === "string" && value.length > PIECE_CHARS) {
+    parts.push('"', { long: value }, '"');
+    return true;
+  }
+  if (depth < PARTS_DEPTH && typeof value === "object" && value !== null && !("toJSON" in value)) {
+    if (Array.isArray(value)) {
+      parts.push("[");
+      value.forEach((item, i) => {
+        if (i > 0) parts.push(",");
+        if (!pushValue(parts, item, depth + 1)) parts.push("null");
+      });
+      parts.push("]");
+      return true;
+    }
+    const proto = Object.getPrototypeOf(value);
+    if (proto === Object.prototype || proto === null) {
+      parts.push("{");
+      let comma = "";
+      for (const [key, item] of Object.entries(value)) {
+        const mark = parts.length;
+        parts.push(`${comma}${JSON.stringify(key)}:`);
+        if (!pushValue(parts, item, depth + 1)) {
+          parts.length = mark;
+          continue;
+        }
+        comma = ",";
+      }
+      parts.push("}");
+      return true;
+    }
+  }
+  const text = JSON.stringify(value);
+  if (text === undefined) return false;
+  parts.push(text);
+  return true;
+}
+
+function messageParts(name: string, args: Record<string, unknown>): { parts: Part[]; size: number } {
+  const parts: Part[] = [`{"cmd":${JSON.stringify(name)},"args":`];
+  try {
+    pushValue(parts, args, 0);
+  } catch (e) {
+    throw `hostkit.invoke: the arguments of ${name} cannot be sent: ${e instanceof Error ? e.message : String(e)}`;
+  }
+  parts.push("}");
+  let size = 0;
+  for (const part of parts) size += typeof part === "string" ? part.length : part.long.length;
+  return { parts, size };
+}
+
+// Where a piece of `text` from `at` ends: never between the two halves of a surrogate pair.
+function pieceEnd(text: string, at: number): number {
+  const end = Math.min(text.length, at + PIECE_CHARS);
+  if (end < text.length) {
+    const code = text.charCodeAt(end - 1);
+    if (code >= 0xd800 && code <= 0xdbff) return end - 1;
+  }
+  return end;
+}
+
+/** The message's text in pieces of about `PIECE_CHARS`; joined, they are the call's JSON text. */
+function* messagePieces(parts: readonly Part[]): Generator<string> {
+  let buffer = "";
+  const full = function* () {
+    while (buffer.length >= PIECE_CHARS) {
+      const end = pieceEnd(buffer, 0);
+      yield buffer.slice(0, end);
+      buffer = buffer.slice(end);
+    }
+  };
+  for (const part of parts) {
+    if (typeof part === "string") {
+      buffer += part;
+      yield* full();
+      continue;
+    }
+    for (let at = 0; at < part.long.length; ) {
+      const end = pieceEnd(part.long, at);
+      buffer += JSON.stringify(part.long.slice(at, end)).slice(1, -1);
+      at = end;
+      yield* full();
+    }
+  }
+  if (buffer.length > 0) yield buffer;
+}
+
+type Post = (message: string) => Promise<unknown>;
+let nextPiecedCall = 1;
+
+// Sends the pieces a few at a time, a turn of the page each; the answer is the last
+// piece's. A piece refused ends the call (the program has dropped what it had of it); the pieces
+// are not waited for one by one.
+async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answer: Promise<unknown> }> {
+  const call = nextPiecedCall++;
+  const pieces = messagePieces(parts);
+  const acks: Promise<unknown>[] = [];
+  const refusal: { refused: boolean; error?: unknown } = { refused: false };
+  let index = 0;
+  let current = pieces.next();
+  for (;;) {
+    await nextTask();
+    if (refusal.refused) return { answer: Promise.reject(refusal.error) };
+    const start = performance.now();
+    do {
+      const next = pieces.next();
+      const last = next.done === true;
+      const text = `piece {"call":${call},"index":${index++},"last":${last}}\n${current.done ? "" : current.value}`;
+      current = next;
+      const ack = post(text);
+      if (last) return { answer: Promise.all([...acks, ack]).then((all) => all[all.length - 1]) };
+      acks.push(ack);
+      ack.catch((error: unknown) => {
+        if (!refusal.refused) Object.assign(refusal, { refused: true, error });
+      });
+    } while (performance.now() - start < PIECE_TURN_MS);
+  }
+}
+
+// Calls go to the program in the order they were made: while a long call is being sent, the
+// calls after it wait for their turn.
+let waitingSends = 0;
+let sendTail: Promise<void> = Promise.resolve();
+
+function send(post: Post, name: string, args: Record<string, unknown>): Promise<unknown> {
+  const { parts, size } = messageParts(name, args);
+  const whole = size <= PIECE_CHARS;
+  if (whole && waitingSends === 0) return post(parts.join(""));
+  waitingSends++;
+  const sent = sendTail.then(() => (whole ? { answer: post(parts.join("")) } : postInPieces(post, parts)));
+  const done = () => {
+    waitingSends--;
+  };
+  sendTail = sent.then(done, done);
+  return sent.then((s) => s.answer);
+}
+
+/**
  * Calls a native command. The rejection value is passed on exactly as the native side sent it
  * (usually a string; `read_chapter_bundle` rejects with an object).
  */
 export async function invoke<T>(name: string, args: object = {}): Promise<T> {
   const hostkit = host();
   if (!hostkit) throw OUTSIDE_SHELL;
-  return (await hostkit.invoke(name, withoutUndefined(args))) as T;
+  const named = withoutUndefined(args);
+  if (!hostkit.post || name.length === 0 || ArrayBuffer.isView(args) || args instanceof ArrayBuffer)
+    return (await hostkit.invoke(name, named)) as T;
+  return (await send(hostkit.post.bind(hostkit), name, named)) as T;
 }
 
 /** Calls the command `command` of the plug-in `plugin` ("plugin:<plugin>|<command>"). */

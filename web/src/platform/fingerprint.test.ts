@@ -1,6 +1,15 @@
 import { describe, expect, it } from "vitest";
 
-import { contentFingerprint } from "./fs";
+import { PIECE_CHARS } from "./bridge";
+import { contentFingerprint, contentFingerprintInTurns } from "./fs";
+
+// The fingerprint worked out from the encoder's bytes, as the native side does from the file's.
+function fromBytes(text: string): string {
+  const bytes = new TextEncoder().encode(text);
+  let hash = 0x811c9dc5;
+  for (const byte of bytes) hash = Math.imul(hash ^ byte, 0x01000193) >>> 0;
+  return `${bytes.length}:${hash.toString(16).padStart(8, "0")}`;
+}
 
 describe("content fingerprints", () => {
   // The same vectors as the native side's: size in UTF-8 bytes and 32-bit FNV-1a.
@@ -15,5 +24,17 @@ describe("content fingerprints", () => {
 
   it("tells a one-character change", () => {
     expect(contentFingerprint("Snow fell.")).not.toBe(contentFingerprint("Snow fell!"));
+  });
+
+  it("counts every character as its UTF-8 bytes, a lone surrogate as the encoder writes it, in one go and in turns", async () => {
+    const long = `${"a".repeat(PIECE_CHARS - 1)}😀${"ß".repeat(PIECE_CHARS)}“”\ud800x\udc00${"é😀".repeat(1000)}\ud83d`;
+    for (const text of ["ß€😀", "a\ud800b", "\udc00", "end\ud83d", "\ud83d\ud83d\ude00", long]) {
+      expect(contentFingerprint(text)).toBe(fromBytes(text));
+      expect(await contentFingerprintInTurns(text)).toBe(fromBytes(text));
+    }
+    // A long text worked out in turns is answered again at once, and still rightly after a change.
+    const changed = `${long.slice(0, -1)}!`;
+    expect(contentFingerprint(long)).toBe(fromBytes(long));
+    expect(contentFingerprint(changed)).toBe(fromBytes(changed));
   });
 });

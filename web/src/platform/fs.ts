@@ -1,5 +1,6 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
-import { invokePlugin } from "./bridge";
+import { timeSlicer } from "../utils/nextTask";
+import { PIECE_CHARS, PIECE_TURN_MS, invokePlugin } from "./bridge";
 
 export interface DirEntry {
   name: string;
@@ -28,7 +29,11 @@ export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
 export const readFile = async (path: string): Promise<Uint8Array> =>
   base64ToBytes(await fs<string>("read_file", { path }));
 
-export const readTextFile = (path: string) => fs<string>("read_text_file", { path });
+export async function readTextFile(path: string): Promise<string> {
+  const text = await fs<string>("read_text_file", { path });
+  if (typeof text === "string" && text.length > PIECE_CHARS) await contentFingerprintInTurns(text);
+  return text;
+}
 
 /** A picture named by a manuscript the user chose: `path` absolute or relative to its folder; only picture files are given. */
 export const readPicture = async (manuscript: string, path: string): Promise<Uint8Array> =>
@@ -58,7 +63,10 @@ export class FileChangedOnDiskError extends Error {
  * call fails with `FileChangedOnDiskError`.
  */
 export async function writeTextFileAtomic(path: string, contents: string, expect?: string): Promise<void> {
+  // A long text's fingerprint, which the caller asks for next, is worked out while it is sent.
+  const fingerprint = contents.length > PIECE_CHARS ? contentFingerprintInTurns(contents) : null;
   const answer = await fs<{ lastChanged?: boolean } | null>("write_text_file_atomic", { path, contents, ...(expect ? { expect } : {}) });
+  await fingerprint;
   if (answer?.lastChanged) throw new FileChangedOnDiskError(path);
 }
 
@@ -103,15 +111,88 @@ export async function writeTextFilesThen(before: readonly TextFileToWrite[], las
   if (answer?.lastChanged) throw new FileChangedOnDiskError(last.path);
 }
 
+const FNV_OFFSET = 0x811c9dc5;
+const FNV_PRIME = 0x01000193;
+
+// FNV-1a over the UTF-8 bytes of text[from, to), going on from `hash`; a lone surrogate counts as
+// U+FFFD, as an encoder writes it. No array of the bytes is made.
+function hashUtf8(hash: number, text: string, from: number, to: number): { hash: number; size: number } {
+  let size = 0;
+  for (let i = from; i < to; i++) {
+    let c = text.charCodeAt(i);
+    if (c < 0x80) {
+      hash = Math.imul(hash ^ c, FNV_PRIME);
+      size += 1;
+      continue;
+    }
+    if (c < 0x800) {
+      hash = Math.imul(hash ^ (0xc0 | (c >> 6)), FNV_PRIME);
+      hash = Math.imul(hash ^ (0x80 | (c & 63)), FNV_PRIME);
+      size += 2;
+      continue;
+    }
+    if (c >= 0xd800 && c <= 0xdbff && i + 1 < to) {
+      const low = text.charCodeAt(i + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        const cp = 0x10000 + ((c - 0xd800) << 10) + (low - 0xdc00);
+        i++;
+        hash = Math.imul(hash ^ (0xf0 | (cp >> 18)), FNV_PRIME);
+        hash = Math.imul(hash ^ (0x80 | ((cp >> 12) & 63)), FNV_PRIME);
+        hash = Math.imul(hash ^ (0x80 | ((cp >> 6) & 63)), FNV_PRIME);
+        hash = Math.imul(hash ^ (0x80 | (cp & 63)), FNV_PRIME);
+        size += 4;
+        continue;
+      }
+    }
+    if (c >= 0xd800 && c <= 0xdfff) c = 0xfffd;
+    hash = Math.imul(hash ^ (0xe0 | (c >> 12)), FNV_PRIME);
+    hash = Math.imul(hash ^ (0x80 | ((c >> 6) & 63)), FNV_PRIME);
+    hash = Math.imul(hash ^ (0x80 | (c & 63)), FNV_PRIME);
+    size += 3;
+  }
+  return { hash, size };
+}
+
+const fingerprintText = (size: number, hash: number) => `${size}:${(hash >>> 0).toString(16).padStart(8, "0")}`;
+
+// The fingerprints of the last long texts read or written, worked out a slice at a time.
+const keptFingerprints: { text: string; fingerprint: string }[] = [];
+const KEPT_FINGERPRINTS = 2;
+
 /**
  * What `expect` compares: the size in bytes of the UTF-8 text and its 32-bit FNV-1a hash, as
  * "<size>:<8 hex digits>" (the native side computes the same from the file's bytes).
  */
 export function contentFingerprint(text: string): string {
-  const bytes = new TextEncoder().encode(text);
-  let hash = 0x811c9dc5;
-  for (let i = 0; i < bytes.length; i++) hash = Math.imul(hash ^ bytes[i]!, 0x01000193) >>> 0;
-  return `${bytes.length}:${hash.toString(16).padStart(8, "0")}`;
+  if (text.length > PIECE_CHARS) for (const kept of keptFingerprints) if (kept.text === text) return kept.fingerprint;
+  const { hash, size } = hashUtf8(FNV_OFFSET, text, 0, text.length);
+  return fingerprintText(size, hash);
+}
+
+/**
+ * `contentFingerprint` of a long text, a slice at a time in turns of the page, kept so that
+ * `contentFingerprint` of the same text answers at once.
+ */
+export async function contentFingerprintInTurns(text: string): Promise<string> {
+  const pause = timeSlicer(PIECE_TURN_MS);
+  let hash = FNV_OFFSET;
+  let size = 0;
+  for (let at = 0; at < text.length; ) {
+    let end = Math.min(text.length, at + PIECE_CHARS);
+    const last = text.charCodeAt(end - 1);
+    if (end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
+    const slice = hashUtf8(hash, text, at, end);
+    hash = slice.hash;
+    size += slice.size;
+    at = end;
+    for (let turn = pause(); turn; turn = pause()) await turn;
+  }
+  const fingerprint = fingerprintText(size, hash);
+  if (text.length > PIECE_CHARS) {
+    keptFingerprints.unshift({ text, fingerprint });
+    keptFingerprints.length = Math.min(keptFingerprints.length, KEPT_FINGERPRINTS);
+  }
+  return fingerprint;
 }
 
 /** Who holds a project's lock, when another program does. */

@@ -1,0 +1,124 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { PIECE_CHARS, invoke } from "./bridge";
+import type { HostKit } from "./bridge";
+
+// A bridge whose post records each message and answers as the program does: a piece of a long
+// call with null, its last piece and a whole call with `answer` of the joined call's text.
+function recordingHost(answer: (message: { cmd: string; args: Record<string, unknown> }) => unknown = () => "done") {
+  const posted: string[] = [];
+  let joined = "";
+  const host: HostKit = {
+    invoke: async () => {
+      throw "invoke is not used where post is";
+    },
+    post: async (message: string) => {
+      posted.push(message);
+      const piece = /^piece (\{[^\n]*\})\n/.exec(message);
+      if (!piece) return answer(JSON.parse(message));
+      joined += message.slice(piece[0].length);
+      if (!(JSON.parse(piece[1]!) as { last: boolean }).last) return null;
+      const text = joined;
+      joined = "";
+      return answer(JSON.parse(text));
+    },
+    channel: () => 1,
+    listen: async () => 1,
+    unlisten: async () => {},
+  };
+  return { host, posted };
+}
+
+const headerOf = (message: string) => JSON.parse(/^piece (\{[^\n]*\})\n/.exec(message)![1]!) as { call: number; index: number; last: boolean };
+const bodyOf = (message: string) => message.slice(message.indexOf("\n") + 1);
+
+let saved: HostKit | undefined;
+beforeEach(() => {
+  saved = window.hostkit;
+});
+afterEach(() => {
+  window.hostkit = saved;
+});
+
+describe("the bridge's long calls", () => {
+  it("sends a short call whole and a long one as ordered pieces that join into the same JSON text", async () => {
+    const { host, posted } = recordingHost();
+    window.hostkit = host;
+    await expect(invoke("plugin:fs|exists", { path: "/p", skipped: undefined })).resolves.toBe("done");
+    expect(posted).toEqual([JSON.stringify({ cmd: "plugin:fs|exists", args: { path: "/p" } })]);
+
+    // A surrogate pair across the place a piece would end, quotes, controls, and a long value inside an array.
+    const contents = `${"a".repeat(PIECE_CHARS - 1)}😀"\\\n\u0001 “Ein Fluß” ${"b".repeat(PIECE_CHARS * 2)}\ud800 end`;
+    const cases: [string, Record<string, unknown>][] = [
+      ["plugin:fs|write_text_file_atomic", { path: "/p/scene.md", contents, expect: "12:abc" }],
+      ["journal_write", { project: "/p", scene: "s1", html: `<p>${contents}</p>`, seq: 4 }],
+      ["nested", { before: [{ path: "/p/1.md", contents, skip: undefined }, { html: "short", f: () => 1 }, undefined], n: 1 }],
+      ["deeper", { a: { b: { c: { d: { e: { f: { g: contents } } } } } }, when: new Date(0), none: null }],
+    ];
+    for (const [cmd, args] of cases) {
+      posted.length = 0;
+      const stringify = vi.spyOn(JSON, "stringify");
+      await expect(invoke(cmd, args)).resolves.toBe("done");
+      // No long text was escaped in one go: the page is held a piece at a time.
+      const longest = Math.max(...stringify.mock.results.map((r) => (typeof r.value === "string" ? r.value.length : 0)));
+      stringify.mockRestore();
+      if (cmd !== "deeper") expect(longest).toBeLessThan(PIECE_CHARS * 2);
+      expect(posted.length).toBeGreaterThan(2);
+      const headers = posted.map(headerOf);
+      expect(new Set(headers.map((h) => h.call)).size).toBe(1);
+      expect(headers.map((h) => h.index)).toEqual(posted.map((_, i) => i));
+      expect(headers.map((h) => h.last)).toEqual(posted.map((_, i) => i === posted.length - 1));
+      for (const message of posted) {
+        const body = bodyOf(message);
+        expect(body.length).toBeLessThanOrEqual(PIECE_CHARS);
+        const end = body.charCodeAt(body.length - 1);
+        expect(end >= 0xd800 && end <= 0xdbff).toBe(false);
+      }
+      expect(posted.map(bodyOf).join("")).toBe(JSON.stringify({ cmd, args }));
+    }
+  });
+
+  it("keeps the page's order: a call made while a long one is sent goes after its last piece", async () => {
+    const answered: string[] = [];
+    const { host, posted } = recordingHost(({ cmd }) => {
+      answered.push(cmd);
+      return cmd;
+    });
+    window.hostkit = host;
+    const long = invoke("first", { contents: "x".repeat(PIECE_CHARS * 3) });
+    const small = invoke("second", { path: "/p" });
+    const another = invoke("third", { contents: "y".repeat(PIECE_CHARS * 2) });
+    await expect(Promise.all([long, small, another])).resolves.toEqual(["first", "second", "third"]);
+    expect(answered).toEqual(["first", "second", "third"]);
+    const second = posted.findIndex((m) => m.startsWith('{"cmd":"second"'));
+    expect(headerOf(posted[second - 1]!).last).toBe(true);
+    expect(posted.slice(0, second).every((m) => m.startsWith("piece "))).toBe(true);
+    // Once nothing waits, a short call goes at once again.
+    posted.length = 0;
+    const now = invoke("fourth", {});
+    expect(posted).toEqual(['{"cmd":"fourth","args":{}}']);
+    await now;
+  });
+
+  it("rejects the call with the program's answer when a piece is refused, and goes on with the next", async () => {
+    const { host, posted } = recordingHost();
+    const post = host.post!;
+    let refuse = true;
+    host.post = async (message) => {
+      if (refuse && message.startsWith("piece ") && headerOf(message).index === 1) {
+        refuse = false;
+        throw "invalid message on the command channel: piece 2 of call 1 came without the piece before it; the call is dropped";
+      }
+      return post(message);
+    };
+    window.hostkit = host;
+    await expect(invoke("write", { contents: "z".repeat(PIECE_CHARS * 8) })).rejects.toMatch(/came without the piece before it/);
+    posted.length = 0;
+    await expect(invoke("after", { path: "/p" })).resolves.toBe("done");
+    expect(posted).toEqual(['{"cmd":"after","args":{"path":"/p"}}']);
+  });
+
+  it("refuses arguments that cannot be sent with the bridge's own words", async () => {
+    window.hostkit = recordingHost().host;
+    await expect(invoke("x", { n: 1n })).rejects.toMatch(/^hostkit\.invoke: the arguments of x cannot be sent: /);
+  });
+});
