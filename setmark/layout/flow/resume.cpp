@@ -38,7 +38,17 @@ bool region_read_alike(const RegionSequence& a, const RegionSequence& b, std::si
 std::size_t regions_read_alike_count(const RegionSequence& a, const RegionSequence& b) {
   // Past both backlogs every region has the last height, alike in both or in neither.
   const std::size_t past = std::max(a.backlog.size(), b.backlog.size()) + 1;
-  for (std::size_t i = 0; i <= past; ++i)
+  if (!region_read_alike(a, b, 0)) return 0;
+  // Regions 1 to both - 1 lie in both backlogs with the one after them: alike where their
+  // heights are, compared as one run.
+  std::size_t i = 1;
+  if (const std::size_t both = std::min(a.backlog.size(), b.backlog.size()); both > 1) {
+    auto end = a.backlog.begin() + std::ptrdiff_t(both - 1);
+    auto differs = std::mismatch(a.backlog.begin(), end, b.backlog.begin(),
+                                 [](const AbsLength& x, const AbsLength& y) { return x.v == y.v; });
+    i += std::size_t(differs.first - a.backlog.begin());
+  }
+  for (; i <= past; ++i)
     if (!region_read_alike(a, b, i)) return i;
   return std::numeric_limits<std::size_t>::max();
 }
