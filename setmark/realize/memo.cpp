@@ -68,7 +68,7 @@ void MemoRecord::push(MemoCall call) {
   // replaying it again changes nothing, while keeping it made a record grow with every hit
   // of a nested entry that warns.
   if (call.kind == MemoCall::Kind::SinkWarn && !running().warnings.insert(call.answer).second) return;
-  calls_.push_back(std::move(call));
+  running().calls.push_back(std::move(call));
 }
 
 std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
@@ -84,6 +84,38 @@ std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
 }
 
 namespace {
+
+// The stored call lists, for records whose lists are equal to share one.
+InternTable<std::vector<MemoCall>>& call_lists() {
+  static auto* table = new InternTable<std::vector<MemoCall>>();
+  return *table;
+}
+bool same_call(const MemoCall& a, const MemoCall& b) {
+  return a.kind == b.kind && a.has_offset == b.has_offset && a.id == b.id && a.a == b.a && a.b == b.b &&
+         a.answer == b.answer && a.change == b.change;
+}
+
+// The list as a stored record keeps it: shared with an equal list when it holds questions
+// alone (a sink change is its record's own).
+std::shared_ptr<const std::vector<MemoCall>> shared_calls(std::vector<MemoCall> calls) {
+  const bool questions_only =
+      std::none_of(calls.begin(), calls.end(), [](const MemoCall& c) { return c.change != nullptr; });
+  if (!questions_only) {
+    calls.shrink_to_fit();
+    return std::make_shared<const std::vector<MemoCall>>(std::move(calls));
+  }
+  Hasher128 h;
+  for (const MemoCall& c : calls) {
+    h.write_u64((std::uint64_t(c.kind) << 32) | (std::uint64_t(c.has_offset) << 16) | c.id);
+    h.write_u64(c.word());
+    h.write_u128(c.answer);
+  }
+  calls.shrink_to_fit();
+  return call_lists().intern(h.finish(), std::move(calls), [](const auto& a, const auto& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_call);
+  });
+}
+
 u128 merged_key(const MemoRecord* entry, std::size_t depth) {
   return (u128(reinterpret_cast<std::uintptr_t>(entry)) << 64) | u128(depth);
 }
@@ -103,9 +135,9 @@ void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_
 
 void MemoRecord::finish_running() {
   std::unique_lock guard(lock());
+  if (running_ && !running_->calls.empty()) calls_ = shared_calls(std::move(running_->calls));
   running_.reset();
   introspector_ = nullptr;
-  calls_.shrink_to_fit();
   nested_.shrink_to_fit();
   stored_.store(true, std::memory_order_release);
 }
@@ -128,7 +160,7 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
   std::unique_lock guard(lock());
   if (!running().route_questions.insert(key).second) return;
-  MemoCall& c = calls_.emplace_back(kind);
+  MemoCall& c = running().calls.emplace_back(kind);
   c.id = id;
   c.a = a;
   c.b = b;
@@ -137,7 +169,9 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
 
 std::vector<MemoCall> MemoRecord::calls() const {
   auto guard = read_lock();
-  std::vector<MemoCall> out = calls_;
+  std::vector<MemoCall> out;
+  if (calls_) out = *calls_;
+  else if (running_) out = running_->calls;
   if (untraced_ != 0) {
     MemoCall& c = out.emplace_back(MemoCall::Kind::EnvTraced);
     c.id = untraced_;
@@ -505,8 +539,11 @@ void memo_evict(std::size_t max_age) {
     std::lock_guard g(registry_lock());
     for (MemoCacheBase* c : registry()) c->evict(max_age);
   }
+  call_lists().sweep();
   aged_caches_evict(max_age);
 }
+
+MemoCallLists memo_call_lists() { return {call_lists().size(), call_lists().holders()}; }
 
 std::size_t memo_entry_count() {
   std::lock_guard g(registry_lock());

@@ -117,8 +117,9 @@ class MemoRecord {
         if (!f(c)) return false;
       return true;
     }
-    for (const MemoCall& c : calls_)
-      if (!f(c)) return false;
+    if (calls_)
+      for (const MemoCall& c : *calls_)
+        if (!f(c)) return false;
     return true;
   }
   // Notes a nested cache entry that this call used (found or stored), by its record.
@@ -170,7 +171,9 @@ class MemoRecord {
   void assert_running() const { assert(!stored_.load(std::memory_order_relaxed)); }
   // The depth bounds of `limit`, made when `make` and missing; null otherwise.
   DepthBounds* depth_bounds(std::uint32_t limit, bool make);
-  std::vector<MemoCall> calls_;
+  // The calls of a stored record; a list equal to another stored one's is shared with it (the
+  // font questions of the layouts of one text are the same for each). Null when there are none.
+  std::shared_ptr<const std::vector<MemoCall>> calls_;
   std::vector<std::shared_ptr<const MemoRecord>> nested_;
   // The depth questions, by limit: the first limit's held in place (nearly every layout asks
   // one), the others beside it.
@@ -185,6 +188,7 @@ class MemoRecord {
   // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
   // Made when first needed: most closure calls ask nothing that needs it.
   struct Running {
+    std::vector<MemoCall> calls;
     std::unordered_map<u128, u128, U128Hash> questions;  // question to its answer
     std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
     std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
@@ -337,6 +341,11 @@ class MemoCacheBase {
 void memo_evict(std::size_t max_age);
 // The number of stored entries of all caches.
 std::size_t memo_entry_count();
+// The distinct call lists that stored records share, and the records that hold them (for tests).
+struct MemoCallLists {
+  std::size_t lists = 0, records = 0;
+};
+MemoCallLists memo_call_lists();
 void note_memo_hit();
 void note_memo_miss();
 void note_memo_miss_reason(MemoMiss why);
