@@ -231,7 +231,7 @@ class MemoRecord {
   mutable std::atomic<std::uint32_t> age_{0};
 };
 // A compile keeps one for every memoised layout: kept small.
-static_assert(sizeof(MemoRecord) <= 96);
+static_assert(sizeof(MemoRecord) <= 88);
 
 // The record of the innermost running memoised call on this thread (route.cpp), or null.
 MemoRecord* route_innermost_record();
