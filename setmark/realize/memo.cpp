@@ -53,7 +53,7 @@ void MemoRecord::push(MemoCall call) {
     return;
   }
   auto key = question_key(call);
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
   if (call.kind == MemoCall::Kind::EnvTraced) {
     // Asked again of the file kept apart: the first answer stands.
     if (untraced_ != 0 && call.id == untraced_) return;
@@ -68,7 +68,7 @@ void MemoRecord::push(MemoCall call) {
   // replaying it again changes nothing, while keeping it made a record grow with every hit
   // of a nested entry that warns.
   if (call.kind == MemoCall::Kind::SinkWarn && !running().warnings.insert(call.answer).second) return;
-  calls_.push_back(std::move(call));
+  running().calls.push_back(std::move(call));
 }
 
 std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
@@ -84,35 +84,67 @@ std::optional<u128> MemoRecord::answer_to(const MemoCall& call) const {
 }
 
 namespace {
+
+// The stored call lists, for records whose lists are equal to share one.
+InternTable<std::vector<MemoCall>>& call_lists() {
+  static auto* table = new InternTable<std::vector<MemoCall>>();
+  return *table;
+}
+bool same_call(const MemoCall& a, const MemoCall& b) {
+  return a.kind == b.kind && a.has_offset == b.has_offset && a.id == b.id && a.a == b.a && a.b == b.b &&
+         a.answer == b.answer && a.change == b.change;
+}
+
+// The list as a stored record keeps it: shared with an equal list when it holds questions
+// alone (a sink change is its record's own).
+std::shared_ptr<const std::vector<MemoCall>> shared_calls(std::vector<MemoCall> calls) {
+  const bool questions_only =
+      std::none_of(calls.begin(), calls.end(), [](const MemoCall& c) { return c.change != nullptr; });
+  if (!questions_only) {
+    calls.shrink_to_fit();
+    return std::make_shared<const std::vector<MemoCall>>(std::move(calls));
+  }
+  Hasher128 h;
+  for (const MemoCall& c : calls) {
+    h.write_u64((std::uint64_t(c.kind) << 32) | (std::uint64_t(c.has_offset) << 16) | c.id);
+    h.write_u64(c.word());
+    h.write_u128(c.answer);
+  }
+  calls.shrink_to_fit();
+  return call_lists().intern(h.finish(), std::move(calls), [](const auto& a, const auto& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), same_call);
+  });
+}
+
 u128 merged_key(const MemoRecord* entry, std::size_t depth) {
   return (u128(reinterpret_cast<std::uintptr_t>(entry)) << 64) | u128(depth);
 }
 }  // namespace
 
 bool MemoRecord::merged(const MemoRecord* entry, std::size_t depth) const {
-  std::shared_lock guard(lock_);
+  std::shared_lock guard(lock());
   return running_ && running_->merged.contains(merged_key(entry, depth));
 }
 
 void MemoRecord::note_merged(std::shared_ptr<const MemoRecord> entry, std::size_t depth) {
   assert_running();
   const u128 key = merged_key(entry.get(), depth);
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
   running().merged.try_emplace(key, std::move(entry));
 }
 
 void MemoRecord::finish_running() {
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
+  if (running_ && !running_->calls.empty()) calls_ = shared_calls(std::move(running_->calls));
   running_.reset();
   introspector_ = nullptr;
-  calls_.shrink_to_fit();
   nested_.shrink_to_fit();
   stored_.store(true, std::memory_order_release);
 }
 
 bool MemoRecord::first_handover(std::shared_ptr<const void> questions) {
   assert_running();
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
   return running().handed.try_emplace(questions.get(), questions).second;
 }
 
@@ -120,17 +152,15 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
                                      u128 answer) {
   assert_running();
   if (kind == MemoCall::Kind::RouteDepthOk) {
-    std::unique_lock guard(lock_);
-    auto d = std::find_if(depths_.begin(), depths_.end(), [&](const DepthBounds& x) { return x.limit == b; });
-    if (d == depths_.end()) d = depths_.insert(depths_.end(), DepthBounds{b, std::nullopt, std::nullopt});
-    d->widen(a, answer != 0);
+    std::unique_lock guard(lock());
+    depth_bounds(b, true)->widen(a, answer != 0);
     return;
   }
   const u128 key = route_question_key(kind, id, a, b);
   if (kind == MemoCall::Kind::RouteContains) asks_route_files_.store(true, std::memory_order_relaxed);
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
   if (!running().route_questions.insert(key).second) return;
-  MemoCall& c = calls_.emplace_back(kind);
+  MemoCall& c = running().calls.emplace_back(kind);
   c.id = id;
   c.a = a;
   c.b = b;
@@ -139,7 +169,9 @@ void MemoRecord::push_route_question(MemoCall::Kind kind, FileId id, std::uint32
 
 std::vector<MemoCall> MemoRecord::calls() const {
   auto guard = read_lock();
-  std::vector<MemoCall> out = calls_;
+  std::vector<MemoCall> out;
+  if (calls_) out = *calls_;
+  else if (running_) out = running_->calls;
   if (untraced_ != 0) {
     MemoCall& c = out.emplace_back(MemoCall::Kind::EnvTraced);
     c.id = untraced_;
@@ -151,16 +183,48 @@ std::vector<MemoCall> MemoRecord::calls() const {
     c.b = limit;
     c.answer = answer ? 1 : 0;
   };
-  for (const DepthBounds& d : depths_) {
-    if (d.largest_yes) depth(*d.largest_yes, d.limit, true);
-    if (d.smallest_no) depth(*d.smallest_no, d.limit, false);
+  for (const DepthBounds& d : depth_questions()) {
+    if (d.largest_yes != DepthBounds::kNone) depth(d.largest_yes, d.limit, true);
+    if (d.smallest_no != DepthBounds::kNone) depth(d.smallest_no, d.limit, false);
   }
   return out;
 }
 
+DepthBounds* MemoRecord::depth_bounds(std::uint32_t limit, bool make) {
+  if (depth_.used() && depth_.limit == limit) return &depth_;
+  if (more_depths_)
+    for (DepthBounds& d : *more_depths_)
+      if (d.limit == limit) return &d;
+  if (!make) return nullptr;
+  if (!depth_.used()) {
+    depth_.limit = limit;
+    return &depth_;
+  }
+  if (!more_depths_) more_depths_ = std::make_unique<std::vector<DepthBounds>>();
+  DepthBounds& d = more_depths_->emplace_back();
+  d.limit = limit;
+  return &d;
+}
+
+std::vector<DepthBounds> MemoRecord::depth_questions() const {
+  auto guard = read_lock();
+  std::vector<DepthBounds> out;
+  if (depth_.used()) out.push_back(depth_);
+  if (more_depths_) out.insert(out.end(), more_depths_->begin(), more_depths_->end());
+  return out;
+}
+
+std::shared_mutex& MemoRecord::lock() const {
+  struct alignas(64) Stripe {
+    std::shared_mutex lock;
+  };
+  static Stripe stripes[64];
+  return stripes[((reinterpret_cast<std::uintptr_t>(this) >> 4) * 0x9E3779B97F4A7C15ull) >> 58].lock;
+}
+
 void MemoRecord::adopt(std::shared_ptr<const MemoRecord> record) {
   assert_running();
-  std::unique_lock guard(lock_);
+  std::unique_lock guard(lock());
   if (!running().nested_records.insert(record.get()).second) return;
   nested_.push_back(std::move(record));
 }
@@ -177,7 +241,7 @@ void MemoRecord::refresh_nested() const {
   // chapter), so each record is visited once; the walk needs no recursion. A record
   // walked in this ageing round has marked its entries already, and so have its nested
   // records: the ages only grow when the round ends.
-  const std::uint64_t round = memo_ageing_round();
+  const std::uint32_t round = std::uint32_t(memo_ageing_round());
   if (refreshed_.load(std::memory_order_relaxed) == round) return;
   std::vector<const MemoRecord*> pending{this};
   std::unordered_set<const MemoRecord*> seen{this};
@@ -475,8 +539,11 @@ void memo_evict(std::size_t max_age) {
     std::lock_guard g(registry_lock());
     for (MemoCacheBase* c : registry()) c->evict(max_age);
   }
+  call_lists().sweep();
   aged_caches_evict(max_age);
 }
+
+MemoCallLists memo_call_lists() { return {call_lists().size(), call_lists().holders()}; }
 
 std::size_t memo_entry_count() {
   std::lock_guard g(registry_lock());

@@ -72,16 +72,18 @@ struct MemoCall {
 static_assert(sizeof(MemoCall) == 48);
 
 // The questions whether the route depth plus an increment stays within `limit`, as two
-// bounds: the largest increment answered yes and the smallest answered no. The answer grows
-// no with the increment, so a route answers every question taken in alike exactly when it
-// answers these two alike.
+// bounds: the largest increment answered yes and the smallest answered no (`kNone`: none yet).
+// The answer grows no with the increment, so a route answers every question taken in alike
+// exactly when it answers these two alike.
 struct DepthBounds {
+  static constexpr std::uint32_t kNone = ~std::uint32_t(0);
   std::uint32_t limit = 0;
-  std::optional<std::uint32_t> largest_yes, smallest_no;
+  std::uint32_t largest_yes = kNone, smallest_no = kNone;
+  bool used() const { return largest_yes != kNone || smallest_no != kNone; }
   // Whether the bounds imply the answer for `increment` already.
   bool holds(std::uint32_t increment, bool answer) const {
-    const std::optional<std::uint32_t>& bound = answer ? largest_yes : smallest_no;
-    return bound && (answer ? *bound >= increment : *bound <= increment);
+    const std::uint32_t bound = answer ? largest_yes : smallest_no;
+    return bound != kNone && (answer ? bound >= increment : bound <= increment);
   }
   // Takes in one answer; true when the bounds moved.
   bool widen(std::uint32_t increment, bool answer) {
@@ -110,9 +112,14 @@ class MemoRecord {
   // no longer changes, so its calls are read in place rather than copied.
   template <class F>
   bool visit_calls(F&& f) const {
-    auto guard = read_lock();
-    for (const MemoCall& c : calls_)
-      if (!f(c)) return false;
+    if (!stored_.load(std::memory_order_acquire)) {
+      for (const MemoCall& c : calls())
+        if (!f(c)) return false;
+      return true;
+    }
+    if (calls_)
+      for (const MemoCall& c : *calls_)
+        if (!f(c)) return false;
     return true;
   }
   // Notes a nested cache entry that this call used (found or stored), by its record.
@@ -151,24 +158,37 @@ class MemoRecord {
   std::size_t grow_older() const { return age_.fetch_add(1, std::memory_order_relaxed) + 1; }
 
  private:
+  // The lock of a running record, one of a fixed set shared by address (a compile keeps a
+  // record for every memoised layout, and only the few running ones are ever locked). No
+  // code holds it while it asks anything of another record.
+  std::shared_mutex& lock() const;
   // A shared lock for reading a running record; none for a stored one, which no longer
   // changes (it is read by every hit, from any thread).
   std::shared_lock<std::shared_mutex> read_lock() const {
     if (stored_.load(std::memory_order_acquire)) return {};
-    return std::shared_lock(lock_);
+    return std::shared_lock(lock());
   }
   void assert_running() const { assert(!stored_.load(std::memory_order_relaxed)); }
-  mutable std::shared_mutex lock_;
-  std::atomic<bool> stored_{false};
+  // The depth bounds of `limit`, made when `make` and missing; null otherwise.
+  DepthBounds* depth_bounds(std::uint32_t limit, bool make);
+  // The calls of a stored record; a list equal to another stored one's is shared with it (the
+  // font questions of the layouts of one text are the same for each). Null when there are none.
+  std::shared_ptr<const std::vector<MemoCall>> calls_;
+  std::vector<std::shared_ptr<const MemoRecord>> nested_;
+  // The depth questions, by limit: the first limit's held in place (nearly every layout asks
+  // one), the others beside it.
+  DepthBounds depth_;
   FileId untraced_ = 0;
-  std::vector<MemoCall> calls_;
-  std::vector<DepthBounds> depths_;  // the depth questions, by limit
+  std::atomic<bool> stored_{false};
+  std::atomic<bool> asks_route_files_{false};
+  std::unique_ptr<std::vector<DepthBounds>> more_depths_;
   // What only a running record needs, dropped when it is stored (a compile keeps a record
   // for every memoised layout): the sets that keep it from taking a question, route
   // question, warning or nested entry in twice, and what it took in (entries merged, kept
   // alive here as a cache may drop one meanwhile, by entry and depth; question lists handed on).
   // Made when first needed: most closure calls ask nothing that needs it.
   struct Running {
+    std::vector<MemoCall> calls;
     std::unordered_map<u128, u128, U128Hash> questions;  // question to its answer
     std::unordered_set<u128, U128Hash> route_questions;  // exact keys of the route questions
     std::unordered_set<u128, U128Hash> warnings;         // hashes of the warnings recorded
@@ -187,21 +207,31 @@ class MemoRecord {
   // Visits the depth questions that stand for all recorded ones: (increment, limit, answer).
   template <class F>
   bool visit_depth_questions(F&& f) const {
-    auto guard = read_lock();
-    for (const DepthBounds& d : depths_) {
-      if (d.largest_yes && !f(*d.largest_yes, d.limit, true)) return false;
-      if (d.smallest_no && !f(*d.smallest_no, d.limit, false)) return false;
+    auto each = [&](const DepthBounds& d) {
+      return (d.largest_yes == DepthBounds::kNone || f(d.largest_yes, d.limit, true)) &&
+             (d.smallest_no == DepthBounds::kNone || f(d.smallest_no, d.limit, false));
+    };
+    if (!stored_.load(std::memory_order_acquire)) {
+      for (const DepthBounds& d : depth_questions())
+        if (!each(d)) return false;
+      return true;
     }
+    if (depth_.used() && !each(depth_)) return false;
+    if (more_depths_)
+      for (const DepthBounds& d : *more_depths_)
+        if (!each(d)) return false;
     return true;
   }
 
  private:
-  std::vector<std::shared_ptr<const MemoRecord>> nested_;
-  mutable std::atomic<std::uint64_t> refreshed_{~std::uint64_t(0)};  // the ageing round of its last walk
-  mutable std::atomic<std::size_t> age_{0};
-  std::atomic<bool> asks_route_files_{false};
+  // The bounds of every limit asked (a copy, read under the lock of a running record).
+  std::vector<DepthBounds> depth_questions() const;
   const void* introspector_ = nullptr;
+  mutable std::atomic<std::uint32_t> refreshed_{~std::uint32_t(0)};  // the ageing round of its last walk (low bits)
+  mutable std::atomic<std::uint32_t> age_{0};
 };
+// A compile keeps one for every memoised layout: kept small.
+static_assert(sizeof(MemoRecord) <= 88);
 
 // The record of the innermost running memoised call on this thread (route.cpp), or null.
 MemoRecord* route_innermost_record();
@@ -311,6 +341,11 @@ class MemoCacheBase {
 void memo_evict(std::size_t max_age);
 // The number of stored entries of all caches.
 std::size_t memo_entry_count();
+// The distinct call lists that stored records share, and the records that hold them (for tests).
+struct MemoCallLists {
+  std::size_t lists = 0, records = 0;
+};
+MemoCallLists memo_call_lists();
 void note_memo_hit();
 void note_memo_miss();
 void note_memo_miss_reason(MemoMiss why);

@@ -2,6 +2,8 @@
 // round (run with the memoisation framework's, after each compile) ages each entry by
 // one and drops those older than the limit; a hit makes an entry new again.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -63,6 +65,71 @@ class AgedCache final : public AgedCacheBase {
   };
   mutable std::shared_mutex mutex_;
   std::unordered_map<u128, Entry, U128Hash> map_;
+};
+
+// Equal values made in many places, kept once: the value someone still holds under the same
+// hash and equal to it is handed out instead of a new one. A value that only the table still
+// holds is dropped when its shard has doubled since it was last swept, and at `sweep`; the
+// shards keep threads from waiting on one lock.
+template <class T>
+class InternTable {
+ public:
+  // The held value equal to `value` (by `eq`) under `key`, else `value` made shared (and kept,
+  // unless another value holds the key).
+  template <class Eq>
+  std::shared_ptr<T> intern(u128 key, T value, Eq&& eq) {
+    Shard& shard = shards_[std::size_t(key) % kShards];
+    std::lock_guard guard(shard.lock);
+    auto [it, fresh] = shard.values.try_emplace(key);
+    if (!fresh) {
+      if (eq(*it->second, value)) return it->second;
+      return std::make_shared<T>(std::move(value));
+    }
+    it->second = std::make_shared<T>(std::move(value));
+    std::shared_ptr<T> out = it->second;
+    if (shard.values.size() > 2 * std::max<std::size_t>(shard.swept, kFirstSweep)) sweep(shard);
+    return out;
+  }
+  // Drops every value that only the table holds.
+  void sweep() {
+    for (Shard& shard : shards_) {
+      std::lock_guard guard(shard.lock);
+      sweep(shard);
+    }
+  }
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (Shard& shard : shards_) {
+      std::lock_guard guard(shard.lock);
+      n += shard.values.size();
+    }
+    return n;
+  }
+  // How many holders besides the table the values have, all together.
+  std::size_t holders() const {
+    std::size_t n = 0;
+    for (Shard& shard : shards_) {
+      std::lock_guard guard(shard.lock);
+      for (const auto& kv : shard.values) n += std::size_t(kv.second.use_count() - 1);
+    }
+    return n;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 16;
+  static constexpr std::size_t kFirstSweep = 512;
+  struct Shard {
+    std::mutex lock;
+    std::unordered_map<u128, std::shared_ptr<T>, U128Hash> values;
+    std::size_t swept = 0;
+  };
+  // The caller holds the shard's lock; a value held by the table alone cannot be taken by
+  // anyone else meanwhile.
+  static void sweep(Shard& shard) {
+    std::erase_if(shard.values, [](const auto& kv) { return kv.second.use_count() == 1; });
+    shard.swept = shard.values.size();
+  }
+  mutable std::array<Shard, kShards> shards_;
 };
 
 }  // namespace setmark

@@ -145,61 +145,21 @@ void frame_compact(Frame& f) {
 
 namespace {
 
-// The glyph runs made so far, by their hash, for `glyph_run_node` to share. A run that only
-// the table still holds is dropped when its shard has doubled since it was last swept, and
-// after each compile; the shards keep the engine's threads from waiting on one lock.
+// The glyph runs made so far, by their hash, for `glyph_run_node` to share (swept after each
+// compile too).
 class GlyphRunTable final : public AgedCacheBase {
  public:
   FrameNode node(GlyphRun run) {
     Hasher128 h;
     hash_glyph_run(run, h);
-    const u128 key = h.finish();
-    Shard& shard = shards_[std::size_t(key) % kShards];
-    std::lock_guard guard(shard.lock);
-    auto [it, fresh] = shard.runs.try_emplace(key);
-    if (!fresh) {
-      // A different run under the same hash keeps its own item.
-      if (glyph_run_eq(*it->second, run)) return FrameBox<GlyphRun>(it->second);
-      return FrameBox<GlyphRun>(std::move(run));
-    }
-    it->second = std::make_shared<GlyphRun>(std::move(run));
-    FrameBox<GlyphRun> box(it->second);
-    if (shard.runs.size() > 2 * std::max<std::size_t>(shard.swept, kFirstSweep)) {
-      sweep(shard);
-      shard.swept = shard.runs.size();
-    }
-    return box;
+    // A different run under the same hash keeps its own item.
+    return FrameBox<GlyphRun>(runs_.intern(h.finish(), std::move(run), glyph_run_eq));
   }
-  void evict(std::size_t) override {
-    for (Shard& shard : shards_) {
-      std::lock_guard guard(shard.lock);
-      sweep(shard);
-      shard.swept = shard.runs.size();
-    }
-  }
-  std::size_t size() const override {
-    std::size_t n = 0;
-    for (Shard& shard : shards_) {
-      std::lock_guard guard(shard.lock);
-      n += shard.runs.size();
-    }
-    return n;
-  }
+  void evict(std::size_t) override { runs_.sweep(); }
+  std::size_t size() const override { return runs_.size(); }
 
  private:
-  static constexpr std::size_t kShards = 16;
-  static constexpr std::size_t kFirstSweep = 512;
-  struct Shard {
-    std::mutex lock;
-    std::unordered_map<u128, std::shared_ptr<GlyphRun>, U128Hash> runs;
-    std::size_t swept = 0;
-  };
-  // Drops the runs no frame holds; the caller holds the shard's lock, and a run held by the
-  // table alone cannot be taken by anyone else meanwhile.
-  static void sweep(Shard& shard) {
-    std::erase_if(shard.runs, [](const auto& kv) { return kv.second.use_count() == 1; });
-  }
-  mutable std::array<Shard, kShards> shards_;
+  InternTable<GlyphRun> runs_;
 };
 
 GlyphRunTable& glyph_run_table() {

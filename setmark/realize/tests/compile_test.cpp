@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "eval/tests/helpers.hpp"
@@ -333,6 +334,56 @@ TEST(CompileTest, ADocumentCompiledAgainWithOtherFontsIsSetInThem) {
   fs::remove_all(dir);
   EXPECT_EQ(mono.find("DejaVu Serif"), std::string::npos) << mono;
   EXPECT_NE(mono.find("DejaVu Sans Mono"), std::string::npos) << mono;
+}
+
+// Layouts that asked the same font questions share one list of them, and each still asks them
+// all: an edit of the fonts lays every one of them out again in the new fonts, and the fonts
+// of before are served again from the layouts that used them.
+TEST(CompileTest, LayoutsSharingTheirFontQuestionsAreSetAgainWhenAFontChanges) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("setmark-shared-fonts-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string list, cells;
+  for (int i = 0; i < 30; ++i) {
+    list += "+ item " + std::to_string(i) + " #footnote[note " + std::to_string(i) + "]\n";
+    cells += "[cell " + std::to_string(i) + "], ";
+  }
+  const struct Case {
+    const char* name;
+    std::string markup;
+  } cases[] = {
+      {"paragraphs", "Hello fonts\n\nA second paragraph\n\n#box[in a box]\n"},
+      {"a list of noted items", list},
+      {"table cells", "#table(columns: 3, " + cells + ")\n"},
+  };
+  const fs::path fonts("/usr/share/fonts/truetype/dejavu");
+  for (const Case& c : cases) {
+    std::ofstream(dir / "main.smk", std::ios::binary | std::ios::trunc) << c.markup;
+    FsEnvironment env(dir, dir / "main.smk");
+    auto families = [&](const char* file) {
+      env.use_fonts(font_set_from_files({fonts / file}));
+      env.reset();
+      CompileResult r = compile(env);
+      EXPECT_TRUE(r.document) << c.name << ": " << describe_all(env, r.errors, false);
+      std::set<std::string> out;
+      if (!r.document) return out;
+      for (const auto& page : r.document->pages) {
+        std::string dump = frame_dump(page.frame);
+        for (std::size_t at = dump.find("font \""); at != std::string::npos; at = dump.find("font \"", at + 1))
+          out.insert(dump.substr(at, dump.find('"', at + 6) - at + 1));
+      }
+      return out;
+    };
+    const std::set<std::string> serif = families("DejaVuSerif.ttf");
+    ASSERT_EQ(serif, std::set<std::string>{"font \"DejaVu Serif\""}) << c.name << ": fonts-dejavu must be installed";
+    // The stored layouts hold a few lists of questions between them.
+    const MemoCallLists shared = memo_call_lists();
+    EXPECT_GT(shared.lists, 0u) << c.name;
+    EXPECT_GE(shared.records, 4 * shared.lists) << c.name;
+    EXPECT_EQ(families("DejaVuSansMono.ttf"), std::set<std::string>{"font \"DejaVu Sans Mono\""}) << c.name;
+    EXPECT_EQ(families("DejaVuSerif.ttf"), serif) << c.name;
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
