@@ -138,15 +138,17 @@ bool dispatch_recovery_command(Invocation& inv) {
     if (!project) return inv.reject(project.error()), true;
     auto scene = args.string("scene");
     if (!scene) return inv.reject(scene.error()), true;
-    auto html = args.string("html");
+    auto html = args.value("html");
     if (!html) return inv.reject(html.error()), true;
+    if (!(*html)->is_string()) return inv.reject(args.wrong_type("html", **html, "a string")), true;
     auto seq = args_of(inv).integer("seq");
     if (!seq) return inv.reject(seq.error()), true;
-    // The journal of a long scene is megabytes: it is written off the main loop, which hands
-    // the page its keys, while later commands wait their turn.
+    // The journal of a long scene is megabytes: it is copied out of the arguments and written
+    // off the main loop, which hands the page its keys, while later commands wait their turn.
+    // The arguments live as long as the invocation that runs this work.
     inv.defer([journal = journal_of(inv.app()), project = std::move(*project), scene = std::move(*scene),
-               html = std::move(*html), seq = *seq]() mutable {
-      return outcome_of(journal->write(project, scene, std::move(html), seq));
+               html = *html, seq = *seq]() mutable {
+      return outcome_of(journal->write(project, scene, html->get<std::string>(), seq));
     });
     return true;
   }
