@@ -28,6 +28,9 @@ export const portablePicturesAfresh = (html: string, project: string | null | un
 // kept for the next save: only blocks that changed are read.
 let portableBlocks = new Map<string, string>();
 let portablePrefix = "";
+// The last text's blocks and results in order: a block at the same place is found without a lookup.
+let lastBlocks: readonly string[] = [];
+let lastResults: string[] = [];
 let lastPortable: { html: string; prefix: string; result: string } | null = null;
 
 /** How many blocks were looked through for pictures since the page started (tests read it). */
@@ -40,13 +43,16 @@ export function portablePictures(html: string, project: string | null | undefine
   if (lastPortable && lastPortable.prefix === prefix && lastPortable.html === html) return lastPortable.result;
   const blocks = knownBlocks(html);
   if (!blocks) return portableIn(html, prefix);
-  if (prefix !== portablePrefix || portableBlocks.size > 2 * blocks.length + 64) portableBlocks = new Map();
+  if (prefix !== portablePrefix || portableBlocks.size > 2 * blocks.length + 64) {
+    portableBlocks = new Map();
+    lastBlocks = [];
+  }
   const kept = portableBlocks;
   const out: string[] = new Array(blocks.length);
   let changed = false;
   for (let i = 0; i < blocks.length; i++) {
     const block = blocks[i]!;
-    let portable = kept.get(block);
+    let portable = lastBlocks[i] === block ? lastResults[i] : kept.get(block);
     if (portable === undefined) {
       portable = portableIn(block, prefix);
       kept.set(block, portable);
@@ -56,6 +62,8 @@ export function portablePictures(html: string, project: string | null | undefine
     if (portable !== block) changed = true;
   }
   portablePrefix = prefix;
+  lastBlocks = blocks;
+  lastResults = out;
   const result = changed ? out.join("") : html;
   // The Markdown writer need not look for the blocks of the text it is handed.
   if (changed) noteTopLevelBlocks(result, out);
