@@ -8,7 +8,7 @@ import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spellin
 import { createSpellHandler } from "../workers/spellProtocol";
 import { useCharacterStore } from "./characterStore";
 import { followNamesForSpelling } from "./projectHooks/registerWritingTools";
-import { useSpellCheckStore } from "./spellCheckStore";
+import { ParagraphFindings, useSpellCheckStore } from "./spellCheckStore";
 
 // The worker's handler on this thread, over the shipped dictionary.
 function inProcessSpellWorker(): SpellWorkerLike {
@@ -125,5 +125,63 @@ describe("names and the loaded list", () => {
       stop();
       useCharacterStore.setState({ characters: [] });
     }
+  });
+});
+
+describe("findings of a long scene's paragraphs that edits only moved", () => {
+  // The scene as paragraphs; each edit says which keep their text and how far they moved.
+  type Scene = string[];
+  const at = (scene: Scene) => {
+    let pos = 0;
+    return scene.map((text) => {
+      const start = pos;
+      pos += text.length + 2;
+      return { key: String(start), text, startPos: start + 1 };
+    });
+  };
+  const EDITS: [string, (scene: Scene) => { scene: Scene; changed: number[] }][] = [
+    ["letters typed into the first paragraph", (s) => ({ scene: [s[0] + " teh", ...s.slice(1)], changed: [0] })],
+    ["a paragraph deleted in the middle", (s) => ({ scene: [...s.slice(0, 3), ...s.slice(4)], changed: [] })],
+    ["a paragraph added at the start", (s) => ({ scene: ["A nwe one.", ...s], changed: [0] })],
+    ["a word mended near the end", (s) => ({ scene: [...s.slice(0, -2), s[s.length - 2]!.replace("teh", "the"), s[s.length - 1]!], changed: [s.length - 2] })],
+    ["letters taken from the second", (s) => ({ scene: [s[0]!, s[1]!.slice(4), ...s.slice(2)], changed: [1] })],
+  ];
+
+  it("are those of the whole scene checked afresh after every edit of a table", async () => {
+    await ready();
+    let scene: Scene = Array.from({ length: 12 }, (_, i) => `Line ${i} saw teh ful moon${i % 3 === 0 ? " zorblat" : ""}.`);
+    await useSpellCheckStore.getState().checkParagraphs(at(scene));
+    const afresh = async () => {
+      const kept = useSpellCheckStore.getState();
+      const lazyCopy = [...ParagraphFindings.from(kept.misspelledWords).entries()];
+      useSpellCheckStore.setState({ misspelledWords: new Map(), _checkedHashes: new Map() });
+      await useSpellCheckStore.getState().checkParagraphs(at(scene));
+      const whole = findings();
+      useSpellCheckStore.setState({ misspelledWords: kept.misspelledWords, _checkedHashes: kept._checkedHashes });
+      return { lazyCopy, whole };
+    };
+    const sorted = (e: [string, unknown][]) => [...e].sort(([a], [b]) => Number(a) - Number(b));
+    // Twice over, so that moves not read yet are moved again; the store's own findings are read at the end only.
+    let last: [string, unknown][] = [];
+    for (const [, edit] of [...EDITS, ...EDITS]) {
+      const before = at(scene);
+      const next = edit(scene);
+      const after = at(next.scene);
+      // Paragraphs keep their place in order, apart from those added, deleted or changed.
+      const keptPairs: [string, string][] = [];
+      const unchanged = after.filter((_, i) => !next.changed.includes(i));
+      const old = before.filter((p) => unchanged.some((u) => u.text === p.text));
+      for (const p of unchanged) {
+        const i = old.findIndex((o) => o.text === p.text);
+        if (i >= 0) keptPairs.push([old.splice(i, 1)[0]!.key, p.key]);
+      }
+      scene = next.scene;
+      useSpellCheckStore.getState().keepParagraphs(keptPairs);
+      await useSpellCheckStore.getState().checkParagraphs(next.changed.map((i) => after[i]!));
+      const { lazyCopy, whole } = await afresh();
+      expect(sorted(lazyCopy)).toEqual(sorted(whole));
+      last = whole;
+    }
+    expect(sorted(findings())).toEqual(sorted(last));
   });
 });

@@ -73,6 +73,84 @@ function request<T>(message: SpellRequest & { id: number }, empty: T): Promise<T
   });
 }
 
+/**
+ * Findings per paragraph, where the findings of a paragraph an edit only moved are moved as far
+ * when they are first read: a check below a long scene's caret does not copy every finding.
+ */
+export class ParagraphFindings extends Map<string, SpellFinding[]> {
+  private readonly shifts = new Map<string, number>();
+
+  /** A copy; the moves not read yet stay pending in it. */
+  static from(map: ReadonlyMap<string, SpellFinding[]>): ParagraphFindings {
+    const copy = new ParagraphFindings();
+    for (const key of map.keys()) moveFindings(map, key, copy, key, 0);
+    return copy;
+  }
+
+  /** Sets a paragraph's findings, to be moved by `shift` when read. */
+  place(key: string, list: SpellFinding[], shift: number): void {
+    super.set(key, list);
+    if (shift === 0) this.shifts.delete(key);
+    else this.shifts.set(key, shift);
+  }
+
+  /** The findings as stored, before the move still pending for them (`shiftOf`). */
+  storedList(key: string): SpellFinding[] | undefined {
+    return super.get(key);
+  }
+
+  shiftOf(key: string): number {
+    return this.shifts.get(key) ?? 0;
+  }
+
+  override get(key: string): SpellFinding[] | undefined {
+    const list = super.get(key);
+    const shift = this.shifts.get(key);
+    if (list === undefined || shift === undefined) return list;
+    const moved = list.map((f) => ({ word: f.word, from: f.from + shift, to: f.to + shift }));
+    this.place(key, moved, 0);
+    return moved;
+  }
+
+  override set(key: string, list: SpellFinding[]): this {
+    this.place(key, list, 0);
+    return this;
+  }
+
+  override delete(key: string): boolean {
+    this.shifts.delete(key);
+    return super.delete(key);
+  }
+
+  override clear(): void {
+    this.shifts.clear();
+    super.clear();
+  }
+
+  override *entries(): MapIterator<[string, SpellFinding[]]> {
+    for (const key of this.keys()) yield [key, this.get(key)!];
+  }
+
+  override *values(): MapIterator<SpellFinding[]> {
+    for (const key of this.keys()) yield this.get(key)!;
+  }
+
+  override [Symbol.iterator](): MapIterator<[string, SpellFinding[]]> {
+    return this.entries();
+  }
+
+  override forEach(callback: (value: SpellFinding[], key: string, map: Map<string, SpellFinding[]>) => void, thisArg?: unknown): void {
+    for (const [key, value] of this.entries()) callback.call(thisArg, value, key, this);
+  }
+}
+
+/** Puts a paragraph's findings under its key in `into`, moved by `shift` when read. */
+function moveFindings(map: ReadonlyMap<string, SpellFinding[]>, from: string, into: ParagraphFindings, to: string, shift: number): void {
+  const lazy = map instanceof ParagraphFindings;
+  const list = lazy ? map.storedList(from) : map.get(from);
+  if (list !== undefined) into.place(to, list, shift + (lazy ? map.shiftOf(from) : 0));
+}
+
 /** The findings without those of the given words (lower case). */
 const withoutWords = (map: Map<string, SpellFinding[]>, words: ReadonlySet<string>) => {
   const next = new Map<string, SpellFinding[]>();
@@ -158,7 +236,7 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
     const byKey = new Map(changed.map((p) => [p.key, p]));
     const { ignoredWords, personalDictionary } = get();
     const personal = new Set(personalDictionary);
-    const misspelledWords = new Map(get().misspelledWords);
+    const misspelledWords = ParagraphFindings.from(get().misspelledWords);
     for (const result of results) {
       const paragraph = byKey.get(result.key);
       if (!paragraph) continue;
@@ -168,20 +246,22 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
       if (findings.length > 0) misspelledWords.set(result.key, findings);
       else misspelledWords.delete(result.key);
     }
-    const recorded = new Map(get()._checkedHashes);
-    for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
+    // The hashes were recorded before the check unless they were dropped meanwhile.
+    let recorded = get()._checkedHashes;
+    if (recorded !== hashes) {
+      recorded = new Map(recorded);
+      for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
+    }
     const version = get()._version + 1;
     set({ misspelledWords, _checkedHashes: recorded, _version: version, _lastCheck: { version, paragraphs: changed } });
   },
 
   keepParagraphs(kept) {
     const s = get();
-    const misspelledWords = new Map<string, SpellFinding[]>();
+    const misspelledWords = new ParagraphFindings();
     const hashes = new Map<string, number>();
     for (const [from, to] of kept) {
-      const delta = Number(to) - Number(from);
-      const found = s.misspelledWords.get(from);
-      if (found) misspelledWords.set(to, delta === 0 ? found : found.map((f) => ({ ...f, from: f.from + delta, to: f.to + delta })));
+      moveFindings(s.misspelledWords, from, misspelledWords, to, Number(to) - Number(from));
       const hash = s._checkedHashes.get(from);
       if (hash !== undefined) hashes.set(to, hash);
     }

@@ -4,6 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { createEditorExtensions } from "./editorExtensions";
 import * as snapshot from "./documentSnapshot";
 import * as markdownModule from "../../services/project/markdown";
+import * as pictures from "../../services/project/pictureAddresses";
 
 const { htmlToMarkdownByGroups, htmlToMarkdownAfresh } = markdownModule;
 const groupsConverted = () => markdownModule.groupsConverted;
@@ -179,5 +180,47 @@ describe("a long document's Markdown, converted group by group from the blocks t
     const again = groupsConverted();
     markdown(ed);
     expect(groupsConverted()).toBe(again);
+  });
+});
+
+describe("a document's pictures for the file on disk", () => {
+  const here = "/books/Sea Road";
+  const asset = (name: string) => `asset://localhost/books/Sea%20Road/assets/images/${name}`;
+  const EDITS: [string, (ed: Editor) => void][] = [
+    ["a word typed", (ed) => ed.commands.insertContentAt(3, "more ")],
+    ["a picture added", (ed) => ed.commands.insertContentAt(ed.state.doc.content.size, `<img src="${asset("new.png")}">`)],
+    ["a picture of another folder added", (ed) => ed.commands.insertContentAt(1, `<img src="asset://localhost/elsewhere/a.png">`)],
+    ["the only pictures removed", (ed) => {
+      const at: number[] = [];
+      ed.state.doc.forEach((node, offset) => { if (node.type.name === "image") at.push(offset); });
+      let tr = ed.state.tr;
+      for (const pos of at.reverse()) tr = tr.delete(pos, pos + 1);
+      ed.view.dispatch(tr);
+    }],
+    ["a paragraph split", (ed) => ed.commands.setTextSelection(8) && ed.commands.splitBlock()],
+  ];
+
+  it.each(EDITS)("are the whole text's after each edit, searching the changed blocks only: %s", (_name, edit) => {
+    const ed = make(Array.from({ length: 200 }, (_, i) => (i % 50 === 7 ? `<img src="${asset(`p${i}.png`)}">` : `<p>Paragraph ${i} of the scene.</p>`)).join(""));
+    const first = read(ed).html;
+    expect(pictures.portablePictures(first, here)).toBe(pictures.portablePicturesAfresh(first, here));
+    for (let round = 0; round < 2; round++) {
+      edit(ed);
+      const html = read(ed).html;
+      const before = pictures.blocksSearched;
+      const portable = pictures.portablePictures(html, here);
+      expect(portable).toBe(pictures.portablePicturesAfresh(html, here));
+      expect(pictures.blocksSearched - before).toBeLessThanOrEqual(3);
+      // The Markdown writer is handed what a whole conversion gives.
+      expect(htmlToMarkdownByGroups(portable)).toBe(htmlToMarkdownAfresh(pictures.portablePicturesAfresh(html, here)));
+      // Asked again, nothing is searched.
+      pictures.portablePictures(html, here);
+      expect(pictures.blocksSearched - before).toBeLessThanOrEqual(3);
+    }
+  });
+
+  it("a text the editor did not tell the blocks of is searched whole", () => {
+    const html = `<p>a</p><img src="${asset("x.png")}"><p>asset://localhost/books/Sea%20Road/ as text</p>`;
+    expect(pictures.portablePictures(html, here)).toBe(`<p>a</p><img src="assets/images/x.png"><p>asset://localhost/books/Sea%20Road/ as text</p>`);
   });
 });

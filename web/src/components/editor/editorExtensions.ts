@@ -1,12 +1,13 @@
 // The manuscript editor's extension set. The order decides which parse rule wins when two match.
 import type { AnyExtension } from "@tiptap/core";
 import TextAlign from "@tiptap/extension-text-align";
-import { CharacterCount, Placeholder } from "@tiptap/extensions";
+import { CharacterCount } from "@tiptap/extensions";
 import StarterKit from "@tiptap/starter-kit";
 import { EditorKeys } from "../../extensions/EditorKeys";
 import { CommentMark } from "../../extensions/CommentMark";
 import { FocusHighlight } from "../../extensions/FocusHighlight";
 import { FontFamilyMark } from "../../extensions/FontFamilyMark";
+import { Placeholder } from "../../extensions/placeholder";
 import { OrnamentBlockWithView, OrnamentInlineWithView } from "../../extensions/OrnamentNodeView";
 import { OrnamentBlock, OrnamentInline } from "../../extensions/ornamentNode";
 import { ProofreadHighlight } from "../../extensions/ProofreadHighlight";

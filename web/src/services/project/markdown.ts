@@ -169,7 +169,8 @@ export function noteTopLevelBlocks(html: string, blocks: readonly string[]): voi
   toldBlocks = [...toldBlocks.filter((t) => t.html !== html).slice(-(KEPT_TEXTS - 1)), { html, blocks }];
 }
 
-const knownBlocks = (html: string) => toldBlocks.find((t) => t.html === html)?.blocks ?? null;
+/** The top-level blocks a text was told to be made of, or null. */
+export const knownBlocks = (html: string): readonly string[] | null => toldBlocks.find((t) => t.html === html)?.blocks ?? null;
 
 interface KeptGroup {
   blocks: readonly string[];
