@@ -97,7 +97,7 @@ SharedQuestions share_questions(std::vector<IntrospectorCall> calls, std::vector
   nested.erase(std::unique(nested.begin(), nested.end()), nested.end());
   if (calls.empty() && nested.empty()) return nullptr;
   if (calls.empty() && nested.size() == 1) return nested.front();
-  auto out = std::make_shared<IntrospectorQuestions>();
+  auto out = std::make_shared<QueryQuestions>();
   dedupe_introspector_calls(calls);
   calls.shrink_to_fit();
   nested.shrink_to_fit();
@@ -106,7 +106,7 @@ SharedQuestions share_questions(std::vector<IntrospectorCall> calls, std::vector
   return out;
 }
 
-bool questions_hold(const IntrospectorQuestions& questions, const IntrospectorQueries& queries) {
+bool questions_hold(const QueryQuestions& questions, const IntrospectorQueries& queries) {
   const std::uint64_t id = queries.identity();
   if (questions.checked.load(std::memory_order_relaxed) == id) return true;
   if (!validate_recorded_answers_once(questions.calls, queries)) return false;
@@ -116,12 +116,12 @@ bool questions_hold(const IntrospectorQuestions& questions, const IntrospectorQu
   return true;
 }
 
-std::vector<IntrospectorCall> flatten_questions(const IntrospectorQuestions& questions) {
+std::vector<IntrospectorCall> flatten_questions(const QueryQuestions& questions) {
   std::vector<IntrospectorCall> out;
-  std::unordered_set<const IntrospectorQuestions*> seen;
-  std::vector<const IntrospectorQuestions*> stack{&questions};
+  std::unordered_set<const QueryQuestions*> seen;
+  std::vector<const QueryQuestions*> stack{&questions};
   while (!stack.empty()) {
-    const IntrospectorQuestions* q = stack.back();
+    const QueryQuestions* q = stack.back();
     stack.pop_back();
     if (!seen.insert(q).second) continue;
     out.insert(out.end(), q->calls.begin(), q->calls.end());

@@ -82,23 +82,23 @@ struct IntrospectorCall {
 
 // The questions a stored result asked: its own, and the lists of the stored results it took
 // in, shared with them rather than copied into every result around them.
-struct IntrospectorQuestions {
+struct QueryQuestions {
   std::vector<IntrospectorCall> calls;
-  std::vector<std::shared_ptr<const IntrospectorQuestions>> nested;
+  std::vector<std::shared_ptr<const QueryQuestions>> nested;
   // The identity of the queries the list was last found to hold for (0: none).
   mutable std::atomic<std::uint64_t> checked{0};
 };
-using SharedQuestions = std::shared_ptr<const IntrospectorQuestions>;
+using SharedQuestions = std::shared_ptr<const QueryQuestions>;
 // The list of `calls` and `nested` (null when both are empty; the one nested list itself when
 // there is nothing else). `calls` are deduplicated, `nested` kept once each.
 SharedQuestions share_questions(std::vector<IntrospectorCall> calls, std::vector<SharedQuestions> nested);
 // Whether every question of the list and its nested lists gets its recorded answer from
 // `queries`; a list found to hold is not asked again of the same queries.
-bool questions_hold(const IntrospectorQuestions& questions, const IntrospectorQueries& queries);
+bool questions_hold(const QueryQuestions& questions, const IntrospectorQueries& queries);
 // The questions of the list and its nested lists, each list's once, deduplicated.
-std::vector<IntrospectorCall> flatten_questions(const IntrospectorQuestions& questions);
+std::vector<IntrospectorCall> flatten_questions(const QueryQuestions& questions);
 
-// The introspector with an optional recorder of the questions asked, and of the stored lists
+// The queries with an optional recorder of the questions asked, and of the stored lists
 // taken in whole (without one, their questions are recorded one by one).
 class TrackedIntrospector {
  public:
