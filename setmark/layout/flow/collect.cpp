@@ -718,6 +718,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
 namespace {
 
 std::atomic<bool> g_resumable_rests{true};
+std::atomic<bool> g_shared_plans{true};
 
 // The mark of the session's first `count` frames, extending the marks kept with it.
 Hasher128 session_mark(RestSession& session, std::size_t count) {
@@ -768,6 +769,7 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
 }  // namespace
 
 bool set_resumable_rests(bool on) { return g_resumable_rests.exchange(on); }
+bool set_shared_rest_plans(bool on) { return g_shared_plans.exchange(on); }
 
 namespace {
 
@@ -827,11 +829,14 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   note_session_reads(*session->layout, reads.region, reads, &piece);
   std::optional<MultiBlockRest> rest;
   if (frames.size() > 1) {
-    // The plan goes on apart from the layout the rests continue, so that what it read is
-    // what its frames asked for.
-    auto plan = std::make_shared<RestSession>();
-    plan->layout = session->layout->resume(laid);
-    if (!plan->layout) return First{};
+    // The plan is the first layout itself: over the same regions the rests that continue it
+    // lay out the frames it would, and once they go on in another layout it goes on alone.
+    std::shared_ptr<RestSession> plan = session;
+    if (!g_shared_plans.load(std::memory_order_relaxed)) {
+      plan = std::make_shared<RestSession>();
+      plan->layout = session->layout->resume(laid);
+      if (!plan->layout) return First{};
+    }
     rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, 0, session_mark(*session, 1),
                           std::make_shared<const RegionSequence>(regions), frames.size()};
     rest->session = session;

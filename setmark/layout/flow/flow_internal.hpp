@@ -245,6 +245,9 @@ using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Conte
 void add_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
+// Whether a resumable first layout is its own plan instead of a copy laid out apart (tests
+// compare both ways).
+bool set_shared_rest_plans(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
 // null where it cannot be, and where its body is a flow unless `flows`.
 Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,

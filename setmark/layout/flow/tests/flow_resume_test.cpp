@@ -241,3 +241,43 @@ TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
 
 }  // namespace
 }  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+// A breakable child of a resumable flow is laid out once: its first layout is also the plan its
+// rests ask how far it went, where a copy laid out apart composed every region it asked for a
+// second time (and, nested, made the inner children's layouts again for each). The same pages,
+// warnings and words either way, and as laid out from the start.
+TEST(FlowResume, ABreakableChildsFirstLayoutIsItsPlan) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  std::string noted, nested;
+  for (int i = 0; i < 150; ++i) {
+    const std::string item = "Item " + std::to_string(i) + " has some words that fill a line or two of the page" +
+                             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "");
+    noted += "  - " + item + "\n";
+    nested += "    - " + item + "\n";
+  }
+  const Case cases[] = {
+      {"a noted list in a term", page + "/ Term: Outer\n" + noted},
+      {"a noted list in an item in a term", page + "/ Term: Outer\n  + Middle\n" + nested},
+  };
+  for (const Case& c : cases) {
+    const bool before = flow::set_shared_rest_plans(false);
+    ResumeRun apart = compiled(c.markup, true);
+    flow::set_shared_rest_plans(true);
+    ResumeRun shared = compiled(c.markup, true);
+    flow::set_shared_rest_plans(before);
+    expect_resumed_alike(shared, apart, c.what);
+    expect_resumed_alike(shared, compiled(c.markup, false), c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 8u) << c.what;
+    EXPECT_LT(double(shared.work) * 1.3, double(apart.work)) << c.what << ": " << shared.work << " against " << apart.work;
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
