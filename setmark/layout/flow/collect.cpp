@@ -796,6 +796,16 @@ void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRe
 // laid out as far as asked is laid out that far, and what it read is noted in `reads`.
 Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std::size_t n, FlowRegionReads* reads) {
   if (!rest.plan) return rest.planned < n;
+  if (rest.first_layout && rest.first_layout == rest.session) {
+    // The rests continue the first layout over its own regions: it has laid out the plan's
+    // frames already (what it read holds what they read).
+    ResumableLayout& first = *rest.first_layout->layout;
+    if (auto r = first.extend(engine, n); !r) return std::unexpected(std::move(r.error()));
+    rest.planned = first.frames().size();
+    if (reads) note_session_reads(first, rest.plan_region, *reads, rest.piece);
+    return rest.planned < n;
+  }
+  rest.first_layout.reset();
   ResumableLayout& plan = *rest.plan->layout;
   if (auto r = plan.extend(engine, n); !r) return std::unexpected(std::move(r.error()));
   rest.planned = plan.frames().size();
@@ -828,19 +838,20 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
   if (frames.empty()) fatal("a block fragment without frames");
   note_session_reads(*session->layout, reads.region, reads, &piece);
   std::optional<MultiBlockRest> rest;
+  std::shared_ptr<RestSession> rest_first;
   if (frames.size() > 1) {
-    // The plan is the first layout itself: over the same regions the rests that continue it
-    // lay out the frames it would, and once they go on in another layout it goes on alone.
-    std::shared_ptr<RestSession> plan = session;
-    if (!g_shared_plans.load(std::memory_order_relaxed)) {
-      plan = std::make_shared<RestSession>();
-      plan->layout = session->layout->resume(laid);
-      if (!plan->layout) return First{};
-    }
+    // The plan goes on apart from the layout the rests continue, so that what it read is
+    // what its frames asked for; while the rests continue the first layout itself, that
+    // layout answers for it.
+    auto plan = std::make_shared<RestSession>();
+    plan->layout = session->layout->resume(laid);
+    if (!plan->layout) return First{};
+    if (g_shared_plans.load(std::memory_order_relaxed)) rest_first = session;
     rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, 0, session_mark(*session, 1),
                           std::make_shared<const RegionSequence>(regions), frames.size()};
     rest->session = session;
     rest->plan = std::move(plan);
+    rest->first_layout = std::move(rest_first);
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
     rest->regions_key = regions_key(regions);

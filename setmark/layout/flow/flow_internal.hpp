@@ -245,8 +245,8 @@ using ResumableBodyFn = Result<std::unique_ptr<ResumableLayout>> (*)(const Conte
 void add_resumable_body(ResumableBodyFn fn);
 // Whether rests lay their blocks out resumably where they can (tests compare both ways).
 bool set_resumable_rests(bool on);
-// Whether a resumable first layout is its own plan instead of a copy laid out apart (tests
-// compare both ways).
+// Whether a resumable first layout answers for its plan while the rests continue it, instead
+// of the plan laid out apart over the same regions (tests compare both ways).
 bool set_shared_rest_plans(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
 // null where it cannot be, and where its body is a flow unless `flows`.
@@ -308,6 +308,8 @@ struct MultiBlockRest {
   // is then what it has laid out so far, and it is laid out further where that is asked.
   std::shared_ptr<RestSession> plan;
   std::size_t plan_region = 0;  // the region of its flow that the first layout began in
+  // That first layout itself while the rests continue it: it answers for the plan until then.
+  std::shared_ptr<RestSession> first_layout;
   // Whether `min_backlog_len` counts the backlog its flow had at the block's first region. A
   // first layout that reads no further learns it where the flow's backlog ends: until then
   // the backlogs of its rests are as long and none is trimmed.

@@ -245,11 +245,12 @@ TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
 namespace setmark::grid_test {
 namespace {
 
-// A breakable child of a resumable flow is laid out once: its first layout is also the plan its
-// rests ask how far it went, where a copy laid out apart composed every region it asked for a
-// second time (and, nested, made the inner children's layouts again for each). The same pages,
-// warnings and words either way, and as laid out from the start.
-TEST(FlowResume, ABreakableChildsFirstLayoutIsItsPlan) {
+// A breakable child of a resumable flow is laid out once: while its rests continue its first
+// layout, that layout answers how far the child went, where the plan laid out apart over the
+// same regions composed each of them a second time (and, nested, made the inner children's
+// layouts again for each). The same pages, warnings and words either way, and as laid out from
+// the start.
+TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
   const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
   struct Case {
     const char* what;
