@@ -866,7 +866,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   }
   while (rest.backlog_end_known && backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v)
     backlog.pop_back();
-  RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
+  RegionSequence pod{{regions.size.x, rest.first}, rest.full, std::move(backlog), last, regions.expand};
   std::size_t index = rest.used.size();
   // The layout the frame comes from: the piece's cached fragment, laid out whole, or a
   // resumable one, laid out as far as asked. Heights that differ from those the placed

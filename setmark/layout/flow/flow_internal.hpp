@@ -213,9 +213,7 @@ class CheckpointedLayout : public ResumableLayout {
       const Checkpoint& c = *checkpoints_[k];
       if (!holds(c)) continue;
       const std::size_t region = region_of(c);
-      std::vector<AbsLength> backlog(
-          regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())), regions.backlog.end());
-      auto next = make(c, std::move(backlog));
+      auto next = make(c, regions.backlog.from(region));
       CheckpointedLayout& n = *next;
       n.checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
       n.shared_ = std::min({region, out_.size(), std::size_t(final_of(c))});
