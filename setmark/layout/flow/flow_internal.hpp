@@ -308,6 +308,9 @@ struct MultiBlockRest {
   // the backlogs of its rests are as long and none is trimmed.
   bool backlog_end_known = true;
   u128 regions_key = 0;  // the memo key of `regions`
+  // The heights its last regions began with before the trim, and the flow's backlog they end
+  // with (`rest_heights`).
+  RegionHeights made, made_from;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.

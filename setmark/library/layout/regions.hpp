@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -12,10 +13,11 @@
 
 namespace setmark {
 
-// Heights of regions in order: a view of a shared, immutable run of heights, so that a copy
-// and dropping the first height cost the same however long it is, and two views of one run
-// compare their shared part at once. A change copies the view into a run of its own first,
-// unless the view is the only holder of its run.
+// Heights of regions in order: a view of a shared run of heights, so that a copy and dropping
+// the first height cost the same however long it is, and two views of one run compare their
+// shared part at once. Heights are added after a view in place while no other view added
+// any there; any other change copies the view into a run of its own first, unless the view
+// is the only holder of its run.
 class RegionHeights {
  public:
   using value_type = AbsLength;
@@ -30,7 +32,7 @@ class RegionHeights {
 
   std::size_t size() const { return to_ - from_; }
   bool empty() const { return from_ == to_; }
-  const AbsLength* data() const { return run_ ? run_->heights.data() + from_ : nullptr; }
+  const AbsLength* data() const { return run_ ? run_->heights.get() + from_ : nullptr; }
   const_iterator begin() const { return data(); }
   const_iterator end() const { return data() + size(); }
   const AbsLength& operator[](std::size_t i) const { return run_->heights[from_ + i]; }
@@ -41,8 +43,8 @@ class RegionHeights {
   RegionHeights from(std::size_t i) const;
   void pop_front() { ++from_; }
   void pop_back() { --to_; }
-  // Drops the first height only: `erase(begin())`.
-  void erase(const_iterator first);
+  // Drops the height at `at`: the first one without copying.
+  void erase(const_iterator at);
   void clear() { *this = RegionHeights(); }
   void push_back(AbsLength h);
   template <class It>
@@ -51,21 +53,26 @@ class RegionHeights {
   template <class It>
   void insert(const_iterator at, It first, It last) {
     (void)at;
-    std::vector<AbsLength>& own = own_run(std::size_t(std::distance(first, last)));
-    own.insert(own.end(), first, last);
-    to_ = own.size();
+    for (; first != last; ++first) push_back(*first);
   }
   // Each height replaced by `f` of it.
   template <class F>
   void update(F&& f) {
     if (empty()) return;
-    std::vector<AbsLength>& own = own_run(0);
+    AbsLength* own = own_run();
     for (std::size_t i = from_; i < to_; ++i) own[i] = f(own[i]);
+    run_->find_unordered();
   }
 
   // How many heights from the first on the two have alike (`x.v == y.v`), up to the shorter's
   // length: views from one place of one run are alike over their shared part at once.
   std::size_t alike_prefix(const RegionHeights& other) const;
+  // Whether both hold the same heights bit for bit.
+  bool same_bits(const RegionHeights& other) const;
+  // Whether both are the same view of one run, or both empty.
+  bool same_view(const RegionHeights& other) const {
+    return empty() ? other.empty() : run_ == other.run_ && from_ == other.from_ && to_ == other.to_;
+  }
   // Whether both are views of one run (for tests).
   bool shares_run(const RegionHeights& other) const { return run_ && run_ == other.run_; }
   // How many heights were compared one by one and copied so far (for tests).
@@ -74,16 +81,18 @@ class RegionHeights {
 
  private:
   struct Run {
-    std::vector<AbsLength> heights;
-    // Whether a height not equal to itself (NaN) is in it: 0 not known yet, 1 none, 2 one is.
-    // Found on the first compare of two views of the run; a change makes it unknown again.
-    std::atomic<unsigned char> unordered{0};
-    explicit Run(std::vector<AbsLength> h) : heights(std::move(h)) {}
-    bool any_unordered();
+    std::unique_ptr<AbsLength[]> heights;
+    std::size_t capacity = 0;
+    // The heights written: a view that ends here adds the next in place.
+    std::atomic<std::size_t> length{0};
+    std::mutex adding;  // held while a height is added in place
+    // The first height not equal to itself (NaN), none where it is the largest value.
+    std::atomic<std::size_t> first_unordered{static_cast<std::size_t>(-1)};
+    void find_unordered();
   };
-  // The run, held by this view alone, with the view's heights from its start and room for
-  // `more`; the heights after the view are dropped.
-  std::vector<AbsLength>& own_run(std::size_t more);
+  static std::shared_ptr<Run> new_run(const AbsLength* first, std::size_t count, std::size_t capacity);
+  // The run, held by this view alone (copied into one of its own where it is shared).
+  AbsLength* own_run();
 
   std::shared_ptr<Run> run_;
   std::size_t from_ = 0, to_ = 0;
