@@ -22,7 +22,7 @@ AbsLength rel_against(const Relative& r, AbsLength whole) {
 void regions_advance(RegionSequence& r) {
   if (!r.backlog.empty()) {
     r.size.y = r.full = r.backlog.front();
-    r.backlog.erase(r.backlog.begin());
+    r.backlog.pop_front();
   } else if (r.last) {
     r.size.y = r.full = *r.last;
   }
@@ -68,7 +68,7 @@ void shrink_regions_by_inset(RegionSequence& pod, const Sides<Relative>& inset) 
   Relative v = axis_sum(inset, 1);
   auto shrink = [&](AbsLength h) { return scalar_sub(h, rel_against(v, h)); };
   pod.full = shrink(pod.full);
-  for (AbsLength& h : pod.backlog) h = shrink(h);
+  pod.backlog.update(shrink);
   if (pod.last) pod.last = shrink(*pod.last);
 }
 

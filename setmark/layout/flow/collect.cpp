@@ -606,8 +606,7 @@ bool same_regions(const RegionSequence& a, const RegionSequence& b) {
   return bits(a.size.x) == bits(b.size.x) && bits(a.size.y) == bits(b.size.y) && a.expand.x == b.expand.x &&
          a.expand.y == b.expand.y && bits(a.full) == bits(b.full) && a.backlog.size() == b.backlog.size() &&
          a.last.has_value() == b.last.has_value() && (!a.last || bits(*a.last) == bits(*b.last)) &&
-         (a.backlog.empty() ||
-          std::memcmp(a.backlog.data(), b.backlog.data(), a.backlog.size() * sizeof(AbsLength)) == 0);
+         a.backlog.same_bits(b.backlog);
 }
 
 // The block's fragment for `regions`, held by its cache until the next call: a rest takes
@@ -711,6 +710,7 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
     rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
                           held_mark(piece, f, 1), std::make_shared<const RegionSequence>(regions), f.frames.size()};
     rest->regions_key = key;
+    rest->made = rest->made_from = regions.backlog;
   }
   return std::pair{f.frames[0], std::move(rest)};
 }
@@ -855,14 +855,44 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
     rest->regions_key = regions_key(regions);
+    rest->made = rest->made_from = regions.backlog;
   }
   return First{std::pair{frames[0], std::move(rest)}};
 }
 
+namespace {
+// The heights a rest's regions begin with: those it took, then `flow` (the flow's backlog, or
+// none). Those made for its last region serve again where the flow went on by one region of
+// the height they gave it, and gain the height taken where there is no flow backlog. A rest
+// begins with the backlog of the block's first region as made, all of it the flow's.
+RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
+  const std::size_t k = rest.used.size();
+  const AbsLength* used = rest.used.begin();
+  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
+  if (k >= 1 && rest.made.size() == k - 1 + rest.made_from.size() && (k == 1 || bits(rest.made[k - 2]) == bits(used[k - 2]))) {
+    if (rest.made_from.empty() && flow.empty()) {
+      rest.made.push_back(used[k - 1]);
+      return rest.made;
+    }
+    if (!rest.made_from.empty() && bits(rest.made_from.front()) == bits(used[k - 1]) &&
+        flow.same_view(rest.made_from.from(1))) {
+      rest.made_from = flow;
+      return rest.made;
+    }
+  }
+  std::vector<AbsLength> heights;
+  heights.reserve(2 * (k + flow.size()));  // room for the heights of the regions it takes next
+  heights.assign(used, used + k);
+  heights.insert(heights.end(), flow.begin(), flow.end());
+  rest.made = RegionHeights(std::move(heights));
+  rest.made_from = flow;
+  return rest.made;
+}
+}  // namespace
+
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads) {
   rest.used.push_back(regions.size.y);
-  std::vector<AbsLength> backlog(rest.used.begin(), rest.used.end());
   // Carried far past its plan, the rest no longer waits for a taller region: the regions
   // after this one repeat its height.
   bool stalled = false;
@@ -872,17 +902,15 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     stalled = *below;
   }
   std::optional<AbsLength> last = regions.last;
-  if (stalled)
-    last = regions.size.y;
-  else
-    backlog.insert(backlog.end(), regions.backlog.begin(), regions.backlog.end());
+  if (stalled) last = regions.size.y;
+  RegionHeights backlog = rest_heights(rest, stalled ? RegionHeights() : regions.backlog);
   if (!rest.backlog_end_known && regions.backlog.empty()) {
     rest.backlog_end_known = true;
     rest.min_backlog_len = std::max(rest.min_backlog_len, rest.used.size());
   }
   while (rest.backlog_end_known && backlog.size() > rest.min_backlog_len && last && backlog.back().v == last->v)
     backlog.pop_back();
-  RegionSequence pod{{regions.size.x, rest.first}, rest.full, backlog, last, regions.expand};
+  RegionSequence pod{{regions.size.x, rest.first}, rest.full, std::move(backlog), last, regions.expand};
   std::size_t index = rest.used.size();
   // The layout the frame comes from: the piece's cached fragment, laid out whole, or a
   // resumable one, laid out as far as asked. Heights that differ from those the placed

@@ -213,9 +213,7 @@ class CheckpointedLayout : public ResumableLayout {
       const Checkpoint& c = *checkpoints_[k];
       if (!holds(c)) continue;
       const std::size_t region = region_of(c);
-      std::vector<AbsLength> backlog(
-          regions.backlog.begin() + std::ptrdiff_t(std::min(region, regions.backlog.size())), regions.backlog.end());
-      auto next = make(c, std::move(backlog));
+      auto next = make(c, regions.backlog.from(region));
       CheckpointedLayout& n = *next;
       n.checkpoints_.assign(checkpoints_.begin(), checkpoints_.begin() + std::ptrdiff_t(k + 1));
       n.shared_ = std::min({region, out_.size(), std::size_t(final_of(c))});
@@ -315,6 +313,9 @@ struct MultiBlockRest {
   // the backlogs of its rests are as long and none is trimmed.
   bool backlog_end_known = true;
   u128 regions_key = 0;  // the memo key of `regions`
+  // The heights its last regions began with before the trim, and the flow's backlog they end
+  // with (`rest_heights`).
+  RegionHeights made, made_from;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.

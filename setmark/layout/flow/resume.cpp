@@ -42,12 +42,8 @@ std::size_t regions_read_alike_count(const RegionSequence& a, const RegionSequen
   // Regions 1 to both - 1 lie in both backlogs with the one after them: alike where their
   // heights are, compared as one run.
   std::size_t i = 1;
-  if (const std::size_t both = std::min(a.backlog.size(), b.backlog.size()); both > 1) {
-    auto end = a.backlog.begin() + std::ptrdiff_t(both - 1);
-    auto differs = std::mismatch(a.backlog.begin(), end, b.backlog.begin(),
-                                 [](const AbsLength& x, const AbsLength& y) { return x.v == y.v; });
-    i += std::size_t(differs.first - a.backlog.begin());
-  }
+  if (const std::size_t both = std::min(a.backlog.size(), b.backlog.size()); both > 1)
+    i += std::min(a.backlog.alike_prefix(b.backlog), both - 1);
   for (; i <= past; ++i)
     if (!region_read_alike(a, b, i)) return i;
   return std::numeric_limits<std::size_t>::max();
@@ -195,7 +191,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
         reads_.region = region;
         // A resumed layout takes the backlog of its own regions, so the checkpoint keeps none
         // (one per region, each as long as the regions left, would grow with their square).
-        std::vector<AbsLength> backlog = std::move(at_.regions.backlog);
+        RegionHeights backlog = std::move(at_.regions.backlog);
         checkpoints_.push_back(std::make_shared<const Checkpoint>(Checkpoint{at_, reads_}));
         at_.regions.backlog = std::move(backlog);
         release_old_rest();
@@ -310,7 +306,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     auto from = [&](auto&& accepts) {
       auto r = resume_latest(
           regions, accepts, [](const Checkpoint& c) { return c.reads.region; },
-          [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+          [&](const Checkpoint& c, RegionHeights backlog) {
             FlowPosition at = c.at;
             at.regions.backlog = std::move(backlog);
             auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);

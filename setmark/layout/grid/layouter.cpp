@@ -52,7 +52,7 @@ RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::s
   bool repeats = (s.grid->header && s.grid->header->repeated) || (s.grid->footer && s.grid->footer->repeated);
   if (repeats) {
     AbsLength hf = scalar_add(s.header_height, s.footer_height);
-    for (AbsLength& h : r.backlog) h = scalar_sub(h, hf);
+    r.backlog.update([&](AbsLength h) { return scalar_sub(h, hf); });
     if (r.last) r.last = scalar_sub(*r.last, hf);
   }
   return r;

@@ -58,7 +58,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
       if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
         reads_.far = std::max(reads_.far, region);
         // A resumed grid takes the backlog of its own regions, so the state keeps none.
-        std::vector<AbsLength> backlog = std::move(run_.s.regions.backlog);
+        RegionHeights backlog = std::move(run_.s.regions.backlog);
         auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
         run_.s.regions.backlog = std::move(backlog);
         c->run.s.reads = nullptr;
@@ -87,7 +87,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return resume_latest(
         regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
         [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
-        [&](const Checkpoint& c, std::vector<AbsLength> backlog) {
+        [&](const Checkpoint& c, RegionHeights backlog) {
           auto next = std::make_unique<GridSession>(grid_, regions);
           next->run_ = c.run;
           next->reads_ = c.reads;

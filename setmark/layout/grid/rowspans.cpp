@@ -128,7 +128,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     rs.backlog = s.regions.backlog;
     rs.last = s.regions.last;
     if (repeats) {
-      for (AbsLength& h : rs.backlog) h = scalar_sub(h, hf);
+      rs.backlog.update([&](AbsLength h) { return scalar_sub(h, hf); });
       if (rs.last) rs.last = scalar_sub(*rs.last, hf);
     }
   }

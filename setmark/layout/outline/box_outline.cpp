@@ -88,11 +88,11 @@ RegionSequence pad_shrink_regions(const RegionSequence& regions, const Insets& i
   return out;
 }
 
-void block_inner_regions(Size& size, AbsLength& full, std::vector<AbsLength>& backlog, std::optional<AbsLength>& last,
+void block_inner_regions(Size& size, AbsLength& full, RegionHeights& backlog, std::optional<AbsLength>& last,
                          const Insets& insets) {
   size = sub_vec2(size, Size{horizontal_sum(insets, size.x), vertical_sum(insets, size.y)});
   full = scalar_sub(full, vertical_sum(insets, full));
-  for (AbsLength& b : backlog) b = scalar_sub(b, vertical_sum(insets, b));
+  backlog.update([&](AbsLength b) { return scalar_sub(b, vertical_sum(insets, b)); });
   if (last) *last = scalar_sub(*last, vertical_sum(insets, *last));
 }
 

@@ -40,7 +40,7 @@ bool insets_zero(const Insets& i);
 
 // The regions shrunk by the insets, each height by the vertical insets resolved against it.
 RegionSequence pad_shrink_regions(const RegionSequence& regions, const Insets& insets);
-void block_inner_regions(Size& size, AbsLength& full, std::vector<AbsLength>& backlog,
+void block_inner_regions(Size& size, AbsLength& full, RegionHeights& backlog,
                          std::optional<AbsLength>& last, const Insets& insets);
 // Grows the frame to the outer size of the insets and moves its content by the left and top
 // insets. Relative insets of 100% or more on one axis have no outer size: an error at `span`.

@@ -39,7 +39,7 @@ Result<Frame> layout_closed_shape(EngineContext& engine, const Locator& locator,
     LayoutRegion inner = region;
     if (has_inset) {
       AbsLength full = inner.size.y;
-      std::vector<AbsLength> backlog;
+      RegionHeights backlog;
       std::optional<AbsLength> last;
       block_inner_regions(inner.size, full, backlog, last, inset);
     }

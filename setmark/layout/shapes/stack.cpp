@@ -356,7 +356,7 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
       if (!run_.reads.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.region() < region)) {
         run_.reads.far = std::max(run_.reads.far, region);
         // A resumed stack takes the backlog of its own regions, so the state keeps none.
-        std::vector<AbsLength> backlog = std::move(run_.s.regions.backlog);
+        RegionHeights backlog = std::move(run_.s.regions.backlog);
         checkpoints_.push_back(std::make_shared<const StackCheckpoint>(StackCheckpoint{run_}));
         run_.s.regions.backlog = std::move(backlog);
       }
@@ -392,8 +392,7 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
                        (!r.beyond || flow::regions_tallest_after_alike(regions, regions_, r.far));
           if (holds && c.run.child) {
             own = c.run.child_regions;
-            own.backlog.assign(regions.backlog.begin() + std::ptrdiff_t(std::min(c.run.child_region, regions.backlog.size())),
-                               regions.backlog.end());
+            own.backlog = regions.backlog.from(c.run.child_region);
             own.last = regions.last;
             child = c.run.child->resume(own);
             holds = child != nullptr;
@@ -402,7 +401,7 @@ class StackSession final : public flow::CheckpointedLayout<StackCheckpoint> {
           return holds;
         },
         [](const StackCheckpoint& c) { return c.run.region(); },
-        [&](const StackCheckpoint& c, std::vector<AbsLength> backlog) -> std::unique_ptr<StackSession> {
+        [&](const StackCheckpoint& c, RegionHeights backlog) -> std::unique_ptr<StackSession> {
           StackRun run = c.run;
           run.s.regions.backlog = std::move(backlog);
           if (run.child) run.child = std::move(child);

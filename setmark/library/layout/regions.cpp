@@ -1,6 +1,123 @@
 #include "library/layout/regions.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdint>
+
 namespace setmark {
+
+namespace {
+std::atomic<std::size_t> g_heights_compared{0};
+std::atomic<std::size_t> g_heights_copied{0};
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+std::uint64_t bits_of(AbsLength h) { return std::bit_cast<std::uint64_t>(h.v); }
+}  // namespace
+
+void RegionHeights::Run::find_unordered() {
+  const std::size_t n = length.load(std::memory_order_relaxed);
+  const AbsLength* at = std::find_if(heights.get(), heights.get() + n, [](const AbsLength& h) { return h.v != h.v; });
+  first_unordered.store(at == heights.get() + n ? kNone : std::size_t(at - heights.get()), std::memory_order_relaxed);
+}
+
+std::shared_ptr<RegionHeights::Run> RegionHeights::new_run(const AbsLength* first, std::size_t count,
+                                                           std::size_t capacity) {
+  g_heights_copied.fetch_add(count, std::memory_order_relaxed);
+  auto run = std::make_shared<Run>();
+  run->capacity = std::max(capacity, count);
+  run->heights.reset(new AbsLength[run->capacity]);
+  std::copy(first, first + count, run->heights.get());
+  run->length.store(count, std::memory_order_relaxed);
+  run->find_unordered();
+  return run;
+}
+
+RegionHeights::RegionHeights(std::vector<AbsLength> heights) {
+  if (heights.empty()) return;
+  run_ = new_run(heights.data(), heights.size(), heights.capacity());
+  to_ = heights.size();
+}
+
+RegionHeights RegionHeights::from(std::size_t i) const {
+  RegionHeights out = *this;
+  out.from_ = std::min(from_ + i, to_);
+  if (out.empty()) out = RegionHeights();
+  return out;
+}
+
+void RegionHeights::erase(const_iterator at) {
+  if (at == begin()) {
+    pop_front();
+    return;
+  }
+  const std::size_t i = std::size_t(at - begin());
+  std::vector<AbsLength> rest(begin(), end());
+  rest.erase(rest.begin() + std::ptrdiff_t(i));
+  *this = RegionHeights(std::move(rest));
+}
+
+void RegionHeights::push_back(AbsLength h) {
+  // In place where this view ends the run's heights and there is room, or where the height
+  // another view added after it is this one: the heights a view holds are never written again.
+  if (run_ && to_ < run_->capacity) {
+    std::lock_guard lock(run_->adding);
+    const std::size_t length = run_->length.load(std::memory_order_relaxed);
+    if (length == to_) {
+      run_->heights[to_] = h;
+      if (h.v != h.v && run_->first_unordered.load(std::memory_order_relaxed) > to_)
+        run_->first_unordered.store(to_, std::memory_order_relaxed);
+      run_->length.store(to_ + 1, std::memory_order_relaxed);
+      ++to_;
+      return;
+    }
+    if (length > to_ && bits_of(run_->heights[to_]) == bits_of(h)) {
+      ++to_;
+      return;
+    }
+  }
+  auto run = new_run(data(), size(), std::max<std::size_t>(8, 2 * (size() + 1)));
+  run->heights[size()] = h;
+  run->length.store(size() + 1, std::memory_order_relaxed);
+  if (h.v != h.v) run->find_unordered();
+  to_ = size() + 1;
+  from_ = 0;
+  run_ = std::move(run);
+}
+
+AbsLength* RegionHeights::own_run() {
+  if (!run_ || run_.use_count() != 1) {
+    run_ = new_run(data(), size(), size());
+    to_ = size();
+    from_ = 0;
+  }
+  return run_->heights.get();
+}
+
+std::size_t RegionHeights::alike_prefix(const RegionHeights& other) const {
+  const std::size_t n = std::min(size(), other.size());
+  if (n == 0) return 0;
+  if (run_ == other.run_ && from_ == other.from_) {
+    // The same heights: alike up to the first that is not equal to itself.
+    const std::size_t first = run_->first_unordered.load(std::memory_order_relaxed);
+    if (first == kNone || first >= from_ + n) return n;
+    if (first >= from_) return first - from_;
+  }
+  g_heights_compared.fetch_add(n, std::memory_order_relaxed);
+  auto differs = std::mismatch(begin(), begin() + n, other.begin(),
+                               [](const AbsLength& x, const AbsLength& y) { return x.v == y.v; });
+  return std::size_t(differs.first - begin());
+}
+
+bool RegionHeights::same_bits(const RegionHeights& other) const {
+  if (size() != other.size()) return false;
+  if (empty() || (run_ == other.run_ && from_ == other.from_)) return true;
+  g_heights_compared.fetch_add(size(), std::memory_order_relaxed);
+  return std::equal(begin(), end(), other.begin(), [](AbsLength x, AbsLength y) { return bits_of(x) == bits_of(y); });
+}
+
+std::size_t RegionHeights::heights_compared() { return g_heights_compared.load(std::memory_order_relaxed); }
+std::size_t RegionHeights::heights_copied() { return g_heights_copied.load(std::memory_order_relaxed); }
 
 RegionSequence region_single(Size size, Axes<bool> expand) {
   return RegionSequence{size, size.y, {}, std::nullopt, expand};

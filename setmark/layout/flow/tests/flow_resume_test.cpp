@@ -239,6 +239,39 @@ TEST(FlowResume, ABlockOfItsWidestLineComposesRegionsInProportionToItsLength) {
   }
 }
 
+// The heights of a block's regions over pages are shared by the copies of its sequences and
+// the positions resumed over them, and each page's rest takes those made for the page before:
+// the heights copied and compared one by one grow with the pages, where a copy per region
+// composed would give their square.
+TEST(FlowResume, RegionBacklogsAreCopiedAndComparedInProportionToThePages) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string (*markup)(int);
+    int n;
+  };
+  const Case cases[] = {
+      {"a quote", [](int n) { return "#quote(block: true)[" + paragraphs(n, 0) + "]"; }, 120},
+      {"a block", [](int n) { return "#block[" + paragraphs(n, 0) + "]"; }, 120},
+      {"a block in a padded block", [](int n) { return "#block(inset: 4pt)[#block[" + paragraphs(n, 0) + "]]"; }, 120},
+      {"a list in a quote", [](int n) { return "#quote(block: true)[#list(" + rows(n, n + 1).substr(2) + ")]"; }, 150},
+  };
+  for (const Case& c : cases) {
+    auto work = [&](int n) {
+      const std::size_t copied = RegionHeights::heights_copied(), compared = RegionHeights::heights_compared();
+      const Compiled run = compile_markup(page + c.markup(n));
+      return std::pair{run.pages, RegionHeights::heights_copied() - copied + RegionHeights::heights_compared() - compared};
+    };
+    auto [pages_once, once] = work(c.n);
+    auto [pages_twice, twice] = work(2 * c.n);
+    EXPECT_GE(pages_once, 20u) << c.what;
+    EXPECT_GE(pages_twice, 2 * pages_once - 2) << c.what;
+    // Below one copy of the heights left per page.
+    EXPECT_LT(once, pages_once * pages_once / 2) << c.what;
+    EXPECT_LE(double(twice), 2.6 * double(once) + 16) << c.what << ": " << twice << " against " << once;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
 

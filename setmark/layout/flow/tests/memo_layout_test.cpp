@@ -244,7 +244,7 @@ TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
     flow::feed_regions(h, r);
     return h.finish();
   };
-  auto expected = [&](std::optional<double> last, const std::vector<AbsLength>& backlog = {}) {
+  auto expected = [&](std::optional<double> last, const RegionHeights& backlog = {}) {
     Hasher128 h;
     h.write_f64(r.size.x.v);
     h.write_f64(r.size.y.v);
@@ -269,7 +269,7 @@ TEST(FlowMemo, RegionSequencesFeedTheirFieldsInKeyOrder) {
   EXPECT_EQ(fed(with_backlog), expected(0.0, with_backlog.backlog));
   // The keys of a layout tell the backlog's heights apart, and its order.
   RegionSequence swapped = with_backlog;
-  std::swap(swapped.backlog[0], swapped.backlog[2]);
+  swapped.backlog = {abs_pt(12.5), abs_pt(-0.0), abs_pt(30)};
   const LocatorKeys base{1, 2};
   EXPECT_NE(flow::with_regions(base, swapped).free, flow::with_regions(base, with_backlog).free);
   EXPECT_EQ(flow::with_regions(base, with_backlog).locator, base.locator);
