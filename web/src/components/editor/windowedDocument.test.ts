@@ -7,7 +7,7 @@ import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
-import { PLACEHOLDER, pageBlocks } from "./windowedViews";
+import { PLACEHOLDER, WINDOWED, pageBlocks } from "./windowedViews";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -111,6 +111,14 @@ describe("a windowed document in the editor", () => {
     const ed = open(longHtml(50));
     expect(windowedDocumentKey.getState(ed.state)?.active).toBe(false);
     expect(ed.view.dom.querySelectorAll(`[${PLACEHOLDER}]`)).toHaveLength(0);
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(false);
+  });
+
+  it("marks the editor's element while its document is windowed", () => {
+    const ed = open(longHtml());
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(true);
+    replaceDocument(ed, longHtml(50));
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(false);
   });
 
   it("shows the first blocks and the selection's, and placeholders with no text elsewhere", () => {

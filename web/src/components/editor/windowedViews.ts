@@ -70,6 +70,8 @@ class BlockView implements NodeView {
 }
 
 export const PLACEHOLDER = "data-window-placeholder";
+/** On the editor's element while its document is windowed. */
+export const WINDOWED = "data-windowed";
 
 /** The views of a windowed document's blocks, for every node type with content. */
 export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstructor> {
@@ -339,6 +341,7 @@ export const WindowedDocument = Extension.create({
   addProseMirrorPlugins() {
     const plugin = windowedDocumentPlugin((view) => new WindowWatcher(view));
     plugin.props.handleKeyDown = documentEndKey;
+    plugin.props.attributes = (state): Record<string, string> => (windowedDocumentKey.getState(state)?.active ? { [WINDOWED]: "" } : {});
     return [plugin];
   },
 });
