@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
-import { AllSelection, TextSelection } from "@tiptap/pm/state";
-import { afterEach, describe, expect, it } from "vitest";
+import { AllSelection, TextSelection, type Transaction } from "@tiptap/pm/state";
+import { DecorationSet, EditorView } from "@tiptap/pm/view";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
@@ -214,5 +215,51 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.dom.children[4321]!.hasAttribute(PLACEHOLDER)).toBe(false);
     expect(ed.view.dom.querySelector(".search-match-active")?.textContent).toBe("Paragraph 4321 ");
     useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+  });
+
+  it("updates only the block an edit changed, and draws what a fresh view of the state draws", async () => {
+    const { useFindReplaceStore } = await import("../../stores/findReplaceStore");
+    const { useEditorStore } = await import("../../stores/editorStore");
+    const { searchHighlightKey } = await import("../../extensions/SearchHighlight");
+    const ed = open(longHtml());
+    // Marks in every block: the find highlight of a word each paragraph holds.
+    useEditorStore.setState({ activeSceneId: "s1", activeSectionId: null });
+    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count: BLOCKS, contentCount: BLOCKS, metadataCount: 0 };
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: "word", activeMatchIndex: 0, matchesPerContent: [unit] });
+    ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true));
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
+    const caret = () => ed.state.selection.from;
+    const edits: [string, () => Transaction, boolean][] = [
+      ["a letter at the caret", () => ed.state.tr.insertText("q"), true],
+      ["a word the find marks", () => ed.state.tr.insertText(" word "), true],
+      ["a letter deleted", () => ed.state.tr.delete(caret() - 1, caret()), true],
+      ["a letter in a far placeholder", () => ed.state.tr.insertText("far", startOf(ed, 3000) + 2), true],
+      ["the block split", () => ed.state.tr.split(caret()), false],
+      ["two blocks changed", () => ed.state.tr.insertText("a", startOf(ed, 31) + 1).insertText("b", startOf(ed, 33) + 1), false],
+      ["another find", () => { useFindReplaceStore.setState({ searchTerm: "more" }); return ed.state.tr.setMeta(searchHighlightKey, true); }, false],
+      ["a letter, the caret far away", () => { const tr = ed.state.tr.insertText("z"); return tr.setSelection(TextSelection.create(tr.doc, startOf(ed, 3900) + 2)); }, false],
+      ["a letter there", () => ed.state.tr.insertText("y"), true],
+    ];
+    try {
+      for (const [what, edit, one] of edits) {
+        const next = ed.state.apply(edit());
+        // The page's update alone, without the plug-ins' steps.
+        const forChild = vi.spyOn(DecorationSet.prototype, "forChild");
+        ed.view.updateState(next);
+        const looked = forChild.mock.calls.length;
+        forChild.mockRestore();
+        const fresh = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+        try {
+          expect(ed.view.dom.innerHTML, what).toBe(fresh.dom.innerHTML);
+        } finally {
+          fresh.destroy();
+        }
+        // The walk over every block asks each block's marks; one block's update asks a few.
+        expect(looked < 100, `${what}: ${looked} blocks' marks asked`).toBe(one);
+      }
+      expect(ed.view.dom.querySelector(".search-match-active, .search-match")).not.toBeNull();
+    } finally {
+      useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+    }
   });
 });
