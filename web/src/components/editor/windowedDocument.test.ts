@@ -203,30 +203,30 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.dom.textContent).toBe("x");
   });
 
-  it("shows the block of the current find match", async () => {
+  /** The program's find open on `term` in the scene of `ed`, its highlight drawn. */
+  async function find(ed: Editor, term: string, count: number, activeMatchIndex: number) {
     const { useFindReplaceStore } = await import("../../stores/findReplaceStore");
     const { useEditorStore } = await import("../../stores/editorStore");
     const { searchHighlightKey } = await import("../../extensions/SearchHighlight");
-    const ed = open(longHtml());
     useEditorStore.setState({ activeSceneId: "s1", activeSectionId: null });
-    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count: 1, contentCount: 1, metadataCount: 0 };
-    useFindReplaceStore.setState({ isOpen: true, searchTerm: "Paragraph 4321 ", activeMatchIndex: 1, matchesPerContent: [unit] });
+    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count, contentCount: count, metadataCount: 0 };
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: term, activeMatchIndex, matchesPerContent: [unit] });
     ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true));
+    return { useFindReplaceStore, searchHighlightKey };
+  }
+
+  it("shows the block of the current find match", async () => {
+    const ed = open(longHtml());
+    const { useFindReplaceStore } = await find(ed, "Paragraph 4321 ", 1, 1);
     expect(ed.view.dom.children[4321]!.hasAttribute(PLACEHOLDER)).toBe(false);
     expect(ed.view.dom.querySelector(".search-match-active")?.textContent).toBe("Paragraph 4321 ");
     useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
   });
 
   it("updates only the block an edit changed, and draws what a fresh view of the state draws", async () => {
-    const { useFindReplaceStore } = await import("../../stores/findReplaceStore");
-    const { useEditorStore } = await import("../../stores/editorStore");
-    const { searchHighlightKey } = await import("../../extensions/SearchHighlight");
     const ed = open(longHtml());
     // Marks in every block: the find highlight of a word each paragraph holds.
-    useEditorStore.setState({ activeSceneId: "s1", activeSectionId: null });
-    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count: BLOCKS, contentCount: BLOCKS, metadataCount: 0 };
-    useFindReplaceStore.setState({ isOpen: true, searchTerm: "word", activeMatchIndex: 0, matchesPerContent: [unit] });
-    ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true));
+    const { useFindReplaceStore, searchHighlightKey } = await find(ed, "word", BLOCKS, 0);
     ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
     const caret = () => ed.state.selection.from;
     const edits: [string, () => Transaction, boolean][] = [
