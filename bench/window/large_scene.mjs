@@ -114,6 +114,81 @@ const PROFILE_SCRIPT = `
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
   setTimeout(tick, 0);`;
 
+// BENCH_PROFILE=1, each key on its own: the stamps of its way (keydown, beforeinput, input, the
+// edit's dispatch and its end, the frames drawn after it), the page's long tasks where the engine
+// reports them, and for every key over 50 ms what the page ran in its time.
+const KEY_PROFILE_SCRIPT = `
+  window.__keys = [];
+  window.__longTasks = [];
+  window.__entryTypes = (typeof PerformanceObserver === 'function' && PerformanceObserver.supportedEntryTypes) || [];
+  if (window.__entryTypes.includes('longtask')) {
+    new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longTasks.push([e.startTime, e.duration]); }).observe({ entryTypes: ['longtask'] });
+  }
+  const keyView = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  let current = null;
+  keyView.dom.addEventListener('keydown', (e) => {
+    current = { created: e.timeStamp, keydown: performance.now(), frames: [] };
+    window.__keys.push(current);
+    const key = current;
+    const frame = (t) => { key.frames.push(performance.now()); if (key.frames.length < 4) requestAnimationFrame(frame); };
+    requestAnimationFrame(frame);
+  }, true);
+  for (const type of ['beforeinput', 'input']) keyView.dom.addEventListener(type, () => { if (current) current[type] = performance.now(); }, true);
+  const keyDispatch = keyView.dispatch;
+  keyView.dispatch = (tr) => {
+    const start = performance.now();
+    const result = keyDispatch(tr);
+    if (tr.docChanged && current && current.dispatch === undefined) { current.dispatch = start; current.dispatched = performance.now(); }
+    return result;
+  };`;
+
+// BENCH_PROFILE=1: each plug-in's part of a transaction (its state's step, its appended
+// transactions, its decorations asked by the view, its view's update) and the editor's listeners.
+const PLUGIN_PROFILE_SCRIPT = `
+  const pluginView = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  const pluginEditor = document.querySelector('[data-editor-scroll] .ProseMirror').editor;
+  const timed = (name, fn, self) => function (...args) {
+    const start = performance.now();
+    try { return fn.apply(self ?? this, args); } finally { if (performance.now() - start >= 0.5) window.__profAdd(name, start); }
+  };
+  const label = (key) => String(key).replace(/\\$\\d*$/, '');
+  for (const field of pluginView.state.config.fields) field.apply = timed('plugin state: ' + label(field.name), field.apply, field);
+  for (const plugin of pluginView.state.plugins) {
+    if (plugin.spec.appendTransaction) plugin.spec.appendTransaction = timed('plugin appendTransaction: ' + label(plugin.key), plugin.spec.appendTransaction, plugin.spec);
+    if (plugin.props.decorations) plugin.props.decorations = timed('plugin decorations: ' + label(plugin.key), plugin.props.decorations, plugin);
+  }
+  pluginView.pluginViews.forEach((pv, i) => { if (pv.update) pv.update = timed('plugin view update: ' + i + ' ' + (pv.constructor?.name ?? ''), pv.update, pv); });
+  const emit = pluginEditor.emit.bind(pluginEditor);
+  pluginEditor.emit = (event, ...args) => { const start = performance.now(); try { return emit(event, ...args); } finally { if (performance.now() - start >= 0.5) window.__profAdd('editor listeners: ' + event, start); } };`;
+
+/** Each key over 50 ms with its way through the page and what the page ran meanwhile. */
+function keyReport({ keys, longTasks, entryTypes, prof, stalls, origin }, sent, latencies) {
+  const lines = [`entry types: ${entryTypes.join(' ') || 'none'}; long tasks reported: ${longTasks.length}`];
+  const stamp = (t) => (t === undefined ? '-' : t.toFixed(0));
+  const causes = new Map();
+  for (const [k, t] of sent.entries()) {
+    if (!(latencies[k] > 50)) continue;
+    const at = t - origin;
+    const end = at + latencies[k];
+    const key = keys.find((e) => e.keydown >= at - 5 && e.keydown <= end + 5);
+    const way = key
+      ? `created ${stamp(key.created - at)} keydown ${stamp(key.keydown - at)} input ${stamp(key.input - at)} dispatch ${stamp(key.dispatch - at)}–${stamp(key.dispatched - at)} frames ${key.frames.map((f) => stamp(f - at)).join(' ')}`
+      : 'no keydown seen';
+    const ran = prof.filter(([n, s0, d]) => s0 + d >= at && s0 <= end && d >= 2 && !n.startsWith('key:')).map(([n, s0, d]) => `${n} ${(s0 - at).toFixed(0)}+${d.toFixed(0)}`);
+    const idle = stalls.filter(([s0, d]) => s0 + d >= at && s0 <= end).map(([s0, d]) => `${(s0 - at).toFixed(0)}+${d.toFixed(0)}`);
+    const tasks = longTasks.filter(([s0, d]) => s0 + d >= at && s0 <= end).map(([s0, d]) => `${(s0 - at).toFixed(0)}+${d.toFixed(0)}`);
+    lines.push(`slow key ${k} ${latencies[k].toFixed(0)} ms: ${way}; ran ${ran.join(', ') || 'nothing timed'}; stalls ${idle.join(' ') || 'none'}${tasks.length ? '; long tasks ' + tasks.join(' ') : ''}`);
+    // The largest part of the key: before its keydown, WebKit's insertion, the dispatch, or after it.
+    if (key) {
+      const parts = { 'before keydown': key.keydown - at, 'keydown to input': (key.input ?? key.keydown) - key.keydown, 'input to dispatch': (key.dispatch ?? key.input ?? key.keydown) - (key.input ?? key.keydown), dispatch: (key.dispatched ?? 0) - (key.dispatch ?? 0), 'after the dispatch': end - (key.dispatched ?? end) };
+      const [name] = Object.entries(parts).sort((a, b) => b[1] - a[1])[0];
+      causes.set(name, (causes.get(name) ?? 0) + 1);
+    }
+  }
+  lines.push(`slow keys by their largest part: ${[...causes].map(([n, c]) => `${n} ${c}`).join(', ') || 'none'}`);
+  return lines.join('\n');
+}
+
 function profileReport({ prof, stalls }) {
   const by = new Map();
   for (const [name, , ms] of prof) {
@@ -240,7 +315,7 @@ for (let run = 1; run <= RUNS; run++) {
          new MutationObserver(() => window.__changes.push([performance.timeOrigin + performance.now(), ed.state.doc.content.size])).observe(dom, { childList: true, subtree: true, characterData: true });`,
         [],
       );
-      if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT, []);
+      if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
       await sleep(500);
@@ -268,6 +343,7 @@ for (let run = 1; run <= RUNS; run++) {
       if (PROFILE) {
         const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
         console.log(profileReport(page));
+        console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         // What the page did in the second before each key that waited over 300 ms.
         for (const [k, t] of sent.entries()) {
           if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;

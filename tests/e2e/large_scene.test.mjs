@@ -143,6 +143,28 @@ test('in a 5 MB scene real keys reach the file at its start, middle and end; fin
   t.diagnostic(`after the wheel: ${shown.slice(0, 40)}`);
   assert.ok(Number(/^Paragraph (\d+):/.exec(shown)[1]) > paged.index, 'the wheel went further down, and the paragraphs there are drawn');
 
+  // Every placeholder is as tall as the height it was given, and each block begins where the one
+  // before it ends (a placeholder has no margins; a drawn block's own margin lies below it).
+  const geometry = await app.client.executeScript(`
+    const blocks = [...document.querySelector('[data-editor-scroll] .ProseMirror').children];
+    let placeholders = 0, wrongHeight = 0, gaps = 0;
+    for (let i = 0; i < blocks.length; i++) {
+      const el = blocks[i], r = el.getBoundingClientRect();
+      if (el.hasAttribute('data-window-placeholder')) {
+        placeholders++;
+        if (Math.abs(r.height - parseFloat(el.style.height)) > 0.5) wrongHeight++;
+      }
+      if (i > 0) {
+        const prev = blocks[i - 1], p = prev.getBoundingClientRect();
+        const below = prev.hasAttribute('data-window-placeholder') ? 0 : Math.max(parseFloat(getComputedStyle(prev).marginBottom) || 0, el.hasAttribute('data-window-placeholder') ? 0 : parseFloat(getComputedStyle(el).marginTop) || 0);
+        if (Math.abs(r.top - (p.bottom + below)) > 0.5) gaps++;
+      }
+    }
+    return { placeholders, wrongHeight, gaps };`, []);
+  t.diagnostic(`placeholders ${JSON.stringify(geometry)}`);
+  assert.ok(geometry.placeholders > 0);
+  assert.deepEqual({ wrongHeight: geometry.wrongHeight, gaps: geometry.gaps }, { wrongHeight: 0, gaps: 0 }, 'the placeholders keep their heights and lie end to end');
+
   // The end: Ctrl+End and words.
   pressKeys(app, 'ctrl+End');
   typeKeys(app, ' END');

@@ -1,13 +1,14 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
-import { AllSelection, TextSelection } from "@tiptap/pm/state";
-import { afterEach, describe, expect, it } from "vitest";
+import { AllSelection, TextSelection, type Transaction } from "@tiptap/pm/state";
+import { DecorationSet, EditorView } from "@tiptap/pm/view";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
-import { PLACEHOLDER, pageBlocks } from "./windowedViews";
+import { PLACEHOLDER, WINDOWED, pageBlocks } from "./windowedViews";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -111,6 +112,14 @@ describe("a windowed document in the editor", () => {
     const ed = open(longHtml(50));
     expect(windowedDocumentKey.getState(ed.state)?.active).toBe(false);
     expect(ed.view.dom.querySelectorAll(`[${PLACEHOLDER}]`)).toHaveLength(0);
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(false);
+  });
+
+  it("marks the editor's element while its document is windowed", () => {
+    const ed = open(longHtml());
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(true);
+    replaceDocument(ed, longHtml(50));
+    expect(ed.view.dom.hasAttribute(WINDOWED)).toBe(false);
   });
 
   it("shows the first blocks and the selection's, and placeholders with no text elsewhere", () => {
@@ -194,17 +203,63 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.dom.textContent).toBe("x");
   });
 
-  it("shows the block of the current find match", async () => {
+  /** The program's find open on `term` in the scene of `ed`, its highlight drawn. */
+  async function find(ed: Editor, term: string, count: number, activeMatchIndex: number) {
     const { useFindReplaceStore } = await import("../../stores/findReplaceStore");
     const { useEditorStore } = await import("../../stores/editorStore");
     const { searchHighlightKey } = await import("../../extensions/SearchHighlight");
-    const ed = open(longHtml());
     useEditorStore.setState({ activeSceneId: "s1", activeSectionId: null });
-    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count: 1, contentCount: 1, metadataCount: 0 };
-    useFindReplaceStore.setState({ isOpen: true, searchTerm: "Paragraph 4321 ", activeMatchIndex: 1, matchesPerContent: [unit] });
+    const unit = { contentId: "s1", contentType: "scene" as const, chapterId: null, category: null, count, contentCount: count, metadataCount: 0 };
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: term, activeMatchIndex, matchesPerContent: [unit] });
     ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true));
+    return { useFindReplaceStore, searchHighlightKey };
+  }
+
+  it("shows the block of the current find match", async () => {
+    const ed = open(longHtml());
+    const { useFindReplaceStore } = await find(ed, "Paragraph 4321 ", 1, 1);
     expect(ed.view.dom.children[4321]!.hasAttribute(PLACEHOLDER)).toBe(false);
     expect(ed.view.dom.querySelector(".search-match-active")?.textContent).toBe("Paragraph 4321 ");
     useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+  });
+
+  it("updates only the block an edit changed, and draws what a fresh view of the state draws", async () => {
+    const ed = open(longHtml());
+    // Marks in every block: the find highlight of a word each paragraph holds.
+    const { useFindReplaceStore, searchHighlightKey } = await find(ed, "word", BLOCKS, 0);
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
+    const caret = () => ed.state.selection.from;
+    const edits: [string, () => Transaction, boolean][] = [
+      ["a letter at the caret", () => ed.state.tr.insertText("q"), true],
+      ["a word the find marks", () => ed.state.tr.insertText(" word "), true],
+      ["a letter deleted", () => ed.state.tr.delete(caret() - 1, caret()), true],
+      ["a letter in a far placeholder", () => ed.state.tr.insertText("far", startOf(ed, 3000) + 2), true],
+      ["the block split", () => ed.state.tr.split(caret()), false],
+      ["two blocks changed", () => ed.state.tr.insertText("a", startOf(ed, 31) + 1).insertText("b", startOf(ed, 33) + 1), false],
+      ["another find", () => { useFindReplaceStore.setState({ searchTerm: "more" }); return ed.state.tr.setMeta(searchHighlightKey, true); }, false],
+      ["a letter, the caret far away", () => { const tr = ed.state.tr.insertText("z"); return tr.setSelection(TextSelection.create(tr.doc, startOf(ed, 3900) + 2)); }, false],
+      ["a letter there", () => ed.state.tr.insertText("y"), true],
+    ];
+    try {
+      for (const [what, edit, one] of edits) {
+        const next = ed.state.apply(edit());
+        // The page's update alone, without the plug-ins' steps.
+        const forChild = vi.spyOn(DecorationSet.prototype, "forChild");
+        ed.view.updateState(next);
+        const looked = forChild.mock.calls.length;
+        forChild.mockRestore();
+        const fresh = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+        try {
+          expect(ed.view.dom.innerHTML, what).toBe(fresh.dom.innerHTML);
+        } finally {
+          fresh.destroy();
+        }
+        // The walk over every block asks each block's marks; one block's update asks a few.
+        expect(looked < 100, `${what}: ${looked} blocks' marks asked`).toBe(one);
+      }
+      expect(ed.view.dom.querySelector(".search-match-active, .search-match")).not.toBeNull();
+    } finally {
+      useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+    }
   });
 });

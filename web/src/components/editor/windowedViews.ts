@@ -5,7 +5,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer } from "@tiptap/pm/model";
 import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
-import type { EditorView, NodeView, NodeViewConstructor } from "@tiptap/pm/view";
+import { DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
 
 /** The viewport range reaches this many screens above and below the visible area. */
@@ -70,6 +70,8 @@ class BlockView implements NodeView {
 }
 
 export const PLACEHOLDER = "data-window-placeholder";
+/** On the editor's element while its document is windowed. */
+export const WINDOWED = "data-windowed";
 
 /** The views of a windowed document's blocks, for every node type with content. */
 export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstructor> {
@@ -339,9 +341,129 @@ export const WindowedDocument = Extension.create({
   addProseMirrorPlugins() {
     const plugin = windowedDocumentPlugin((view) => new WindowWatcher(view));
     plugin.props.handleKeyDown = documentEndKey;
+    plugin.props.attributes = (state): Record<string, string> => (windowedDocumentKey.getState(state)?.active ? { [WINDOWED]: "" } : {});
     return [plugin];
   },
 });
+
+// The editor's own records of the document's view and of decoration sets, as far as the update of
+// one changed block reads them.
+interface DocViewLike {
+  node: PMNode;
+  damage: number;
+  innerDeco: unknown;
+  outerDeco: readonly unknown[];
+  children: BlockDescLike[];
+  contentDOM: HTMLElement | null;
+  updateInner(node: PMNode, outerDeco: readonly unknown[], innerDeco: unknown, view: EditorView, pos: number): void;
+  updateOuterDeco(outerDeco: readonly unknown[]): void;
+}
+interface BlockDescLike {
+  node: PMNode | null;
+  dom: Node;
+  damage: number;
+  update(node: PMNode, outerDeco: readonly unknown[], innerDeco: unknown, view: EditorView, pos: number): boolean;
+}
+interface DecoSetLike {
+  local: readonly unknown[];
+  children: readonly (number | object)[];
+  forChild(offset: number, node: PMNode): unknown;
+}
+// The damage of a view whose only change is below it.
+const CHILD = 1;
+
+/** The sets of a view's decorations (a group holds several). */
+function decorationMembers(deco: unknown): DecoSetLike[] | null {
+  if (deco === DecorationSet.empty) return [];
+  if (deco instanceof DecorationSet) return [deco as unknown as DecoSetLike];
+  const members = (deco as { members?: unknown[] }).members;
+  if (!Array.isArray(members) || !members.every((m) => m instanceof DecorationSet)) return null;
+  return members as unknown as DecoSetLike[];
+}
+
+/**
+ * Whether the decorations `next` give every top-level block but the one at `from` (`oldSize` long
+ * before, `newSize` after) are those `previous` gave it: no set has decorations of the document's
+ * own, and each block's set is the same set, moved by the change of size after it.
+ */
+function sameDecorationsBeside(previous: unknown, next: unknown, from: number, oldSize: number, newSize: number): boolean {
+  const a = decorationMembers(previous);
+  const b = decorationMembers(next);
+  if (!a || !b || a.length !== b.length) return false;
+  const shift = newSize - oldSize;
+  for (let m = 0; m < a.length; m++) {
+    const before = a[m]!;
+    const after = b[m]!;
+    if (before.local.length > 0 || after.local.length > 0) return false;
+    const x = before.children;
+    const y = after.children;
+    let i = 0;
+    let j = 0;
+    for (;;) {
+      while (i < x.length && (x[i] as number) >= from && (x[i] as number) < from + oldSize) i += 3;
+      while (j < y.length && (y[j] as number) >= from && (y[j] as number) < from + newSize) j += 3;
+      if (i >= x.length || j >= y.length) {
+        if (i < x.length || j < y.length) return false;
+        break;
+      }
+      const by = (x[i] as number) >= from + oldSize ? shift : 0;
+      if (y[j] !== (x[i] as number) + by || y[j + 1] !== (x[i + 1] as number) + by || y[j + 2] !== x[i + 2]) return false;
+      i += 3;
+      j += 3;
+    }
+  }
+  return true;
+}
+
+/** The index of the one top-level block `next` has in place of `previous`'s, or -1. */
+function oneChangedBlock(previous: PMNode, next: PMNode): number {
+  if (previous.childCount !== next.childCount) return -1;
+  let changed = -1;
+  for (let i = 0; i < next.childCount; i++) {
+    if (previous.child(i) === next.child(i)) continue;
+    if (changed >= 0) return -1;
+    changed = i;
+  }
+  return changed;
+}
+
+const fastUpdates = new WeakSet<object>();
+
+/**
+ * The document's view of a windowed document updates only the block an edit changed, when no
+ * other block changed, was damaged or got other decorations (a key typed into a block), instead
+ * of going over every top-level block of the scene; anything else takes the editor's own update.
+ */
+function updateOneChangedBlock(view: EditorView): void {
+  const docView = (view as unknown as { docView?: DocViewLike }).docView;
+  if (!docView || fastUpdates.has(docView)) return;
+  fastUpdates.add(docView);
+  const full = docView.updateInner;
+  docView.updateInner = function (this: DocViewLike, node, outerDeco, innerDeco, editorView, pos) {
+    if (windowedDocumentKey.getState(editorView.state)?.active && !editorView.composing && (this.damage & ~CHILD) === 0 && this.contentDOM) {
+      const index = oneChangedBlock(this.node, node);
+      const desc = index >= 0 && this.children.length === node.childCount ? this.children[index] : undefined;
+      if (desc && desc.node === this.node.child(index) && this.children.every((d, i) => i === index || d.damage === 0)) {
+        let offset = 0;
+        for (let i = 0; i < index; i++) offset += node.child(i).nodeSize;
+        const block = node.child(index);
+        if (sameDecorationsBeside(this.innerDeco, innerDeco, offset, desc.node.nodeSize, block.nodeSize)) {
+          const dom = desc.dom;
+          const inner = (innerDeco as DecoSetLike).forChild ? (innerDeco as DecoSetLike).forChild(offset, block) : DecorationSet.empty;
+          if (desc.update(block, [], inner, editorView, offset)) {
+            if (desc.dom !== dom && dom.parentNode === this.contentDOM) this.contentDOM.replaceChild(desc.dom, dom);
+            this.updateOuterDeco(outerDeco);
+            this.node = node;
+            this.innerDeco = innerDeco;
+            this.damage = 0;
+            return;
+          }
+        }
+      }
+    }
+    full.call(this, node, outerDeco, innerDeco, editorView, pos);
+  };
+}
 
 // The node views each editor had before a windowed document came.
 const plainViews = new WeakMap<EditorView, EditorView["props"]["nodeViews"]>();
@@ -353,6 +475,7 @@ export function installState(view: EditorView, state: EditorState): void {
     const updateState = view.updateState.bind(view);
     view.updateState = (next: EditorState) => {
       markTurned(view, next);
+      updateOneChangedBlock(view);
       updateState(next);
     };
   }
