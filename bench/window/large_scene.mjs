@@ -189,6 +189,69 @@ function keyReport({ keys, longTasks, entryTypes, prof, stalls, origin }, sent, 
   return lines.join('\n');
 }
 
+// BENCH_PROFILE=1, between the keys: each task of the page over 16 ms and what started it. The
+// callbacks of timers, frames and message ports set after the profile begins are wrapped (the
+// stack that set each kept, to name it); a stretch over 16 ms in which the page's chain of zero
+// timeouts could not run is put down to the callbacks that began inside it (their own time, the
+// rest being their promises' work or the engine's: a collection, a layout). WebKit's long-task
+// entries and `performance.memory` are read where it has them.
+const TASKS_SCRIPT = `
+  window.__tasks = [];
+  window.__gaps = [];
+  window.__longtasks = [];
+  window.__heap = [];
+  const wrap = (label, fn) => {
+    if (typeof fn !== 'function') return fn;
+    const made = new Error();
+    return function (...args) {
+      const start = performance.now();
+      const heap = performance.memory?.usedJSHeapSize;
+      try { return fn.apply(this, args); } finally {
+        const ms = performance.now() - start;
+        if (ms >= 1) window.__tasks.push([label, start, ms, made.stack ?? '']);
+        else window.__tasks.push([label, start, ms, made]);
+        if (heap !== undefined && ms >= 8) window.__heap.push([start, heap, performance.memory.usedJSHeapSize]);
+      }
+    };
+  };
+  const timeout = window.setTimeout.bind(window);
+  window.setTimeout = (fn, ms, ...rest) => timeout(wrap('timeout', fn), ms, ...rest);
+  const interval = window.setInterval.bind(window);
+  window.setInterval = (fn, ms, ...rest) => interval(wrap('interval', fn), ms, ...rest);
+  const frame = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (fn) => frame(wrap('frame', fn));
+  const onmessage = Object.getOwnPropertyDescriptor(MessagePort.prototype, 'onmessage');
+  Object.defineProperty(MessagePort.prototype, 'onmessage', { configurable: true, get() { return onmessage.get.call(this); }, set(fn) { onmessage.set.call(this, wrap('message', fn)); } });
+  window.__longtaskKinds = PerformanceObserver.supportedEntryTypes?.join(',') ?? '';
+  try { new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__longtasks.push([e.startTime, e.duration]); }).observe({ type: 'longtask', buffered: true }); } catch {}
+  let last = performance.now();
+  const gap = () => { const t = performance.now(); if (t - last > 16) window.__gaps.push([last, t - last]); last = t; timeout(gap, 0); };
+  timeout(gap, 0);`;
+
+/** The page's long stretches with the callbacks that began in them; the callbacks of a stack line alike summed. */
+function taskReport({ tasks, gaps, longtasks, kinds, heap, keys }) {
+  // The stack's first frame outside the wrapper: the code that set the callback.
+  const origin = (stack) => (typeof stack === 'string' ? stack.split('\n').filter((l) => !l.includes('wrap') && l.trim()).slice(1, 3).join(' < ') : '?');
+  const lines = [`tasks: long-task entries ${longtasks.length} (entry types: ${kinds || 'none'}), heap samples ${heap.length}`];
+  const inKey = ([at, ms]) => keys.some(([k0, k1]) => at < k1 && at + ms > k0);
+  const by = new Map();
+  let i = 0;
+  for (const [at, ms] of gaps) {
+    while (i < tasks.length && tasks[i][1] < at - 1) i++;
+    const inside = [];
+    for (let j = i; j < tasks.length && tasks[j][1] <= at + ms; j++) if (tasks[j][2] >= 0.5) inside.push(tasks[j]);
+    const top = inside.sort((a, b) => b[2] - a[2])[0];
+    const name = top ? `${top[0]} ${origin(top[3])}` : 'no callback (the engine, an event or a microtask)';
+    const e = by.get(name) ?? { n: 0, total: 0, own: 0, max: 0, keys: 0 };
+    e.n += 1; e.total += ms; e.own += top?.[2] ?? 0; e.max = Math.max(e.max, ms); if (inKey([at, ms])) e.keys += 1;
+    by.set(name, e);
+  }
+  lines.push(`stretches over 16 ms: ${gaps.length}, ${gaps.reduce((t, g) => t + g[1], 0).toFixed(0)} ms; by the callback that began in them (n, total, its own time, max, n that held a key):`);
+  for (const [name, e] of [...by].sort((a, b) => b[1].total - a[1].total)) lines.push(`  ${e.n} ${e.total.toFixed(0)} ${e.own.toFixed(0)} ${e.max.toFixed(0)} ${e.keys}: ${name}`);
+  for (const [at, before, after] of heap) lines.push(`  heap at ${at.toFixed(0)}: ${(before / 1e6).toFixed(0)} → ${(after / 1e6).toFixed(0)} MB`);
+  return lines.join('\n');
+}
+
 function profileReport({ prof, stalls }) {
   const by = new Map();
   for (const [name, , ms] of prof) {
@@ -207,6 +270,22 @@ function profileReport({ prof, stalls }) {
     lines.push(`  ${ms.toFixed(0)} ms: ${inside.join(', ')}`);
   }
   return lines.join('\n');
+}
+
+/** The page's long stretches while typing, each key's wait marked (see `taskReport`). */
+async function pageTasks(app, sent, latencies) {
+  const page = await app.client.executeScript(
+    `return { tasks: window.__tasks.filter((t) => t[2] >= 0.5).map(([n, s, d, st]) => [n, s, d, typeof st === 'string' ? st : st.stack ?? '']), gaps: window.__gaps,
+      longtasks: window.__longtasks, kinds: window.__longtaskKinds, heap: window.__heap, origin: performance.timeOrigin }`, []);
+  const keys = sent.map((t, k) => [t - page.origin, t - page.origin + latencies[k]]);
+  const prof = await app.client.executeScript('return window.__prof', []);
+  // What ran while each key over 50 ms waited, besides the key's own steps.
+  const slow = keys.flatMap(([k0, k1], k) => {
+    if (k1 - k0 <= 50) return [];
+    const inside = prof.filter(([n, s0, d]) => !n.startsWith('key:') && d >= 2 && s0 < k1 && s0 + d > k0 - 5).map(([n, s0, d]) => `${n} ${(s0 - k0).toFixed(0)}+${d.toFixed(0)}`);
+    return [`  key ${k} ${(k1 - k0).toFixed(0)} ms: ${inside.join(', ')}`];
+  });
+  return [taskReport({ ...page, keys }), `keys over 50 ms: ${slow.length}`, ...slow].join('\n');
 }
 
 /** Paragraphs of the corpus, over and over, to about `mb` MB. */
@@ -316,6 +395,7 @@ for (let run = 1; run <= RUNS; run++) {
         [],
       );
       if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
+      if (PROFILE) await app.client.executeScript(TASKS_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
       await sleep(500);
@@ -344,6 +424,7 @@ for (let run = 1; run <= RUNS; run++) {
         const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
         console.log(profileReport(page));
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
+        console.log(await pageTasks(app, sent, latencies));
         // What the page did in the second before each key that waited over 300 ms.
         for (const [k, t] of sent.entries()) {
           if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;

@@ -188,4 +188,23 @@ describe("the journal of a long text", () => {
     expect(writes.mock.calls.map((c) => c[2])).toEqual(journaled ? [long("rain")] : []);
     if (save === "saved") expect(disk.get("s1")).toBe(long("rain"));
   });
+
+  it("that reaches the store after a save took the one before waits its own time, not the rest of the earlier wait", async () => {
+    vi.useFakeTimers();
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"]]);
+    const one = page(program, disk, {});
+    await one.persistence.getState().reopenProject("/books/winter");
+    const writes = vi.spyOn(program.port, "write");
+    one.type("s1", long("snow"));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
+    await one.persistence.getState().save("all");
+    expect(disk.get("s1")).toBe(long("snow"));
+    one.type("s1", long("rain"));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2 + 1);
+    expect(writes).not.toHaveBeenCalled();
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+  });
 });

@@ -106,8 +106,9 @@ export function createPageRecovery(env: RecoveryEnv) {
   /** Rising numbers across pages of a run and across runs: the time in microseconds, never repeated. */
   const nextSeq = () => (lastSeq = Math.max(lastSeq + 1, Date.now() * 1000));
 
-  // Long texts waiting for a gap in the typing, the newest of each item.
-  const waitingLong = new Map<string, { project: string; html: string }>();
+  // Long texts waiting for a gap in the typing, the newest of each item, with the wait that writes it.
+  const waitingLong = new Map<string, { project: string; html: string; wait: number }>();
+  let waits = 0;
 
   /**
    * Journals the text the editor has just written to the store. A long text is handed over in a
@@ -122,24 +123,28 @@ export function createPageRecovery(env: RecoveryEnv) {
       void port.write(project, key, html, nextSeq()).catch(warn("journal write"));
       return;
     }
-    const queued = waitingLong.has(key);
-    waitingLong.set(key, { project, html });
-    if (!queued) writeInGap(key, LONG_JOURNAL_WAIT_MS);
+    const queued = waitingLong.get(key);
+    waitingLong.set(key, { project, html, wait: queued?.wait ?? ++waits });
+    if (!queued) writeInGap(key, LONG_JOURNAL_WAIT_MS, waits);
   }
 
-  /** Writes the newest waiting text of `key` after `waitMs`, in a gap of the typing, unless a save took it meanwhile. */
-  function writeInGap(key: string, waitMs: number): void {
+  /**
+   * Writes the newest waiting text of `key` after `waitMs`, in a gap of the typing, unless a save
+   * took it meanwhile; a text that came after such a save waits its own time.
+   */
+  function writeInGap(key: string, waitMs: number, wait: number): void {
     void new Promise((resolve) => setTimeout(resolve, waitMs))
       .then(typingGap)
       .then(() => {
         const entry = waitingLong.get(key);
+        if (entry?.wait !== wait) return;
         waitingLong.delete(key);
         if (entry) return port.write(entry.project, key, entry.html, nextSeq()).catch(warn("journal write"));
       });
   }
 
   // The long texts a running save writes instead of the journal: the store held each when the save began.
-  let heldBySave = new Map<string, { project: string; html: string }>();
+  let heldBySave = new Map<string, { project: string; html: string; wait: number }>();
 
   /** Follows the open project, and drops what each successful save covered. */
   function watch(): () => void {
@@ -163,8 +168,8 @@ export function createPageRecovery(env: RecoveryEnv) {
         if (s.saveError || s.lastSavedAt === prev.lastSavedAt) {
           for (const [key, entry] of held) {
             if (waitingLong.has(key)) continue;
-            waitingLong.set(key, entry);
-            writeInGap(key, 0);
+            waitingLong.set(key, { ...entry, wait: ++waits });
+            writeInGap(key, 0, waits);
           }
         }
         if (s.projectHandle && upTo > 0 && !s.saveError && s.lastSavedAt !== prev.lastSavedAt) {

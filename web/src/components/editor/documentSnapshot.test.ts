@@ -53,6 +53,57 @@ describe("reading a document block by block", () => {
   });
 });
 
+describe("reading a document an edit made from the last one read", () => {
+  const paragraphs = (n: number, word = "Paragraph") => Array.from({ length: n }, (_, i) => `<p>${word} ${i} has <em>a few</em> words.</p>`).join("");
+  const blockStart = (ed: Editor, index: number) => {
+    let at = 0;
+    for (let k = 0; k < Math.min(index, ed.state.doc.childCount); k++) at += ed.state.doc.child(k).nodeSize;
+    return at;
+  };
+  const within = (ed: Editor, index: number) => blockStart(ed, Math.min(index, ed.state.doc.childCount - 1)) + 1;
+  const EDITS: [string, (ed: Editor) => void][] = [
+    ["a word typed in the middle", (ed) => ed.commands.insertContentAt(within(ed, 20), "more ")],
+    ["a word typed in the first block", (ed) => ed.commands.insertContentAt(2, "first ")],
+    ["a word typed in the last block", (ed) => ed.commands.insertContentAt(ed.state.doc.content.size - 2, " last")],
+    ["a paragraph split", (ed) => ed.commands.setTextSelection(within(ed, 10)) && ed.commands.splitBlock()],
+    ["two paragraphs joined", (ed) => ed.commands.setTextSelection(within(ed, 11)) && ed.commands.joinBackward()],
+    ["a paragraph deleted", (ed) => ed.commands.deleteRange({ from: blockStart(ed, 5), to: blockStart(ed, 6) })],
+    ["several paragraphs deleted across blocks", (ed) => ed.commands.deleteRange({ from: within(ed, 3), to: within(ed, 30) })],
+    ["a heading inserted at the start", (ed) => ed.commands.insertContentAt(0, "<h2>Start</h2>")],
+    ["a quote appended", (ed) => ed.commands.insertContentAt(ed.state.doc.content.size, "<blockquote><p>end words</p></blockquote>")],
+    ["the same paragraph inserted twice beside itself", (ed) => ed.commands.insertContentAt(blockStart(ed, 7), "<p>Paragraph 6 has <em>a few</em> words.</p><p>Paragraph 6 has <em>a few</em> words.</p>")],
+    ["everything replaced", (ed) => ed.commands.setContent(paragraphs(12, "Other"))],
+    ["everything deleted", (ed) => ed.commands.clearContent()],
+    ["an edit taken back", (ed) => ed.commands.undo()],
+  ];
+
+  it.each(EDITS)("gives the editor's own HTML, words and blocks after %s", (_name, edit) => {
+    const other = make(paragraphs(5, "Elsewhere"));
+    const ed = make(paragraphs(40));
+    for (let round = 0; round < 3; round++) {
+      expect(read(ed)).toEqual(whole(ed));
+      edit(ed);
+      const after = read(ed);
+      expect(after).toEqual(whole(ed));
+      expect(markdownModule.knownBlocks(after.html)).toEqual(markdownModule.topLevelBlocks(after.html) ?? []);
+      // Another document read between two of this one's.
+      expect(read(other)).toEqual(whole(other));
+    }
+    other.destroy();
+  });
+
+  it("reads only the blocks an edit changed, and joins nothing for an unchanged document", () => {
+    const ed = make(paragraphs(300));
+    read(ed);
+    const before = snapshot.blocksRead;
+    ed.commands.insertContentAt(within(ed, 150), "typed ");
+    expect(read(ed)).toEqual(whole(ed));
+    expect(snapshot.blocksRead - before).toBe(1);
+    const again = read(ed);
+    expect(read(ed).html).toBe(again.html);
+  });
+});
+
 describe("reading a document ahead", () => {
   it("reads every block in slices before the first write, which then reads only the edited block", { timeout: 60_000 }, async () => {
     const ed = make(Array.from({ length: 300 }, (_, i) => `<p>Paragraph ${i} of the long scene.</p>`).join(""));

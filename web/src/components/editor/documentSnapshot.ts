@@ -33,22 +33,61 @@ function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
   return reading;
 }
 
+// The last document read, with its blocks' HTML in order, its HTML and its words: the next read
+// of a document an edit made from it reads only the blocks between the two documents' unchanged
+// first and last blocks, and puts their HTML between the old text's two ends, so that a long
+// text is not joined again from all its blocks at each write.
+let lastRead: { doc: PMNode; schema: Schema; blocks: readonly string[]; html: string; wordCount: number } | null = null;
+
 /**
  * The document's HTML and words; blocks read before are not read again. The Markdown writer is
  * told the blocks the HTML is made of, so that it converts only the groups of blocks that changed.
  */
 export function readDocument(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
   const serializer = DOMSerializer.fromSchema(schema);
-  const blocks: string[] = [];
-  let wordCount = 0;
-  doc.forEach((block) => {
-    const reading = readBlock(block, serializer);
-    blocks.push(reading.html);
+  const prev = lastRead?.schema === schema ? lastRead : null;
+  let result: { html: string; blocks: readonly string[]; wordCount: number };
+  if (prev?.doc === doc) result = prev;
+  else if (prev) result = readChanged(doc, prev, serializer);
+  else {
+    const blocks: string[] = [];
+    let wordCount = 0;
+    doc.forEach((block) => {
+      const reading = readBlock(block, serializer);
+      blocks.push(reading.html);
+      wordCount += reading.words;
+    });
+    result = { html: blocks.join(""), blocks, wordCount };
+  }
+  lastRead = { doc, schema, ...result };
+  noteTopLevelBlocks(result.html, result.blocks);
+  return { html: result.html, wordCount: result.wordCount };
+}
+
+/** `doc` read against the last document read: its blocks before and after the changed ones are the same nodes. */
+function readChanged(doc: PMNode, prev: NonNullable<typeof lastRead>, serializer: DOMSerializer) {
+  const was = prev.doc;
+  const n = doc.childCount;
+  const m = was.childCount;
+  let head = 0;
+  while (head < n && head < m && doc.child(head) === was.child(head)) head++;
+  let tail = 0;
+  while (tail < n - head && tail < m - head && doc.child(n - 1 - tail) === was.child(m - 1 - tail)) tail++;
+  const middle: string[] = [];
+  let wordCount = prev.wordCount;
+  for (let i = head; i < m - tail; i++) wordCount -= readBlock(was.child(i), serializer).words;
+  for (let i = head; i < n - tail; i++) {
+    const reading = readBlock(doc.child(i), serializer);
+    middle.push(reading.html);
     wordCount += reading.words;
-  });
-  const html = blocks.join("");
-  noteTopLevelBlocks(html, blocks);
-  return { html, wordCount };
+  }
+  let before = 0;
+  for (let i = 0; i < head; i++) before += prev.blocks[i]!.length;
+  let after = 0;
+  for (let i = m - tail; i < m; i++) after += prev.blocks[i]!.length;
+  const html = prev.html.slice(0, before) + middle.join("") + prev.html.slice(prev.html.length - after);
+  const blocks = [...prev.blocks.slice(0, head), ...middle, ...prev.blocks.slice(m - tail)];
+  return { html, blocks, wordCount };
 }
 
 /**

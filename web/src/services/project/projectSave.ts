@@ -581,6 +581,10 @@ export function createProjectSaver(ctx: ProjectContext) {
       timing = {};
       timed("storeUpdates", () => set({ isSaving: true, saveError: null }));
       try {
+        // A long scene's file is built in one piece of work, which holds the page: between two keys.
+        if ([...state().dirtySceneIds].some((id) => (state().scenes.find((x) => x.id === id)?.content?.length ?? 0) >= LONG_WRITE_CHARS)) {
+          await timed("typingGap", typingGap);
+        }
         const scenesSaved = timed("check", savesInPlace) ? await saveInPlace(project) : await inTransaction(project, "saveDirty", async () => {
           const written = await writeManuscript(true);
           await writeProjectFiles(project);

@@ -5,6 +5,7 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { projectStoreHarness } from "../../test/projectStoreHarness";
 import { nextTask } from "../../utils/nextTask";
+import { TYPING_IDLE_MS, noteTypedKey } from "../../utils/typingGap";
 import { serializeProjectJson } from "./format";
 import { buildProjectJson } from "./manifest";
 
@@ -58,6 +59,28 @@ describe("saving a one-scene edit", () => {
       { op: "remove", path: `${P}/proselane-txn.json` },
       { op: "readDir", path: `${P}/content/body` },
     ]);
+  });
+});
+
+describe("an incremental save of a long scene", () => {
+  it("builds its file in a gap of the typing, not while a key may be waiting", async () => {
+    const { fake, store, sceneId } = await savedProject();
+    const long = "<p>Snow fell on the road.</p>".repeat(12_000);
+    useEditorStore.getState().updateSceneContent(sceneId, long, 60_000);
+    fake.calls.length = 0;
+    vi.useFakeTimers();
+    try {
+      noteTypedKey();
+      const saving = store.getState().saveDirty();
+      await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS / 2);
+      expect(fake.calls.filter((c) => c.op === "writeTextFilesThen")).toEqual([]);
+      await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS);
+      await saving;
+    } finally {
+      vi.useRealTimers();
+    }
+    const scene = `${P}/content/body/chapter/001--untitled.md`;
+    expect(new TextDecoder().decode(fake.files.get(scene))).toContain("Snow fell on the road.\n\nSnow fell");
   });
 });
 
