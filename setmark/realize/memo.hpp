@@ -388,9 +388,9 @@ class MemoCache final : public MemoCacheBase {
     // before at this depth is valid again and already merged into it and the calls around it.
     const bool innermost = outer && inputs.route && route_innermost_record() == outer;
     // The entries stored under `answer` (or under none), the latest first.
-    auto take = [&](std::span<const Entry> entries, bool answered, u128 answer) -> std::optional<R> {
+    auto take = [&](std::span<const Entry> entries, u128 answer) -> std::optional<R> {
       for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
-        if (e->answered != answered || (answered && e->answer != answer)) continue;
+        if (e->answer != answer) continue;
         if (!prefer(e->result)) {
           missed(MemoMiss::Refused);
           continue;
@@ -418,18 +418,17 @@ class MemoCache final : public MemoCacheBase {
       return std::nullopt;
     };
     const Slot& slot = it->second;
-    if (slot.sets)
-      for (u128 answer : answers) {
-        if (!slot.index) {
-          if (auto hit = take(slot.entries, true, answer)) return hit;
-          continue;
-        }
-        auto at = slot.index->find(answer);
-        if (at == slot.index->end()) continue;
-        for (auto k = at->second.rbegin(); k != at->second.rend(); ++k)
-          if (auto hit = take(std::span<const Entry>(&slot.entries[*k], 1), true, answer)) return hit;
+    for (u128 answer : answers) {
+      if (!slot.index) {
+        if (auto hit = take(slot.entries, stored_answer(answer))) return hit;
+        continue;
       }
-    return take(slot.entries, false, 0);
+      auto at = slot.index->find(stored_answer(answer));
+      if (at == slot.index->end()) continue;
+      for (auto k = at->second.rbegin(); k != at->second.rend(); ++k)
+        if (auto hit = take(std::span<const Entry>(&slot.entries[*k], 1), stored_answer(answer))) return hit;
+    }
+    return take(slot.entries, kNoAnswer);
   }
   // The sets of questions that entries under the key were stored by the answers of (one bit
   // each, as `insert` was given them).
@@ -445,16 +444,13 @@ class MemoCache final : public MemoCacheBase {
     record->finish_running();
     Entry entry(std::move(record), std::move(result));
     if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.record);
-    if (answer) {
-      entry.answer = *answer;
-      entry.answered = true;
-    }
+    if (answer) entry.answer = stored_answer(*answer);
     std::unique_lock guard(lock_);
     Slot& slot = map_[key];
     if (answer) slot.sets |= set;
     slot.entries.push_back(std::move(entry));
     if (slot.index) {
-      if (answer) (*slot.index)[*answer].push_back(std::uint32_t(slot.entries.size() - 1));
+      if (answer) (*slot.index)[slot.entries.back().answer].push_back(std::uint32_t(slot.entries.size() - 1));
     } else if (slot.entries.size() > kIndexedFrom) {
       index_answers(slot);
     }
@@ -470,7 +466,7 @@ class MemoCache final : public MemoCacheBase {
     for (auto it = map_.begin(); it != map_.end();) {
       Slot& slot = it->second;
       if (std::erase_if(slot.entries, old) > 0) {
-        if (slot.sets && std::none_of(slot.entries.begin(), slot.entries.end(), [](const Entry& e) { return e.answered; }))
+        if (slot.sets && std::none_of(slot.entries.begin(), slot.entries.end(), [](const Entry& e) { return e.answer != kNoAnswer; }))
           slot.sets = 0;
         slot.index.reset();
         if (slot.entries.size() > kIndexedFrom) index_answers(slot);
@@ -491,8 +487,7 @@ class MemoCache final : public MemoCacheBase {
   struct Entry {
     std::shared_ptr<MemoRecord> record;  // its calls and the entry's age
     R result;
-    u128 answer = 0;  // the answer it is stored under, when `answered`
-    bool answered = false;
+    u128 answer = kNoAnswer;  // the answer it is stored under (`stored_answer`)
     Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
   };
   // One list of a key's entries in the order they were stored, those stored under an answer
@@ -506,10 +501,14 @@ class MemoCache final : public MemoCacheBase {
     std::unique_ptr<AnswerIndex> index;
   };
   static constexpr std::size_t kIndexedFrom = 16;
+  // An answer is a 128-bit hash; 0 stands for none, and an answer of 0 is kept as 1 (a lookup
+  // under it takes what its record and the caller accept, as under any equal hash).
+  static constexpr u128 kNoAnswer = 0;
+  static u128 stored_answer(u128 answer) { return answer == kNoAnswer ? 1 : answer; }
   static void index_answers(Slot& slot) {
     slot.index = std::make_unique<AnswerIndex>();
     for (std::size_t k = 0; k < slot.entries.size(); ++k)
-      if (slot.entries[k].answered) (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
+      if (slot.entries[k].answer != kNoAnswer) (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
   }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;

@@ -137,11 +137,50 @@ std::span<const FrameEntry> frame_entries(const Frame& f) {
 
 AbsLength frame_baseline(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
 
+namespace {
+
+// The item lists of finished frames by their hash, for `frame_compact_shared` to share (swept after
+// each compile too).
+class FrameItemsTable final : public AgedCacheBase {
+ public:
+  std::shared_ptr<FrameItems> share(FrameItems items, u128 hash) {
+    // An equal hash of as many entries stands for equal entries, as every frame hash does.
+    return lists_.intern(hash, std::move(items),
+                         [](const FrameItems& a, const FrameItems& b) { return a.entries.size() == b.entries.size(); });
+  }
+  // A list let go lets go of the lists inside it: swept until none is left to drop.
+  void evict(std::size_t) override {
+    for (std::size_t held = lists_.size() + 1; lists_.size() < held;) {
+      held = lists_.size();
+      lists_.sweep();
+    }
+  }
+  std::size_t size() const override { return lists_.size(); }
+
+ private:
+  InternTable<FrameItems> lists_;
+};
+
+FrameItemsTable& frame_items_table() {
+  static auto* table = new FrameItemsTable();
+  return *table;
+}
+
+}  // namespace
+
 void frame_compact(Frame& f) {
   if (f.items && f.items.use_count() == 1 && f.items->entries.capacity() > f.items->entries.size())
     f.items->entries.shrink_to_fit();
 }
 
+void frame_compact_shared(Frame& f) {
+  if (!f.items || f.items.use_count() != 1) return;
+  frame_compact(f);
+  const u128 hash = f.items->hash.get_or_compute([&] { return hash_entries(f.items->entries); });
+  f.items = frame_items_table().share(std::move(*f.items), hash);
+}
+
+std::size_t frame_item_lists_held() { return frame_items_table().size(); }
 
 namespace {
 
@@ -155,7 +194,11 @@ class GlyphRunTable final : public AgedCacheBase {
     // A different run under the same hash keeps its own item.
     return FrameBox<GlyphRun>(runs_.intern(h.finish(), std::move(run), glyph_run_eq));
   }
-  void evict(std::size_t) override { runs_.sweep(); }
+  // The lists that hold runs first, so that a run only they held goes too.
+  void evict(std::size_t max_age) override {
+    frame_items_table().evict(max_age);
+    runs_.sweep();
+  }
   std::size_t size() const override { return runs_.size(); }
 
  private:
