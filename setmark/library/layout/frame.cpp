@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -139,13 +140,13 @@ AbsLength frame_baseline(const Frame& f) { return f.baseline ? *f.baseline : f.s
 
 namespace {
 
-// The item lists of finished frames by their hash, for `frame_compact_shared` to share (swept after
+// The item lists of finished frames by their key, for `frame_compact_shared` to share (swept after
 // each compile too).
 class FrameItemsTable final : public AgedCacheBase {
  public:
-  std::shared_ptr<FrameItems> share(FrameItems items, u128 hash) {
-    // An equal hash of as many entries stands for equal entries, as every frame hash does.
-    return lists_.intern(hash, std::move(items),
+  std::shared_ptr<FrameItems> share(FrameItems items, u128 key) {
+    // An equal key of as many entries stands for equal entries, as every frame hash does.
+    return lists_.intern(key, std::move(items),
                          [](const FrameItems& a, const FrameItems& b) { return a.entries.size() == b.entries.size(); });
   }
   // A list let go lets go of the lists inside it: swept until none is left to drop.
@@ -173,11 +174,29 @@ void frame_compact(Frame& f) {
     f.items->entries.shrink_to_fit();
 }
 
+// What tells equal lists apart inside one process: a glyph run by its item, which every equal
+// run made through `glyph_run_node` shares (the table holds the list, and so the item, while
+// the key is in it), any other item by its hash.
+u128 share_key(const std::vector<FrameEntry>& entries) {
+  Hasher128 h;
+  h.write_length_prefix(entries.size());
+  for (const FrameEntry& e : entries) {
+    write_point(h, e.point);
+    if (const GlyphRun* run = frame_node_if<GlyphRun>(&e.node)) {
+      h.write_kind(std::int64_t(e.node.index()));
+      h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(run)));
+    } else {
+      hash_node(e.node, h);
+    }
+  }
+  return h.finish();
+}
+
 void frame_compact_shared(Frame& f) {
   if (!f.items || f.items.use_count() != 1) return;
   frame_compact(f);
-  const u128 hash = f.items->hash.get_or_compute([&] { return hash_entries(f.items->entries); });
-  f.items = frame_items_table().share(std::move(*f.items), hash);
+  const u128 key = share_key(f.items->entries);
+  f.items = frame_items_table().share(std::move(*f.items), key);
 }
 
 std::size_t frame_item_lists_held() { return frame_items_table().size(); }
