@@ -418,17 +418,18 @@ class MemoCache final : public MemoCacheBase {
       return std::nullopt;
     };
     const Slot& slot = it->second;
-    for (u128 answer : answers) {
-      if (!slot.index) {
-        if (auto hit = take(slot.entries, stored_answer(answer))) return hit;
-        continue;
-      }
-      auto at = slot.index->find(stored_answer(answer));
-      if (at == slot.index->end()) continue;
+    // Through the index, only the entries of the answer are looked at.
+    auto take_under = [&](u128 answer) -> std::optional<R> {
+      if (!slot.index) return take(slot.entries, answer);
+      auto at = slot.index->find(answer);
+      if (at == slot.index->end()) return std::nullopt;
       for (auto k = at->second.rbegin(); k != at->second.rend(); ++k)
-        if (auto hit = take(std::span<const Entry>(&slot.entries[*k], 1), stored_answer(answer))) return hit;
-    }
-    return take(slot.entries, kNoAnswer);
+        if (auto hit = take(std::span<const Entry>(&slot.entries[*k], 1), answer)) return hit;
+      return std::nullopt;
+    };
+    for (u128 answer : answers)
+      if (auto hit = take_under(stored_answer(answer))) return hit;
+    return take_under(kNoAnswer);
   }
   // The sets of questions that entries under the key were stored by the answers of (one bit
   // each, as `insert` was given them).
@@ -450,7 +451,7 @@ class MemoCache final : public MemoCacheBase {
     if (answer) slot.sets |= set;
     slot.entries.push_back(std::move(entry));
     if (slot.index) {
-      if (answer) (*slot.index)[slot.entries.back().answer].push_back(std::uint32_t(slot.entries.size() - 1));
+      (*slot.index)[slot.entries.back().answer].push_back(std::uint32_t(slot.entries.size() - 1));
     } else if (slot.entries.size() > kIndexedFrom) {
       index_answers(slot);
     }
@@ -492,8 +493,8 @@ class MemoCache final : public MemoCacheBase {
   };
   // One list of a key's entries in the order they were stored, those stored under an answer
   // beside those under none: nearly every key holds one or two.
-  // Where the entries of each answer are in the list, made for a key of many entries (one
-  // used at many places, each its own answer).
+  // Where the entries of each answer (and those of none) are in the list, made for a key of
+  // many entries (one used at many places, each its own answer).
   using AnswerIndex = std::unordered_map<u128, std::vector<std::uint32_t>, U128Hash>;
   struct Slot {
     std::vector<Entry> entries;
@@ -508,7 +509,7 @@ class MemoCache final : public MemoCacheBase {
   static void index_answers(Slot& slot) {
     slot.index = std::make_unique<AnswerIndex>();
     for (std::size_t k = 0; k < slot.entries.size(); ++k)
-      if (slot.entries[k].answer != kNoAnswer) (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
+      (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
   }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;
