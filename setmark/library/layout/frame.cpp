@@ -174,6 +174,8 @@ void frame_compact(Frame& f) {
     f.items->entries.shrink_to_fit();
 }
 
+namespace {
+
 // What tells equal lists apart inside one process: a glyph run by its item, which every equal
 // run made through `glyph_run_node` shares (the table holds the list, and so the item, while
 // the key is in it), any other item by its hash.
@@ -192,6 +194,8 @@ u128 share_key(const std::vector<FrameEntry>& entries) {
   return h.finish();
 }
 
+}  // namespace
+
 void frame_compact_shared(Frame& f) {
   if (!f.items || f.items.use_count() != 1) return;
   frame_compact(f);
@@ -199,7 +203,6 @@ void frame_compact_shared(Frame& f) {
   f.items = frame_items_table().share(std::move(*f.items), key);
 }
 
-std::size_t frame_item_lists_held() { return frame_items_table().size(); }
 
 namespace {
 

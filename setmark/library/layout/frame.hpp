@@ -167,8 +167,6 @@ void frame_compact(Frame& f);
 // The same, and the list then shared with an equal list another finished frame still holds:
 // the lines of a paragraph set again, alike but for a line or two, hold one copy.
 void frame_compact_shared(Frame& f);
-// The lists `frame_compact_shared` can still share.
-std::size_t frame_item_lists_held();
 // A glyph run as a frame item, sharing the item of an equal run made before and still held
 // by some frame: the lines of a paragraph set again for another region or pass hold one copy.
 FrameNode glyph_run_node(GlyphRun run);
