@@ -1,5 +1,6 @@
 #include "realize/compile.hpp"
 
+#include <algorithm>
 #include <new>
 #include <unordered_set>
 
@@ -101,7 +102,8 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
     TimedScope timing(kPassNames[n - 1]);
     pass_sink.emplace();
     std::vector<IntrospectorCall> calls;
-    TrackedIntrospector introspector(*current, &calls);
+    std::vector<SharedQuestions> lists;  // of the stored results taken in, asked at the check
+    TrackedIntrospector introspector(*current, &calls, &lists);
     EngineContext engine;
     engine.routines = &engine_routines();
     engine.world = const_cast<CompileEnvironment*>(&env);
@@ -119,7 +121,9 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
     bool stable;
     {
       TimedScope check("check stabilized");
-      stable = validate_introspector_calls(calls, *current);
+      stable = validate_introspector_calls(calls, *current) &&
+               std::all_of(lists.begin(), lists.end(),
+                           [&](const SharedQuestions& list) { return questions_hold(*list, *current); });
     }
     if (stable) break;
     if (n == kMaxLayoutPasses) pass_sink->add_warning(non_convergence_warning());

@@ -5,6 +5,7 @@
 // gives the same answer again; its sink changes are then replayed. Questions asked inside
 // a nested memoised call are also recorded by the enclosing one (the wrappers chain).
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cstdint>
@@ -386,8 +387,10 @@ class MemoCache final : public MemoCacheBase {
     // The enclosing call is the innermost running one on this thread: an entry it took in
     // before at this depth is valid again and already merged into it and the calls around it.
     const bool innermost = outer && inputs.route && route_innermost_record() == outer;
-    auto take = [&](const std::vector<Entry>& entries) -> std::optional<R> {
+    // The entries stored under `answer` (or under none), the latest first.
+    auto take = [&](std::span<const Entry> entries, u128 answer) -> std::optional<R> {
       for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        if (e->answer != answer) continue;
         if (!prefer(e->result)) {
           missed(MemoMiss::Refused);
           continue;
@@ -414,18 +417,26 @@ class MemoCache final : public MemoCacheBase {
       }
       return std::nullopt;
     };
-    if (const Answered* answered = it->second.answered.get())
-      for (u128 answer : answers)
-        if (auto list = answered->by_answer.find(answer); list != answered->by_answer.end())
-          if (auto hit = take(list->second)) return hit;
-    return take(it->second.entries);
+    const Slot& slot = it->second;
+    // Through the index, only the entries of the answer are looked at.
+    auto take_under = [&](u128 answer) -> std::optional<R> {
+      if (!slot.index) return take(slot.entries, answer);
+      auto at = slot.index->find(answer);
+      if (at == slot.index->end()) return std::nullopt;
+      for (auto k = at->second.rbegin(); k != at->second.rend(); ++k)
+        if (auto hit = take(std::span<const Entry>(&slot.entries[*k], 1), answer)) return hit;
+      return std::nullopt;
+    };
+    for (u128 answer : answers)
+      if (auto hit = take_under(stored_answer(answer))) return hit;
+    return take_under(kNoAnswer);
   }
   // The sets of questions that entries under the key were stored by the answers of (one bit
   // each, as `insert` was given them).
   std::uint16_t answer_sets(u128 key) const {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
-    return it != map_.end() && it->second.answered ? it->second.answered->sets : 0;
+    return it != map_.end() ? it->second.sets : 0;
   }
   // Stores a result; `inputs` are the call's, so that an enclosing call notes the entry. A
   // result that asked a question of the set `set` (a bit) is stored under its `answer`.
@@ -434,15 +445,16 @@ class MemoCache final : public MemoCacheBase {
     record->finish_running();
     Entry entry(std::move(record), std::move(result));
     if (MemoRecord* outer = memo_enclosing_record(inputs)) outer->adopt(entry.record);
+    if (answer) entry.answer = stored_answer(*answer);
     std::unique_lock guard(lock_);
     Slot& slot = map_[key];
-    if (!answer) {
-      slot.entries.push_back(std::move(entry));
-      return;
+    if (answer) slot.sets |= set;
+    slot.entries.push_back(std::move(entry));
+    if (slot.index) {
+      (*slot.index)[slot.entries.back().answer].push_back(std::uint32_t(slot.entries.size() - 1));
+    } else if (slot.entries.size() > kIndexedFrom) {
+      index_answers(slot);
     }
-    if (!slot.answered) slot.answered = std::make_unique<Answered>();
-    slot.answered->sets |= set;
-    slot.answered->by_answer[*answer].push_back(std::move(entry));
   }
   // Drops every entry stored under the key.
   void erase(u128 key) {
@@ -453,16 +465,14 @@ class MemoCache final : public MemoCacheBase {
     std::unique_lock guard(lock_);
     auto old = [&](const Entry& e) { return e.record->grow_older() > max_age; };
     for (auto it = map_.begin(); it != map_.end();) {
-      std::erase_if(it->second.entries, old);
-      if (Answered* answered = it->second.answered.get()) {
-        for (auto list = answered->by_answer.begin(); list != answered->by_answer.end();) {
-          std::erase_if(list->second, old);
-          if (list->second.empty()) list = answered->by_answer.erase(list);
-          else ++list;
-        }
-        if (answered->by_answer.empty()) it->second.answered.reset();
+      Slot& slot = it->second;
+      if (std::erase_if(slot.entries, old) > 0) {
+        if (slot.sets && std::none_of(slot.entries.begin(), slot.entries.end(), [](const Entry& e) { return e.answer != kNoAnswer; }))
+          slot.sets = 0;
+        slot.index.reset();
+        if (slot.entries.size() > kIndexedFrom) index_answers(slot);
       }
-      if (it->second.entries.empty() && !it->second.answered) it = map_.erase(it);
+      if (slot.entries.empty()) it = map_.erase(it);
       else ++it;
     }
     memo_ageing_round_done();
@@ -470,11 +480,7 @@ class MemoCache final : public MemoCacheBase {
   std::size_t size() const override {
     std::shared_lock guard(lock_);
     std::size_t n = 0;
-    for (const auto& [key, slot] : map_) {
-      n += slot.entries.size();
-      if (slot.answered)
-        for (const auto& [answer, list] : slot.answered->by_answer) n += list.size();
-    }
+    for (const auto& [key, slot] : map_) n += slot.entries.size();
     return n;
   }
 
@@ -482,16 +488,29 @@ class MemoCache final : public MemoCacheBase {
   struct Entry {
     std::shared_ptr<MemoRecord> record;  // its calls and the entry's age
     R result;
+    u128 answer = kNoAnswer;  // the answer it is stored under (`stored_answer`)
     Entry(std::shared_ptr<MemoRecord> r, R res) : record(std::move(r)), result(std::move(res)) {}
   };
-  struct Answered {
-    std::unordered_map<u128, std::vector<Entry>, U128Hash> by_answer;
-    std::uint16_t sets = 0;
-  };
+  // One list of a key's entries in the order they were stored, those stored under an answer
+  // beside those under none: nearly every key holds one or two.
+  // Where the entries of each answer (and those of none) are in the list, made for a key of
+  // many entries (one used at many places, each its own answer).
+  using AnswerIndex = std::unordered_map<u128, std::vector<std::uint32_t>, U128Hash>;
   struct Slot {
-    std::vector<Entry> entries;         // the entries that asked none of the questions below
-    std::unique_ptr<Answered> answered;  // the others, by their answer; made for the first
+    std::vector<Entry> entries;
+    std::uint16_t sets = 0;  // of the questions the answered entries were stored by
+    std::unique_ptr<AnswerIndex> index;
   };
+  static constexpr std::size_t kIndexedFrom = 16;
+  // An answer is a 128-bit hash; 0 stands for none, and an answer of 0 is kept as 1 (a lookup
+  // under it takes what its record and the caller accept, as under any equal hash).
+  static constexpr u128 kNoAnswer = 0;
+  static u128 stored_answer(u128 answer) { return answer == kNoAnswer ? 1 : answer; }
+  static void index_answers(Slot& slot) {
+    slot.index = std::make_unique<AnswerIndex>();
+    for (std::size_t k = 0; k < slot.entries.size(); ++k)
+      (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
+  }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;
 };

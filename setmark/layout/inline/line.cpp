@@ -550,7 +550,7 @@ Result<Frame> finalize_line_frame(EngineContext& engine, const PreparedParagraph
     const double y = top - frame_baseline(c.frame).v;
     frame_push_frame(out, AbsPoint{Scalar(c.x + shift_x), Scalar(y)}, std::move(c.frame));
   }
-  frame_compact(out);
+  frame_compact_shared(out);
   return out;
 }
 

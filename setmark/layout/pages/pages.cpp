@@ -28,18 +28,19 @@ struct PageRunOutcome {
   Result<std::vector<RunPage>> pages;
   DiagnosticSink sink;
   std::vector<IntrospectorCall> questions;  // asked of the introspector, for the pass to replay
+  std::vector<SharedQuestions> lists;       // those of the stored results taken in, handed on whole
 };
 
 // One run with a context of its own: its own sink and its own record of introspection
 // questions, so that runs on different threads share nothing they write.
 PageRunOutcome layout_page_run_task(const EngineContext& engine, const PageItem& run, std::size_t budget) {
   MemoryBudgetScope scope(budget);
-  PageRunOutcome out{std::vector<RunPage>{}, DiagnosticSink{}, {}};
+  PageRunOutcome out{std::vector<RunPage>{}, DiagnosticSink{}, {}, {}};
   EngineContext own = engine;
   own.sink = &out.sink;
   own.diagnostics = &out.sink;
   std::optional<TrackedIntrospector> introspector;
-  if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &out.questions);
+  if (engine.introspector) own.introspector = &introspector.emplace(engine.introspector->inner(), &out.questions, &out.lists);
   out.pages = layout_page_run(own, run.children, run.locator, run.styles);
   return out;
 }
@@ -78,7 +79,10 @@ std::vector<PageRunOutcome> layout_page_runs_parallel(EngineContext& engine, std
   std::vector<PageRunOutcome> outcomes;
   outcomes.reserve(slots.size());
   for (auto& slot : slots) {
-    if (engine.introspector) engine.introspector->replay(slot->questions);
+    if (engine.introspector) {
+      engine.introspector->replay(slot->questions);
+      for (const SharedQuestions& list : slot->lists) engine.introspector->replay(list);
+    }
     outcomes.push_back(std::move(*slot));
   }
   return outcomes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -137,9 +138,69 @@ std::span<const FrameEntry> frame_entries(const Frame& f) {
 
 AbsLength frame_baseline(const Frame& f) { return f.baseline ? *f.baseline : f.size.y; }
 
+namespace {
+
+// The item lists of finished frames by their key, for `frame_compact_shared` to share (swept after
+// each compile too).
+class FrameItemsTable final : public AgedCacheBase {
+ public:
+  std::shared_ptr<FrameItems> share(FrameItems items, u128 key) {
+    // An equal key of as many entries stands for equal entries, as every frame hash does.
+    return lists_.intern(key, std::move(items),
+                         [](const FrameItems& a, const FrameItems& b) { return a.entries.size() == b.entries.size(); });
+  }
+  // A list let go lets go of the lists inside it: swept until none is left to drop.
+  void evict(std::size_t) override {
+    for (std::size_t held = lists_.size() + 1; lists_.size() < held;) {
+      held = lists_.size();
+      lists_.sweep();
+    }
+  }
+  std::size_t size() const override { return lists_.size(); }
+
+ private:
+  InternTable<FrameItems> lists_;
+};
+
+FrameItemsTable& frame_items_table() {
+  static auto* table = new FrameItemsTable();
+  return *table;
+}
+
+}  // namespace
+
 void frame_compact(Frame& f) {
   if (f.items && f.items.use_count() == 1 && f.items->entries.capacity() > f.items->entries.size())
     f.items->entries.shrink_to_fit();
+}
+
+namespace {
+
+// What tells equal lists apart inside one process: a glyph run by its item, which every equal
+// run made through `glyph_run_node` shares (the table holds the list, and so the item, while
+// the key is in it), any other item by its hash.
+u128 share_key(const std::vector<FrameEntry>& entries) {
+  Hasher128 h;
+  h.write_length_prefix(entries.size());
+  for (const FrameEntry& e : entries) {
+    write_point(h, e.point);
+    if (const GlyphRun* run = frame_node_if<GlyphRun>(&e.node)) {
+      h.write_kind(std::int64_t(e.node.index()));
+      h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(run)));
+    } else {
+      hash_node(e.node, h);
+    }
+  }
+  return h.finish();
+}
+
+}  // namespace
+
+void frame_compact_shared(Frame& f) {
+  if (!f.items || f.items.use_count() != 1) return;
+  frame_compact(f);
+  const u128 key = share_key(f.items->entries);
+  f.items = frame_items_table().share(std::move(*f.items), key);
 }
 
 
@@ -155,7 +216,11 @@ class GlyphRunTable final : public AgedCacheBase {
     // A different run under the same hash keeps its own item.
     return FrameBox<GlyphRun>(runs_.intern(h.finish(), std::move(run), glyph_run_eq));
   }
-  void evict(std::size_t) override { runs_.sweep(); }
+  // The lists that hold runs first, so that a run only they held goes too.
+  void evict(std::size_t max_age) override {
+    frame_items_table().evict(max_age);
+    runs_.sweep();
+  }
   std::size_t size() const override { return runs_.size(); }
 
  private:

@@ -164,6 +164,9 @@ AbsPoint frame_resize(Frame& f, Size target, Axes<AxisAlignment> align);
 // Gives back the room an item list held no one else has grown beyond its entries (a finished
 // frame that caches keep).
 void frame_compact(Frame& f);
+// The same, and the list then shared with an equal list another finished frame still holds:
+// the lines of a paragraph set again, alike but for a line or two, hold one copy.
+void frame_compact_shared(Frame& f);
 // A glyph run as a frame item, sharing the item of an equal run made before and still held
 // by some frame: the lines of a paragraph set again for another region or pass hold one copy.
 FrameNode glyph_run_node(GlyphRun run);

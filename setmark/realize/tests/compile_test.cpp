@@ -6,11 +6,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
+#include "library/foundations/aged_cache.hpp"
+#include "library/layout/frame.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "tools/fs_environment.hpp"
 #include "tools/system_fonts.hpp"
@@ -383,6 +387,73 @@ TEST(CompileTest, LayoutsSharingTheirFontQuestionsAreSetAgainWhenAFontChanges) {
     EXPECT_EQ(families("DejaVuSansMono.ttf"), std::set<std::string>{"font \"DejaVu Sans Mono\""}) << c.name;
     EXPECT_EQ(families("DejaVuSerif.ttf"), serif) << c.name;
   }
+  fs::remove_all(dir);
+}
+
+
+// Every group frame of a document with its list of items and that list's hash.
+void group_lists(const Frame& f, std::vector<std::pair<const FrameItems*, u128>>& out) {
+  for (const FrameEntry& e : frame_entries(f))
+    if (const FrameGroup* g = frame_node_if<FrameGroup>(&e.node)) {
+      if (g->frame.items) out.emplace_back(g->frame.items.get(), frame_hash(g->frame));
+      group_lists(g->frame, out);
+    }
+}
+
+// A compile after an edit of an included file that changes the numbers of the notes after it:
+// the paragraphs holding them are laid out again, and those of their lines that are the same
+// as before hold the lists of the compile before instead of copies; the pages are the pages of
+// a compile of the edited files without any stored layout.
+TEST(CompileTest, AnEditThatChangesNoteNumbersLaysOutAgainAndSharesTheLinesLeftAlike) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("setmark-shared-lines-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string main = "#set page(width: 200pt, height: 300pt)\n#include \"intro.smk\"\n\n";
+  for (int i = 0; i < 6; ++i) {
+    for (int w = 0; w < 24; ++w) main += (w % 2 ? "*w" : "_w") + std::to_string(i * 24 + w) + (w % 2 ? "* " : "_ ");
+    main += "#footnote[note " + std::to_string(i) + "]\n\n";
+  }
+  std::ofstream(dir / "main.smk", std::ios::binary | std::ios::trunc) << main;
+  FsEnvironment env(dir, dir / "main.smk");
+  env.use_fonts(font_set_from_files({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")}));
+  auto compile_with = [&](const std::string& intro) {
+    std::ofstream(dir / "intro.smk", std::ios::binary | std::ios::trunc) << intro;
+    env.reset();
+    CompileResult r = compile(env);
+    EXPECT_TRUE(r.document) << describe_all(env, r.errors, false);
+    return r;
+  };
+  auto dump = [](const CompileResult& r) {
+    std::string out;
+    if (r.document)
+      for (const auto& page : r.document->pages) out += frame_dump(page.frame) + "\n";
+    return out;
+  };
+  memo_evict(0);
+  const CompileResult before = compile_with("Intro.\n");
+  const CompileResult after = compile_with("Intro#footnote[an earlier note].\n");
+  ASSERT_TRUE(before.document && after.document);
+  EXPECT_NE(dump(before), dump(after));
+  EXPECT_NE(dump(after).find("note 5"), std::string::npos);
+  // The lines of the compile before, by their hash; every equal line after holds its list.
+  std::vector<std::pair<const FrameItems*, u128>> old_lists, new_lists;
+  for (const auto& page : before.document->pages) group_lists(page.frame, old_lists);
+  for (const auto& page : after.document->pages) group_lists(page.frame, new_lists);
+  std::map<u128, const FrameItems*> old_by_hash;
+  for (const auto& [items, hash] : old_lists) old_by_hash.emplace(hash, items);
+  std::size_t alike = 0, shared = 0;
+  for (const auto& [items, hash] : new_lists)
+    if (auto it = old_by_hash.find(hash); it != old_by_hash.end()) {
+      ++alike;
+      shared += it->second == items;
+    }
+  EXPECT_GT(alike, 10u);
+  EXPECT_EQ(shared, alike);
+  // Laid out without the stored layouts, the edited files give the same pages.
+  const std::string incremental = dump(after);
+  memo_evict(0);
+  aged_caches_evict(0);
+  EXPECT_EQ(dump(compile_with("Intro#footnote[an earlier note].\n")), incremental);
   fs::remove_all(dir);
 }
 
