@@ -243,5 +243,110 @@ TEST(GridResume, AListItemOverManyColumnsGoesOnWithinItsRow) {
   EXPECT_LT(resumed.work * 5, whole.work * 4) << resumed.work << " against " << whole.work;
 }
 
+// Noted paragraphs of `count`, each a line or two.
+std::string noted_paragraphs(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += "Paragraph " + n + " has words that fill a line or two of the page" +
+           (i % 3 == 0 ? "#footnote[Note " + n + ".]" : "") + ".\n\n";
+  }
+  return out;
+}
+
+// An item or cell whose body runs over many pages is laid out a page at a time: a layout that
+// goes on from an earlier page goes on within the row, from the page its heights first differ.
+// The pages and warnings are those of a layout from the start.
+// Lays long rows out a region at a time while alive.
+struct RowsByRegion {
+  RowsByRegion() : before(set_grid_rows_by_region(true)) {}
+  ~RowsByRegion() { set_grid_rows_by_region(before); }
+  bool before;
+};
+
+TEST(GridResume, ARowOverManyPagesIsLaidOutAPageAtATime) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  const std::string body = noted_paragraphs(60);
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a stack in a list item", page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + body + "], [" +
+                                     noted_paragraphs(20) + "])], [Last.])\nEnd"},
+      {"a block in a numbered item", page + "#enum([First.], [#block[" + body + "]], [Last.])\nEnd"},
+      {"padding in a table cell beside a short one",
+       page + "#table(columns: (auto, 1fr), [Side], [#pad(left: 6pt, top: 3pt)[" + body + "]], [Next], [Row])\nEnd"},
+      {"two long cells", page + "#table(columns: 2, [#block[" + body + "]], [#block[" + noted_paragraphs(90) +
+                            "]], [Next], [Row])\nEnd"},
+      {"a repeated header and footer",
+       page + "#table(columns: 2, table.header([Head], [Of it]), [Key], [#block[" + body +
+           "]], table.footer([Foot], [Of it]))\nEnd"},
+      {"in columns", page + "#columns(2)[#list([First.], [#block[" + body + "]], [Last.])]\nEnd"},
+      {"right to left", page + "#set text(dir: rtl)\n#table(columns: (auto, 1fr), [Side], [#block[" + body +
+                            "]])\nEnd"},
+      {"a quote in an item in a block", page + "#block[#list([First.], [#quote(block: true)[" + body +
+                                            "]], [Last.])]\nEnd"},
+      {"a line that cannot break", page + "#list([First.], [#block[" + noted_paragraphs(30) +
+                                       "#box(width: 20pt, height: 300pt)\n\n" + noted_paragraphs(30) +
+                                       "]], [Last.])\nEnd"},
+  };
+  for (const Case& c : cases) {
+    expect_resumed_alike(composed(c.markup, true), composed(c.markup, false), c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 6u) << c.what;
+  }
+}
+
+// Laid out whole at every page its notes shorten, such a row composed the regions of its cells
+// from the page before to its end again, to measure it and again to lay it out: twice the
+// paragraphs composed 3.6 times the regions. A page at a time, its cells go on from the page
+// before only as far as that page needs them: about three times (what is left grows with the
+// stack's own rests).
+TEST(GridResume, ARowOverManyPagesComposesRegionsInProportionToItsLength) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  auto item = [&](int n) {
+    return page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + noted_paragraphs(n) + "])], [Last.])\n";
+  };
+  ResumeRun once = composed(item(150), true);
+  ResumeRun twice = composed(item(300), true);
+  ASSERT_EQ(twice.pages, composed(item(300), false).pages);
+  EXPECT_GE(compile_markup(item(150)).pages, 12u);
+  EXPECT_LT(double(twice.work), 3.3 * double(once.work)) << twice.work << " against " << once.work;
+}
+
+// A long row in a cell of a row laid out whole (a list item's long body in a long table cell, a
+// noted table under a repeated header in one) is laid out whole too: the outer row lays its
+// cells out to their end at each of its layouts, so the inner row's pieces would only be made
+// again. The same pages as with every row laid out whole, and about as many regions composed.
+TEST(GridResume, ALongRowInsideARowLaidOutWholeIsLaidOutWhole) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a long item in a long cell",
+       page + "#table(columns: (auto, 1fr), [Side], [#block[" + noted_paragraphs(12) + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" +
+           noted_paragraphs(45) + "])], [Last.])]], [Next], [Row])\nEnd"},
+      {"a noted table in a long item",
+       page + "#list([First.], [#block[" + noted_paragraphs(10) + "#table(columns: 2, table.header([Head#footnote[On every page.]], [Of it]), [Key], [#block[" +
+           noted_paragraphs(45) + "]])]], [Last.])\nEnd"},
+  };
+  for (const Case& c : cases) {
+    ResumeRun pieces = [&] {
+      RowsByRegion by_region;
+      return composed(c.markup, true);
+    }();
+    bool before = set_grid_rows_by_region(false);
+    ResumeRun whole = composed(c.markup, true);
+    set_grid_rows_by_region(before);
+    expect_resumed_alike(pieces, whole, c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 8u) << c.what;
+    EXPECT_LT(double(pieces.work), 1.1 * double(whole.work)) << c.what << ": " << pieces.work << " against " << whole.work;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
