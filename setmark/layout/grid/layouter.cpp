@@ -489,6 +489,7 @@ bool share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns
 }
 
 std::atomic<std::uint64_t> g_columns_measured{0};
+std::atomic<std::uint64_t> g_piece_heights_made{0};
 
 // Sizes the columns and sets `width` by laying the cells out.
 GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
@@ -640,6 +641,7 @@ LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
 
 bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
 std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
+std::uint64_t grid_piece_heights_made() { return g_piece_heights_made.load(std::memory_order_relaxed); }
 
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
@@ -810,38 +812,57 @@ RegionSequence pieces_measure_regions(const GridRowPieces& p, AbsLength width) {
   return r;
 }
 
-// The heights the cells are laid out over: the pieces' final heights, then while the
-// measurements go on the regions' own; once they ended, no region after the last piece.
-RegionSequence pieces_layout_regions(const GridRowPieces& p) {
+// Brings the regions the cells are laid out over up to date: the pieces' final heights, then
+// while the measurements go on the regions' own; once they ended, no region after the last
+// piece. The heights final when they were last laid out stay; only those after them are worked
+// out again. Gives whether they changed.
+bool pieces_update_layout_regions(GridRowPieces& p) {
   const std::size_t known = pieces_final(p);
   auto at = [&](std::size_t i) { return i < known ? std::optional<AbsLength>(piece_height(p, i)) : piece_room(p, i); };
-  RegionSequence r;
-  r.full = p.start->full;
-  r.expand = {true, true};
-  r.size = {AbsLength(0.0), *at(0)};
+  std::optional<AbsLength> last;
+  if (!p.ended && p.start->last) last = scalar_sub(*p.start->last, p.taken);
   const std::size_t end = p.ended ? known : std::max(known, p.start->backlog.size() + 1);
-  for (std::size_t i = 1; i < end; ++i) {
-    auto h = at(i);
-    if (!h) break;
-    r.backlog.push_back(*h);
+  bool changed = false;
+  std::size_t from = 0;
+  if (!p.laid) {
+    p.laid = std::make_shared<RegionSequence>();
+    p.laid->full = p.start->full;
+    p.laid->expand = {true, true};
+    changed = true;
+  } else {
+    from = std::min(p.laid_final, known);
   }
-  if (!p.ended && p.start->last) r.last = scalar_sub(*p.start->last, p.taken);
-  return r;
-}
-
-bool same_heights(const RegionSequence& a, const std::vector<AbsLength>& heights, bool open) {
-  if (heights.size() != a.backlog.size() + 1 + (a.last ? 1 : 0) || open != a.last.has_value()) return false;
-  if (heights[0].v != a.size.y.v) return false;
-  for (std::size_t i = 0; i < a.backlog.size(); ++i)
-    if (heights[i + 1].v != a.backlog[i].v) return false;
-  return !a.last || heights.back().v == a.last->v;
-}
-
-std::vector<AbsLength> heights_of(const RegionSequence& r) {
-  std::vector<AbsLength> out{r.size.y};
-  out.insert(out.end(), r.backlog.begin(), r.backlog.end());
-  if (r.last) out.push_back(*r.last);
-  return out;
+  RegionSequence& r = *p.laid;
+  std::size_t made = 0;
+  if (from == 0) {
+    const AbsLength h = *at(0);
+    changed |= r.size.y.v != h.v;
+    r.size = {AbsLength(0.0), h};
+    from = 1;
+    ++made;
+  }
+  std::size_t i = from;
+  for (; i < end; ++i) {
+    auto h = at(i);
+    ++made;
+    if (!h) break;
+    if (i - 1 < r.backlog.size()) {
+      changed |= r.backlog[i - 1].v != h->v;
+      r.backlog[i - 1] = *h;
+    } else {
+      changed = true;
+      r.backlog.push_back(*h);
+    }
+  }
+  if (i - 1 < r.backlog.size()) {
+    changed = true;
+    r.backlog.resize(i - 1);
+  }
+  changed |= !flow::same_height(r.last, last);
+  r.last = last;
+  p.laid_final = known;
+  g_piece_heights_made.fetch_add(made, std::memory_order_relaxed);
+  return changed;
 }
 
 // The cell's layout over `regions`: the one of `own` and the kept ones that goes on from the
@@ -923,7 +944,7 @@ GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t c
     for (GridRowPieces::Cell& c : p.cells)
       if (auto r = pieces_measure_cell(s, engine, c); !r) return r;
     // The layouts are made again over their heights too.
-    p.laid_heights.clear();
+    p.laid_stale = true;
     p.live = true;
   }
   if (p.ended || p.measured.size() >= count) return {};
@@ -972,8 +993,8 @@ GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t c
                         bool& beyond) {
   GridRowPieces& p = *s.row_pieces;
   const ResolvedGrid& g = *s.grid;
-  RegionSequence regions = pieces_layout_regions(p);
-  if (!same_heights(regions, p.laid_heights, p.laid_open)) {
+  if (pieces_update_layout_regions(p) || p.laid_stale) {
+    RegionSequence& regions = *p.laid;
     for (GridRowPieces::Cell& c : p.cells) {
       regions.size.x = c.width;
       const ResolvedCell& cell = *resolved_grid_entry(g, c.x, p.y);
@@ -998,8 +1019,7 @@ GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t c
       else if (later.read_backlog())
         c.laid_far += later.read_next();
     }
-    p.laid_heights = heights_of(regions);
-    p.laid_open = regions.last.has_value();
+    p.laid_stale = false;
   }
   far = 0;
   beyond = false;
@@ -1296,6 +1316,7 @@ bool set_grid_rows_by_region(bool on) { return g_rows_by_region.exchange(on); }
 void grid_row_pieces_kept(GridLayoutState& s) {
   if (!s.row_pieces) return;
   s.row_pieces->live = false;
+  s.row_pieces->laid.reset();
   for (GridRowPieces::Cell& c : s.row_pieces->cells) {
     c.measure_seen = std::exchange(c.measure, nullptr);
     c.layout_seen = std::exchange(c.layout, nullptr);

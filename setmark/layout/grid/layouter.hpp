@@ -115,9 +115,13 @@ struct GridRowPieces {
   std::vector<AbsLength> measured;
   bool ended = false;
   std::vector<Cell> cells;
-  // The heights the cells are laid out over; false in a copy whose layouts are another's.
-  std::vector<AbsLength> laid_heights;
-  bool laid_open = false;
+  // The regions the cells were last laid out over and how many of their heights were final
+  // then (those stay as the row goes on); none in a kept copy. `laid_stale` while the cells'
+  // layouts are to be made again over them.
+  std::shared_ptr<RegionSequence> laid;
+  std::size_t laid_final = 0;
+  bool laid_stale = true;
+  // False in a copy whose layouts are another's.
   bool live = false;
 };
 
@@ -230,6 +234,8 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine);
 // column measurements laid out anew rather than kept.
 bool grid_keep_measured_columns(bool on);
 std::uint64_t grid_columns_measured();
+// Tests: counts the heights worked out for the regions the pieces of long rows are laid out over.
+std::uint64_t grid_piece_heights_made();
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,

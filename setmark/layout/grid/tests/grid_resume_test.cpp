@@ -316,6 +316,29 @@ TEST(GridResume, ARowOverManyPagesComposesRegionsInProportionToItsLength) {
   EXPECT_LT(double(twice.work), 3.3 * double(once.work)) << twice.work << " against " << once.work;
 }
 
+// Each piece of a long row works out the heights of its own region and those after the final
+// ones only, not those of the row's regions from its first (a state resumed works them out
+// once): twice the paragraphs, about three times the heights (from the first at every piece,
+// more than six times).
+TEST(GridResume, ARowOverManyPagesWorksOutEachPieceHeightAboutOnce) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  auto item = [&](int n) {
+    return page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + noted_paragraphs(n) + "])], [Last.])\n";
+  };
+  auto heights = [&](int n) {
+    return compile_resuming(item(n), true, [](auto&& run_layout) {
+      const std::uint64_t before = grid_piece_heights_made();
+      run_layout();
+      return std::size_t(grid_piece_heights_made() - before);
+    });
+  };
+  ResumeRun once = heights(150), twice = heights(300);
+  ASSERT_EQ(twice.pages, composed(item(300), false).pages);
+  EXPECT_GT(once.work, 0u);
+  EXPECT_LT(double(twice.work), 4.0 * double(once.work)) << twice.work << " against " << once.work;
+}
+
 // A long row in a cell of a row laid out whole (a list item's long body in a long table cell, a
 // noted table under a repeated header in one) is laid out whole too: the outer row lays its
 // cells out to their end at each of its layouts, so the inner row's pieces would only be made
