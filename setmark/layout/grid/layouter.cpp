@@ -830,6 +830,8 @@ bool pieces_update_layout_regions(GridRowPieces& p) {
     p.laid->expand = {true, true};
     changed = true;
   } else {
+    // A copy of the state that still shares them changes its own.
+    if (p.laid.use_count() > 1) p.laid = std::make_shared<RegionSequence>(*p.laid);
     from = std::min(p.laid_final, known);
   }
   RegionSequence& r = *p.laid;
@@ -1327,6 +1329,7 @@ void grid_row_pieces_resumed(GridLayoutState& s) {
   if (!s.row_pieces) return;
   GridRowPieces& p = *s.row_pieces;
   p.live = false;
+  p.laid.reset();
   // The row's regions up to the current one stay; those after it are the state's.
   const std::size_t at = s.finished_frames.size() - p.begun;
   auto start = std::make_shared<RegionSequence>(*p.start);
