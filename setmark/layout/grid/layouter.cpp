@@ -1103,11 +1103,21 @@ Result<RowPiece> pieces_piece(GridLayoutState& s, EngineContext& engine, std::si
   return out;
 }
 
+// Notes the regions a layout of row y spanned, none where its cells laid out grid rows of their
+// own: such a row is laid out whole from then on.
+void pieces_note_spans(GridLayoutState& s, std::size_t y, std::size_t spans) {
+  auto [at, fresh] = s.cell_sessions->spans.emplace(y, spans);
+  if (!fresh && spans == 0) at->second = 0;
+}
+
 // Places the row's next piece, and finishes its region when the row goes on.
 GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
+  const std::size_t rows_laid = t_grid_rows_laid;
   auto piece = pieces_piece(s, engine, s.row_pieces->next);
   if (!piece) return std::unexpected(std::move(piece.error()));
   const std::size_t y = s.row_pieces->y;
+  // Cells that lay out grid rows of their own: the row's later layouts are whole.
+  if (t_grid_rows_laid != rows_laid) pieces_note_spans(s, y, 0);
   warn_if_over_repeated(s, engine, piece->frame, y);
   grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
   if (piece->last) {
@@ -1168,6 +1178,7 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
     p.cells.push_back({x, w, dx, nullptr, nullptr});
   }
   if (p.cells.empty()) return false;
+  const std::size_t rows_laid = t_grid_rows_laid;
   s.row_pieces = std::move(p);
   GridRowPieces& q = *s.row_pieces;
   for (GridRowPieces::Cell& c : q.cells)
@@ -1182,6 +1193,11 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
   // A row of one region, or one whose first region a cell leaves empty (it may move on
   // whole), is laid out as a whole row.
   bool whole = q.ended && q.measured.size() < 2;
+  // Its cells lay out grid rows of their own, which each piece would lay out again.
+  if (t_grid_rows_laid != rows_laid) {
+    pieces_note_spans(s, y, 0);
+    whole = true;
+  }
   for (const GridRowPieces::Cell& c : q.cells) {
     const auto& frames = measured_frames(c);
     if (!frames.empty() && !frame_has_items(frames[0]) && (frames.size() > 1 || (!c.whole && !c.measure->done())))
@@ -1199,34 +1215,19 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
 }
 
 GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
-  std::optional<Result<AutoRowHeights>> first;
-  if (pieces_may_begin(s, disambiguator, y)) {
-    const bool known = s.cell_sessions->several.contains(y);
-    GridRegionReads before;
-    if (!known) {
-      // Measured whole to learn whether it spans several regions; as pieces, it reads only
-      // what they read.
-      before = *s.reads;
-      const std::size_t rows_laid = t_grid_rows_laid;
-      first = grid_measure_auto_row(s, engine, disambiguator, y, true, 0, nullptr);
-      if (!*first) return std::unexpected(std::move(first->error()));
-      if (!std::holds_alternative<RowDefer>(**first))
-        s.cell_sessions->spans.emplace(
-            y, t_grid_rows_laid != rows_laid ? 0 : std::get<std::vector<AbsLength>>(**first).size());
-    }
+  // A row goes a region at a time only once a whole layout of it in the same kept sessions
+  // spanned enough regions: the first layout is the whole row's, with no measurement before it.
+  const bool may_pieces = pieces_may_begin(s, disambiguator, y);
+  if (may_pieces && s.cell_sessions->several.contains(y)) {
     auto spans = s.cell_sessions->spans.find(y);
-    if (spans != s.cell_sessions->spans.end() && spans->second >= kPiecesAtLeast &&
-        s.cell_sessions->several.contains(y)) {
-      GridRegionReads whole = *s.reads;
-      if (!known) *s.reads = std::move(before);
+    if (spans != s.cell_sessions->spans.end() && spans->second >= kPiecesAtLeast) {
       auto pieces = pieces_begin(s, engine, y);
       if (!pieces) return std::unexpected(std::move(pieces.error()));
       if (*pieces) return {};
-      if (!known) *s.reads = std::move(whole);
     }
   }
-  auto m = first ? std::move(*first)
-                 : grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
+  const std::size_t rows_laid = t_grid_rows_laid;
+  auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
   if (!m) return std::unexpected(std::move(m.error()));
   if (std::holds_alternative<RowDefer>(*m)) {
     if (auto r = grid_finish_region(s, engine, false); !r) return r;
@@ -1248,7 +1249,11 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
     grid_push_frame_row(s, std::move(*frame), y, true);
     return {};
   }
-  return layout_multi_row(s, engine, disambiguator, std::move(heights), y);
+  const std::size_t spans = heights.size();
+  if (auto r = layout_multi_row(s, engine, disambiguator, std::move(heights), y); !r) return r;
+  // The regions it spans, unless its cells lay out grid rows of their own.
+  if (may_pieces) pieces_note_spans(s, y, t_grid_rows_laid != rows_laid ? 0 : spans);
+  return {};
 }
 
 GridStep layout_relative_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {

@@ -76,8 +76,9 @@ struct GridCellSessions {
   // a later state than their first: those that read later regions without telling which are
   // laid out whole again.
   std::map<std::size_t, bool> several;
-  // The regions such a row took when it was first measured: a row over a few is laid out
-  // whole, through the memo, one over more a region at a time.
+  // The regions such a row took when it was first laid out whole, none once its cells laid out
+  // grid rows of their own: a row over a few is laid out whole, through the memo, one over more
+  // a region at a time in the layouts resumed after it.
   std::map<std::size_t, std::size_t> spans;
   // By measuring or laying out, row and column, the latest first: a rest compares the layout
   // it continues with one over other heights, region after region.

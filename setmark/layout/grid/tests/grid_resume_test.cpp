@@ -339,6 +339,21 @@ TEST(GridResume, ARowOverManyPagesWorksOutEachPieceHeightAboutOnce) {
   EXPECT_LT(double(twice.work), 4.0 * double(once.work)) << twice.work << " against " << once.work;
 }
 
+// The pages of `markup` with long rows as pieces are those with every row laid out whole, at
+// least eight, and its regions composed at most `factor` times as many.
+void expect_whole_as_pieces(const char* what, const std::string& markup, double factor) {
+  ResumeRun pieces = [&] {
+    RowsByRegion by_region;
+    return composed(markup, true);
+  }();
+  bool before = set_grid_rows_by_region(false);
+  ResumeRun whole = composed(markup, true);
+  set_grid_rows_by_region(before);
+  expect_resumed_alike(pieces, whole, what);
+  EXPECT_GE(compile_markup(markup).pages, 8u) << what;
+  EXPECT_LE(double(pieces.work), factor * double(whole.work)) << what << ": " << pieces.work << " against " << whole.work;
+}
+
 // A long row in a cell of a row laid out whole (a list item's long body in a long table cell, a
 // noted table under a repeated header in one) is laid out whole too: the outer row lays its
 // cells out to their end at each of its layouts, so the inner row's pieces would only be made
@@ -357,18 +372,40 @@ TEST(GridResume, ALongRowInsideARowLaidOutWholeIsLaidOutWhole) {
        page + "#list([First.], [#block[" + noted_paragraphs(10) + "#table(columns: 2, table.header([Head#footnote[On every page.]], [Of it]), [Key], [#block[" +
            noted_paragraphs(45) + "]])]], [Last.])\nEnd"},
   };
-  for (const Case& c : cases) {
-    ResumeRun pieces = [&] {
-      RowsByRegion by_region;
-      return composed(c.markup, true);
-    }();
-    bool before = set_grid_rows_by_region(false);
-    ResumeRun whole = composed(c.markup, true);
-    set_grid_rows_by_region(before);
-    expect_resumed_alike(pieces, whole, c.what);
-    EXPECT_GE(compile_markup(c.markup).pages, 8u) << c.what;
-    EXPECT_LT(double(pieces.work), 1.1 * double(whole.work)) << c.what << ": " << pieces.work << " against " << whole.work;
+  for (const Case& c : cases) expect_whole_as_pieces(c.what, c.markup, 1.1);
+}
+
+// A long row whose cells lay out grid rows of their own (a bullet list in an item after a term
+// list, a list in each of an item's paragraphs, a numbered list in a cell's item) is laid out
+// whole, however its cells' lists were laid out (from the memo too): its pieces would lay those
+// lists out again (after the terms, as pieces, 6,274 regions composed against 5,016). Its first
+// layout is whole, as with pieces off. The same pages, and no more regions composed than with
+// every row laid out whole.
+TEST(GridResume, ALongRowWhoseCellsHoldGridsIsLaidOutWhole) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  std::string bullets;
+  for (int i = 0; i < 30; ++i)
+    bullets += "- Entry " + std::to_string(i) + " with words" + (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+  const std::string body = noted_paragraphs(25) + "\n\n" + bullets + "\n\n" + noted_paragraphs(15);
+  std::string short_lists;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    short_lists += "Paragraph " + n + " of the item runs on for a line or two of words.\n\n+ First " + n +
+                   "#footnote[Note " + n + ".]\n+ Second " + n + "\n\n";
   }
+  std::string numbered;
+  for (int i = 0; i < 120; ++i)
+    numbered += "+ Entry " + std::to_string(i) + (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a list in an item after terms", page + "/ Term: " + noted_paragraphs(3) + "\n#list([" + body + "], [Last])\nEnd"},
+      {"lists in a long item", page + "#list([" + short_lists + "])\nEnd"},
+      {"a numbered list in a cell's item", page + "#table(columns: 2, [Side], [#list([\n" + numbered + "])])\nEnd"},
+  };
+  for (const Case& c : cases) expect_whole_as_pieces(c.what, c.markup, 1.02);
 }
 
 }  // namespace
