@@ -63,6 +63,22 @@ bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
 // How many layouts over other regions each cell of a row keeps.
 constexpr std::size_t kKeptCellLayouts = 3;
 
+// Rows being measured or laid out whole on this thread: a grid in their cells is laid out to its
+// end at each of their layouts, so its own long rows gain nothing by going a region at a time.
+thread_local std::size_t t_whole_rows = 0;
+
+// Counts itself into a thread's count of layouts under way while it lives.
+class ScopeCount {
+ public:
+  explicit ScopeCount(std::size_t& count) : count_(count) { ++count_; }
+  ~ScopeCount() { --count_; }
+  ScopeCount(const ScopeCount&) = delete;
+  ScopeCount& operator=(const ScopeCount&) = delete;
+
+ private:
+  std::size_t& count_;
+};
+
 // Cell (x, y) over `regions`, measured or laid out, through its kept resumable layout gone on
 // from its latest state that holds for them, or a fresh one; nothing where the grid keeps
 // none or the cell cannot be laid out so. What it read is noted in the grid's reads.
@@ -140,12 +156,6 @@ void shrink_by_fair_shares(GridLayoutState& s, const std::vector<std::size_t>& a
 // the page's height): they are laid out again at their final width and in their own
 // regions, and only that layout warns.
 thread_local std::size_t t_measuring_columns = 0;
-struct MeasuringColumns {
-  MeasuringColumns() { ++t_measuring_columns; }
-  ~MeasuringColumns() { --t_measuring_columns; }
-  MeasuringColumns(const MeasuringColumns&) = delete;
-  MeasuringColumns& operator=(const MeasuringColumns&) = delete;
-};
 
 // The cell's horizontal inset: the sum of its left and right absolute parts and of their
 // ratios; none when it is not a cell of its own (a list's or a test's).
@@ -212,7 +222,7 @@ void set_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells,
 // Lays `m` out in no width and sets its floor.
 GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vector<MeasuredCell>& cells,
                        MeasuredCell& m) {
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   RegionSequence rs = region_single({AbsLength(0.0), m.height}, {false, false});
   auto frag = layout_grid_cell(*m.cell, engine, 0, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
@@ -297,7 +307,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
                                   const std::vector<std::size_t>& columns, AbsLength width,
                                   std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
     AbsLength w(0.0);
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
@@ -327,7 +337,7 @@ GridStep measure_auto_columns(const GridLayoutState& s, EngineContext& engine,
                               const std::vector<std::size_t>& fr_columns, AbsLength width,
                               std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : auto_columns) {
     AbsLength w(0.0);
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
@@ -410,7 +420,7 @@ GridStep shrink_to_floors(GridLayoutState& s, EngineContext& engine, std::vector
 GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const std::vector<std::size_t>& columns,
                          std::vector<AbsLength>& needed) {
   const ResolvedGrid& g = *s.grid;
-  MeasuringColumns measuring;
+  ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
     for (std::size_t y = 0; y < g.rows.size(); ++y) {
       const ResolvedCell* cell = resolved_grid_entry(g, x, y);
@@ -479,6 +489,7 @@ bool share_fractions(GridLayoutState& s, const std::vector<std::size_t>& columns
 }
 
 std::atomic<std::uint64_t> g_columns_measured{0};
+std::atomic<std::uint64_t> g_piece_heights_made{0};
 
 // Sizes the columns and sets `width` by laying the cells out.
 GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
@@ -630,6 +641,7 @@ LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
 
 bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
 std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
+std::uint64_t grid_piece_heights_made() { return g_piece_heights_made.load(std::memory_order_relaxed); }
 
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
@@ -678,6 +690,7 @@ void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, cons
 // Rows that break across regions: one frame per height.
 GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                           std::vector<AbsLength> heights, std::size_t y) {
+  ScopeCount whole(t_whole_rows);
   bool has_fr = false;
   for (const PlacedRow& r : s.region_rows) has_fr |= r.fractional;
   {
@@ -752,7 +765,468 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   return {};
 }
 
+// The regions a row must span to be laid out a region at a time: over fewer, its pieces' sessions
+// and states cost more than laying it out whole again.
+constexpr std::size_t kPiecesAtLeast = 8;
+
+// On by default; tests lay rows out both ways.
+std::atomic<bool> g_rows_by_region{true};
+
+// The grid rows laid out on this thread so far: a row whose cells lay out rows of grids of
+// their own (nested lists and tables) is laid out whole, since its cells' grids are laid out
+// again from their rows' starts for each of its pieces.
+thread_local std::size_t t_grid_rows_laid = 0;
+
+// The height region `i` of the row's regions gives a piece: the first what is left of it, the
+// later ones less the repeated header and footer; none past the regions.
+std::optional<AbsLength> piece_room(const GridRowPieces& p, std::size_t i) {
+  auto h = flow::regions_height_at(*p.start, i);
+  if (!h || i == 0) return h;
+  return scalar_sub(*h, p.taken);
+}
+
+// The pieces whose heights are final: all once every measurement ended, else all but the
+// last measured, which may still be the row's last.
+std::size_t pieces_final(const GridRowPieces& p) {
+  if (p.ended) return p.measured.size();
+  return p.measured.empty() ? 0 : p.measured.size() - 1;
+}
+
+// The height of piece `i` (one of `pieces_final`): its tallest measured frame, a piece but the
+// last raised to its region.
+AbsLength piece_height(const GridRowPieces& p, std::size_t i) {
+  AbsLength h = p.measured[i];
+  if ((p.ended && i + 1 == p.measured.size()) || (i == 0 && p.has_fr)) return h;
+  if (auto room = piece_room(p, i)) scalar_max_assign(h, *room);
+  return h;
+}
+
+// The regions a cell `width` wide is measured over, as the whole row's measurement.
+RegionSequence pieces_measure_regions(const GridRowPieces& p, AbsLength width) {
+  RegionSequence r = *p.start;
+  r.size.x = width;
+  if (p.repeats) {
+    for (AbsLength& h : r.backlog) h = scalar_sub(h, p.taken);
+    if (r.last) r.last = scalar_sub(*r.last, p.taken);
+  }
+  return r;
+}
+
+// Brings the regions the cells are laid out over up to date: the pieces' final heights, then
+// while the measurements go on the regions' own; once they ended, no region after the last
+// piece. The heights final when they were last laid out stay; only those after them are worked
+// out again. Gives whether they changed.
+bool pieces_update_layout_regions(GridRowPieces& p) {
+  const std::size_t known = pieces_final(p);
+  auto at = [&](std::size_t i) { return i < known ? std::optional<AbsLength>(piece_height(p, i)) : piece_room(p, i); };
+  std::optional<AbsLength> last;
+  if (!p.ended && p.start->last) last = scalar_sub(*p.start->last, p.taken);
+  const std::size_t end = p.ended ? known : std::max(known, p.start->backlog.size() + 1);
+  bool changed = false;
+  std::size_t from = 0;
+  if (!p.laid) {
+    p.laid = std::make_shared<RegionSequence>();
+    p.laid->full = p.start->full;
+    p.laid->expand = {true, true};
+    changed = true;
+  } else {
+    // A copy of the state that still shares them changes its own.
+    if (p.laid.use_count() > 1) p.laid = std::make_shared<RegionSequence>(*p.laid);
+    from = std::min(p.laid_final, known);
+  }
+  RegionSequence& r = *p.laid;
+  std::size_t made = 0;
+  if (from == 0) {
+    const AbsLength h = *at(0);
+    changed |= r.size.y.v != h.v;
+    r.size = {AbsLength(0.0), h};
+    from = 1;
+    ++made;
+  }
+  std::size_t i = from;
+  for (; i < end; ++i) {
+    auto h = at(i);
+    ++made;
+    if (!h) break;
+    if (i - 1 < r.backlog.size()) {
+      changed |= r.backlog[i - 1].v != h->v;
+      r.backlog[i - 1] = *h;
+    } else {
+      changed = true;
+      r.backlog.push_back(*h);
+    }
+  }
+  if (i - 1 < r.backlog.size()) {
+    changed = true;
+    r.backlog.resize(i - 1);
+  }
+  changed |= !flow::same_height(r.last, last);
+  r.last = last;
+  p.laid_final = known;
+  g_piece_heights_made.fetch_add(made, std::memory_order_relaxed);
+  return changed;
+}
+
+// The cell's layout over `regions`: the one of `own` and the kept ones that goes on from the
+// furthest state, or a fresh one; null where the cell has none. It joins the kept ones.
+Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s, EngineContext& engine,
+                                                              const ResolvedCell& cell, std::size_t x,
+                                                              std::size_t y, bool measuring,
+                                                              const flow::ResumableLayout* own,
+                                                              const RegionSequence& regions) {
+  auto& variants = s.cell_sessions->kept[{measuring, y, x}];
+  std::unique_ptr<flow::ResumableLayout> layout;
+  auto consider = [&](const flow::ResumableLayout& v) {
+    if (auto resumed = v.resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
+      layout = std::move(resumed);
+  };
+  if (own) consider(*own);
+  for (const auto& v : variants) consider(*v);
+  if (!layout) {
+    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (!*fresh) return std::shared_ptr<flow::ResumableLayout>{};
+    layout = std::move(*fresh);
+  }
+  std::shared_ptr<flow::ResumableLayout> shared(std::move(layout));
+  variants.insert(variants.begin(), shared);
+  if (variants.size() > kKeptCellLayouts) variants.pop_back();
+  return shared;
+}
+
+const std::vector<Frame>& measured_frames(const GridRowPieces::Cell& c) {
+  return c.whole ? *c.measured : c.measure->frames();
+}
+const std::vector<Frame>& laid_frames(const GridRowPieces::Cell& c) { return c.whole ? *c.laid : c.layout->frames(); }
+
+// The cell over the row's measuring regions: through its kept resumable layout, or measured
+// whole where it has none.
+GridStep pieces_measure_cell(GridLayoutState& s, EngineContext& engine, GridRowPieces::Cell& c) {
+  GridRowPieces& p = *s.row_pieces;
+  const ResolvedCell& cell = *resolved_grid_entry(*s.grid, c.x, p.y);
+  RegionSequence regions = pieces_measure_regions(p, c.width);
+  if (!c.whole) {
+    std::shared_ptr<flow::ResumableLayout> own = c.measure ? c.measure : c.measure_seen.lock();
+    auto session = pieces_session(s, engine, cell, c.x, p.y, true, own.get(), regions);
+    if (!session) return std::unexpected(std::move(session.error()));
+    if (*session) {
+      c.measure = std::move(*session);
+      return {};
+    }
+    c.whole = true;
+  }
+  LaterRegionReads later;
+  auto frag = grid_measure_cell(cell, engine, 0, s.styles, regions);
+  if (!frag) return std::unexpected(std::move(frag.error()));
+  grid_note_cell_reads(s, frag->frames.size(), later);
+  c.measured = std::make_shared<const std::vector<Frame>>(std::move(frag->frames));
+  return {};
+}
+
+// Notes a cell's read of the row's regions up to `far` (counted from the row's first), and
+// whether it read the tallest of those after it.
+void pieces_note_reads(GridLayoutState& s, std::size_t far, bool beyond, bool measuring) {
+  GridRowPieces& p = *s.row_pieces;
+  if (far == std::numeric_limits<std::size_t>::max()) {
+    s.reads->unbounded = true;
+    // It can go on from its first state only: the row is laid out whole again next time.
+    s.cell_sessions->several[p.y] = false;
+    return;
+  }
+  s.reads->far = std::max(s.reads->far, p.begun + far);
+  if (measuring && beyond) s.reads->beyond = true;
+}
+
+// Measures the cells until `count` pieces are known or the measurements end; what they read
+// is noted, and a later piece that overflows its region is warned of once.
+GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t count) {
+  GridRowPieces& p = *s.row_pieces;
+  const ResolvedGrid& g = *s.grid;
+  if (!p.live) {
+    for (GridRowPieces::Cell& c : p.cells)
+      if (auto r = pieces_measure_cell(s, engine, c); !r) return r;
+    // The layouts are made again over their heights too.
+    p.laid_stale = true;
+    p.live = true;
+  }
+  if (p.ended || p.measured.size() >= count) return {};
+  bool ended = true;
+  std::size_t sure = std::numeric_limits<std::size_t>::max(), most = 0;
+  for (GridRowPieces::Cell& c : p.cells) {
+    if (c.whole) {
+      most = std::max(most, c.measured->size());
+      continue;
+    }
+    if (auto r = c.measure->extend(engine, count); !r) return r;
+    pieces_note_reads(s, c.measure->reads_far(), c.measure->reads_beyond(), true);
+    const std::size_t n = c.measure->frames().size();
+    most = std::max(most, n);
+    if (!c.measure->done()) {
+      ended = false;
+      sure = std::min(sure, n);
+    }
+  }
+  const std::size_t upto = ended ? most : std::min(sure, most);
+  const std::size_t from = p.measured.size();
+  for (std::size_t i = from; i < upto; ++i) {
+    AbsLength h(0.0);
+    bool any = false;
+    for (const GridRowPieces::Cell& c : p.cells) {
+      const auto& frames = measured_frames(c);
+      if (i >= frames.size()) continue;
+      h = any ? scalar_max(h, frame_height(frames[i])) : frame_height(frames[i]);
+      any = true;
+    }
+    p.measured.push_back(h);
+    if (i == 0 || p.warned) continue;
+    auto room = piece_room(p, i);
+    if (room && !abs_fits(*room, h)) {
+      p.warned = true;
+      grid_warn_overflow(s, engine, p.y, p.y + 1);
+    }
+  }
+  p.ended = ended;
+  return {};
+}
+
+// Lays the cells out until `count` pieces are final over the heights known so far; `far` the
+// furthest region they read, `beyond` whether they read the tallest of those after it.
+GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t count, std::size_t& far,
+                        bool& beyond) {
+  GridRowPieces& p = *s.row_pieces;
+  const ResolvedGrid& g = *s.grid;
+  if (pieces_update_layout_regions(p) || p.laid_stale) {
+    RegionSequence& regions = *p.laid;
+    for (GridRowPieces::Cell& c : p.cells) {
+      regions.size.x = c.width;
+      const ResolvedCell& cell = *resolved_grid_entry(g, c.x, p.y);
+      if (!c.whole) {
+        std::shared_ptr<flow::ResumableLayout> own = c.layout ? c.layout : c.layout_seen.lock();
+        auto session = pieces_session(s, engine, cell, c.x, p.y, false, own.get(), regions);
+        if (!session) return std::unexpected(std::move(session.error()));
+        if (!*session) return fail(s.span, "a grid cell lost its resumable layout");
+        c.layout = std::move(*session);
+        continue;
+      }
+      OwnRegionReads own;
+      LaterRegionReads later;
+      auto frag = layout_grid_cell(cell, engine, 0, s.styles, regions);
+      if (!frag) return std::unexpected(std::move(frag.error()));
+      c.laid = std::make_shared<const std::vector<Frame>>(std::move(frag->frames));
+      // The regions it took, and those after them that it read.
+      c.laid_far = c.laid->empty() ? 0 : c.laid->size() - 1;
+      c.laid_beyond = later.read_tallest();
+      if (later.read_other() || (later.read_backlog() && later.read_next() == 0))
+        c.laid_far = std::numeric_limits<std::size_t>::max();
+      else if (later.read_backlog())
+        c.laid_far += later.read_next();
+    }
+    p.laid_stale = false;
+  }
+  far = 0;
+  beyond = false;
+  for (GridRowPieces::Cell& c : p.cells) {
+    if (c.whole) {
+      // Laid out whole: until the measurements end, only what it read of the regions counts.
+      if (c.laid_far == std::numeric_limits<std::size_t>::max())
+        beyond = true;
+      else if (far != std::numeric_limits<std::size_t>::max())
+        far = std::max(far, c.laid_far);
+      beyond |= c.laid_beyond;
+      continue;
+    }
+    {
+      // What the cell reads of its regions the measurements tell.
+      OwnRegionReads own;
+      if (auto r = c.layout->extend(engine, count); !r) return r;
+    }
+    const std::size_t f = c.layout->reads_far();
+    if (f == std::numeric_limits<std::size_t>::max()) {
+      pieces_note_reads(s, f, false, false);
+      far = f;
+    } else if (far != std::numeric_limits<std::size_t>::max()) {
+      const std::size_t n = c.layout->frames().size();
+      far = std::max(far, std::max(f, n > 0 ? n - 1 : 0));
+    }
+    beyond |= c.layout->reads_beyond();
+  }
+  if (far != std::numeric_limits<std::size_t>::max()) pieces_note_reads(s, far, false, false);
+  return {};
+}
+
+struct RowPiece {
+  Frame frame;
+  bool last = false;
+};
+
+// Piece `i` of the row with its cells' frames, and whether it is the row's last: the cells
+// measured and laid out as far as it needs.
+Result<RowPiece> pieces_piece(GridLayoutState& s, EngineContext& engine, std::size_t i) {
+  GridRowPieces& p = *s.row_pieces;
+  std::size_t want = i + 2;
+  for (;;) {
+    if (auto r = pieces_measure(s, engine, want); !r) return std::unexpected(std::move(r.error()));
+    // At the measured end, whether the layouts take more regions tells the row's last piece.
+    const bool near_end = p.ended && i + 1 >= p.measured.size();
+    std::size_t far = 0;
+    bool beyond = false;
+    if (auto r = pieces_lay_out(s, engine, near_end ? i + 2 : i + 1, far, beyond); !r)
+      return std::unexpected(std::move(r.error()));
+    // Laid out over heights all final, the frames are those of the whole row's layout.
+    if (p.ended || (!beyond && far < pieces_final(p))) break;
+    want = beyond || far == std::numeric_limits<std::size_t>::max() ? std::numeric_limits<std::size_t>::max()
+                                                                    : std::max(want + 1, far + 2);
+  }
+  const std::size_t n = p.measured.size();
+  RowPiece out;
+  AbsLength h(0.0);
+  if (i < pieces_final(p)) {
+    h = piece_height(p, i);
+  } else {
+    // A cell laid out in the row's heights took more regions than its measure did: the row
+    // goes on into them, as tall as those frames.
+    bool any = false;
+    for (const GridRowPieces::Cell& c : p.cells) {
+      const auto& frames = laid_frames(c);
+      if (i >= frames.size()) continue;
+      h = any ? scalar_max(h, frame_height(frames[i])) : frame_height(frames[i]);
+      any = true;
+    }
+  }
+  if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
+  out.last = p.ended && i + 1 >= n;
+  for (const GridRowPieces::Cell& c : p.cells)
+    if (laid_frames(c).size() > i + 1) out.last = false;
+  out.frame = frame_soft({s.width, h});
+  for (const GridRowPieces::Cell& c : p.cells)
+    if (i < laid_frames(c).size()) frame_push_frame(out.frame, {c.dx, AbsLength(0.0)}, laid_frames(c)[i]);
+  return out;
+}
+
+// Notes the regions a layout of row y spanned, none where its cells laid out grid rows of their
+// own: such a row is laid out whole from then on.
+void pieces_note_spans(GridLayoutState& s, std::size_t y, std::size_t spans) {
+  auto [at, fresh] = s.cell_sessions->spans.emplace(y, spans);
+  if (!fresh && spans == 0) at->second = 0;
+}
+
+// Places the row's next piece, and finishes its region when the row goes on.
+GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
+  const std::size_t rows_laid = t_grid_rows_laid;
+  auto piece = pieces_piece(s, engine, s.row_pieces->next);
+  if (!piece) return std::unexpected(std::move(piece.error()));
+  const std::size_t y = s.row_pieces->y;
+  // Cells that lay out grid rows of their own: the row's later layouts are whole.
+  if (t_grid_rows_laid != rows_laid) pieces_note_spans(s, y, 0);
+  warn_if_over_repeated(s, engine, piece->frame, y);
+  grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
+  if (piece->last) {
+    s.row_pieces.reset();
+    return {};
+  }
+  ++s.row_pieces->next;
+  const std::size_t before = s.finished_frames.size();
+  if (auto r = grid_finish_region(s, engine, false); !r) return r;
+  // Regions too small for the header and footer are left empty as the next one begins; the
+  // pieces laid out for them that hold nothing go with them, so that each later piece lands
+  // in the region it was laid out for.
+  for (std::size_t skipped = s.finished_frames.size() - before - 1; skipped > 0; --skipped) {
+    auto next = pieces_piece(s, engine, s.row_pieces->next);
+    if (!next) return std::unexpected(std::move(next.error()));
+    if (next->last || frame_has_items(next->frame)) break;
+    ++s.row_pieces->next;
+  }
+  return {};
+}
+
+// Whether auto row y may be laid out as pieces: a body row of a resumable layout, kept
+// together with no other, no rowspan in it, in regions that go on.
+bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y) {
+  if (!g_rows_by_region.load(std::memory_order_relaxed) || t_whole_rows != 0) return false;
+  if (!s.reads || !s.cell_sessions || disambiguator != 0 || s.unbreakable_rows_remaining != 0 ||
+      !grid_cells_laid_out_by_flow() || grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y))
+    return false;
+  if (s.regions.backlog.empty() && !s.regions.last) return false;
+  if (!std::isfinite(s.width.v)) return false;
+  const ResolvedGrid& g = *s.grid;
+  for (std::size_t x = 0; x < g.cols.size(); ++x) {
+    std::size_t py = 0;
+    const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
+    if (cell && resolved_grid_effective_span(g, cell->rowspan) > 1) return false;
+  }
+  return true;
+}
+
+// Begins auto row y as pieces where it was found to span several regions and its cells'
+// kept layouts can go on from any state; false where it is laid out whole.
+Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t y) {
+  auto row = s.cell_sessions->several.find(y);
+  if (row == s.cell_sessions->several.end() || !row->second) return false;
+  const ResolvedGrid& g = *s.grid;
+  GridRowPieces p;
+  p.y = y;
+  p.begun = s.finished_frames.size();
+  p.start = std::make_shared<const RegionSequence>(s.regions);
+  p.taken = scalar_add(s.header_height, s.footer_height);
+  p.repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
+  for (const PlacedRow& r : s.region_rows) p.has_fr |= r.fractional;
+  for (auto [x, offset] : grid_column_offsets(s)) {
+    const ResolvedCell* cell = resolved_grid_entry(g, x, y);
+    if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
+    AbsLength w = grid_cell_width(s, x, cell->colspan);
+    AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
+    p.cells.push_back({x, w, dx, nullptr, nullptr});
+  }
+  if (p.cells.empty()) return false;
+  const std::size_t rows_laid = t_grid_rows_laid;
+  s.row_pieces = std::move(p);
+  GridRowPieces& q = *s.row_pieces;
+  for (GridRowPieces::Cell& c : q.cells)
+    if (auto r = pieces_measure_cell(s, engine, c); !r) return std::unexpected(std::move(r.error()));
+  // Some cell goes on over the regions a region at a time.
+  if (std::all_of(q.cells.begin(), q.cells.end(), [](const GridRowPieces::Cell& c) { return c.whole; })) {
+    s.row_pieces.reset();
+    return false;
+  }
+  q.live = true;
+  if (auto r = pieces_measure(s, engine, 2); !r) return std::unexpected(std::move(r.error()));
+  // A row of one region, or one whose first region a cell leaves empty (it may move on
+  // whole), is laid out as a whole row.
+  bool whole = q.ended && q.measured.size() < 2;
+  // Its cells lay out grid rows of their own, which each piece would lay out again.
+  if (t_grid_rows_laid != rows_laid) {
+    pieces_note_spans(s, y, 0);
+    whole = true;
+  }
+  for (const GridRowPieces::Cell& c : q.cells) {
+    const auto& frames = measured_frames(c);
+    if (!frames.empty() && !frame_has_items(frames[0]) && (frames.size() > 1 || (!c.whole && !c.measure->done())))
+      whole = true;
+  }
+  if (whole) {
+    s.row_pieces.reset();
+    return false;
+  }
+  // A first piece taller than the region (a line or a picture that cannot break) overflows it.
+  if (!abs_fits(s.regions.size.y, q.measured[0]) && !grid_may_progress(s)) grid_warn_overflow(s, engine, y, y + 1);
+  s.measured_row = std::numeric_limits<std::size_t>::max();
+  if (auto r = pieces_step(s, engine); !r) return std::unexpected(std::move(r.error()));
+  return true;
+}
+
 GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
+  // A row goes a region at a time only once a whole layout of it in the same kept sessions
+  // spanned enough regions: the first layout is the whole row's, with no measurement before it.
+  const bool may_pieces = pieces_may_begin(s, disambiguator, y);
+  if (may_pieces && s.cell_sessions->several.contains(y)) {
+    auto spans = s.cell_sessions->spans.find(y);
+    if (spans != s.cell_sessions->spans.end() && spans->second >= kPiecesAtLeast) {
+      auto pieces = pieces_begin(s, engine, y);
+      if (!pieces) return std::unexpected(std::move(pieces.error()));
+      if (*pieces) return {};
+    }
+  }
+  const std::size_t rows_laid = t_grid_rows_laid;
   auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
   if (!m) return std::unexpected(std::move(m.error()));
   if (std::holds_alternative<RowDefer>(*m)) {
@@ -775,7 +1249,11 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
     grid_push_frame_row(s, std::move(*frame), y, true);
     return {};
   }
-  return layout_multi_row(s, engine, disambiguator, std::move(heights), y);
+  const std::size_t spans = heights.size();
+  if (auto r = layout_multi_row(s, engine, disambiguator, std::move(heights), y); !r) return r;
+  // The regions it spans, unless its cells lay out grid rows of their own.
+  if (may_pieces) pieces_note_spans(s, y, t_grid_rows_laid != rows_laid ? 0 : spans);
+  return {};
 }
 
 GridStep layout_relative_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
@@ -838,6 +1316,37 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
     if (kept.empty() || kept.back().first != read.first || kept.back().second.v != read.second.v) kept.push_back(read);
   }
   return tallest;
+}
+
+bool set_grid_rows_by_region(bool on) { return g_rows_by_region.exchange(on); }
+
+void grid_row_pieces_kept(GridLayoutState& s) {
+  if (!s.row_pieces) return;
+  s.row_pieces->live = false;
+  s.row_pieces->laid.reset();
+  for (GridRowPieces::Cell& c : s.row_pieces->cells) {
+    c.measure_seen = std::exchange(c.measure, nullptr);
+    c.layout_seen = std::exchange(c.layout, nullptr);
+  }
+}
+
+void grid_row_pieces_resumed(GridLayoutState& s) {
+  if (!s.row_pieces) return;
+  GridRowPieces& p = *s.row_pieces;
+  p.live = false;
+  p.laid.reset();
+  // The row's regions up to the current one stay; those after it are the state's.
+  const std::size_t at = s.finished_frames.size() - p.begun;
+  auto start = std::make_shared<RegionSequence>(*p.start);
+  start->backlog.clear();
+  for (std::size_t i = 1; i <= at; ++i) {
+    auto h = flow::regions_height_at(*p.start, i);
+    if (!h) return;
+    start->backlog.push_back(*h);
+  }
+  start->backlog.insert(start->backlog.end(), s.regions.backlog.begin(), s.regions.backlog.end());
+  start->last = s.regions.last;
+  p.start = std::move(start);
 }
 
 void grid_note_region_reads(const GridLayoutState& s, std::size_t count, bool later) {
@@ -921,6 +1430,7 @@ void grid_push_finished_region(GridLayoutState& s, Frame frame, std::vector<Regi
 }
 
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator) {
+  ++t_grid_rows_laid;
   const ResolvedGrid& g = *s.grid;
   bool gutter = is_gutter_row(s, y);
   auto done = [&](GridStep r) {
@@ -993,6 +1503,7 @@ GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engin
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,
                                              const RowGroup* context) {
+  ScopeCount whole(t_whole_rows);
   const ResolvedGrid& g = *s.grid;
   std::vector<AbsLength> heights;
   std::vector<RowspanAside> aside;
@@ -1218,6 +1729,7 @@ GridStep grid_run_begin(GridRun& run, EngineContext& engine) {
 
 GridStep grid_run_row(GridRun& run, EngineContext& engine) {
   GridLayoutState& s = run.s;
+  if (s.row_pieces) return pieces_step(s, engine);
   const ResolvedGrid& g = *s.grid;
   const std::size_t y = run.y++;
   if (run.header_repeated && y < g.header->end) {

@@ -76,9 +76,54 @@ struct GridCellSessions {
   // a later state than their first: those that read later regions without telling which are
   // laid out whole again.
   std::map<std::size_t, bool> several;
+  // The regions such a row took when it was first laid out whole, none once its cells laid out
+  // grid rows of their own: a row over a few is laid out whole, through the memo, one over more
+  // a region at a time in the layouts resumed after it.
+  std::map<std::size_t, std::size_t> spans;
   // By measuring or laying out, row and column, the latest first: a rest compares the layout
   // it continues with one over other heights, region after region.
   std::map<std::tuple<bool, std::size_t, std::size_t>, std::vector<std::shared_ptr<flow::ResumableLayout>>> kept;
+};
+
+// An auto row spanning several regions laid out a region at a time, through its cells' kept
+// resumable layouts: measured only as far as the region being laid out needs, so that a
+// layout resumed in the middle of the row goes on from there.
+struct GridRowPieces {
+  struct Cell {
+    std::size_t x = 0;
+    AbsLength width, dx;
+    std::shared_ptr<flow::ResumableLayout> measure, layout;
+    // In a kept state, the layouts it had while they live on elsewhere.
+    std::weak_ptr<flow::ResumableLayout> measure_seen, layout_seen;
+    // A cell without a resumable layout is measured and laid out whole: its frames, and how
+    // far its layout read its regions (the largest value where it cannot tell).
+    bool whole = false;
+    std::shared_ptr<const std::vector<Frame>> measured, laid;
+    std::size_t laid_far = 0;
+    bool laid_beyond = false;
+  };
+  std::size_t y = 0;
+  std::size_t begun = 0;  // the grid's region the row starts in
+  std::size_t next = 0;   // the next piece to place
+  // The grid's regions as the row began: the measurement's and the heights the pieces fill.
+  std::shared_ptr<const RegionSequence> start;
+  AbsLength taken;  // the repeated header and footer the regions after the first lose
+  bool repeats = false;
+  bool has_fr = false;
+  bool warned = false;  // a later piece taller than its region was warned of
+  // The tallest measured frame of each piece so far, the most frames a cell's measurement
+  // gave, and whether all measurements are finished.
+  std::vector<AbsLength> measured;
+  bool ended = false;
+  std::vector<Cell> cells;
+  // The regions the cells were last laid out over and how many of their heights were final
+  // then (those stay as the row goes on); none in a kept copy. `laid_stale` while the cells'
+  // layouts are to be made again over them.
+  std::shared_ptr<RegionSequence> laid;
+  std::size_t laid_final = 0;
+  bool laid_stale = true;
+  // False in a copy whose layouts are another's.
+  bool live = false;
 };
 
 // The hash of a row and disambiguator.
@@ -123,7 +168,17 @@ struct GridLayoutState {
   GridRegionReads* reads = nullptr;
   // Kept by a resumable layout and the layouts resumed from it.
   std::shared_ptr<GridCellSessions> cell_sessions;
+  // The row being laid out a region at a time.
+  std::optional<GridRowPieces> row_pieces;
 };
+// A state resumed over regions whose backlog from its current region on is the one it holds:
+// the row it is laying out takes them for its own later regions.
+void grid_row_pieces_resumed(GridLayoutState& s);
+// Whether long auto rows of resumable layouts are laid out a region at a time (tests compare
+// both ways); gives the previous setting.
+bool set_grid_rows_by_region(bool on);
+// A state kept to go on from: the row it is laying out holds its cells' layouts no longer.
+void grid_row_pieces_kept(GridLayoutState& s);
 // Notes that region `region + count - 1` was read (its cells took `count` regions from
 // `region`), or that later regions but the last (which a resumed layout has alike) were read
 // for another reason.
@@ -154,7 +209,9 @@ struct GridRun {
 GridStep grid_run_begin(GridRun& run, EngineContext& engine);
 // Lays out row `run.y` (a repeated header or footer as a whole) and moves on.
 GridStep grid_run_row(GridRun& run, EngineContext& engine);
-inline bool grid_run_rows_done(const GridRun& run) { return run.y >= run.s.grid->rows.size(); }
+inline bool grid_run_rows_done(const GridRun& run) {
+  return run.y >= run.s.grid->rows.size() && !run.s.row_pieces;
+}
 // Finishes the last region and the rowspans still open.
 GridStep grid_run_end(GridRun& run, EngineContext& engine);
 // The lines and fills of finished region `i`, into `frame`.
@@ -178,6 +235,8 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine);
 // column measurements laid out anew rather than kept.
 bool grid_keep_measured_columns(bool on);
 std::uint64_t grid_columns_measured();
+// Tests: counts the heights worked out for the regions the pieces of long rows are laid out over.
+std::uint64_t grid_piece_heights_made();
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,

@@ -62,6 +62,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
         auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
         run_.s.regions.backlog = std::move(backlog);
         c->run.s.reads = nullptr;
+        grid_row_pieces_kept(c->run.s);
         checkpoints_.push_back(std::move(c));
       }
       if (auto r = grid_run_row(run_, engine); !r) return r;
@@ -93,6 +94,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
           next->reads_ = c.reads;
           next->run_.s.reads = &next->reads_;
           next->run_.s.regions.backlog = std::move(backlog);
+          grid_row_pieces_resumed(next->run_.s);
           return next;
         },
         [](const Checkpoint& c) { return c.taken; });

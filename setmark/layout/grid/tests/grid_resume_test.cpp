@@ -243,5 +243,170 @@ TEST(GridResume, AListItemOverManyColumnsGoesOnWithinItsRow) {
   EXPECT_LT(resumed.work * 5, whole.work * 4) << resumed.work << " against " << whole.work;
 }
 
+// Noted paragraphs of `count`, each a line or two.
+std::string noted_paragraphs(int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    std::string n = std::to_string(i);
+    out += "Paragraph " + n + " has words that fill a line or two of the page" +
+           (i % 3 == 0 ? "#footnote[Note " + n + ".]" : "") + ".\n\n";
+  }
+  return out;
+}
+
+// An item or cell whose body runs over many pages is laid out a page at a time: a layout that
+// goes on from an earlier page goes on within the row, from the page its heights first differ.
+// The pages and warnings are those of a layout from the start.
+// Lays long rows out a region at a time while alive.
+struct RowsByRegion {
+  RowsByRegion() : before(set_grid_rows_by_region(true)) {}
+  ~RowsByRegion() { set_grid_rows_by_region(before); }
+  bool before;
+};
+
+TEST(GridResume, ARowOverManyPagesIsLaidOutAPageAtATime) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  const std::string body = noted_paragraphs(60);
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a stack in a list item", page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + body + "], [" +
+                                     noted_paragraphs(20) + "])], [Last.])\nEnd"},
+      {"a block in a numbered item", page + "#enum([First.], [#block[" + body + "]], [Last.])\nEnd"},
+      {"padding in a table cell beside a short one",
+       page + "#table(columns: (auto, 1fr), [Side], [#pad(left: 6pt, top: 3pt)[" + body + "]], [Next], [Row])\nEnd"},
+      {"two long cells", page + "#table(columns: 2, [#block[" + body + "]], [#block[" + noted_paragraphs(90) +
+                            "]], [Next], [Row])\nEnd"},
+      {"a repeated header and footer",
+       page + "#table(columns: 2, table.header([Head], [Of it]), [Key], [#block[" + body +
+           "]], table.footer([Foot], [Of it]))\nEnd"},
+      {"in columns", page + "#columns(2)[#list([First.], [#block[" + body + "]], [Last.])]\nEnd"},
+      {"right to left", page + "#set text(dir: rtl)\n#table(columns: (auto, 1fr), [Side], [#block[" + body +
+                            "]])\nEnd"},
+      {"a quote in an item in a block", page + "#block[#list([First.], [#quote(block: true)[" + body +
+                                            "]], [Last.])]\nEnd"},
+      {"a line that cannot break", page + "#list([First.], [#block[" + noted_paragraphs(30) +
+                                       "#box(width: 20pt, height: 300pt)\n\n" + noted_paragraphs(30) +
+                                       "]], [Last.])\nEnd"},
+  };
+  for (const Case& c : cases) {
+    expect_resumed_alike(composed(c.markup, true), composed(c.markup, false), c.what);
+    EXPECT_GE(compile_markup(c.markup).pages, 6u) << c.what;
+  }
+}
+
+// Laid out whole at every page its notes shorten, such a row composed the regions of its cells
+// from the page before to its end again, to measure it and again to lay it out: twice the
+// paragraphs composed 3.6 times the regions. A page at a time, its cells go on from the page
+// before only as far as that page needs them: about three times (what is left grows with the
+// stack's own rests).
+TEST(GridResume, ARowOverManyPagesComposesRegionsInProportionToItsLength) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  auto item = [&](int n) {
+    return page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + noted_paragraphs(n) + "])], [Last.])\n";
+  };
+  ResumeRun once = composed(item(150), true);
+  ResumeRun twice = composed(item(300), true);
+  ASSERT_EQ(twice.pages, composed(item(300), false).pages);
+  EXPECT_GE(compile_markup(item(150)).pages, 12u);
+  EXPECT_LT(double(twice.work), 3.3 * double(once.work)) << twice.work << " against " << once.work;
+}
+
+// Each piece of a long row works out the heights of its own region and those after the final
+// ones only, not those of the row's regions from its first (a state resumed works them out
+// once): twice the paragraphs, about three times the heights (from the first at every piece,
+// more than six times).
+TEST(GridResume, ARowOverManyPagesWorksOutEachPieceHeightAboutOnce) {
+  RowsByRegion by_region;
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  auto item = [&](int n) {
+    return page + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" + noted_paragraphs(n) + "])], [Last.])\n";
+  };
+  auto heights = [&](int n) {
+    return compile_resuming(item(n), true, [](auto&& run_layout) {
+      const std::uint64_t before = grid_piece_heights_made();
+      run_layout();
+      return std::size_t(grid_piece_heights_made() - before);
+    });
+  };
+  ResumeRun once = heights(150), twice = heights(300);
+  ASSERT_EQ(twice.pages, composed(item(300), false).pages);
+  EXPECT_GT(once.work, 0u);
+  EXPECT_LT(double(twice.work), 4.0 * double(once.work)) << twice.work << " against " << once.work;
+}
+
+// The pages of `markup` with long rows as pieces are those with every row laid out whole, at
+// least eight, and its regions composed at most `factor` times as many.
+void expect_whole_as_pieces(const char* what, const std::string& markup, double factor) {
+  ResumeRun pieces = [&] {
+    RowsByRegion by_region;
+    return composed(markup, true);
+  }();
+  bool before = set_grid_rows_by_region(false);
+  ResumeRun whole = composed(markup, true);
+  set_grid_rows_by_region(before);
+  expect_resumed_alike(pieces, whole, what);
+  EXPECT_GE(compile_markup(markup).pages, 8u) << what;
+  EXPECT_LE(double(pieces.work), factor * double(whole.work)) << what << ": " << pieces.work << " against " << whole.work;
+}
+
+// A long row in a cell of a row laid out whole (a list item's long body in a long table cell, a
+// noted table under a repeated header in one) is laid out whole too: the outer row lays its
+// cells out to their end at each of its layouts, so the inner row's pieces would only be made
+// again. The same pages as with every row laid out whole, and about as many regions composed.
+TEST(GridResume, ALongRowInsideARowLaidOutWholeIsLaidOutWhole) {
+  const std::string page = "#set page(width: 320pt, height: 260pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a long item in a long cell",
+       page + "#table(columns: (auto, 1fr), [Side], [#block[" + noted_paragraphs(12) + "#list([First.], [#stack(dir: ttb, spacing: 4pt, [" +
+           noted_paragraphs(45) + "])], [Last.])]], [Next], [Row])\nEnd"},
+      {"a noted table in a long item",
+       page + "#list([First.], [#block[" + noted_paragraphs(10) + "#table(columns: 2, table.header([Head#footnote[On every page.]], [Of it]), [Key], [#block[" +
+           noted_paragraphs(45) + "]])]], [Last.])\nEnd"},
+  };
+  for (const Case& c : cases) expect_whole_as_pieces(c.what, c.markup, 1.1);
+}
+
+// A long row whose cells lay out grid rows of their own (a bullet list in an item after a term
+// list, a list in each of an item's paragraphs, a numbered list in a cell's item) is laid out
+// whole, however its cells' lists were laid out (from the memo too): its pieces would lay those
+// lists out again (after the terms, as pieces, 6,274 regions composed against 5,016). Its first
+// layout is whole, as with pieces off. The same pages, and no more regions composed than with
+// every row laid out whole.
+TEST(GridResume, ALongRowWhoseCellsHoldGridsIsLaidOutWhole) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  std::string bullets;
+  for (int i = 0; i < 30; ++i)
+    bullets += "- Entry " + std::to_string(i) + " with words" + (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+  const std::string body = noted_paragraphs(25) + "\n\n" + bullets + "\n\n" + noted_paragraphs(15);
+  std::string short_lists;
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(i);
+    short_lists += "Paragraph " + n + " of the item runs on for a line or two of words.\n\n+ First " + n +
+                   "#footnote[Note " + n + ".]\n+ Second " + n + "\n\n";
+  }
+  std::string numbered;
+  for (int i = 0; i < 120; ++i)
+    numbered += "+ Entry " + std::to_string(i) + (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+  struct Case {
+    const char* what;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"a list in an item after terms", page + "/ Term: " + noted_paragraphs(3) + "\n#list([" + body + "], [Last])\nEnd"},
+      {"lists in a long item", page + "#list([" + short_lists + "])\nEnd"},
+      {"a numbered list in a cell's item", page + "#table(columns: 2, [Side], [#list([\n" + numbered + "])])\nEnd"},
+  };
+  for (const Case& c : cases) expect_whole_as_pieces(c.what, c.markup, 1.02);
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
