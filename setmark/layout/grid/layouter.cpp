@@ -806,7 +806,7 @@ RegionSequence pieces_measure_regions(const GridRowPieces& p, AbsLength width) {
   RegionSequence r = *p.start;
   r.size.x = width;
   if (p.repeats) {
-    for (AbsLength& h : r.backlog) h = scalar_sub(h, p.taken);
+    r.backlog.update([&](AbsLength h) { return scalar_sub(h, p.taken); });
     if (r.last) r.last = scalar_sub(*r.last, p.taken);
   }
   return r;
@@ -843,22 +843,23 @@ bool pieces_update_layout_regions(GridRowPieces& p) {
     from = 1;
     ++made;
   }
-  std::size_t i = from;
-  for (; i < end; ++i) {
+  // The backlog's heights before `from` stay; those from it on are worked out again.
+  const std::size_t keep = from - 1;
+  std::vector<AbsLength> tail;
+  for (std::size_t i = from; i < end; ++i) {
     auto h = at(i);
     ++made;
     if (!h) break;
-    if (i - 1 < r.backlog.size()) {
-      changed |= r.backlog[i - 1].v != h->v;
-      r.backlog[i - 1] = *h;
-    } else {
-      changed = true;
-      r.backlog.push_back(*h);
-    }
+    tail.push_back(*h);
   }
-  if (i - 1 < r.backlog.size()) {
+  bool same_tail = r.backlog.size() == keep + tail.size();
+  for (std::size_t j = 0; same_tail && j < tail.size(); ++j) same_tail = r.backlog[keep + j].v == tail[j].v;
+  if (!same_tail) {
     changed = true;
-    r.backlog.resize(i - 1);
+    RegionHeights heights = r.backlog;
+    while (heights.size() > keep) heights.pop_back();
+    for (AbsLength h : tail) heights.push_back(h);
+    r.backlog = std::move(heights);
   }
   changed |= !flow::same_height(r.last, last);
   r.last = last;
