@@ -199,6 +199,22 @@ def noted_header_in_long_cell(n):
     return PAGE + "#table(columns: 2, [Side], [" + paras(100000, n // 4, note=True) + "\n\n" + table + "])\n"
 
 
+def noted_rowspans_under_header(n):
+    # n pairs of rows under a cell spanning both, a note in each pair, a repeated header.
+    cells = []
+    for i in range(n):
+        cells.append(f"table.cell(rowspan: 2)[{words(i * 9, 3)}]")
+        cells += [f"[{words(i * 9 + 3, 3)}#footnote[Note {i:06d}.]]", f"[{words(i * 9 + 6, 3)}]", f"[x{i:06d}]",
+                  f"[y{i:06d}]"]
+    return PAGE + "#table(columns: 3, table.header([Head a], [Head b], [Head c]), " + ", ".join(cells) + ")\n"
+
+
+def noted_list_in_rowspan_cell(n):
+    # A cell spanning n rows holds a padded list of n items, a note in every third, beside the rows.
+    return (PAGE + f"#table(columns: 2, table.header([Head a], [Head b]), table.cell(rowspan: {n})[#pad(y: 3pt)[\n"
+            + items(n) + "]], " + ", ".join(f"[r{i:06d}]" for i in range(n)) + ")\n")
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -229,6 +245,8 @@ SHAPES = {
     "list_in_cell_of_list": (list_in_cell_of_list, [100, 200, 400]),
     "lists_in_long_item": (lists_in_long_item, [50, 100, 200]),
     "noted_header_in_long_cell": (noted_header_in_long_cell, [50, 100, 200]),
+    "noted_rowspans_under_header": (noted_rowspans_under_header, [125, 250, 500]),
+    "noted_list_in_rowspan_cell": (noted_list_in_rowspan_cell, [100, 200, 400]),
 }
 
 

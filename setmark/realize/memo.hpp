@@ -525,20 +525,20 @@ class KeyedMemoCache final : public MemoCacheBase {
     std::shared_lock guard(lock_);
     auto it = map_.find(key);
     if (it == map_.end()) return std::nullopt;
-    it->second.age->store(0, std::memory_order_relaxed);
+    it->second.age.store(0, std::memory_order_relaxed);
     note_memo_hit();
     return it->second.value;
   }
   // Stores the value unless the key holds one already; gives the value the cache keeps.
   R insert(u128 key, R value) {
     std::unique_lock guard(lock_);
-    auto [it, fresh] = map_.try_emplace(key, Entry{std::move(value), std::make_shared<std::atomic<std::size_t>>(0)});
+    auto [it, fresh] = map_.try_emplace(key, std::move(value));
     if (fresh) note_memo_miss();
     return it->second.value;
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
-    std::erase_if(map_, [&](auto& kv) { return kv.second.age->fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
+    std::erase_if(map_, [&](auto& kv) { return kv.second.age.fetch_add(1, std::memory_order_relaxed) + 1 > max_age; });
   }
   std::size_t size() const override {
     std::shared_lock guard(lock_);
@@ -546,9 +546,11 @@ class KeyedMemoCache final : public MemoCacheBase {
   }
 
  private:
+  // Made in place in its node, which never moves.
   struct Entry {
+    explicit Entry(R v) : value(std::move(v)) {}
     R value;
-    MemoAge age;
+    mutable std::atomic<std::size_t> age{0};
   };
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Entry, U128Hash> map_;

@@ -116,7 +116,11 @@ class LayoutMemoCache {
                           MemoMiss* why = nullptr, Accept&& accept = {}, const u128* locator = nullptr,
                           std::span<const u128> answers = {}) {
     auto accepted = [&](const Entry& e) {
-      return (!e.has_locator || (locator && e.locator == *locator)) && accept(e.result);
+      // An entry that drew a location is looked at only under the answer it was stored by,
+      // the resolution of its locator (`answers`); of the two that share one stored answer,
+      // 0 and 1, it keeps which.
+      return (!e.has_locator || (locator && (e.small_locator == 0 || *locator == e.small_locator - 1))) &&
+             accept(e.result);
     };
     auto questions_hold = [&](const Entry& e) {
       if (!e.questions) return true;
@@ -147,7 +151,9 @@ class LayoutMemoCache {
               const MemoInputs& inputs, MemoNoteBits notes = 0, std::optional<u128> locator = std::nullopt,
               std::optional<u128> answer = std::nullopt, std::uint16_t set = 0) {
     cache_.insert(key, std::move(record),
-                  Entry{std::move(questions), std::move(result), locator.value_or(0), notes, locator.has_value()}, inputs,
+                  Entry{std::move(questions), std::move(result), notes, locator.has_value(),
+                        std::uint8_t(locator && *locator <= 1 ? *locator + 1 : 0)},
+                  inputs,
                   locator ? locator : answer, locator ? std::uint16_t(1) : set);
   }
   std::uint16_t answer_sets(u128 key) const { return cache_.answer_sets(key); }
@@ -158,9 +164,11 @@ class LayoutMemoCache {
   struct Entry {
     SharedQuestions questions;  // null when none were asked
     R result;
-    u128 locator = 0;  // the locator's resolution, when the layout drew a location
     MemoNoteBits notes = 0;  // the call's `MemoNote`s
+    // The layout drew a location: it is stored under its locator's resolution (the entry's
+    // answer in the cache), and `small_locator` is 1 + that resolution when it is 0 or 1.
     bool has_locator = false;
+    std::uint8_t small_locator = 0;
   };
   MemoCache<Entry> cache_;
 };

@@ -68,7 +68,12 @@ void shrink_regions_by_inset(RegionSequence& pod, const Sides<Relative>& inset) 
   Relative v = axis_sum(inset, 1);
   auto shrink = [&](AbsLength h) { return scalar_sub(h, rel_against(v, h)); };
   pod.full = shrink(pod.full);
-  pod.backlog.update(shrink);
+  HeightsChange less;
+  less.apply = [](const std::array<double, 4>& a, AbsLength h) {
+    return scalar_sub(h, rel_against(Relative{Ratio{Scalar(a[0])}, Length{AbsLength(a[1]), Scalar(0.0)}}, h));
+  };
+  less.args = {v.rel.v.v, v.abs.abs.v, 0.0, 0.0};
+  pod.backlog = pod.backlog.changed(less);
   if (pod.last) pod.last = shrink(*pod.last);
 }
 

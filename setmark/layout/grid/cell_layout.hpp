@@ -24,7 +24,9 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 // layout that ends within its first n regions depends on the regions after them only through
 // their being there and the height they repeat (a line kept with the next ones looks at it; the
 // key holds it), unless it read their heights for another reason
-// (`memo_note_reads_later_regions`).
+// (`memo_note_reads_later_regions`). One that read the regions right after those it filled (a
+// line kept with the next ones) or the tallest of the regions after them (a grid's) is kept
+// under the regions it read, with that tallest height, when more regions follow them.
 Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
                                          const StyleCascade& styles, const RegionSequence& regions);
 
@@ -34,6 +36,9 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
 bool grid_keep_first_region_measures(bool on);
 // Tests: whether a measurement that looked at the repeated height is kept (gives the previous).
 bool grid_keep_repeated_height_measures(bool on);
+// Tests: whether a measurement that read regions after those it filled is kept under the
+// regions it read (gives the previous).
+bool grid_keep_read_ahead_measures(bool on);
 std::uint64_t grid_first_region_measure_hits();
 std::uint64_t grid_several_region_measure_hits();
 

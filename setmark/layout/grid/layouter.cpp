@@ -52,7 +52,7 @@ RegionSequence measure_regions(const GridLayoutState& s, AbsLength width, std::s
   bool repeats = (s.grid->header && s.grid->header->repeated) || (s.grid->footer && s.grid->footer->repeated);
   if (repeats) {
     AbsLength hf = scalar_add(s.header_height, s.footer_height);
-    r.backlog.update([&](AbsLength h) { return scalar_sub(h, hf); });
+    r.backlog = r.backlog.changed(heights_less(hf));
     if (r.last) r.last = scalar_sub(*r.last, hf);
   }
   return r;
@@ -806,7 +806,7 @@ RegionSequence pieces_measure_regions(const GridRowPieces& p, AbsLength width) {
   RegionSequence r = *p.start;
   r.size.x = width;
   if (p.repeats) {
-    r.backlog.update([&](AbsLength h) { return scalar_sub(h, p.taken); });
+    r.backlog = r.backlog.changed(heights_less(p.taken));
     if (r.last) r.last = scalar_sub(*r.last, p.taken);
   }
   return r;
@@ -1759,18 +1759,8 @@ GridStep grid_run_end(GridRun& run, EngineContext& engine) {
   std::vector<PendingRowspan> rest = std::move(s.pending_rowspans);
   s.pending_rowspans.clear();
   for (PendingRowspan& p : rest) {
-    // A rowspan whose rows took no room (auto rows with nothing of their own) was given no
-    // region: it goes into the last one, where its first row would stand, so that nothing it
-    // holds is lost.
-    if (p.region_heights.empty() && !s.finished_frames.empty()) {
-      p.start_region = s.finished_frames.size() - 1;
-      p.region_heights = {AbsLength(0.0)};
-      p.unbreakable = true;
-      AbsLength dy(0.0);
-      for (const RegionRowEntry& e : s.finished_row_lists.back())
-        if (e.y < p.y) dy = scalar_add(dy, e.height);
-      p.row_offset = dy;
-    }
+    if (p.region_heights.empty() && !s.finished_frames.empty())
+      grid_rowspan_into_region(p, s.finished_frames.size() - 1, s.finished_row_lists.back());
     if (auto r = grid_layout_rowspan(s, p, nullptr, nullptr, engine); !r) return r;
   }
   return {};

@@ -290,6 +290,10 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
                               const std::vector<RegionRowEntry>& rows_so_far);
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
                              const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine);
+// A rowspan whose rows took no room (auto rows with nothing of their own, as a cell of placed
+// content alone) was given no region: it goes into `region`, where its first row would stand
+// after `rows` (the rows placed there), so that nothing it holds is lost.
+void grid_rowspan_into_region(PendingRowspan& p, std::size_t region, const std::vector<RegionRowEntry>& rows);
 void heights_subtract_from_end(std::vector<AbsLength>& heights, AbsLength amount);
 // Raises heights[i] to h; i one past the end appends h.
 void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h);

@@ -128,7 +128,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     rs.backlog = s.regions.backlog;
     rs.last = s.regions.last;
     if (repeats) {
-      rs.backlog.update([&](AbsLength h) { return scalar_sub(h, hf); });
+      rs.backlog = rs.backlog.changed(heights_less(hf));
       if (rs.last) rs.last = scalar_sub(*rs.last, hf);
     }
   }
@@ -430,9 +430,20 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
       with_this = rows_so_far;
       with_this->push_back({height, u});
     }
+    if (done.region_heights.empty()) grid_rowspan_into_region(done, current, *with_this);
     if (auto r = grid_layout_rowspan(s, done, &building, &*with_this, engine); !r) return r;
   }
   return {};
+}
+
+void grid_rowspan_into_region(PendingRowspan& p, std::size_t region, const std::vector<RegionRowEntry>& rows) {
+  p.start_region = region;
+  p.region_heights = {AbsLength(0.0)};
+  p.unbreakable = true;
+  AbsLength dy(0.0);
+  for (const RegionRowEntry& e : rows)
+    if (e.y < p.y) dy = scalar_add(dy, e.height);
+  p.row_offset = dy;
 }
 
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,

@@ -403,8 +403,10 @@ hb_buffer_t* held_buffer(HeldBuffer which, std::string_view text) {
 
 // A piece of a text shaped by itself with one font: its glyphs, offsets from the piece's
 // start, and whether HarfBuzz found that either end depends on text beyond it.
+// Positions in the font's units as HarfBuzz gave them (a kept word holds many glyphs); the
+// em values are worked out as a piece is put in place.
 struct PieceGlyph {
-  double advance = 0, x_offset = 0, y_offset = 0;
+  std::int32_t advance = 0, x_offset = 0, y_offset = 0;
   std::uint32_t text_start = 0, text_end = 0;
   char32_t ch = 0;
   std::uint16_t glyph = 0;
@@ -412,6 +414,10 @@ struct PieceGlyph {
   bool justifiable = false;
   std::int16_t script = 0;
 };
+static_assert(sizeof(PieceGlyph) == 32);
+// A position in font units as ems.
+double em_of(std::int32_t units, double upem) { return finite_or_zero(units / upem); }
+
 struct ShapedPiece {
   std::vector<PieceGlyph> glyphs;
   bool open_start = false, open_end = false;  // unsafe to concatenate there
@@ -619,15 +625,15 @@ ShapedPiece shape_piece_alone(const HbKept& kept, const ShapePlan& plan, const h
         break;
       }
     g.glyph = std::uint16_t(info[i].codepoint);
-    g.advance = finite_or_zero(pos[i].x_advance / upem);
-    g.x_offset = finite_or_zero(pos[i].x_offset / upem);
-    g.y_offset = finite_or_zero(pos[i].y_offset / upem);
+    g.advance = pos[i].x_advance;
+    g.x_offset = pos[i].x_offset;
+    g.y_offset = pos[i].y_offset;
     g.text_start = cl;
     g.text_end = std::max(cl, end);
     g.ch = cl < text.size() ? utf8_at(text, cl) : U'\0';
     g.script = char_script(g.ch);
     g.break_safe = !(hb_glyph_info_get_glyph_flags(&info[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK);
-    g.justifiable = justifiable_glyph(g.ch, g.script, g.advance);
+    g.justifiable = justifiable_glyph(g.ch, g.script, em_of(g.advance, upem));
     out.glyphs.push_back(g);
   }
   return out;
@@ -702,9 +708,9 @@ bool shape_in_pieces(ShapingState& st, const HbKept& kept, const ShapePlan& plan
     for (const PieceGlyph& p : piece->glyphs) {
       ShapedRunGlyph& g = *out++;
       g.glyph = p.glyph;
-      g.advance = p.advance;
-      g.x_offset = p.x_offset;
-      g.y_offset = p.y_offset;
+      g.advance = em_of(p.advance, upem);
+      g.x_offset = em_of(p.x_offset, upem);
+      g.y_offset = em_of(p.y_offset, upem);
       g.text_start = base + p.text_start;
       g.text_end = base + p.text_end;
       g.ch = p.ch;

@@ -92,7 +92,15 @@ void block_inner_regions(Size& size, AbsLength& full, RegionHeights& backlog, st
                          const Insets& insets) {
   size = sub_vec2(size, Size{horizontal_sum(insets, size.x), vertical_sum(insets, size.y)});
   full = scalar_sub(full, vertical_sum(insets, full));
-  backlog.update([&](AbsLength b) { return scalar_sub(b, vertical_sum(insets, b)); });
+  HeightsChange less;
+  less.apply = [](const std::array<double, 4>& a, AbsLength h) {
+    Insets i;
+    i.top = Relative{Ratio{Scalar(a[0])}, Length{AbsLength(a[1]), Scalar(0.0)}};
+    i.bottom = Relative{Ratio{Scalar(a[2])}, Length{AbsLength(a[3]), Scalar(0.0)}};
+    return scalar_sub(h, vertical_sum(i, h));
+  };
+  less.args = {insets.top.rel.v.v, insets.top.abs.abs.v, insets.bottom.rel.v.v, insets.bottom.abs.abs.v};
+  backlog = backlog.changed(less);
   if (last) *last = scalar_sub(*last, vertical_sum(insets, *last));
 }
 

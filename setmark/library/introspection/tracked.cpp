@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "library/foundations/aged_cache.hpp"
+#include "library/foundations/ops.hpp"
 #include "library/foundations/value_hash.hpp"
 
 namespace setmark {
@@ -78,8 +80,8 @@ QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const
   return {std::move(elements), hash};
 }
 
-void TrackedIntrospector::record(IntrospectorCall call) {
-  if (recorder_) recorder_->push_back(std::move(call));
+void TrackedIntrospector::record(IntrospectorQuestion question, u128 answer) {
+  if (recorder_) recorder_->push_back(introspector_call(std::move(question), answer));
 }
 
 void TrackedIntrospector::replay(const SharedQuestions& questions) {
@@ -134,7 +136,7 @@ std::vector<IntrospectorCall> flatten_questions(const QueryQuestions& questions)
 std::shared_ptr<const std::vector<Content>> TrackedIntrospector::query_shared(const ScriptValue& selector) {
   if (!recorder_) return std::make_shared<const std::vector<Content>>(inner_.query(selector));
   QueryAnswer out = inner_.query_answer(selector);
-  record({IntrospectorCall::Kind::Query, selector, {}, {}, 0, out.hash});
+  record({IntrospectorQuestion::Kind::Query, selector, {}, {}, 0}, out.hash);
   return std::move(out.elements);
 }
 
@@ -146,89 +148,89 @@ std::vector<Content> TrackedIntrospector::query(const ScriptValue& selector) {
 std::optional<Content> TrackedIntrospector::query_first(const ScriptValue& selector) {
   auto out = inner_.query_first(selector);
   if (recorder_)
-    record({IntrospectorCall::Kind::QueryFirst, selector, {}, {}, 0,
-            digest([&](Hasher128& h) { feed_optional_content(h, out); })});
+    record({IntrospectorQuestion::Kind::QueryFirst, selector, {}, {}, 0},
+            digest([&](Hasher128& h) { feed_optional_content(h, out); }));
   return out;
 }
 
 std::expected<Content, Str> TrackedIntrospector::query_unique(const ScriptValue& selector) {
   auto out = inner_.query_unique(selector);
   if (recorder_)
-    record({IntrospectorCall::Kind::QueryUnique, selector, {}, {}, 0,
-            digest([&](Hasher128& h) { feed_fallible_content(h, out); })});
+    record({IntrospectorQuestion::Kind::QueryUnique, selector, {}, {}, 0},
+            digest([&](Hasher128& h) { feed_fallible_content(h, out); }));
   return out;
 }
 
 std::expected<Content, Str> TrackedIntrospector::query_label(Label label) {
   auto out = inner_.query_label(label);
   if (recorder_)
-    record({IntrospectorCall::Kind::QueryLabel, {}, label, {}, 0,
-            digest([&](Hasher128& h) { feed_fallible_content(h, out); })});
+    record({IntrospectorQuestion::Kind::QueryLabel, {}, label, {}, 0},
+            digest([&](Hasher128& h) { feed_fallible_content(h, out); }));
   return out;
 }
 
 std::uint64_t TrackedIntrospector::query_count_before(const ScriptValue& selector, Location loc) {
   auto out = inner_.query_count_before(selector, loc);
   if (recorder_)
-    record({IntrospectorCall::Kind::CountBefore, selector, {}, loc, 0, digest([&](Hasher128& h) { h.write_u64(out); })});
+    record({IntrospectorQuestion::Kind::CountBefore, selector, {}, loc, 0}, digest([&](Hasher128& h) { h.write_u64(out); }));
   return out;
 }
 
 std::uint64_t TrackedIntrospector::page_count() {
   std::uint64_t n = std::max<std::uint64_t>(1, inner_.page_count());
-  if (recorder_) record({IntrospectorCall::Kind::PageCount, {}, {}, {}, 0, digest([&](Hasher128& h) { h.write_u64(n); })});
+  if (recorder_) record({IntrospectorQuestion::Kind::PageCount, {}, {}, {}, 0}, digest([&](Hasher128& h) { h.write_u64(n); }));
   return n;
 }
 
 std::uint64_t TrackedIntrospector::page(Location loc) {
   std::uint64_t p = inner_.position(loc).page;
-  if (recorder_) record({IntrospectorCall::Kind::Page, {}, {}, loc, 0, digest([&](Hasher128& h) { h.write_u64(p); })});
+  if (recorder_) record({IntrospectorQuestion::Kind::Page, {}, {}, loc, 0}, digest([&](Hasher128& h) { h.write_u64(p); }));
   return p;
 }
 
 DocPosition TrackedIntrospector::position(Location loc) {
   DocPosition p = inner_.position(loc);
-  if (recorder_) record({IntrospectorCall::Kind::Position, {}, {}, loc, 0, hash_position(p)});
+  if (recorder_) record({IntrospectorQuestion::Kind::Position, {}, {}, loc, 0}, hash_position(p));
   return p;
 }
 
 std::optional<ScriptValue> TrackedIntrospector::page_numbering(Location loc) {
   auto out = numbering_of(inner_, loc);
-  if (recorder_) record({IntrospectorCall::Kind::PageNumbering, {}, {}, loc, 0, hash_optional_value(out)});
+  if (recorder_) record({IntrospectorQuestion::Kind::PageNumbering, {}, {}, loc, 0}, hash_optional_value(out));
   return out;
 }
 
 Content TrackedIntrospector::page_supplement(Location loc) {
   Content c = inner_.page_supplement(inner_.position(loc).page);
   if (recorder_)
-    record({IntrospectorCall::Kind::PageSupplement, {}, {}, loc, 0, digest([&](Hasher128& h) { feed_content(h, c); })});
+    record({IntrospectorQuestion::Kind::PageSupplement, {}, {}, loc, 0}, digest([&](Hasher128& h) { feed_content(h, c); }));
   return c;
 }
 
 std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location anchor) {
   auto out = inner_.keyed_location(key, anchor);
-  if (recorder_) record({IntrospectorCall::Kind::KeyedLocation, {}, {}, anchor, key, hash_optional_location(out)});
+  if (recorder_) record({IntrospectorQuestion::Kind::KeyedLocation, {}, {}, anchor, key}, hash_optional_location(out));
   return out;
 }
 
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
   using K = IntrospectorCall::Kind;
-  switch (call.kind) {
-    case K::Query: return in.query_answer(call.selector).hash;
+  switch (call.kind()) {
+    case K::Query: return in.query_answer(call.selector()).hash;
     case K::QueryFirst: {
-      auto out = in.query_first(call.selector);
+      auto out = in.query_first(call.selector());
       return digest([&](Hasher128& h) { feed_optional_content(h, out); });
     }
     case K::QueryUnique: {
-      auto out = in.query_unique(call.selector);
+      auto out = in.query_unique(call.selector());
       return digest([&](Hasher128& h) { feed_fallible_content(h, out); });
     }
     case K::QueryLabel: {
-      auto out = in.query_label(call.label);
+      auto out = in.query_label(call.label());
       return digest([&](Hasher128& h) { feed_fallible_content(h, out); });
     }
     case K::CountBefore: {
-      auto n = in.query_count_before(call.selector, call.location);
+      auto n = in.query_count_before(call.selector(), call.location());
       return digest([&](Hasher128& h) { h.write_u64(n); });
     }
     case K::PageCount: {
@@ -236,56 +238,87 @@ u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQu
       return digest([&](Hasher128& h) { h.write_u64(n); });
     }
     case K::Page: {
-      std::uint64_t p = in.position(call.location).page;
+      std::uint64_t p = in.position(call.location()).page;
       return digest([&](Hasher128& h) { h.write_u64(p); });
     }
-    case K::Position: return hash_position(in.position(call.location));
-    case K::PageNumbering: return hash_optional_value(numbering_of(in, call.location));
+    case K::Position: return hash_position(in.position(call.location()));
+    case K::PageNumbering: return hash_optional_value(numbering_of(in, call.location()));
     case K::PageSupplement: {
-      Content c = in.page_supplement(in.position(call.location).page);
+      Content c = in.page_supplement(in.position(call.location()).page);
       return digest([&](Hasher128& h) { feed_content(h, c); });
     }
-    case K::KeyedLocation: return hash_optional_location(in.keyed_location(call.key, call.location));
+    case K::KeyedLocation: return hash_optional_location(in.keyed_location(call.key(), call.location()));
   }
   return 0;
 }
 
-u128 introspector_call_hash(const IntrospectorCall& call) {
-  using K = IntrospectorCall::Kind;
+u128 introspector_question_hash(const IntrospectorQuestion& q) {
+  using K = IntrospectorQuestion::Kind;
   Hasher128 h;
-  h.write_u64(std::uint64_t(call.kind));
-  switch (call.kind) {
+  h.write_u64(std::uint64_t(q.kind));
+  switch (q.kind) {
     case K::Query:
     case K::QueryFirst:
-    case K::QueryUnique: h.write_u128(script_value_hash(call.selector)); break;
-    case K::QueryLabel: h.write_u64(call.label.name); break;
+    case K::QueryUnique: h.write_u128(script_value_hash(q.selector)); break;
+    case K::QueryLabel: h.write_u64(q.label.name); break;
     case K::CountBefore:
-      h.write_u128(script_value_hash(call.selector));
-      h.write_u128(call.location.hash);
+      h.write_u128(script_value_hash(q.selector));
+      h.write_u128(q.location.hash);
       break;
     case K::PageCount: break;
     case K::Page:
     case K::Position:
     case K::PageNumbering:
-    case K::PageSupplement: h.write_u128(call.location.hash); break;
+    case K::PageSupplement: h.write_u128(q.location.hash); break;
     case K::KeyedLocation:
-      h.write_u128(call.key);
-      h.write_u128(call.location.hash);
+      h.write_u128(q.key);
+      h.write_u128(q.location.hash);
       break;
   }
   return h.finish();
 }
 
+namespace {
+// The questions recorded so far, by identity, for `introspector_call` to share (swept after
+// each compile too, and as the table grows).
+class QuestionTable final : public AgedCacheBase {
+ public:
+  std::shared_ptr<const IntrospectorQuestion> share(IntrospectorQuestion q) {
+    const u128 id = q.identity;
+    return questions_.intern(id, std::move(q), same_question);
+  }
+  void evict(std::size_t) override { questions_.sweep(); }
+  std::size_t size() const override { return questions_.size(); }
+
+ private:
+  static bool same_question(const IntrospectorQuestion& a, const IntrospectorQuestion& b) {
+    return a.kind == b.kind && a.identity == b.identity && a.label.name == b.label.name && a.location == b.location &&
+           a.key == b.key && stored_values_equal(a.selector, b.selector);
+  }
+  InternTable<IntrospectorQuestion> questions_;
+};
+
+QuestionTable& question_table() {
+  static auto* table = new QuestionTable();
+  return *table;
+}
+}  // namespace
+
+IntrospectorCall introspector_call(IntrospectorQuestion question, u128 answer) {
+  question.identity = introspector_question_hash(question);
+  return IntrospectorCall{question_table().share(std::move(question)), answer};
+}
+
+std::size_t introspector_questions_held() { return question_table().size(); }
+
 void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
   if (calls.size() < 2) return;
-  for (IntrospectorCall& c : calls)
-    if (!c.identity) c.identity = introspector_call_hash(c);
   // Up to kCompared calls: a linear scan over the calls kept so far.
   constexpr std::size_t kCompared = 24;
   if (calls.size() <= kCompared) {
     auto kept = calls.begin();
     for (auto it = calls.begin(); it != calls.end(); ++it) {
-      if (std::any_of(calls.begin(), kept, [&](const IntrospectorCall& k) { return k.identity == it->identity; }))
+      if (std::any_of(calls.begin(), kept, [&](const IntrospectorCall& k) { return k.identity() == it->identity(); }))
         continue;
       if (kept != it) *kept = std::move(*it);
       ++kept;
@@ -310,7 +343,7 @@ void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls) {
       }
     }
   };
-  std::erase_if(calls, [&](const IntrospectorCall& c) { return !first_time(c.identity); });
+  std::erase_if(calls, [&](const IntrospectorCall& c) { return !first_time(c.identity()); });
 }
 
 bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, const IntrospectorQueries& in) {
@@ -336,7 +369,7 @@ bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, 
     known.queries = in.identity();
   }
   for (const auto& c : calls) {
-    if (!c.identity) {
+    if (!c.identity()) {
       if (introspector_call_answer(c, in) != c.answer) return false;
       continue;
     }
@@ -344,11 +377,11 @@ bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls, 
     // Computing a result can recurse into another queries object on this thread and reset
     // the cache, so it is read and filled only while it still belongs to `in`.
     bool ours = known.queries == in.identity();
-    if (auto it = known.answers.find(c.identity); ours && it != known.answers.end()) {
+    if (auto it = known.answers.find(c.identity()); ours && it != known.answers.end()) {
       answer = it->second;
     } else {
       answer = introspector_call_answer(c, in);
-      if (known.queries == in.identity()) known.answers.emplace(c.identity, answer);
+      if (known.queries == in.identity()) known.answers.emplace(c.identity(), answer);
     }
     if (answer != c.answer) return false;
   }

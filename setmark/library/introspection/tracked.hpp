@@ -63,22 +63,41 @@ class IntrospectorQueries {
   std::uint64_t identity_;
 };
 
-// One recorded question: its kind, its arguments and the hash of its answer.
-struct IntrospectorCall {
+// A question about the laid-out document: its kind and arguments. Equal questions recorded
+// by many stored results (every kept layout of a noted paragraph asks for its note's number)
+// share one, interned by `identity`.
+struct IntrospectorQuestion {
   enum class Kind : std::uint8_t {
     Query = 0, QueryFirst = 1, QueryUnique = 2, QueryLabel = 3, CountBefore = 4, PageCount = 5,
     Page = 6, Position = 7, PageNumbering = 8, PageSupplement = 9, KeyedLocation = 10,
   };
-  Kind kind;
+  Kind kind = Kind::PageCount;
   ScriptValue selector;  // Query .. CountBefore
   Label label;           // QueryLabel
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
   u128 key = 0;          // KeyedLocation
-  u128 answer = 0;
-  // The call's hash once worked out (0: not yet); copies keep it, so deduplicating them
-  // again (in every enclosing memoised call) does not hash the selector again.
+  // Its hash (kind and arguments, not the answer), set by `introspector_call`; 0: unknown.
   u128 identity = 0;
 };
+
+// One recorded question: the shared question and the hash of its answer.
+struct IntrospectorCall {
+  using Kind = IntrospectorQuestion::Kind;
+  std::shared_ptr<const IntrospectorQuestion> question;
+  u128 answer = 0;
+
+  Kind kind() const { return question->kind; }
+  const ScriptValue& selector() const { return question->selector; }
+  Label label() const { return question->label; }
+  Location location() const { return question->location; }
+  u128 key() const { return question->key; }
+  u128 identity() const { return question->identity; }
+};
+// The recorded call of a question and its answer's hash; the question is shared with an
+// equal one still held elsewhere.
+IntrospectorCall introspector_call(IntrospectorQuestion question, u128 answer);
+// The questions `introspector_call` can still share.
+std::size_t introspector_questions_held();
 
 // The questions a stored result asked: its own, and the lists of the stored results it took
 // in, shared with them rather than copied into every result around them.
@@ -129,7 +148,7 @@ class TrackedIntrospector {
   void replay(const SharedQuestions& questions);
 
  private:
-  void record(IntrospectorCall call);
+  void record(IntrospectorQuestion question, u128 answer);
   const IntrospectorQueries& inner_;
   std::vector<IntrospectorCall>* recorder_;
   std::vector<SharedQuestions>* lists_;
@@ -146,7 +165,8 @@ bool validate_introspector_calls(const std::vector<IntrospectorCall>& calls, con
 bool validate_recorded_answers_once(const std::vector<IntrospectorCall>& calls,
                                     const IntrospectorQueries& queries);
 // The identity of a question: its kind and arguments, not its answer.
-u128 introspector_call_hash(const IntrospectorCall& call);
+u128 introspector_question_hash(const IntrospectorQuestion& question);
+inline u128 introspector_call_hash(const IntrospectorCall& call) { return introspector_question_hash(*call.question); }
 // Keeps the first of the questions that are asked more than once (one introspector gives
 // one answer to a question), in their order.
 void dedupe_introspector_calls(std::vector<IntrospectorCall>& calls);

@@ -10,10 +10,28 @@ namespace setmark {
 namespace {
 std::atomic<std::size_t> g_heights_compared{0};
 std::atomic<std::size_t> g_heights_copied{0};
+std::atomic<std::size_t> g_heights_changed{0};
+std::atomic<bool> g_keep_changed{true};
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// How many changed runs a run keeps.
+constexpr std::size_t kKeptChanges = 4;
 
 std::uint64_t bits_of(AbsLength h) { return std::bit_cast<std::uint64_t>(h.v); }
 }  // namespace
+
+bool HeightsChange::same(const HeightsChange& other) const {
+  if (apply != other.apply) return false;
+  for (std::size_t i = 0; i < args.size(); ++i)
+    if (std::bit_cast<std::uint64_t>(args[i]) != std::bit_cast<std::uint64_t>(other.args[i])) return false;
+  return true;
+}
+
+HeightsChange heights_less(AbsLength taken) {
+  HeightsChange c;
+  c.apply = [](const std::array<double, 4>& args, AbsLength h) { return scalar_sub(h, AbsLength(args[0])); };
+  c.args[0] = taken.v;
+  return c;
+}
 
 void RegionHeights::Run::find_unordered() {
   const std::size_t n = length.load(std::memory_order_relaxed);
@@ -63,7 +81,7 @@ void RegionHeights::push_back(AbsLength h) {
   if (run_ && to_ < run_->capacity) {
     std::lock_guard lock(run_->adding);
     const std::size_t length = run_->length.load(std::memory_order_relaxed);
-    if (length == to_) {
+    if (length == to_ && !run_->derived) {
       run_->heights[to_] = h;
       if (h.v != h.v && run_->first_unordered.load(std::memory_order_relaxed) > to_)
         run_->first_unordered.store(to_, std::memory_order_relaxed);
@@ -86,12 +104,69 @@ void RegionHeights::push_back(AbsLength h) {
 }
 
 AbsLength* RegionHeights::own_run() {
-  if (!run_ || run_.use_count() != 1) {
+  if (!run_ || run_.use_count() != 1 || run_->derived) {
     run_ = new_run(data(), size(), size());
     to_ = size();
     from_ = 0;
+  } else {
+    run_->changed.clear();  // its heights are written again
   }
   return run_->heights.get();
+}
+
+RegionHeights RegionHeights::changed(const HeightsChange& change) const {
+  if (empty()) return {};
+  if (!g_keep_changed.load(std::memory_order_relaxed)) {
+    g_heights_changed.fetch_add(size(), std::memory_order_relaxed);
+    RegionHeights out = *this;
+    out.update([&](AbsLength h) { return change.apply(change.args, h); });
+    return out;
+  }
+  std::shared_ptr<Run> made;
+  {
+    std::lock_guard lock(run_->adding);
+    auto& kept = run_->changed;
+    auto at = std::find_if(kept.begin(), kept.end(), [&](const Run::Changed& c) { return c.change.same(change); });
+    // Views from before where a change's heights begin are made a run of their own.
+    if (at != kept.end() && at->run->start > from_) {
+      kept.erase(at);
+      at = kept.end();
+    }
+    if (at == kept.end()) {
+      if (kept.size() >= kKeptChanges) kept.erase(kept.begin());
+      auto run = std::make_shared<Run>();
+      run->capacity = run_->capacity;
+      run->heights.reset(new AbsLength[run->capacity]);
+      run->derived = true;
+      run->start = from_;
+      run->length.store(from_, std::memory_order_relaxed);
+      kept.push_back({change, std::move(run)});
+      at = kept.end() - 1;
+    } else if (at + 1 != kept.end()) {
+      std::rotate(at, at + 1, kept.end());
+      at = kept.end() - 1;
+    }
+    made = at->run;
+    // The heights up to this view's end, those made before kept.
+    const std::size_t length = made->length.load(std::memory_order_relaxed);
+    if (length < to_) {
+      g_heights_copied.fetch_add(to_ - length, std::memory_order_relaxed);
+      g_heights_changed.fetch_add(to_ - length, std::memory_order_relaxed);
+      std::size_t first = made->first_unordered.load(std::memory_order_relaxed);
+      for (std::size_t i = length; i < to_; ++i) {
+        const AbsLength h = change.apply(change.args, run_->heights[i]);
+        made->heights[i] = h;
+        if (h.v != h.v && first == kNone) first = i;
+      }
+      made->first_unordered.store(first, std::memory_order_relaxed);
+      made->length.store(to_, std::memory_order_relaxed);
+    }
+  }
+  RegionHeights out;
+  out.run_ = std::move(made);
+  out.from_ = from_;
+  out.to_ = to_;
+  return out;
 }
 
 std::size_t RegionHeights::alike_prefix(const RegionHeights& other) const {
@@ -117,6 +192,8 @@ bool RegionHeights::same_bits(const RegionHeights& other) const {
 }
 
 std::size_t RegionHeights::heights_compared() { return g_heights_compared.load(std::memory_order_relaxed); }
+bool RegionHeights::set_keep_changed(bool keep) { return g_keep_changed.exchange(keep); }
+std::size_t RegionHeights::heights_changed() { return g_heights_changed.load(std::memory_order_relaxed); }
 std::size_t RegionHeights::heights_copied() { return g_heights_copied.load(std::memory_order_relaxed); }
 
 RegionSequence region_single(Size size, Axes<bool> expand) {

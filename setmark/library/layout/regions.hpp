@@ -1,6 +1,7 @@
 // The regions layout fills: the current one, the heights of those that follow, and an
 // optional height that repeats after them.
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <initializer_list>
@@ -12,6 +13,16 @@
 #include "library/layout/length.hpp"
 
 namespace setmark {
+
+// A change of every height of a backlog: `apply(args, h)`. Two changes are the same where both
+// apply the same function with the same arguments bit for bit.
+struct HeightsChange {
+  AbsLength (*apply)(const std::array<double, 4>& args, AbsLength h) = nullptr;
+  std::array<double, 4> args{};
+  bool same(const HeightsChange& other) const;
+};
+// Each height less a length: `h - args[0]`.
+HeightsChange heights_less(AbsLength taken);
 
 // Heights of regions in order: a view of a shared run of heights, so that a copy and dropping
 // the first height cost the same however long it is, and two views of one run compare their
@@ -64,6 +75,11 @@ class RegionHeights {
     run_->find_unordered();
   }
 
+  // The view's heights changed by `change`, as a view of a run kept with this one: the heights
+  // one change made of one run are made once, those added to the run later when asked, and
+  // views changed alike from one place compare alike at once.
+  RegionHeights changed(const HeightsChange& change) const;
+
   // How many heights from the first on the two have alike (`x.v == y.v`), up to the shorter's
   // length: views from one place of one run are alike over their shared part at once.
   std::size_t alike_prefix(const RegionHeights& other) const;
@@ -78,6 +94,11 @@ class RegionHeights {
   // How many heights were compared one by one and copied so far (for tests).
   static std::size_t heights_compared();
   static std::size_t heights_copied();
+  // How many heights `changed` worked out so far (for tests).
+  static std::size_t heights_changed();
+  // Whether `changed` keeps the runs it makes with the run they come from (on by default;
+  // off, each change makes a run of its own, for tests); gives the setting before.
+  static bool set_keep_changed(bool keep);
 
  private:
   struct Run {
@@ -88,6 +109,16 @@ class RegionHeights {
     std::mutex adding;  // held while a height is added in place
     // The first height not equal to itself (NaN), none where it is the largest value.
     std::atomic<std::size_t> first_unordered{static_cast<std::size_t>(-1)};
+    // Made by a change of another run's heights from `start` on: only that change adds
+    // heights to it.
+    bool derived = false;
+    std::size_t start = 0;
+    // The runs changes made of this one (under `adding`), the latest last.
+    struct Changed {
+      HeightsChange change;
+      std::shared_ptr<Run> run;
+    };
+    std::vector<Changed> changed;
     void find_unordered();
   };
   static std::shared_ptr<Run> new_run(const AbsLength* first, std::size_t count, std::size_t capacity);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 #include <string>
@@ -14,6 +15,7 @@
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
 #include "library/foundations/aged_cache.hpp"
+#include "library/introspection/tracked.hpp"
 #include "library/layout/frame.hpp"
 #include "library/layout/frame_dump.hpp"
 #include "tools/fs_environment.hpp"
@@ -400,35 +402,47 @@ void group_lists(const Frame& f, std::vector<std::pair<const FrameItems*, u128>>
     }
 }
 
+// A project in a directory of its own whose main file includes "intro.smk", compiled again
+// after each change of that file.
+struct IntroProject {
+  std::filesystem::path dir;
+  std::unique_ptr<FsEnvironment> env;
+  IntroProject(const std::string& name, const std::string& main)
+      : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "main.smk", std::ios::binary | std::ios::trunc) << main;
+    env = std::make_unique<FsEnvironment>(dir, dir / "main.smk");
+    env->use_fonts(font_set_from_files({std::filesystem::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")}));
+  }
+  ~IntroProject() { std::filesystem::remove_all(dir); }
+  CompileResult compile_with(const std::string& intro) {
+    std::ofstream(dir / "intro.smk", std::ios::binary | std::ios::trunc) << intro;
+    env->reset();
+    CompileResult r = compile(*env);
+    EXPECT_TRUE(r.document) << describe_all(*env, r.errors, false);
+    return r;
+  }
+  static std::string dump(const CompileResult& r) {
+    std::string out;
+    if (r.document)
+      for (const auto& page : r.document->pages) out += frame_dump(page.frame) + "\n";
+    return out;
+  }
+};
+
 // A compile after an edit of an included file that changes the numbers of the notes after it:
 // the paragraphs holding them are laid out again, and those of their lines that are the same
 // as before hold the lists of the compile before instead of copies; the pages are the pages of
 // a compile of the edited files without any stored layout.
 TEST(CompileTest, AnEditThatChangesNoteNumbersLaysOutAgainAndSharesTheLinesLeftAlike) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("setmark-shared-lines-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
   std::string main = "#set page(width: 200pt, height: 300pt)\n#include \"intro.smk\"\n\n";
   for (int i = 0; i < 6; ++i) {
     for (int w = 0; w < 24; ++w) main += (w % 2 ? "*w" : "_w") + std::to_string(i * 24 + w) + (w % 2 ? "* " : "_ ");
     main += "#footnote[note " + std::to_string(i) + "]\n\n";
   }
-  std::ofstream(dir / "main.smk", std::ios::binary | std::ios::trunc) << main;
-  FsEnvironment env(dir, dir / "main.smk");
-  env.use_fonts(font_set_from_files({fs::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")}));
-  auto compile_with = [&](const std::string& intro) {
-    std::ofstream(dir / "intro.smk", std::ios::binary | std::ios::trunc) << intro;
-    env.reset();
-    CompileResult r = compile(env);
-    EXPECT_TRUE(r.document) << describe_all(env, r.errors, false);
-    return r;
-  };
-  auto dump = [](const CompileResult& r) {
-    std::string out;
-    if (r.document)
-      for (const auto& page : r.document->pages) out += frame_dump(page.frame) + "\n";
-    return out;
-  };
+  IntroProject project("setmark-shared-lines", main);
+  auto compile_with = [&](const std::string& intro) { return project.compile_with(intro); };
+  auto dump = IntroProject::dump;
   memo_evict(0);
   const CompileResult before = compile_with("Intro.\n");
   const CompileResult after = compile_with("Intro#footnote[an earlier note].\n");
@@ -454,7 +468,37 @@ TEST(CompileTest, AnEditThatChangesNoteNumbersLaysOutAgainAndSharesTheLinesLeftA
   memo_evict(0);
   aged_caches_evict(0);
   EXPECT_EQ(dump(compile_with("Intro#footnote[an earlier note].\n")), incremental);
-  fs::remove_all(dir);
+}
+
+// The notes' number questions that every kept layout of a noted list item records are held
+// once each, and still asked: an edit that changes every answer lays the items out again.
+TEST(CompileTest, NoteNumberQuestionsAreSharedAndAnEditChangingTheirAnswersLaysOutAgain) {
+  constexpr int kItems = 60;
+  std::string main = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n#include \"intro.smk\"\n\n";
+  for (int i = 0; i < kItems; ++i) {
+    main += "- ";
+    for (int w = 0; w < 10; ++w) main += "w" + std::to_string(i * 10 + w) + " ";
+    main += "#footnote[Note " + std::to_string(i) + ".]\n";
+  }
+  IntroProject project("setmark-shared-questions", main);
+  auto compile_with = [&](const std::string& intro) { return project.compile_with(intro); };
+  auto dump = IntroProject::dump;
+  memo_evict(0);
+  aged_caches_evict(0);
+  const CompileResult before = compile_with("Intro.\n");
+  ASSERT_TRUE(before.document);
+  // A question a note (its number) and a few more, not one per kept layout.
+  const std::size_t held = introspector_questions_held();
+  EXPECT_GE(held, std::size_t(kItems));
+  EXPECT_LE(held, std::size_t(2 * kItems));
+  const CompileResult after = compile_with("Intro#footnote[an earlier note].\n");
+  ASSERT_TRUE(after.document);
+  const std::string incremental = dump(after);
+  EXPECT_NE(dump(before), incremental);
+  memo_evict(0);
+  aged_caches_evict(0);
+  EXPECT_EQ(dump(compile_with("Intro#footnote[an earlier note].\n")), incremental);
+  EXPECT_EQ(dump(compile_with("Intro.\n")), dump(before));
 }
 
 }  // namespace

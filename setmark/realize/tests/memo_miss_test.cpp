@@ -8,6 +8,7 @@
 
 #include "eval/tests/helpers.hpp"
 #include "realize/memo.hpp"
+#include "realize/memo_call.hpp"
 
 namespace setmark {
 namespace {
@@ -60,6 +61,39 @@ TEST(MemoMiss, ALookupTellsTheStrongestReasonAnEntryGave) {
       EXPECT_EQ(why, c.why);
     }
     ++key;
+  }
+}
+
+// A layout that drew a location is taken only where the caller's locator resolves as its own
+// did, also for the resolutions 0 and 1 (which the cache stores under one answer); one that
+// drew none is taken whatever the locator.
+TEST(MemoMiss, ALayoutThatDrewALocationIsTakenOnlyForItsLocator) {
+  test::MemoryEnv host;
+  host.add("/main.smk", "main");
+  host.set_main("/main.smk");
+  Route route{nullptr, std::nullopt, 0};
+  DiagnosticSink sink;
+  const MemoInputs inputs{&host, &route, &sink};
+  struct Case {
+    const char* name;
+    std::optional<u128> stored;  // the locator it was stored under, none when it drew none
+    u128 asked;
+    bool hit;
+  };
+  const Case cases[] = {
+      {"same locator", u128(77), 77, true},       {"other locator", u128(77), 78, false},
+      {"0 asked as 0", u128(0), 0, true},        {"0 asked as 1", u128(0), 1, false},
+      {"1 asked as 0", u128(1), 0, false},       {"1 asked as 1", u128(1), 1, true},
+      {"drew none", std::nullopt, 78, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LayoutMemoCache<int> cache;
+    cache.insert(5, std::make_shared<MemoRecord>(), nullptr, 42, inputs, 0, c.stored);
+    const u128 answers[] = {c.asked};
+    auto found = cache.lookup(5, inputs, nullptr, nullptr, AcceptAnyResult{}, &c.asked, answers);
+    EXPECT_EQ(found.has_value(), c.hit);
+    if (found) EXPECT_EQ(*found, 42);
   }
 }
 

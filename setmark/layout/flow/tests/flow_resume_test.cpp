@@ -272,6 +272,73 @@ TEST(FlowResume, RegionBacklogsAreCopiedAndComparedInProportionToThePages) {
   }
 }
 
+// Where notes change the heights of the regions that follow, a grid's heights less its repeated
+// header and footer, a cell's less them and a block's less its inset are made once from the
+// backlog they come from and kept with it, those of regions added to it as they are asked:
+// over a grid's rows the heights worked out grow with the pages, where a change made afresh at
+// each row gave about their square. The pages are those of backlogs changed afresh. (A
+// block's rests make their own backlog afresh at each page, and the heights less its inset
+// with it.)
+TEST(FlowResume, BacklogsLessRepeatedRowsOrAnInsetAreWorkedOutOnce) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string (*markup)(int);
+    int n;
+    bool over_rows;
+  };
+  const Case cases[] = {
+      {"a noted table", [](int n) { return "#table(columns: 3" + rows(n, 3) + ")"; }, 300, true},
+      {"a noted table with a repeated header and footer",
+       [](int n) {
+         return "#table(columns: 3, table.header([A], [B], [C])" + rows(n, 3) + ", table.footer([a], [b], [c]))";
+       },
+       300, true},
+      {"noted rowspans under a repeated header",
+       [](int n) {
+         std::string cells;
+         for (int i = 0; i < n; ++i) {
+           std::string k = std::to_string(i);
+           cells += ", table.cell(rowspan: 2)[Span " + k + "], [a" + k + "#footnote[Note " + k + ".]], [b" + k +
+                    "], [c" + k + "], [d" + k + "]";
+         }
+         return "#table(columns: 3, table.header(repeat: true, [A], [B], [C])" + cells + ")";
+       },
+       150, true},
+      {"noted paragraphs in a block with relative insets",
+       [](int n) { return "#block(inset: (top: 5%, bottom: 2pt))[" + paragraphs(n, 2) + "]"; }, 100, false},
+      {"a noted list in a padded rowspan cell",
+       [](int n) {
+         std::string cells;
+         for (int i = 0; i < n; ++i) cells += ", [r" + std::to_string(i) + "]";
+         return "#table(columns: 2, table.header([A], [B]), table.cell(rowspan: " + std::to_string(n) +
+                ")[#pad(y: 3pt)[#list(" + rows(n, 3).substr(2) + ")]]" + cells + ")";
+       },
+       50, false},
+  };
+  for (const Case& c : cases) {
+    auto work = [&](int n, bool keep) {
+      const bool before = RegionHeights::set_keep_changed(keep);
+      ResumeRun run = compile_resuming(page + c.markup(n), true, [](auto&& run_layout) {
+        const std::size_t changed = RegionHeights::heights_changed();
+        run_layout();
+        return RegionHeights::heights_changed() - changed;
+      });
+      RegionHeights::set_keep_changed(before);
+      return run;
+    };
+    const ResumeRun once = work(c.n, true), afresh = work(c.n, false);
+    expect_resumed_alike(once, afresh, c.what);
+    EXPECT_GE(compile_markup(page + c.markup(c.n)).pages, c.over_rows ? 20u : 10u) << c.what;
+    EXPECT_LE(once.work, afresh.work) << c.what;
+    if (!c.over_rows) continue;
+    const ResumeRun twice = work(2 * c.n, true), twice_afresh = work(2 * c.n, false);
+    expect_resumed_alike(twice, twice_afresh, c.what);
+    EXPECT_LT(double(twice.work) * 4, double(twice_afresh.work)) << c.what;
+    EXPECT_LE(double(twice.work), 2.6 * double(once.work) + 16) << c.what << ": " << twice.work << " against " << once.work;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
 

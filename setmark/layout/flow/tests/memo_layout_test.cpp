@@ -146,7 +146,7 @@ TEST(FlowMemo, WithAnIntrospectorAnEntryIsReusedWhileItsQuestionsGetTheSameAnswe
   EXPECT_EQ(g_paragraphs, 2);
   // The paragraph's question reached the caller's record once, though it was asked twice.
   ASSERT_EQ(one.questions.size(), 1u);
-  EXPECT_EQ(one.questions[0].kind, IntrospectorCall::Kind::PageCount);
+  EXPECT_EQ(one.questions[0].kind(), IntrospectorCall::Kind::PageCount);
 
   // Another introspector that gives the same answer: both paragraphs come from the memo,
   // and the reused paragraph's question is handed on to the caller again.
@@ -476,7 +476,7 @@ TEST(FlowMemo, AnEntryTakenInAgainByTheSameCallIsCheckedOnce) {
   EXPECT_EQ(after.handed - before.handed, 1u);
   // The enclosing call depends on the inner one's question all the same.
   ASSERT_EQ(pass.questions.size(), 1u);
-  EXPECT_EQ(pass.questions[0].kind, IntrospectorCall::Kind::PageCount);
+  EXPECT_EQ(pass.questions[0].kind(), IntrospectorCall::Kind::PageCount);
 
   // Another pass, whose introspector answers otherwise: the inner entry is not taken, and
   // is laid out again once for the enclosing call.

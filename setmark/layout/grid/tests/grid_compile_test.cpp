@@ -165,7 +165,8 @@ TEST(GridCompile, RowsOfLongTablesArePrintedOnceInOrder) {
 
 
 // A rowspan whose content takes no height (placed content) over rows nothing else gives a
-// height is laid out with its rows (it was never laid out, and its content lost).
+// height is laid out with its rows, at the grid's end or once a later row is placed (it was
+// never laid out, and its content lost).
 TEST(GridCompile, RowspansOfPlacedContentAlonePrintIt) {
   const Conserved cases[] = {
       {"alone in the grid", "#grid(columns: (auto,), grid.cell(rowspan: 2)[#place(top + left)[P0]])\nEnd0", {"P0", "End0"}},
@@ -183,6 +184,12 @@ TEST(GridCompile, RowspansOfPlacedContentAlonePrintIt) {
       {"a box of no size, after an empty row, with gutters",
        "#grid(columns: (auto,), gutter: 4pt, [], grid.cell(rowspan: 2)[#box(width: 0pt, height: 0pt)[B0]])\nEnd0",
        {"End0"}, {"B0"}},
+      // Its rows go to the next page with nothing to place: the gutter after them is the first
+      // row placed there.
+      {"at a page's end, before an empty row",
+       "#set page(width: 300pt, height: 260pt, margin: 25pt)\n#v(180pt)\n"
+       "#grid(columns: (auto,), gutter: 4pt, [T0 T1], [T2], grid.cell(rowspan: 2)[#place(top + left)[P0]], [])\nEnd0",
+       {"T0", "T1", "T2", "End0"}, {"P0"}},
   };
   for (const Conserved& c : cases) expect_conserved(c, compile_markup(c.markup));
 }
@@ -657,6 +664,66 @@ TEST(GridCompile, MeasurementsThatLookOnlyAtTheRepeatedHeightAreFoundAgain) {
   EXPECT_EQ(with.found, without.found);
   EXPECT_EQ(with.pages, without.pages);
   EXPECT_GE(std::count(with.pages.begin(), with.pages.end(), '-'), 10);  // five pages at least
+}
+
+// A bullet list whose item holds a table whose cells hold tables of their own with a repeated
+// header (which reads the tallest of the regions to come), with a note in every third row.
+std::string list_holding_tables_of_headed_tables() {
+  std::string doc = "#set page(width: 300pt, height: 180pt, margin: 20pt)\n#list([First item.], [\n";
+  doc += "#table(columns: (auto, 1fr),\n";
+  for (int i = 0; i < 8; ++i) {
+    std::string n = std::to_string(i), rows;
+    for (int j = 0; j < 6; ++j) rows += ", [r" + n + "c" + std::to_string(j) + (j % 3 == 0 ? "#footnote[Note " + n + "/" + std::to_string(j) + ".]" : "") + "]";
+    doc += "  [k" + n + "], [#table(columns: 1, table.header([h" + n + "])" + rows + ")],\n";
+  }
+  return doc + ")\n], [Last item.])\n";
+}
+
+// A measurement that read the regions right after those it filled (a line kept with the next
+// ones) or the tallest of the regions after them (a table's repeated header) was laid out
+// again whenever any later page changed; it is now kept under the regions it read and that
+// tallest height, and found again when only pages further on change: fewer layouts, the same
+// pages and words.
+TEST(GridCompile, MeasurementsThatReadTheRegionsAfterTheirOwnAreFoundAgainWhenPagesFurtherOnChange) {
+  struct Case {
+    const char* name;
+    std::string markup;
+  };
+  const Case cases[] = {
+      {"lines kept with the next ones", list_holding_a_table_of_kept_lines()},
+      {"tables with a repeated header", list_holding_tables_of_headed_tables()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    struct Run {
+      std::uint64_t misses = 0;
+      std::string pages;
+      Compiled compiled;
+    };
+    auto run = [&](bool keep) {
+      Run r;
+      // Laid out whole: a resumable layout of the list keeps its item's layouts itself.
+      const bool rests = flow::set_resumable_rests(false);
+      const bool previous = grid_keep_read_ahead_measures(keep);
+      compile_cold_measuring(c.markup, true, r.misses, r.pages);
+      r.compiled = compile_markup(c.markup);
+      grid_keep_read_ahead_measures(previous);
+      flow::set_resumable_rests(rests);
+      return r;
+    };
+    const Run without = run(false), with = run(true);
+    EXPECT_LT(with.misses, without.misses);
+    EXPECT_EQ(with.pages, without.pages);
+    auto words = [](const Compiled& r) {
+      std::string out;
+      for (const PageWord& w : r.words) out += std::to_string(w.page) + ":" + w.text + " ";
+      return out;
+    };
+    EXPECT_EQ(words(with.compiled), words(without.compiled));
+    EXPECT_EQ(with.compiled.warnings, without.compiled.warnings);
+    EXPECT_TRUE(with.compiled.errors.empty()) << joined(with.compiled.errors);
+    EXPECT_GE(std::count(with.pages.begin(), with.pages.end(), '-'), 10);  // five pages at least
+  }
 }
 
 // A footnote in a repeated header or footer is noted once, where the rows first stand; its

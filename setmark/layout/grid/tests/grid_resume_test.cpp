@@ -6,6 +6,7 @@
 #include <string>
 
 #include "layout/flow/flow_internal.hpp"
+#include "layout/grid/cell_layout.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "realize/memo.hpp"
 
@@ -236,11 +237,20 @@ TEST(GridResume, AListItemOverManyColumnsGivesThePagesOfALayoutFromTheStart) {
 TEST(GridResume, AListItemOverManyColumnsGoesOnWithinItsRow) {
   const std::string markup = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#list([First.], [" +
                              kept_lines_table(80) + "], [Last.])\n";
+  // The resumption's own share, with measurements kept only under the regions they filled: a
+  // measurement kept under the regions it read after them spares the whole layout more.
+  const bool ahead = grid_keep_read_ahead_measures(false);
   ResumeRun whole = composed(markup, false);
   ResumeRun resumed = composed(markup, true);
+  grid_keep_read_ahead_measures(ahead);
   ASSERT_EQ(resumed.pages, whole.pages);
   EXPECT_GE(compile_markup(markup).pages, 10u);
   EXPECT_LT(resumed.work * 5, whole.work * 4) << resumed.work << " against " << whole.work;
+  ResumeRun whole_kept = composed(markup, false), resumed_kept = composed(markup, true);
+  EXPECT_EQ(whole_kept.pages, whole.pages);
+  EXPECT_EQ(resumed_kept.pages, whole.pages);
+  EXPECT_LT(whole_kept.work, whole.work);
+  EXPECT_LE(resumed_kept.work, resumed.work);
 }
 
 // Noted paragraphs of `count`, each a line or two.

@@ -84,11 +84,12 @@ TEST(Locators, RepeatedKeysCountUp) {
 struct FakeIntrospector final : IntrospectorQueries {
   std::map<u128, Location> keyed;
   std::uint64_t pages = 0;
+  std::uint64_t before = 0;
   std::vector<Content> query(const ScriptValue&) const override { return {}; }
   std::optional<Content> query_first(const ScriptValue&) const override { return std::nullopt; }
   std::expected<Content, Str> query_unique(const ScriptValue&) const override { return std::unexpected(Str("none")); }
   std::expected<Content, Str> query_label(Label) const override { return std::unexpected(Str("none")); }
-  std::uint64_t query_count_before(const ScriptValue&, Location) const override { return 0; }
+  std::uint64_t query_count_before(const ScriptValue&, Location) const override { return before; }
   std::uint64_t page_count() const override { return pages; }
   DocPosition position(Location loc) const override { return DocPosition{std::uint64_t(loc.hash), 1, 2}; }
   std::optional<ScriptValue> page_numbering(std::uint64_t page) const override { return ScriptValue(std::int64_t(page)); }
@@ -111,7 +112,7 @@ TEST(Locators, LinksAndMeasuring) {
   // Never recorded: the anchor itself.
   EXPECT_EQ(split.next_location(&tracked, 10), anchor);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].kind, IntrospectorCall::Kind::KeyedLocation);
+  EXPECT_EQ(calls[0].kind(), IntrospectorCall::Kind::KeyedLocation);
   fake.keyed[hash_key_index_copy(10, 1, 1)] = Location{777};
   EXPECT_EQ(split.next_location(&tracked, 10), Location{777});
 
@@ -153,20 +154,20 @@ TEST(RecordedCalls, DeduplicationKeepsTheFirstOfEqualCalls) {
   a.position(Location{3});
   dedupe_introspector_calls(inner);
   ASSERT_EQ(inner.size(), 3u);
-  EXPECT_EQ(inner[0].location, Location{3});
-  EXPECT_EQ(inner[1].location, Location{4});
-  EXPECT_EQ(inner[2].kind, IntrospectorCall::Kind::Position);
+  EXPECT_EQ(inner[0].location(), Location{3});
+  EXPECT_EQ(inner[1].location(), Location{4});
+  EXPECT_EQ(inner[2].kind(), IntrospectorCall::Kind::Position);
   b.page(Location{4});
   b.replay(inner);
   b.page(Location{5});
   b.replay(inner);
   dedupe_introspector_calls(outer);
   ASSERT_EQ(outer.size(), 4u);
-  EXPECT_EQ(outer[0].location, Location{4});
-  EXPECT_EQ(outer[1].location, Location{3});
-  EXPECT_EQ(outer[2].kind, IntrospectorCall::Kind::Position);
-  EXPECT_EQ(outer[3].location, Location{5});
-  for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity, introspector_call_hash(c));
+  EXPECT_EQ(outer[0].location(), Location{4});
+  EXPECT_EQ(outer[1].location(), Location{3});
+  EXPECT_EQ(outer[2].kind(), IntrospectorCall::Kind::Position);
+  EXPECT_EQ(outer[3].location(), Location{5});
+  for (const IntrospectorCall& c : outer) EXPECT_EQ(c.identity(), introspector_call_hash(c));
 }
 
 // The linear scan (short lists) and the hash set (long lists) keep the same calls in order.
@@ -179,9 +180,45 @@ TEST(RecordedCalls, DeduplicationOfLongListsKeepsTheSameCalls) {
     (void)tracked.page_count();
     dedupe_introspector_calls(calls);
     ASSERT_EQ(calls.size(), std::min<std::size_t>(n, 11) + 1) << n;
-    for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].location, Location{i + 1}) << n;
-    EXPECT_EQ(calls.back().kind, IntrospectorCall::Kind::PageCount) << n;
+    for (std::size_t i = 0; i + 1 < calls.size(); ++i) EXPECT_EQ(calls[i].location(), Location{i + 1}) << n;
+    EXPECT_EQ(calls.back().kind(), IntrospectorCall::Kind::PageCount) << n;
   }
+}
+
+// Equal questions recorded in different lists, and under different answers, share one
+// question; each list keeps its own answer, and a changed answer fails each list.
+TEST(RecordedCalls, EqualQuestionsAreSharedAndEachListKeepsItsAnswer) {
+  FakeIntrospector fake;
+  std::vector<IntrospectorCall> first, second, later;
+  TrackedIntrospector a(fake, &first), b(fake, &second), c(fake, &later);
+  const ScriptValue selector(Str("note"));
+  for (std::uint64_t at = 1; at <= 3; ++at) {
+    (void)a.query_count_before(selector, Location{at});
+    (void)b.query_count_before(selector, Location{at});
+  }
+  (void)a.page_count();
+  (void)b.page_count();
+  fake.before = 7;
+  for (std::uint64_t at = 1; at <= 3; ++at) (void)c.query_count_before(selector, Location{at});
+  ASSERT_EQ(first.size(), 4u);
+  ASSERT_EQ(second.size(), 4u);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(first[i].question, second[i].question) << i;
+    EXPECT_EQ(first[i].question, later[i].question) << i;
+    EXPECT_EQ(first[i].answer, second[i].answer) << i;
+    EXPECT_NE(first[i].answer, later[i].answer) << i;
+    EXPECT_EQ(first[i].location(), Location{i + 1});
+    EXPECT_EQ(first[i].kind(), IntrospectorCall::Kind::CountBefore);
+  }
+  EXPECT_NE(first[0].question, first[1].question);
+  EXPECT_EQ(first[3].question, second[3].question);
+  // The answers now are those of `later`: the lists recorded before fail, `later` holds.
+  EXPECT_FALSE(validate_introspector_calls(first, fake));
+  EXPECT_FALSE(validate_introspector_calls(second, fake));
+  EXPECT_TRUE(validate_introspector_calls(later, fake));
+  fake.before = 0;
+  EXPECT_TRUE(validate_introspector_calls(first, fake));
+  EXPECT_FALSE(validate_introspector_calls(later, fake));
 }
 
 // `validate_recorded_answers_once` caches results per queries object: a cached call is not
@@ -194,7 +231,7 @@ TEST(RecordedCalls, ValidationOnceComputesACallOncePerQueriesObject) {
   (void)tracked.page_count();
   (void)tracked.page(Location{3});
   dedupe_introspector_calls(calls);
-  ASSERT_TRUE(calls[0].identity != 0 && calls[1].identity != 0);
+  ASSERT_TRUE(calls[0].identity() != 0 && calls[1].identity() != 0);
   EXPECT_TRUE(validate_recorded_answers_once(calls, fake));
   std::vector<IntrospectorCall> wrong = calls;
   wrong[0].answer ^= 1;
@@ -209,7 +246,9 @@ TEST(RecordedCalls, ValidationOnceComputesACallOncePerQueriesObject) {
   EXPECT_FALSE(validate_introspector_calls(calls, changed));
   // Calls without a hash are always computed.
   std::vector<IntrospectorCall> plain = {calls[0]};
-  plain[0].identity = 0;
+  IntrospectorQuestion unhashed = *plain[0].question;
+  unhashed.identity = 0;
+  plain[0].question = std::make_shared<const IntrospectorQuestion>(unhashed);
   EXPECT_FALSE(validate_recorded_answers_once(plain, fake));
 }
 }  // namespace
