@@ -1,10 +1,12 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { Transaction } from "@tiptap/pm/state";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../stores/editorStore";
 import { type MatchUnit, useFindReplaceStore } from "../stores/findReplaceStore";
-import { localActiveMatch, SearchHighlight, searchHighlightKey } from "./SearchHighlight";
+import { parseSearchTerm, PatternCache } from "../services/search/searchPattern";
+import { buildSearchDecorations, localActiveMatch, SearchHighlight, searchHighlightKey } from "./SearchHighlight";
 
 let editor: Editor | null = null;
 const initial = useFindReplaceStore.getState();
@@ -85,5 +87,69 @@ describe("closing the find panel", () => {
     useFindReplaceStore.getState().close();
     editor!.commands.setTextSelection(3);
     expect(searchHighlightKey.getState(editor!.state)!.find()).toHaveLength(0);
+  });
+});
+
+describe("the find's marks after an edit", () => {
+  // Twelve paragraphs, each with two matches of "lamp" (the first also in bold in the sixth).
+  const CONTENT = Array.from({ length: 12 }, (_, i) => (i === 5 ? `<p>the <strong>lamp</strong> ${i} and a lamp</p>` : `<p>one lamp ${i}, a second lamp here</p>`)).join("");
+  const start = (i: number) => {
+    let pos = 0;
+    for (let k = 0; k < i; k++) pos += editor!.state.doc.child(k).nodeSize;
+    return pos;
+  };
+  const lampIn = (i: number) => start(i) + 1 + "one ".length;
+  // [what, the edit]
+  const EDITS: [string, () => Transaction][] = [
+    ["a letter typed in a block", () => editor!.state.tr.insertText("q", start(4) + 3)],
+    ["a match typed", () => editor!.state.tr.insertText(" lamp", start(4) + 3)],
+    ["a match broken", () => editor!.state.tr.insertText("x", lampIn(4) + 2)],
+    ["a match deleted", () => editor!.state.tr.delete(lampIn(4), lampIn(4) + 4)],
+    ["a match broken in the first block", () => editor!.state.tr.delete(lampIn(0), lampIn(0) + 2)],
+    ["a match typed in the last block", () => editor!.state.tr.insertText("lamp ", start(11) + 1)],
+    ["a block split", () => editor!.state.tr.split(lampIn(7) + 2)],
+    ["two blocks joined", () => editor!.state.tr.join(start(8))],
+    ["a deletion across blocks", () => editor!.state.tr.delete(lampIn(2), lampIn(3) + 2)],
+    ["bold over half a match", () => editor!.state.tr.addMark(lampIn(9), lampIn(9) + 2, editor!.schema.marks.bold!.create())],
+    ["two far blocks changed", () => editor!.state.tr.insertText("lamp", start(1) + 1).insertText("x", start(10) + 2)],
+    ["a paragraph inserted", () => editor!.state.tr.insert(start(6), editor!.schema.nodes.paragraph!.create(null, editor!.schema.text("a lamp")))],
+  ];
+  // The current match before, in and after the blocks edited, and none.
+  it.each([0, 1, 9, 14, 23])("equal what a search of the whole document gives, current match %i", (active) => {
+    marks(CONTENT, { searchTerm: "lamp", activeMatchIndex: active, matchesPerContent: [unit("s1", 24)] });
+    const re = new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
+    const look = (set: ReturnType<typeof buildSearchDecorations>) =>
+      set.find().map((d) => [d.from, d.to, (d as unknown as { type: { attrs: { class: string } } }).type.attrs.class, (d.spec as { active?: boolean }).active ?? false]);
+    for (const [what, edit] of EDITS) {
+      editor!.view.dispatch(edit());
+      expect(look(searchHighlightKey.getState(editor!.state)!), what).toEqual(look(buildSearchDecorations(editor!.state.doc, re, active)));
+    }
+  });
+
+  it("searches the block a key was typed into, not the whole document", () => {
+    marks(CONTENT, { searchTerm: "lamp", activeMatchIndex: 1, matchesPerContent: [unit("s1", 24)] });
+    // [what, the edit, whether the whole document is searched again]
+    const steps: [string, () => Transaction, boolean][] = [
+      ["a letter typed", () => editor!.state.tr.insertText("q", start(4) + 3), false],
+      ["a match typed", () => editor!.state.tr.insertText("lamp-", start(8) + 1), false],
+      [
+        "a letter typed after a throwaway state's step",
+        () => {
+          editor!.state.apply(editor!.state.tr.insertText("z", start(2) + 3));
+          return editor!.state.tr.insertText("q", start(6) + 3);
+        },
+        false,
+      ],
+      // The matches' numbers after it move: which is the current one is found again.
+      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), true],
+    ];
+    for (const [what, edit, whole] of steps) {
+      const exec = vi.spyOn(RegExp.prototype, "exec");
+      editor!.view.dispatch(edit());
+      const searched = exec.mock.calls.length;
+      exec.mockRestore();
+      // Three searches a block of two matches, and a few of the editor's own.
+      expect(searched > 30, `${what}: ${searched} searches`).toBe(whole);
+    }
   });
 });

@@ -25,32 +25,110 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
   return -1;
 }
 
-/** Inline decorations for every match in each text node; the active one gets its own class. */
-export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange = null, previous?: DecorationSet): DecorationSet {
-  const decorations: Decoration[] = [];
-  let n = 0;
-  doc.descendants((node, pos) => {
+/** The decorations of the matches in each text node between `from` and `to`, numbered on from `n`; the active one gets its own class. */
+function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange, from: number, to: number, n: number, into: Decoration[]): number {
+  doc.nodesBetween(from, to, (node, pos) => {
     if (!node.isText || !node.text) return;
     forEachMatch(re, node.text, (index, m) => {
-      const from = pos + index;
-      if (range && (from < range.from || from + m[0].length > range.to)) return;
+      const start = pos + index;
+      if (range && (start < range.from || start + m[0].length > range.to)) return;
       n += 1;
-      decorations.push(
-        Decoration.inline(from, from + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
+      into.push(
+        Decoration.inline(start, start + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
       );
     });
   });
+  return n;
+}
+
+/** Inline decorations for every match in each text node; the active one gets its own class. */
+export function buildSearchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange = null, previous?: DecorationSet): DecorationSet {
+  const decorations: Decoration[] = [];
+  matchDecorations(doc, re, activeLocal, range, 0, doc.content.size, 0, decorations);
   return decorationsByBlock(doc, decorations, previous);
 }
 
-function currentDecorations(doc: PMNode, cache: PatternCache, previous?: DecorationSet): DecorationSet {
+/** What a set was built for: the document, the pattern and the active match's number. */
+export interface BuiltMatches {
+  set: DecorationSet;
+  doc: PMNode;
+  re: RegExp;
+  activeLocal: number;
+}
+
+/**
+ * The set after an edit of `built.doc` into `doc`, with the matches of the top-level blocks the
+ * edit changed found again and every other block's kept (`mapped`): what `buildSearchDecorations`
+ * gives for the new document, a key costing its block instead of a search of the whole scene.
+ * Null where the matches' numbers after the edit decide which is the active one (their count
+ * changed before it): those are built whole.
+ */
+export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: DecorationSet, re: RegExp, activeLocal: number): DecorationSet | null {
+  if (built.re !== re || built.activeLocal !== activeLocal) return null;
+  const start = built.doc.content.findDiffStart(doc.content);
+  if (start === null) return mapped;
+  const end = Math.max(start, built.doc.content.findDiffEnd(doc.content)?.b ?? start);
+  // The top-level blocks from the one holding the first change to the one holding the last.
+  const $from = doc.resolve(start);
+  const $to = doc.resolve(end);
+  const from = $from.depth > 0 ? $from.before(1) : start;
+  const to = $to.depth > 0 ? $to.after(1) : end;
+  const stale = mapped.find(from, to).filter((d) => d.from >= from && d.to <= to);
+  const found: Decoration[] = [];
+  const isActive = (spec: { active?: boolean }) => spec.active === true;
+  if (activeLocal >= 1 && mapped.find(0, from, isActive).some((d) => d.to <= from)) {
+    // The current match lies before the change: every match from the change on is numbered after it.
+    matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found);
+  } else if (activeLocal >= 1) {
+    // The matches before the change keep their numbers; those after it keep theirs while the change keeps their count.
+    const earlier = mapped.find(0, from).filter((d) => d.to <= from).length;
+    const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found) - earlier;
+    if (activeLocal > earlier) {
+      // The region in the document before: the same start, the end moved by the change of size.
+      const oldTo = to + built.doc.content.size - doc.content.size;
+      const before = built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo).length;
+      if (count !== before) return null;
+    }
+  } else {
+    matchDecorations(doc, re, activeLocal, null, from, to, 0, found);
+  }
+  return mapped.remove(stale).add(doc, found);
+}
+
+/**
+ * The sets built, with what each was built for (the empty set, shared by every state, in a slot of
+ * its own), so that a throwaway state's step leaves the editor's record alone.
+ */
+class BuiltSets {
+  private sets = new WeakMap<DecorationSet, BuiltMatches>();
+  private empty: BuiltMatches | null = null;
+
+  get(set: DecorationSet): BuiltMatches | null {
+    return (set === DecorationSet.empty ? this.empty : this.sets.get(set)) ?? null;
+  }
+
+  set(built: BuiltMatches): void {
+    if (built.set === DecorationSet.empty) this.empty = built;
+    else this.sets.set(built.set, built);
+  }
+}
+
+/** The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the document before the edit), only the changed blocks are searched again. */
+function currentDecorations(doc: PMNode, cache: PatternCache, previous: DecorationSet | undefined, built: BuiltSets, edited?: { set: DecorationSet; doc: PMNode }): DecorationSet {
   const s = useFindReplaceStore.getState();
   if (!s.isOpen || s.searchTerm === "" || s.regexError) return DecorationSet.empty;
   const re = cache.get(parseSearchTerm(s.searchTerm).term, s);
   if (!re) return DecorationSet.empty;
   const ed = useEditorStore.getState();
   const openId = ed.activeSceneId ?? ed.activeSectionId;
-  return buildSearchDecorations(doc, re, localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId), selectionRange(s), previous);
+  const activeLocal = localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId);
+  const range = selectionRange(s);
+  const last = edited ? built.get(edited.set) : null;
+  const set =
+    (range === null && last && previous && last.doc === edited!.doc ? searchDecorationsAfter(last, doc, previous, re, activeLocal) : null) ??
+    buildSearchDecorations(doc, re, activeLocal, range, previous);
+  if (range === null) built.set({ set, doc, re, activeLocal });
+  return set;
 }
 
 export const SearchHighlight = Extension.create({
@@ -68,16 +146,18 @@ export const SearchHighlight = Extension.create({
   },
   addProseMirrorPlugins() {
     const cache = new PatternCache();
+    const built = new BuiltSets();
     return [
       new Plugin<DecorationSet>({
         key: searchHighlightKey,
         state: {
-          init: (_config, state) => currentDecorations(state.doc, cache),
+          init: (_config, state) => currentDecorations(state.doc, cache, undefined, built),
           apply(tr, old, _oldState, newState) {
             // A closed panel leaves no marks behind, whatever the step.
             if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
-            return currentDecorations(newState.doc, cache, tr.docChanged ? old.map(tr.mapping, tr.doc) : old);
+            if (!tr.docChanged) return currentDecorations(newState.doc, cache, old, built);
+            return currentDecorations(newState.doc, cache, old.map(tr.mapping, tr.doc), built, { set: old, doc: tr.before });
           },
         },
         props: {

@@ -147,23 +147,24 @@ describe("findings of a long scene's paragraphs that edits only moved", () => {
     ["letters taken from the second", (s) => ({ scene: [s[0]!, s[1]!.slice(4), ...s.slice(2)], changed: [1] })],
   ];
 
-  it("are those of the whole scene checked afresh after every edit of a table", async () => {
-    await ready();
-    let scene: Scene = Array.from({ length: 12 }, (_, i) => `Line ${i} saw teh ful moon${i % 3 === 0 ? " zorblat" : ""}.`);
+  // Each edit of the table in turn, the findings and checked texts after it against those of the whole scene checked afresh.
+  async function editInTurn(first: Scene, edits: typeof EDITS) {
+    let scene = first;
     await useSpellCheckStore.getState().checkParagraphs(at(scene));
     const afresh = async () => {
       const kept = useSpellCheckStore.getState();
       const lazyCopy = [...ParagraphFindings.from(kept.misspelledWords).entries()];
+      const keptHashes = [...kept._checkedHashes];
       useSpellCheckStore.setState({ misspelledWords: new Map(), _checkedHashes: new Map() });
       await useSpellCheckStore.getState().checkParagraphs(at(scene));
       const whole = findings();
+      const wholeHashes = [...useSpellCheckStore.getState()._checkedHashes];
       useSpellCheckStore.setState({ misspelledWords: kept.misspelledWords, _checkedHashes: kept._checkedHashes });
-      return { lazyCopy, whole };
+      return { lazyCopy, whole, keptHashes, wholeHashes };
     };
-    const sorted = (e: [string, unknown][]) => [...e].sort(([a], [b]) => Number(a) - Number(b));
     // Twice over, so that moves not read yet are moved again; the store's own findings are read at the end only.
     let last: [string, unknown][] = [];
-    for (const [, edit] of [...EDITS, ...EDITS]) {
+    for (const [name, edit] of edits) {
       const before = at(scene);
       const next = edit(scene);
       const after = at(next.scene);
@@ -178,10 +179,39 @@ describe("findings of a long scene's paragraphs that edits only moved", () => {
       scene = next.scene;
       useSpellCheckStore.getState().keepParagraphs(keptPairs);
       await useSpellCheckStore.getState().checkParagraphs(next.changed.map((i) => after[i]!));
-      const { lazyCopy, whole } = await afresh();
-      expect(sorted(lazyCopy)).toEqual(sorted(whole));
+      const { lazyCopy, whole, keptHashes, wholeHashes } = await afresh();
+      expect(sorted(lazyCopy), name).toEqual(sorted(whole));
+      expect(sorted(keptHashes), name).toEqual(sorted(wholeHashes));
       last = whole;
     }
     expect(sorted(findings())).toEqual(sorted(last));
+  }
+  const sorted = (e: [string, unknown][]) => [...e].sort(([a], [b]) => Number(a) - Number(b));
+
+  it("are those of the whole scene checked afresh after every edit of a table", async () => {
+    await ready();
+    await editInTurn(Array.from({ length: 12 }, (_, i) => `Line ${i} saw teh ful moon${i % 3 === 0 ? " zorblat" : ""}.`), [...EDITS, ...EDITS]);
+  });
+
+  // Edits of a longer scene: scattered ones (more runs than the map keeps), a paragraph moved up (its pairs out of order), many at once.
+  const LONG_EDITS: typeof EDITS = [
+    ...EDITS,
+    ["every seventh paragraph changed", (s) => ({ scene: s.map((p, i) => (i % 7 === 3 ? p + " nwe" : p)), changed: s.flatMap((_, i) => (i % 7 === 3 ? [i] : [])) })],
+    ["every fifth paragraph deleted", (s) => ({ scene: s.filter((_, i) => i % 5 !== 2), changed: [] })],
+    ["a paragraph moved up", (s) => ({ scene: [s[0]!, s[s.length - 3]!, ...s.slice(1, -3), ...s.slice(-2)], changed: [] })],
+    ...Array.from({ length: 40 }, (_, k): (typeof EDITS)[number] => [
+      `a letter typed into paragraph ${(k * 37) % 150}`,
+      (s) => {
+        const i = (k * 37) % Math.min(150, s.length);
+        return { scene: s.map((p, j) => (j === i ? `${p}${k % 2 ? "x" : " teh"}` : p)), changed: [i] };
+      },
+    ]),
+    ["paragraphs added in the middle", (s) => ({ scene: [...s.slice(0, 50), "A nwe one.", "Anothr.", ...s.slice(50)], changed: [50, 51] })],
+    ...EDITS,
+  ];
+
+  it("of a long scene are those of the whole scene checked afresh after every edit of a table", async () => {
+    await ready();
+    await editInTurn(Array.from({ length: 200 }, (_, i) => `Line ${i} saw teh ful moon${i % 4 === 0 ? " zorblat" : ""}${i % 9 === 0 ? " and a good day" : ""}.`), LONG_EDITS);
   });
 });

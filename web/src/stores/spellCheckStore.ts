@@ -4,6 +4,7 @@ import type { Editor } from "@tiptap/core";
 import { create } from "zustand";
 import { startSpellWorker, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
 import type { SpellAnswer, SpellRequest } from "../workers/spellProtocol";
+import { movesOf, PositionMap } from "./positionMap";
 
 export const SPELL_REQUEST_TIMEOUT_MS = 5000;
 
@@ -75,81 +76,26 @@ function request<T>(message: SpellRequest & { id: number }, empty: T): Promise<T
 
 /**
  * Findings per paragraph, where the findings of a paragraph an edit only moved are moved as far
- * when they are first read: a check below a long scene's caret does not copy every finding.
+ * when they are read: a check below a long scene's caret does not copy every finding.
  */
-export class ParagraphFindings extends Map<string, SpellFinding[]> {
-  private readonly shifts = new Map<string, number>();
+export class ParagraphFindings extends PositionMap<SpellFinding[]> {
+  constructor() {
+    super((list, shift) => list.map((f) => ({ word: f.word, from: f.from + shift, to: f.to + shift })));
+  }
 
   /** A copy; the moves not read yet stay pending in it. */
   static from(map: ReadonlyMap<string, SpellFinding[]>): ParagraphFindings {
-    const copy = new ParagraphFindings();
-    for (const key of map.keys()) moveFindings(map, key, copy, key, 0);
-    return copy;
+    return new ParagraphFindings().fill(map);
   }
 
-  /** Sets a paragraph's findings, to be moved by `shift` when read. */
-  place(key: string, list: SpellFinding[], shift: number): void {
-    super.set(key, list);
-    if (shift === 0) this.shifts.delete(key);
-    else this.shifts.set(key, shift);
-  }
-
-  /** The findings as stored, before the move still pending for them (`shiftOf`). */
-  storedList(key: string): SpellFinding[] | undefined {
-    return super.get(key);
-  }
-
-  shiftOf(key: string): number {
-    return this.shifts.get(key) ?? 0;
-  }
-
-  override get(key: string): SpellFinding[] | undefined {
-    const list = super.get(key);
-    const shift = this.shifts.get(key);
-    if (list === undefined || shift === undefined) return list;
-    const moved = list.map((f) => ({ word: f.word, from: f.from + shift, to: f.to + shift }));
-    this.place(key, moved, 0);
-    return moved;
-  }
-
-  override set(key: string, list: SpellFinding[]): this {
-    this.place(key, list, 0);
-    return this;
-  }
-
-  override delete(key: string): boolean {
-    this.shifts.delete(key);
-    return super.delete(key);
-  }
-
-  override clear(): void {
-    this.shifts.clear();
-    super.clear();
-  }
-
-  override *entries(): MapIterator<[string, SpellFinding[]]> {
-    for (const key of this.keys()) yield [key, this.get(key)!];
-  }
-
-  override *values(): MapIterator<SpellFinding[]> {
-    for (const key of this.keys()) yield this.get(key)!;
-  }
-
-  override [Symbol.iterator](): MapIterator<[string, SpellFinding[]]> {
-    return this.entries();
-  }
-
-  override forEach(callback: (value: SpellFinding[], key: string, map: Map<string, SpellFinding[]>) => void, thisArg?: unknown): void {
-    for (const [key, value] of this.entries()) callback.call(thisArg, value, key, this);
+  protected override empty(): ParagraphFindings {
+    return new ParagraphFindings();
   }
 }
 
-/** Puts a paragraph's findings under its key in `into`, moved by `shift` when read. */
-function moveFindings(map: ReadonlyMap<string, SpellFinding[]>, from: string, into: ParagraphFindings, to: string, shift: number): void {
-  const lazy = map instanceof ParagraphFindings;
-  const list = lazy ? map.storedList(from) : map.get(from);
-  if (list !== undefined) into.place(to, list, shift + (lazy ? map.shiftOf(from) : 0));
-}
+/** The checked texts' hashes by paragraph, shared and moved as the findings are. */
+const hashesOf = (map: ReadonlyMap<string, number>): PositionMap<number> =>
+  map instanceof PositionMap ? map : (new PositionMap<number>().update(new Map(map)) as PositionMap<number>);
 
 /** The findings without those of the given words (lower case). */
 const withoutWords = (map: Map<string, SpellFinding[]>, words: ReadonlySet<string>) => {
@@ -220,14 +166,16 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
   async checkParagraphs(paragraphs) {
     const s = get();
     if (!s.ready || !s.enabled || paragraphs.length === 0) return;
-    const hashes = new Map(s._checkedHashes);
+    const before = hashesOf(s._checkedHashes);
+    const changedHashes = new Map<string, number>();
     const changed = paragraphs.filter((p) => {
       const h = paragraphHash(p.text);
-      if (hashes.get(p.key) === h) return false;
-      hashes.set(p.key, h);
+      if (before.get(p.key) === h) return false;
+      changedHashes.set(p.key, h);
       return true;
     });
     if (changed.length === 0) return;
+    const hashes = before.copy().update(changedHashes);
     set({ _checkedHashes: hashes });
     const results = await request<{ key: string; misspelled: { word: string; offset: number; length: number }[] }[]>(
       { type: "check", id: ++counter, paragraphs: changed.map(({ key, text }) => ({ key, text })) },
@@ -236,21 +184,22 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
     const byKey = new Map(changed.map((p) => [p.key, p]));
     const { ignoredWords, personalDictionary } = get();
     const personal = new Set(personalDictionary);
-    const misspelledWords = ParagraphFindings.from(get().misspelledWords);
+    const found = new Map<string, SpellFinding[] | undefined>();
     for (const result of results) {
       const paragraph = byKey.get(result.key);
       if (!paragraph) continue;
       const findings = result.misspelled
         .filter((m) => !ignoredWords.has(m.word.toLowerCase()) && !personal.has(m.word.toLowerCase()))
         .map((m) => ({ word: m.word, from: paragraph.startPos + m.offset, to: paragraph.startPos + m.offset + m.length }));
-      if (findings.length > 0) misspelledWords.set(result.key, findings);
-      else misspelledWords.delete(result.key);
+      found.set(result.key, findings.length > 0 ? findings : undefined);
     }
+    const misspelledWords = ParagraphFindings.from(get().misspelledWords).update(found);
     // The hashes were recorded before the check unless they were dropped meanwhile.
-    let recorded = get()._checkedHashes;
+    let recorded: Map<string, number> = get()._checkedHashes;
     if (recorded !== hashes) {
-      recorded = new Map(recorded);
-      for (const p of changed) recorded.set(p.key, paragraphHash(p.text));
+      const again = new Map<string, number>();
+      for (const p of changed) again.set(p.key, paragraphHash(p.text));
+      recorded = hashesOf(recorded).copy().update(again);
     }
     const version = get()._version + 1;
     set({ misspelledWords, _checkedHashes: recorded, _version: version, _lastCheck: { version, paragraphs: changed } });
@@ -258,13 +207,10 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
 
   keepParagraphs(kept) {
     const s = get();
-    const misspelledWords = new ParagraphFindings();
-    const hashes = new Map<string, number>();
-    for (const [from, to] of kept) {
-      moveFindings(s.misspelledWords, from, misspelledWords, to, Number(to) - Number(from));
-      const hash = s._checkedHashes.get(from);
-      if (hash !== undefined) hashes.set(to, hash);
-    }
+    // Runs of paragraphs that moved alike move as one; the others are dropped.
+    const moves = movesOf(kept);
+    const misspelledWords = ParagraphFindings.from(s.misspelledWords).keptMoves(moves);
+    const hashes = hashesOf(s._checkedHashes).keptMoves(moves);
     // The marks on the page move with the edits themselves: no new version.
     set({ misspelledWords, _checkedHashes: hashes });
   },

@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
 import { AllSelection, TextSelection, type Transaction } from "@tiptap/pm/state";
 import { DecorationSet, EditorView } from "@tiptap/pm/view";
+import { undoDepth } from "@tiptap/pm/history";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
@@ -54,6 +56,7 @@ function realBlocks(ed: Editor): number[] {
     .filter((i) => i >= 0);
 }
 
+const childrenOf = (doc: PMNode) => Array.from({ length: doc.childCount }, (_, i) => doc.child(i));
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 const around = (i: number) => range(Math.max(0, i - SELECTION_NEIGHBOURS), i + SELECTION_NEIGHBOURS);
 
@@ -223,30 +226,61 @@ describe("a windowed document in the editor", () => {
     useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
   });
 
-  it("updates only the block an edit changed, and draws what a fresh view of the state draws", async () => {
+  it("warms the typing path after a long document is shown without changing the document or its history", async () => {
+    const ed = open(longHtml());
+    const doc = ed.state.doc;
+    const updates = vi.fn();
+    ed.on("update", updates);
+    const apply = vi.spyOn(ed.state, "apply");
+    // The last piece reads where the caret is on the page.
+    const coords = vi.spyOn(ed.view, "coordsAtPos");
+    await vi.waitFor(() => expect(coords).toHaveBeenCalled(), { timeout: 30_000, interval: 20 });
+    expect(apply).toHaveBeenCalledTimes(2);
+    expect(ed.state.doc).toBe(doc);
+    expect(updates).not.toHaveBeenCalled();
+    expect(undoDepth(ed.state)).toBe(0);
+  });
+
+  it("updates only the blocks an update changed, and draws what a fresh view of the state draws", async () => {
     const ed = open(longHtml());
     // Marks in every block: the find highlight of a word each paragraph holds.
     const { useFindReplaceStore, searchHighlightKey } = await find(ed, "word", BLOCKS, 0);
     ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
     const caret = () => ed.state.selection.from;
-    const edits: [string, () => Transaction, boolean][] = [
+    const findAgain = (state: Partial<ReturnType<typeof useFindReplaceStore.getState>>) => {
+      useFindReplaceStore.setState(state);
+      return ed.state.tr.setMeta(searchHighlightKey, true);
+    };
+    const twoBlocks = () => {
+      const tr = ed.state.tr.insertText("a", startOf(ed, 31) + 1);
+      return tr.insertText("b", tr.mapping.map(startOf(ed, 33) + 1));
+    };
+    // [what, the update, whether the page updates the changed blocks alone]
+    const updates: [string, () => Transaction, boolean][] = [
       ["a letter at the caret", () => ed.state.tr.insertText("q"), true],
       ["a word the find marks", () => ed.state.tr.insertText(" word "), true],
       ["a letter deleted", () => ed.state.tr.delete(caret() - 1, caret()), true],
       ["a letter in a far placeholder", () => ed.state.tr.insertText("far", startOf(ed, 3000) + 2), true],
       ["the block split", () => ed.state.tr.split(caret()), false],
-      ["two blocks changed", () => ed.state.tr.insertText("a", startOf(ed, 31) + 1).insertText("b", startOf(ed, 33) + 1), false],
-      ["another find", () => { useFindReplaceStore.setState({ searchTerm: "more" }); return ed.state.tr.setMeta(searchHighlightKey, true); }, false],
+      ["two blocks changed", twoBlocks, true],
+      ["the current match in a shown block", () => findAgain({ activeMatchIndex: 31 }), true],
+      ["the current match moved to the next shown block", () => findAgain({ activeMatchIndex: 32 }), true],
+      ["another find, marks in every block", () => findAgain({ searchTerm: "more", activeMatchIndex: 0 }), true],
+      ["a find that marks a few blocks", () => findAgain({ searchTerm: "Paragraph 3" }), true],
+      ["the find closed", () => { useFindReplaceStore.setState({ isOpen: false }); return ed.state.tr.setMeta(searchHighlightKey, true); }, true],
+      ["the find opened again", () => findAgain({ isOpen: true, searchTerm: "word" }), true],
       ["a letter, the caret far away", () => { const tr = ed.state.tr.insertText("z"); return tr.setSelection(TextSelection.create(tr.doc, startOf(ed, 3900) + 2)); }, false],
       ["a letter there", () => ed.state.tr.insertText("y"), true],
     ];
     try {
-      for (const [what, edit, one] of edits) {
-        const next = ed.state.apply(edit());
-        // The page's update alone, without the plug-ins' steps.
+      for (const [what, update, alone] of updates) {
+        const next = ed.state.apply(update());
+        // The page's update alone, without the plug-ins' steps; the editor's walk asks every
+        // top-level block's marks.
+        const blocks = new Set(childrenOf(next.doc));
         const forChild = vi.spyOn(DecorationSet.prototype, "forChild");
         ed.view.updateState(next);
-        const looked = forChild.mock.calls.length;
+        const walked = forChild.mock.calls.filter(([, node]) => blocks.has(node)).length;
         forChild.mockRestore();
         const fresh = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
         try {
@@ -254,8 +288,7 @@ describe("a windowed document in the editor", () => {
         } finally {
           fresh.destroy();
         }
-        // The walk over every block asks each block's marks; one block's update asks a few.
-        expect(looked < 100, `${what}: ${looked} blocks' marks asked`).toBe(one);
+        expect(walked === 0, `${what}: ${walked} blocks' marks asked`).toBe(alone);
       }
       expect(ed.view.dom.querySelector(".search-match-active, .search-match")).not.toBeNull();
     } finally {

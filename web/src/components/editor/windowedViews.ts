@@ -6,6 +6,7 @@ import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer } from "@tiptap/pm/model";
 import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
 import { DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
+import { afterPaintTask } from "../../utils/nextTask";
 import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
 
 /** The viewport range reaches this many screens above and below the visible area. */
@@ -347,7 +348,7 @@ export const WindowedDocument = Extension.create({
 });
 
 // The editor's own records of the document's view and of decoration sets, as far as the update of
-// one changed block reads them.
+// a few changed blocks reads them.
 interface DocViewLike {
   node: PMNode;
   damage: number;
@@ -362,17 +363,17 @@ interface BlockDescLike {
   node: PMNode | null;
   dom: Node;
   damage: number;
-  update(node: PMNode, outerDeco: readonly unknown[], innerDeco: unknown, view: EditorView, pos: number): boolean;
+  update(node: PMNode, outerDeco: readonly unknown[], innerDeco: unknown, view: EditorView): boolean;
 }
 interface DecoSetLike {
   local: readonly unknown[];
   children: readonly (number | object)[];
-  forChild(offset: number, node: PMNode): unknown;
 }
+type GroupConstructor = new (members: unknown[]) => unknown;
 // The damage of a view whose only change is below it.
 const CHILD = 1;
 
-/** The sets of a view's decorations (a group holds several). */
+/** The sets of a view's decorations (a group holds several), or null for any other kind. */
 function decorationMembers(deco: unknown): DecoSetLike[] | null {
   if (deco === DecorationSet.empty) return [];
   if (deco instanceof DecorationSet) return [deco as unknown as DecoSetLike];
@@ -381,92 +382,163 @@ function decorationMembers(deco: unknown): DecoSetLike[] | null {
   return members as unknown as DecoSetLike[];
 }
 
-/**
- * Whether the decorations `next` give every top-level block but the one at `from` (`oldSize` long
- * before, `newSize` after) are those `previous` gave it: no set has decorations of the document's
- * own, and each block's set is the same set, moved by the change of size after it.
- */
-function sameDecorationsBeside(previous: unknown, next: unknown, from: number, oldSize: number, newSize: number): boolean {
-  const a = decorationMembers(previous);
-  const b = decorationMembers(next);
-  if (!a || !b || a.length !== b.length) return false;
-  const shift = newSize - oldSize;
-  for (let m = 0; m < a.length; m++) {
-    const before = a[m]!;
-    const after = b[m]!;
-    if (before.local.length > 0 || after.local.length > 0) return false;
-    const x = before.children;
-    const y = after.children;
-    let i = 0;
-    let j = 0;
-    for (;;) {
-      while (i < x.length && (x[i] as number) >= from && (x[i] as number) < from + oldSize) i += 3;
-      while (j < y.length && (y[j] as number) >= from && (y[j] as number) < from + newSize) j += 3;
-      if (i >= x.length || j >= y.length) {
-        if (i < x.length || j < y.length) return false;
-        break;
-      }
-      const by = (x[i] as number) >= from + oldSize ? shift : 0;
-      if (y[j] !== (x[i] as number) + by || y[j + 1] !== (x[i + 1] as number) + by || y[j + 2] !== x[i + 2]) return false;
-      i += 3;
-      j += 3;
-    }
-  }
-  return true;
+/** A top-level block to update on its own: its index and the decorations inside it. */
+interface ChangedBlock {
+  index: number;
+  inner: unknown;
 }
 
-/** The index of the one top-level block `next` has in place of `previous`'s, or -1. */
-function oneChangedBlock(previous: PMNode, next: PMNode): number {
-  if (previous.childCount !== next.childCount) return -1;
-  let changed = -1;
-  for (let i = 0; i < next.childCount; i++) {
-    if (previous.child(i) === next.child(i)) continue;
-    if (changed >= 0) return -1;
-    changed = i;
+const childrenOf = (node: PMNode): readonly PMNode[] => (node.content as unknown as { content: PMNode[] }).content;
+
+/**
+ * The top-level blocks whose view the document's update would change, when it would change no
+ * other: the same number of blocks, no decorations of the document's own (widgets and node
+ * decorations between blocks), and every other block the same node, undamaged, with the very
+ * decoration sets it had (sets are kept by identity where their block's marks stay). Null when the
+ * editor's own update is needed.
+ */
+function changedBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): ChangedBlock[] | null {
+  const before = childrenOf(docView.node);
+  const after = childrenOf(next);
+  const descs = docView.children;
+  if (before.length !== after.length || descs.length !== after.length) return null;
+  const a = decorationMembers(docView.innerDeco);
+  const b = decorationMembers(innerDeco);
+  if (!a || !b) return null;
+  for (const set of a) if (set.local.length > 0) return null;
+  for (const set of b) if (set.local.length > 0) return null;
+  // Each member's next entry (start, end, set) in its list of block sets.
+  const at = a.map(() => 0);
+  const bt = b.map(() => 0);
+  const changed: ChangedBlock[] = [];
+  let oldOffset = 0;
+  let newOffset = 0;
+  for (let i = 0; i < after.length; i++) {
+    const node = after[i]!;
+    let differs = node !== before[i];
+    if (!differs && descs[i]!.damage !== 0) return null;
+    // The sets of the block before and after, member by member, compared by identity.
+    let m = 0;
+    let n = 0;
+    for (;;) {
+      while (m < a.length && a[m]!.children[at[m]!] !== oldOffset) m++;
+      while (n < b.length && b[n]!.children[bt[n]!] !== newOffset) n++;
+      if (m === a.length || n === b.length) {
+        if (m !== a.length || n !== b.length) differs = true;
+        break;
+      }
+      if (a[m]!.children[at[m]! + 2] !== b[n]!.children[bt[n]! + 2]) differs = true;
+      m++;
+      n++;
+    }
+    let inner: unknown = DecorationSet.empty;
+    if (differs) {
+      const sets: unknown[] = [];
+      for (let k = 0; k < b.length; k++) if (b[k]!.children[bt[k]!] === newOffset) sets.push(b[k]!.children[bt[k]! + 2]);
+      if (sets.length === 1) inner = sets[0];
+      else if (sets.length > 1) inner = new ((innerDeco as object).constructor as GroupConstructor)(sets);
+      changed.push({ index: i, inner });
+    }
+    // Past this block; a set that starts inside a block is not one of the blocks' own.
+    if (!pastBlock(a, at, oldOffset, (oldOffset += before[i]!.nodeSize)) || !pastBlock(b, bt, newOffset, (newOffset += node.nodeSize))) return null;
   }
+  for (let k = 0; k < a.length; k++) if (at[k]! < a[k]!.children.length) return null;
+  for (let k = 0; k < b.length; k++) if (bt[k]! < b[k]!.children.length) return null;
   return changed;
+}
+
+/** Moves each member's place past the block from `start` to `end`; false if a set starts inside it. */
+function pastBlock(members: DecoSetLike[], places: number[], start: number, end: number): boolean {
+  for (let k = 0; k < members.length; k++) {
+    const list = members[k]!.children;
+    if (list[places[k]!] === start) places[k]! += 3;
+    if (places[k]! < list.length && (list[places[k]!] as number) < end) return false;
+  }
+  return true;
 }
 
 const fastUpdates = new WeakSet<object>();
 
 /**
- * The document's view of a windowed document updates only the block an edit changed, when no
- * other block changed, was damaged or got other decorations (a key typed into a block), instead
- * of going over every top-level block of the scene; anything else takes the editor's own update.
+ * The document's view of a windowed document updates only the blocks an update changed (the
+ * block a key was typed into, the blocks whose marks a check changed) when no other block changed,
+ * was damaged or got other decorations, instead of going over every top-level block of the scene;
+ * anything else takes the editor's own update.
  */
-function updateOneChangedBlock(view: EditorView): void {
+function updateChangedBlocks(view: EditorView): void {
   const docView = (view as unknown as { docView?: DocViewLike }).docView;
   if (!docView || fastUpdates.has(docView)) return;
   fastUpdates.add(docView);
   const full = docView.updateInner;
   docView.updateInner = function (this: DocViewLike, node, outerDeco, innerDeco, editorView, pos) {
-    if (windowedDocumentKey.getState(editorView.state)?.active && !editorView.composing && (this.damage & ~CHILD) === 0 && this.contentDOM) {
-      const index = oneChangedBlock(this.node, node);
-      const desc = index >= 0 && this.children.length === node.childCount ? this.children[index] : undefined;
-      if (desc && desc.node === this.node.child(index) && this.children.every((d, i) => i === index || d.damage === 0)) {
-        let offset = 0;
-        for (let i = 0; i < index; i++) offset += node.child(i).nodeSize;
-        const block = node.child(index);
-        if (sameDecorationsBeside(this.innerDeco, innerDeco, offset, desc.node.nodeSize, block.nodeSize)) {
-          const dom = desc.dom;
-          const inner = (innerDeco as DecoSetLike).forChild ? (innerDeco as DecoSetLike).forChild(offset, block) : DecorationSet.empty;
-          if (desc.update(block, [], inner, editorView, offset)) {
-            if (desc.dom !== dom && dom.parentNode === this.contentDOM) this.contentDOM.replaceChild(desc.dom, dom);
-            this.updateOuterDeco(outerDeco);
-            this.node = node;
-            this.innerDeco = innerDeco;
-            this.damage = 0;
-            return;
-          }
-        }
-      }
+    const blocks =
+      windowedDocumentKey.getState(editorView.state)?.active && !editorView.composing && (this.damage & ~CHILD) === 0 && this.contentDOM
+        ? changedBlocks(this, node, innerDeco)
+        : null;
+    if (blocks && updateBlocks(this, node, blocks, editorView)) {
+      this.updateOuterDeco(outerDeco);
+      this.node = node;
+      this.innerDeco = innerDeco;
+      this.damage = 0;
+      return;
     }
     full.call(this, node, outerDeco, innerDeco, editorView, pos);
   };
 }
 
+/** Updates each of `blocks` in place; false at the first that cannot be (the editor's update then does the rest). */
+function updateBlocks(docView: DocViewLike, node: PMNode, blocks: ChangedBlock[], view: EditorView): boolean {
+  const contentDOM = docView.contentDOM!;
+  for (const { index, inner } of blocks) {
+    const desc = docView.children[index]!;
+    const dom = desc.dom;
+    if (!desc.update(node.child(index), [], inner, view)) return false;
+    if (desc.dom !== dom && dom.parentNode === contentDOM) contentDOM.replaceChild(desc.dom, dom);
+  }
+  return true;
+}
+
 // The node views each editor had before a windowed document came.
 const plainViews = new WeakMap<EditorView, EditorView["props"]["nodeViews"]>();
+
+/**
+ * The first key in a freshly shown windowed document runs code the page has not run on a document
+ * of its length: the check of which blocks changed, the plug-ins' steps over its blocks, the
+ * lookups between the page and positions. One piece per turn after a paint, each on a throwaway
+ * copy or reading only, so that the first key finds that code compiled; a change of the document
+ * ends it (the author is typing).
+ */
+function warmUpTyping(view: EditorView): void {
+  const doc = view.state.doc;
+  const live = () => !view.isDestroyed && view.state.doc === doc;
+  const steps: (() => void)[] = [
+    () => {
+      const docView = (view as unknown as { docView?: DocViewLike }).docView;
+      const deco = docView?.innerDeco;
+      for (let i = 0; docView && i < 3; i++) changedBlocks(docView, docView.node, deco);
+    },
+    // A letter and a space typed at the caret, into states thrown away.
+    () => void view.state.apply(view.state.tr.insertText("q")),
+    () => void view.state.apply(view.state.tr.insertText(" ")),
+    () => {
+      const { head } = view.state.selection;
+      const { node, offset } = view.domAtPos(head);
+      view.posAtDOM(node, offset);
+      view.coordsAtPos(head);
+    },
+  ];
+  let at = 0;
+  const next = () => {
+    if (!live() || at >= steps.length) return;
+    try {
+      steps[at++]!();
+    } catch {
+      return;
+    }
+    afterPaintTask(next);
+  };
+  afterPaintTask(next);
+}
 
 /** Puts a fresh state into the view, with the windowed block views when its document is windowed. */
 export function installState(view: EditorView, state: EditorState): void {
@@ -475,7 +547,7 @@ export function installState(view: EditorView, state: EditorState): void {
     const updateState = view.updateState.bind(view);
     view.updateState = (next: EditorState) => {
       markTurned(view, next);
-      updateOneChangedBlock(view);
+      updateChangedBlocks(view);
       updateState(next);
     };
   }
@@ -484,4 +556,5 @@ export function installState(view: EditorView, state: EditorState): void {
   const nodeViews = windowed ? { ...windowedNodeViews(state.schema), ...plain } : plain;
   if (nodeViews === view.props.nodeViews) view.updateState(state);
   else view.update({ ...view.props, state, nodeViews });
+  if (windowed) warmUpTyping(view);
 }

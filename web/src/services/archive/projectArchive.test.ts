@@ -1,11 +1,12 @@
 import JSZip from "jszip";
-import { beforeEach, describe, expect, it } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createFakeFs, type FakeFs } from "../project/fakeFs";
 import { createFileSystem } from "../project/fileSystem";
 import { archiveSlug, backupTimestamp, createProjectArchive } from "./projectArchive";
 import { withDeclaredSize, zipOf } from "./zipFixtures";
 import { MB } from "./zipLimits";
+import { TYPING_IDLE_MS, noteTypedKey } from "../../utils/typingGap";
 
 const enc = new TextEncoder();
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff, 0xfe, 0x80, 0x00]);
@@ -187,6 +188,28 @@ describe("automatic backups", () => {
     expect(early).toHaveLength(3);
     expect(late).toHaveLength(3);
     expect(late.every((p) => p > "/bk/novel_backup_2024-03-05_11-00-01")).toBe(true);
+  });
+
+  it("reads the project's files in gaps of the typing, and packs them all", async () => {
+    const reads = () => fake.calls.filter((c) => c.op === "readFile");
+    const whole = await backupOf("/home/w/novel", "Novel");
+    const first = whole.ok ? fake.files.get(whole.path) : undefined;
+    fake.calls.length = 0;
+    vi.useFakeTimers();
+    try {
+      noteTypedKey();
+      clock = new Date(Date.UTC(2024, 2, 5, 14, 23, 0));
+      const backup = backupOf("/home/w/novel", "Novel");
+      await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS / 2);
+      expect(reads()).toEqual([]);
+      await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS);
+      const r = await backup;
+      expect(r.ok).toBe(true);
+      if (r.ok) expect(fake.files.get(r.path)).toEqual(first);
+    } finally {
+      vi.useRealTimers();
+    }
+    expect(reads().map((c) => c.path)).toEqual(["/home/w/novel/assets/covers/final-cover.png", "/home/w/novel/content/body/chapter/001--scene.md", "/home/w/novel/project.json"]);
   });
 
   it("reports a failed write without raising", async () => {

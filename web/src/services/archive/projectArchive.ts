@@ -6,6 +6,7 @@ import * as platformDialog from "../../platform/dialog";
 import * as platformFs from "../../platform/fs";
 import { errorMessage } from "../../platform/errors";
 import { withDialogCursor } from "../../utils/dialogCursor";
+import { typingGap } from "../../utils/typingGap";
 import { type FileSystem, type FsApi, fileSystem, normalizePath, stripBom } from "../project/fileSystem";
 import { LOCK_FILE_NAME, PROJECT_FILE_NAME } from "../project/format";
 import { MB, type ZipLimits, openBoundedZip } from "./zipLimits";
@@ -92,6 +93,8 @@ export function createProjectArchive({ api, fs, dialogs, now = () => new Date(),
         zip.file(`${name}/`, null, { dir: true, date: ARCHIVE_ENTRY_DATE });
         await pack(zip, path, `${name}/`);
       } else {
+        // A long file's answer holds the program's thread that hands the page its keys: asked in a gap of the typing.
+        await typingGap();
         zip.file(name, await api.readFile(path), { binary: true, date: ARCHIVE_ENTRY_DATE });
       }
     }
