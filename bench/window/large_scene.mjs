@@ -8,10 +8,12 @@
 // from the menu (from the request to the file on disk, saved). The autosave runs while typing, as
 // for the author, and its cost falls on the keys it holds up. Asserts that every typed key is in
 // the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
-// BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below.
+// BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
+// (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { createReadStream, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { createInterface } from 'node:readline';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox, menu, sandboxPrograms } from '../../tests/e2e/lib/app.mjs';
 import { RUNS, corpusParagraphs, spread, stats } from './lib.mjs';
@@ -95,7 +97,8 @@ const PROFILE_SCRIPT = `
   handler.postMessage = (message) => {
     const start = performance.now();
     try { return post(message); } finally {
-      window.__profAdd(message.startsWith('piece ') ? 'channel: post a piece' : message.length > 262144 ? 'channel: post a long message' : 'channel: post', start);
+      const cmd = /^\{"cmd":"([^"]*)"/.exec(message.slice(0, 200))?.[1] ?? '';
+      window.__profAdd(message.startsWith('piece ') ? 'channel: post a piece' : message.length > 262144 ? 'channel: post a long message ' + cmd : 'channel: post ' + cmd, start);
     }
   };
   const stringify = JSON.stringify;
@@ -160,6 +163,56 @@ const PLUGIN_PROFILE_SCRIPT = `
   pluginView.pluginViews.forEach((pv, i) => { if (pv.update) pv.update = timed('plugin view update: ' + i + ' ' + (pv.constructor?.name ?? ''), pv.update, pv); });
   const emit = pluginEditor.emit.bind(pluginEditor);
   pluginEditor.emit = (event, ...args) => { const start = performance.now(); try { return emit(event, ...args); } finally { if (performance.now() - start >= 0.5) window.__profAdd('editor listeners: ' + event, start); } };`;
+
+// BENCH_PROFILE=1, the first keys on their own: the stamps of each key's way from its keydown (the
+// keydown's handlers, the engine's insertion of the character up to the editor's read of the
+// change, that read, the dispatch, the input event, the next frames), to tell a first key's costs.
+const FIRST_KEYS_SCRIPT = `
+  window.__firstKeys = [];
+  const firstView = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  let firstKey = null;
+  firstView.dom.addEventListener('keydown', () => {
+    if (window.__firstKeys.length >= 20) { firstKey = null; return; }
+    firstKey = { keydown: performance.now() };
+    window.__firstKeys.push(firstKey);
+  }, true);
+  document.addEventListener('keydown', () => { if (firstKey && firstKey.handled === undefined) firstKey.handled = performance.now(); });
+  firstView.dom.addEventListener('input', () => { if (firstKey && firstKey.input === undefined) firstKey.input = performance.now(); }, true);
+  const observer = firstView.domObserver;
+  const flush = observer.flush.bind(observer);
+  observer.flush = (...args) => {
+    const start = performance.now();
+    const before = firstView.state.doc;
+    try { return flush(...args); } finally { if (firstKey && firstKey.flush === undefined && firstView.state.doc !== before) firstKey.flush = [start, performance.now()]; }
+  };
+  const firstDispatch = firstView.dispatch;
+  firstView.dispatch = (tr) => {
+    const start = performance.now();
+    const result = firstDispatch(tr);
+    if (tr.docChanged && firstKey && firstKey.dispatch === undefined) {
+      const key = firstKey;
+      key.dispatch = [start, performance.now()];
+      requestAnimationFrame(() => { key.frame = performance.now(); setTimeout(() => { key.after = performance.now(); }, 0); });
+    }
+    return result;
+  };`;
+
+/** The first keys' stamps, from each key's keydown (ms). */
+function firstKeysReport(keys, prof, tasks) {
+  const at = (k, t) => (t === undefined ? '-' : (t - k.keydown).toFixed(1));
+  // What the page ran in the 1.5 s before the first key.
+  const first = keys[0]?.keydown ?? 0;
+  const before = [...prof.filter(([n]) => !n.startsWith('key:')), ...tasks.map(([n, s0, d]) => ['task ' + n, s0, d])]
+    .filter(([, s0, d]) => s0 + d >= first - 1500 && s0 <= first && d >= 3).sort((x, y) => x[1] - y[1])
+    .map(([n, s0, d]) => `${n} ${(s0 - first).toFixed(0)}+${d.toFixed(0)}`);
+  return `before the first key: ${before.join(', ') || 'nothing timed'}\n` + keys.map((k, i) => `first key ${i}: handled ${at(k, k.handled)} flush ${at(k, k.flush?.[0])}–${at(k, k.flush?.[1])} dispatch ${at(k, k.dispatch?.[0])}–${at(k, k.dispatch?.[1])} input ${at(k, k.input)} frame ${at(k, k.frame)} after ${at(k, k.after)}`).join('\n');
+}
+
+/** BENCH_FIND=term: the find panel open on `term` while typing, its marks in the scene. */
+async function openFind(app, term) {
+  await app.client.executeScript(`const f = window.__proselane.find.getState(); f.open(); f.setSearchTerm(${JSON.stringify(term)});`, []);
+  await app.waitFor('return document.querySelectorAll(".search-match, .search-match-active").length > 0', 60_000);
+}
 
 /** Each key over 50 ms with its way through the page and what the page ran meanwhile. */
 function keyReport({ keys, longTasks, entryTypes, prof, stalls, origin }, sent, latencies) {
@@ -288,6 +341,86 @@ async function pageTasks(app, sent, latencies) {
   return [taskReport({ ...page, keys }), `keys over 50 ms: ${slow.length}`, ...slow].join('\n');
 }
 
+// BENCH_PROFILE=1: the program's own output, each line stamped on arrival (the wall clock, as
+// the keys' times): the main loop's long turns and key presses (PROSELANE_PROFILE_LOOP=1, lines
+// "[loop] at T …" stamped by the program itself) and, with BENCH_GC=1, JavaScriptCore's
+// collections (JSC_logGC), to find what held a key that came late to the page.
+function programOutput() {
+  const dir = mkdtempSync(path.join(sandbox.dir, 'out-'));
+  const fifo = path.join(dir, 'output');
+  spawnSync('mkfifo', [fifo]);
+  const lines = [];
+  const input = createReadStream(fifo);
+  const reader = createInterface({ input });
+  reader.on('line', (line) => lines.push([Date.now(), line]));
+  // A helper the program started (the keyring daemon) may keep the pipe open after it quits.
+  const close = () => {
+    reader.close();
+    input.destroy();
+  };
+  return { fifo, lines, close };
+}
+
+/** The main loop's turns and JavaScriptCore's pauses that overlap each key over 50 ms. */
+function nativeReport(lines, sent, latencies) {
+  const turns = [];
+  const presses = [];
+  const pauses = [];
+  const requests = [];
+  for (const [stamp, line] of lines) {
+    const turn = /^\[loop\] at ([\d.]+) turn ([\d.]+) ms: (.*)$/.exec(line);
+    if (turn) turns.push([Number(turn[1]), Number(turn[2]), turn[3]]);
+    const press = /^\[loop\] at ([\d.]+) key press/.exec(line);
+    if (press) presses.push(Number(press[1]));
+    // A collection's end: its pause (p=) ends at about the line's arrival.
+    const gc = /GC<(0x[0-9a-f]+)>: .*p=([\d.]+)ms \(max [\d.]+\), cycle ([\d.]+)ms END/.exec(line);
+    if (gc) pauses.push([stamp - Number(gc[3]), Number(gc[3]), Number(gc[2]), gc[1]]);
+    // What set a collection off: the bytes allocated since the last, small objects and large ones (long strings, arrays).
+    const asked = /Requesting GC because bytes allocated this cycle: (\d+) exceed bytes allowed: (\d+) normal bytes: (\d+) oversized bytes: (\d+)/.exec(line);
+    if (asked) requests.push([stamp, Number(asked[3]), Number(asked[4])]);
+  }
+  // The typing only: from the first key sent to the last one in.
+  const from = sent[0] - 100;
+  const to = sent.at(-1) + (latencies.at(-1) ?? 0) + 100;
+  const typing = (list) => list.filter(([at, ms]) => at + ms >= from && at <= to);
+  turns.splice(0, turns.length, ...typing(turns));
+  pauses.splice(0, pauses.length, ...typing(pauses));
+  const asked = requests.filter(([at]) => at >= from && at <= to);
+  const mb = (n) => (n / 1048576).toFixed(0);
+  const askedLine = `collections asked for by allocation while typing: ${asked.length}, after ${mb(asked.reduce((t, r) => t + r[1], 0))} MB of small objects and ${mb(asked.reduce((t, r) => t + r[2], 0))} MB of large ones`;
+  const heaps = new Map();
+  for (const [, , p, heap] of pauses) {
+    const e = heaps.get(heap) ?? { n: 0, pause: 0, max: 0, over8: 0 };
+    e.n += 1; e.pause += p; e.max = Math.max(e.max, p); if (p >= 8) e.over8 += 1;
+    heaps.set(heap, e);
+  }
+  const out = [`native, while typing: ${turns.length} main-loop turns over 8 ms (${turns.reduce((t, x) => t + x[1], 0).toFixed(0)} ms), ${presses.length} key presses seen by the loop, ${pauses.length} collections (${pauses.filter((p) => p[2] >= 8).length} pausing >= 8 ms)`];
+  const by = new Map();
+  for (const [, ms, what] of turns) {
+    const top = what.split(',')[0].replace(/ x\d+ [\d.]+ ms$/, '').trim();
+    const e = by.get(top) ?? { n: 0, ms: 0, max: 0 };
+    e.n += 1; e.ms += ms; e.max = Math.max(e.max, ms);
+    by.set(top, e);
+  }
+  for (const [top, e] of [...by].sort((a, b) => b[1].ms - a[1].ms)) out.push(`  turns led by ${top}: ${e.n}, ${e.ms.toFixed(0)} ms, max ${e.max.toFixed(0)}`);
+  out.push(`  ${askedLine}`);
+  for (const [heap, e] of [...heaps].sort((a, b) => b[1].pause - a[1].pause)) out.push(`  collections of heap ${heap}: ${e.n}, paused ${e.pause.toFixed(0)} ms, max ${e.max.toFixed(0)}, ${e.over8} of 8 ms or more`);
+  for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key: ${ms.toFixed(0)} ms (${what.slice(0, 200)})`);
+  const causes = { 'main loop': 0, collection: 0, neither: 0 };
+  for (const [k, t] of sent.entries()) {
+    if (!(latencies[k] > 50)) continue;
+    const end = t + latencies[k];
+    const press = presses.find((p) => p >= t - 5 && p <= end);
+    const inTurns = turns.filter(([at, ms]) => at < end && at + ms > t).map(([at, ms, what]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} (${what.slice(0, 160)})`);
+    const inGc = pauses.filter(([at, ms]) => at < end && at + ms > t - 20).map(([at, ms, p, heap]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} pause ${p.toFixed(0)} ${heap}`);
+    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms: the loop had it at ${press === undefined ? '-' : (press - t).toFixed(0)}; turns ${inTurns.join('; ') || 'none'}; collections ${inGc.join('; ') || 'none'}`);
+    const loopLate = press !== undefined && press - t > 20;
+    causes[loopLate ? 'main loop' : inGc.some((g) => Number(g.split('pause ')[1].split(' ')[0]) >= 8) ? 'collection' : 'neither'] += 1;
+  }
+  out.push(`slow keys by the native side: ${Object.entries(causes).map(([n, c]) => `${n} ${c}`).join(', ')}`);
+  return out.join('\n');
+}
+
 /** Paragraphs of the corpus, over and over, to about `mb` MB. */
 function prose(mb) {
   const body = [];
@@ -345,7 +478,9 @@ for (let run = 1; run <= RUNS; run++) {
     writeProject(mb);
     const sceneFile = path.join(projectDir, 'content/body', chapterOf(mb), '001--scene.md');
     const qsBefore = (readFileSync(sceneFile, 'utf8').match(/q/g) ?? []).length;
-    const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+    const output = PROFILE ? programOutput() : null;
+    const profileEnv = PROFILE ? { PROSELANE_PROFILE_LOOP: '1', ...(process.env.BENCH_GC === '1' ? { JSC_logGC: '1' } : {}) } : {};
+    const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1', ...profileEnv }, { sandbox, ...(output ? { output: output.fifo } : {}) });
     try {
       await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
       await app.client.setTimeouts(undefined, undefined, 600_000);
@@ -383,6 +518,7 @@ for (let run = 1; run <= RUNS; run++) {
       );
       if (opened.failure) throw new Error(opened.failure);
 
+      if (process.env.BENCH_FIND) await openFind(app, process.env.BENCH_FIND);
       // The caret in the middle of the scene, and the page's clock on the changes.
       await app.client.executeScript(
         `const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
@@ -396,9 +532,10 @@ for (let run = 1; run <= RUNS; run++) {
       );
       if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(TASKS_SCRIPT, []);
+      if (PROFILE) await app.client.executeScript(FIRST_KEYS_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
-      await sleep(500);
+      await sleep(Number(process.env.BENCH_FIRST_WAIT ?? 500));
       const size0 = await app.client.executeScript('window.__changes = []; return window.__proselane && document.querySelector(\'[data-editor-scroll] .ProseMirror\').editor.state.doc.content.size', []);
 
       const sent = [];
@@ -419,12 +556,15 @@ for (let run = 1; run <= RUNS; run++) {
       });
       assert.ok(latencies.every(Number.isFinite), `every key changed the document (${changes.length} changes for ${sent.length} keys; ${JSON.stringify(latencies.map((l) => Math.round(l)))})`);
       if (process.env.BENCH_VERBOSE) console.log(`latencies (ms): ${latencies.map((l) => Math.round(l)).join(' ')}`);
+      if (process.env.BENCH_MISS) { const o = await app.client.executeScript('return performance.timeOrigin', []); const m = await app.client.executeScript('return window.__fastMiss ?? []', []); for (const e of m) console.log('miss', (e.t + o - sent[0]).toFixed(0), JSON.stringify(e)); }
       const typed = sent.length - Math.floor(sent.length / 6);
       if (PROFILE) {
         const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
         console.log(profileReport(page));
+        console.log(firstKeysReport(await app.client.executeScript('return window.__firstKeys', []), page.prof, await app.client.executeScript('return window.__tasks.filter((t) => t[2] >= 3).map(([n, s, d]) => [n, s, d])', [])));
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         console.log(await pageTasks(app, sent, latencies));
+        console.log(nativeReport(output.lines, sent, latencies));
         // What the page did in the second before each key that waited over 300 ms.
         for (const [k, t] of sent.entries()) {
           if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;
@@ -434,6 +574,31 @@ for (let run = 1; run <= RUNS; run++) {
         }
       }
 
+      if (PROFILE) {
+        // A pause in the typing: the spell checker's feed after it (its store's steps, timed by the profile).
+        const pauseAt = await app.client.executeScript('return performance.now()', []);
+        await sleep(1500);
+        const fed = (await app.client.executeScript('return window.__prof', [])).filter(([n, s0]) => n.startsWith('spellCheck.') && s0 >= pauseAt);
+        console.log(`the spell checker's feed after a pause: ${fed.map(([n, , d]) => `${n} ${d.toFixed(1)} ms`).join(', ') || 'nothing over 1 ms'}`);
+        // The store's step alone: the checked paragraphs kept as after a letter typed into the middle one, five times, the state put back after.
+        const kept = await app.client.executeScript(
+          `const store = window.__proselane.spellCheck;
+           const state = store.getState();
+           const keys = [...state._checkedHashes.keys()];
+           const mid = Math.floor(keys.length / 2);
+           const times = [];
+           for (let round = 0; round < 5; round++) {
+             const pairs = [];
+             keys.forEach((k, i) => { if (i !== mid) pairs.push([k, String(Number(k) + (i > mid ? round + 1 : 0))]); });
+             store.setState({ misspelledWords: state.misspelledWords, _checkedHashes: state._checkedHashes });
+             const start = performance.now();
+             store.getState().keepParagraphs(pairs);
+             times.push(performance.now() - start);
+           }
+           store.setState({ misspelledWords: state.misspelledWords, _checkedHashes: state._checkedHashes });
+           return { n: keys.length, findings: state.misspelledWords.size, times };`, []);
+        console.log(`keepParagraphs of ${kept.n - 1} paragraphs (${kept.findings} with findings): ${kept.times.map((t) => t.toFixed(1)).join(' ')} ms`);
+      }
       const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
       const savePageStart = PROFILE ? await app.client.executeScript('return performance.now()', []) : 0;
       const saveStart = Date.now();
@@ -461,6 +626,7 @@ for (let run = 1; run <= RUNS; run++) {
       console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); save ${save} ms`);
     } finally {
       await app.quit();
+      output?.close();
     }
   }
 }
@@ -474,3 +640,5 @@ for (const mb of sizes) {
   console.log(`  ${mb} MB scene: key max ${spread(f.max)}`);
   console.log(`  ${mb} MB scene: save ${spread(f.save)}`);
 }
+// The pipes of the program's output may be held open by helpers it started: the figures are out.
+if (PROFILE) process.exit(0);

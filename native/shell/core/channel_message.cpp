@@ -1,5 +1,7 @@
 #include "core/channel_message.h"
 
+#include "core/loop_profile.h"
+
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -281,6 +283,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
           auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text));
           text->clear();
           run_on_main([weak, decoded] {
+            LoopNote note("long message decoded, routed");
             auto self = weak.lock();
             if (!self) return;
             self->queue.front().decoded = std::move(*decoded);

@@ -20,6 +20,7 @@
 #include "core/bridge_script.h"
 #include "core/channel_message.h"
 #include "core/drop.h"
+#include "core/loop_profile.h"
 #include "core/menu.h"
 #include "core/modules.h"
 #include "core/rendering.h"
@@ -115,6 +116,10 @@ class ChannelReply final : public Reply, public std::enable_shared_from_this<Cha
     run_on_main([self, text = std::move(text)] { send_text(self->reply_, self->ctx_, text); });
   }
   static void send_text(WebKitScriptMessageReply* reply, JSCContext* ctx, const std::string& text) {
+    std::optional<LoopNote> note;
+    if (loop_profile_on())
+      note.emplace(text.size() < 65536 ? std::string("reply to the page")
+                                       : fmt::format("reply of {} KB to the page", text.size() >> 10));
     JSCValue* v = jsc_value_new_string(ctx, text.c_str());
     webkit_script_message_reply_return_value(reply, v);
     g_object_unref(v);
@@ -317,6 +322,8 @@ class GtkApp final : public App, public Runner {
   void on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply);
   // A message of w's page, decoded, in the page's order.
   void route(WebWindow& w, std::expected<ChannelMessage, std::string> msg, CallOrigin origin, ReplyPtr reply) {
+    std::optional<LoopNote> note;
+    if (loop_profile_on()) note.emplace("bridge call " + (msg ? msg->cmd : std::string("(refused)")));
     ChannelTargets to{*this, b_.permissions_, w.listened, [this](std::unique_ptr<Invocation> inv) {
                         pending_.push_back(std::move(inv));
                         pump_commands();
@@ -510,6 +517,19 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
                      return static_cast<WebWindow*>(self)->on_key_press(event);
                    }),
                    this);
+  if (loop_profile_on()) {
+    static std::int64_t draw_start = 0;
+    g_signal_connect(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                       draw_start = g_get_monotonic_time();
+                       return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect_after(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) -> gboolean {
+                             loop_profile_add("window draw", g_get_monotonic_time() - draw_start);
+                             return FALSE;
+                           }),
+                           nullptr);
+  }
   g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      auto* w = static_cast<WebWindow*>(self);
                      if (w->app_.page_listens(w->config_.label, "hostkit://close-requested")) {
@@ -661,6 +681,7 @@ void GtkApp::install_menu(WebWindow& w) {
 }
 
 void GtkApp::on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply) {
+  LoopNote note("bridge message");
   auto r = std::make_shared<ChannelReply>(reply, jsc_value_get_context(value));
   try {
     if (!jsc_value_is_string(value)) {
@@ -686,12 +707,15 @@ void GtkApp::pump_commands() {
   while (!command_busy_ && !pending_.empty()) {
     std::unique_ptr<Invocation> inv = std::move(pending_.front());
     pending_.pop_front();
+    std::optional<LoopNote> note;
+    if (loop_profile_on()) note.emplace("program command " + inv->name());
     if (!start_program_command(b_.handler_, *inv)) continue;
     command_busy_ = true;
     std::shared_ptr<Invocation> shared(inv.release());
     run_async([this, shared] {
       Invocation::Outcome out = run_deferred_work(*shared);
       run_on_main([this, shared, out = std::move(out)]() mutable {
+        LoopNote note("program command answered");
         if (out.ok)
           shared->resolve(std::move(out.value));
         else
@@ -755,6 +779,7 @@ void GtkApp::serve_asset(WebKitURISchemeRequest* request) {
 
 std::expected<void, std::string> GtkApp::init() {
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
+  loop_profile_start();
 
   // The page's own storage is data, not cache: a cache cleaner must never take it.
   std::string local = directory("appLocalData");

@@ -6,6 +6,7 @@
 
 #include <glib.h>
 
+#include "core/loop_profile.h"
 #include "hostkit.h"
 
 namespace hostkit {
@@ -61,6 +62,7 @@ WorkerPool& pool() {
 
 gboolean run_once(gpointer data) {
   auto* fn = static_cast<std::function<void()>*>(data);
+  LoopNote note("main-thread callback");
   (*fn)();
   delete fn;
   return G_SOURCE_REMOVE;

@@ -1,0 +1,126 @@
+// The main loop's profile: turns over 8 ms and the key presses, on stderr.
+#include "core/loop_profile.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <fmt/format.h>
+
+namespace hostkit {
+namespace {
+
+constexpr std::int64_t kReportOverUs = 8000;
+
+bool g_on = false;
+GPollFunc g_poll = nullptr;
+std::int64_t g_turn_start = 0;  // monotonic µs; 0 before the first poll returned
+std::vector<LoopPart> g_parts;
+// The time of the notes open inside the innermost open note, taken off its own.
+std::vector<std::int64_t> g_inner;
+
+double wall_ms() { return double(g_get_real_time()) / 1000.0; }
+
+void add_part(std::string_view what, std::int64_t us) {
+  for (auto& p : g_parts)
+    if (p.what == what) {
+      p.us += us;
+      ++p.count;
+      return;
+    }
+  g_parts.push_back(LoopPart{std::string(what), us, 1});
+}
+
+gint timed_poll(GPollFD* fds, guint nfds, gint timeout) {
+  std::int64_t now = g_get_monotonic_time();
+  if (g_turn_start != 0 && now - g_turn_start > kReportOverUs) {
+    double at = wall_ms() - double(now - g_turn_start) / 1000.0;
+    std::string line = loop_turn_report(at, now - g_turn_start, g_parts);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+  g_parts.clear();
+  gint r = g_poll(fds, nfds, timeout);
+  g_turn_start = g_get_monotonic_time();
+  return r;
+}
+
+const char* event_name(GdkEventType type) {
+  switch (type) {
+    case GDK_KEY_PRESS: return "GDK key press";
+    case GDK_KEY_RELEASE: return "GDK key release";
+    case GDK_MOTION_NOTIFY: return "GDK motion";
+    case GDK_BUTTON_PRESS: case GDK_BUTTON_RELEASE: return "GDK button";
+    case GDK_CONFIGURE: return "GDK configure";
+    case GDK_EXPOSE: return "GDK expose";
+    case GDK_FOCUS_CHANGE: return "GDK focus";
+    case GDK_PROPERTY_NOTIFY: return "GDK property";
+    default: return "GDK other event";
+  }
+}
+
+void on_event(GdkEvent* event, gpointer) {
+  if (event->type == GDK_KEY_PRESS) {
+    const char* name = gdk_keyval_name(event->key.keyval);
+    std::string line = fmt::format("[loop] at {:.1f} key press {} (X time {})\n", wall_ms(), name ? name : "?",
+                                   event->key.time);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+  }
+  LoopNote note(event_name(event->type));
+  gtk_main_do_event(event);
+}
+
+}  // namespace
+
+std::string loop_turn_report(double at_ms, std::int64_t turn_us, const std::vector<LoopPart>& parts) {
+  std::vector<LoopPart> sorted = parts;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const LoopPart& a, const LoopPart& b) { return a.us > b.us; });
+  std::int64_t named = 0;
+  std::string out = fmt::format("[loop] at {:.1f} turn {:.1f} ms:", at_ms, double(turn_us) / 1000.0);
+  for (const auto& p : sorted) {
+    named += p.us;
+    out += fmt::format(" {} x{} {:.1f} ms,", p.what, p.count, double(p.us) / 1000.0);
+  }
+  out += fmt::format(" the rest {:.1f} ms\n", double(std::max<std::int64_t>(0, turn_us - named)) / 1000.0);
+  return out;
+}
+
+void loop_profile_start() {
+  const char* v = std::getenv("PROSELANE_PROFILE_LOOP");
+  if (g_on || !v || std::strcmp(v, "1") != 0) return;
+  g_on = true;
+  GMainContext* ctx = g_main_context_default();
+  g_poll = g_main_context_get_poll_func(ctx);
+  g_main_context_set_poll_func(ctx, timed_poll);
+  gdk_event_handler_set(on_event, nullptr, nullptr);
+}
+
+bool loop_profile_on() { return g_on; }
+
+void loop_profile_add(std::string_view what, std::int64_t us) {
+  if (!g_on) return;
+  if (!g_inner.empty()) g_inner.back() += us;
+  add_part(what, us);
+}
+
+LoopNote::LoopNote(std::string_view what) {
+  if (!g_on) return;
+  start_ = g_get_monotonic_time();
+  what_ = what;
+  g_inner.push_back(0);
+}
+
+// A note's part is its own time, without the notes inside it.
+LoopNote::~LoopNote() {
+  if (!g_on || start_ == 0) return;
+  std::int64_t all = g_get_monotonic_time() - start_;
+  std::int64_t inner = g_inner.back();
+  g_inner.pop_back();
+  if (!g_inner.empty()) g_inner.back() += all;
+  add_part(what_, all - inner);
+}
+
+}  // namespace hostkit

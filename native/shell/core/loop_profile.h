@@ -1,0 +1,42 @@
+// PROSELANE_PROFILE_LOOP=1: every turn of the main loop over 8 ms is written to stderr with the
+// work that ran in it (bridge messages, main-thread callbacks, GDK events, frame paints) and each
+// key press the loop handled, stamped on the wall clock (ms since the epoch).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace hostkit {
+
+// Installs the poll wrapper and the GDK event hook when the environment asks; after gtk_init.
+void loop_profile_start();
+bool loop_profile_on();
+
+// Adds a part timed by hand (µs from g_get_monotonic_time) to the current turn.
+void loop_profile_add(std::string_view what, std::int64_t us);
+
+// Times its scope as a part of the current turn, without the notes inside it (nothing when the
+// profile is off).
+class LoopNote {
+ public:
+  explicit LoopNote(std::string_view what);
+  LoopNote(const LoopNote&) = delete;
+  LoopNote& operator=(const LoopNote&) = delete;
+  ~LoopNote();
+
+ private:
+  std::int64_t start_ = 0;
+  std::string what_;
+};
+
+// The report of one turn: its parts summed by name, largest first, and the unnamed rest.
+struct LoopPart {
+  std::string what;
+  std::int64_t us = 0;
+  int count = 0;
+};
+std::string loop_turn_report(double wall_ms, std::int64_t turn_us, const std::vector<LoopPart>& parts);
+
+}  // namespace hostkit
