@@ -27,10 +27,15 @@ AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
   return tallest;
 }
 
+// The run's regions before `taken` are handed on as frames and stand empty in its state: the
+// checkpoint keeps only those after them, so that one per region does not grow with the
+// regions before it.
 struct Checkpoint {
   GridRun run;
   GridRegionReads reads;
   std::size_t taken = 0;  // the frames final at this state
+  // The regions finished at this state.
+  std::size_t finished() const { return taken + run.s.finished_frames.size(); }
 };
 
 class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
@@ -55,11 +60,11 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
         break;
       }
       const std::size_t region = run_.s.finished_frames.size();
-      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
+      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->finished() < region)) {
         reads_.far = std::max(reads_.far, region);
         // A resumed grid takes the backlog of its own regions, so the state keeps none.
         RegionHeights backlog = std::move(run_.s.regions.backlog);
-        auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
+        auto c = std::make_shared<Checkpoint>(Checkpoint{state_after_taken(), reads_, out_.size()});
         run_.s.regions.backlog = std::move(backlog);
         c->run.s.reads = nullptr;
         grid_row_pieces_kept(c->run.s);
@@ -87,10 +92,13 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     const std::size_t alike = flow::regions_read_alike_count(regions, regions_);
     return resume_latest(
         regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
-        [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
+        [](const Checkpoint& c) { return c.finished(); },
         [&](const Checkpoint& c, RegionHeights backlog) {
           auto next = std::make_unique<GridSession>(grid_, regions);
           next->run_ = c.run;
+          GridLayoutState& s = next->run_.s;
+          s.finished_frames.insert(s.finished_frames.begin(), c.taken, Frame{});
+          s.finished_row_lists.insert(s.finished_row_lists.begin(), c.taken, std::vector<RegionRowEntry>{});
           next->reads_ = c.reads;
           next->run_.s.reads = &next->reads_;
           next->run_.s.regions.backlog = std::move(backlog);
@@ -127,6 +135,19 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
       std::vector<RegionRowEntry>().swap(run_.s.finished_row_lists[i]);
       out_.push_back(std::move(f));
     }
+  }
+
+  // A copy of the run without the regions handed on as frames, which stand empty in it.
+  GridRun state_after_taken() {
+    const auto taken = std::ptrdiff_t(out_.size());
+    std::vector<Frame> frames = std::move(run_.s.finished_frames);
+    std::vector<std::vector<RegionRowEntry>> rows = std::move(run_.s.finished_row_lists);
+    GridRun copy = run_;
+    copy.s.finished_frames.assign(frames.begin() + taken, frames.end());
+    copy.s.finished_row_lists.assign(rows.begin() + taken, rows.end());
+    run_.s.finished_frames = std::move(frames);
+    run_.s.finished_row_lists = std::move(rows);
+    return copy;
   }
 
   std::shared_ptr<const ResolvedGrid> grid_;
