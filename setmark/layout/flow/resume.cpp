@@ -219,7 +219,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     lighter->at.work.rest->session.reset();
     c = std::move(lighter);
   }
-  static constexpr std::size_t kRestKeptRegions = 8;
+  static constexpr std::size_t kRestKeptRegions = 32;
 
   // The state of `o`, laid out over the same regions.
   void take(FlowSession&& o) {

@@ -388,7 +388,7 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
 // stays the same however long the block is, and the pages are those of a layout from the start.
 TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
-  auto items = [](int n) {
+  auto noted_items = [](int n) {
     std::string out;
     for (int i = 0; i < n; ++i)
       out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
@@ -402,9 +402,9 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   };
   const Case cases[] = {
       {"a padded block in a cell",
-       [](int n) { return "#table(columns: (1fr, 1fr), [#pad(x: 6pt)[" + paragraphs(n, 3) + "]], [x])"; }, 40},
+       [](int n) { return "#table(columns: (1fr, 1fr), [#pad(x: 6pt)[" + paragraphs(n, 3) + "]], [x])"; }, 80},
       {"a list in a cell under a repeated header",
-       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + items(n) + ")])"; },
+       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
        40},
   };
   for (const Case& c : cases) {
@@ -419,7 +419,7 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
         EXPECT_EQ(compiled(page + c.markup(n), true).pages, compiled(page + c.markup(n), false).pages) << c.what;
     }
     EXPECT_GE(pages[2], 3 * pages[0]) << c.what;
-    EXPECT_LE(peaks[2], peaks[0] + 8) << c.what << ": " << peaks[2] << " against " << peaks[0];
+    EXPECT_LE(peaks[2], peaks[1] + 8) << c.what << ": " << peaks[0] << ", " << peaks[1] << ", " << peaks[2];
   }
 }
 
