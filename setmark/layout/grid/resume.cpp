@@ -4,6 +4,7 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "layout/grid/cellgrid.hpp"
@@ -16,6 +17,8 @@ namespace setmark {
 namespace {
 
 using flow::regions_height_at;
+
+std::atomic<std::uint64_t> g_checkpoint_regions{0};
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
@@ -143,6 +146,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     std::vector<Frame> frames = std::move(run_.s.finished_frames);
     std::vector<std::vector<RegionRowEntry>> rows = std::move(run_.s.finished_row_lists);
     GridRun copy = run_;
+    g_checkpoint_regions.fetch_add(frames.size() - std::size_t(taken), std::memory_order_relaxed);
     copy.s.finished_frames.assign(frames.begin() + taken, frames.end());
     copy.s.finished_row_lists.assign(rows.begin() + taken, rows.end());
     run_.s.finished_frames = std::move(frames);
@@ -157,6 +161,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
 };
 
 }  // namespace
+
+std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
 
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,
