@@ -697,6 +697,21 @@ Hasher128 held_mark(MultiBlockPiece& piece, const LayoutFragment& f, std::size_t
 
 std::size_t rest_marked_frames() { return g_marked_frames.load(std::memory_order_relaxed); }
 
+namespace {
+std::atomic<std::size_t> g_rest_sessions{0}, g_rest_sessions_peak{0};
+}  // namespace
+
+RestSessionCount::RestSessionCount() {
+  const std::size_t alive = g_rest_sessions.fetch_add(1, std::memory_order_relaxed) + 1;
+  std::size_t peak = g_rest_sessions_peak.load(std::memory_order_relaxed);
+  while (peak < alive && !g_rest_sessions_peak.compare_exchange_weak(peak, alive, std::memory_order_relaxed)) {
+  }
+}
+RestSessionCount::~RestSessionCount() { g_rest_sessions.fetch_sub(1, std::memory_order_relaxed); }
+std::size_t rest_sessions_alive() { return g_rest_sessions.load(std::memory_order_relaxed); }
+std::size_t rest_sessions_peak() { return g_rest_sessions_peak.load(std::memory_order_relaxed); }
+void rest_sessions_peak_reset() { g_rest_sessions_peak.store(rest_sessions_alive(), std::memory_order_relaxed); }
+
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions) {

@@ -270,8 +270,16 @@ using FrameFinish = std::function<void(Frame&, FrameSpot)>;
 // first frame waits until a frame with content follows or none does.
 std::unique_ptr<ResumableLayout> resumable_finished(std::unique_ptr<ResumableLayout> inner, FrameFinish finish,
                                                     const RegionSequence& regions, bool empty_first = false);
+// Counts the rest layouts alive, for tests of what flows keep.
+struct RestSessionCount {
+  RestSessionCount();
+  RestSessionCount(const RestSessionCount&) : RestSessionCount() {}
+  RestSessionCount& operator=(const RestSessionCount&) { return *this; }
+  ~RestSessionCount();
+};
 // A resumable layout with the frames it laid out and their marks (`marks[i]` covers the first i).
 struct RestSession {
+  RestSessionCount counted;
   std::unique_ptr<ResumableLayout> layout;
   std::vector<Hasher128> marks;
   // The marks are those of the layout it was resumed from, not yet cut to what it holds alike.
@@ -537,6 +545,10 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
                                           FlowRegionReads* reads = nullptr);
 // How many frames the rests of this process have marked, for tests of their work.
 std::size_t rest_marked_frames();
+// The rest layouts alive, and the most alive at once since the last reset (tests).
+std::size_t rest_sessions_alive();
+std::size_t rest_sessions_peak();
+void rest_sessions_peak_reset();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
 
 // Block layout.

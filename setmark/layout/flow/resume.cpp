@@ -205,16 +205,16 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     }
     return {};
   }
-  // A position some regions back keeps the rest of the block of its widest frame it stands in
-  // without the layout that rest continues: that block's layout is resumed anew at each
-  // region, and a flow going back that far lays it out whole there.
+  // A position some regions back keeps the rest of the block it stands in without the layout
+  // that rest continues, which holds the block's frames up to there: a rest whose regions
+  // change at each region is resumed anew there, so that positions keeping one each would
+  // hold the square of the block's frames. A flow going back that far lays the block out
+  // again from its start.
   void release_old_rest() {
     if (checkpoints_.size() <= kRestKeptRegions) return;
     std::shared_ptr<const Checkpoint>& c = checkpoints_[checkpoints_.size() - 1 - kRestKeptRegions];
     const std::optional<MultiBlockRest>& rest = c->at.work.rest;
     if (!rest || !rest->session) return;
-    const ResumableLayout& layout = *rest->session->layout;
-    if (layout.frames_read_far() == layout.reads_far() && layout.frames_read_beyond() == layout.reads_beyond()) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
     lighter->at.work.rest->session.reset();
     c = std::move(lighter);

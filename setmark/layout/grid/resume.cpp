@@ -4,6 +4,7 @@
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 #include "layout/grid/cellgrid.hpp"
@@ -17,6 +18,8 @@ namespace {
 
 using flow::regions_height_at;
 
+std::atomic<std::uint64_t> g_checkpoint_regions{0};
+
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
   // Past a backlog without a last height, the regions keep the height of the last one.
@@ -27,10 +30,15 @@ AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
   return tallest;
 }
 
+// The run's regions before `taken` are handed on as frames and stand empty in its state: the
+// checkpoint keeps only those after them, so that one per region does not grow with the
+// regions before it.
 struct Checkpoint {
   GridRun run;
   GridRegionReads reads;
   std::size_t taken = 0;  // the frames final at this state
+  // The regions finished at this state.
+  std::size_t finished() const { return taken + run.s.finished_frames.size(); }
 };
 
 class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
@@ -55,11 +63,11 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
         break;
       }
       const std::size_t region = run_.s.finished_frames.size();
-      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->run.s.finished_frames.size() < region)) {
+      if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->finished() < region)) {
         reads_.far = std::max(reads_.far, region);
         // A resumed grid takes the backlog of its own regions, so the state keeps none.
         RegionHeights backlog = std::move(run_.s.regions.backlog);
-        auto c = std::make_shared<Checkpoint>(Checkpoint{run_, reads_, out_.size()});
+        auto c = std::make_shared<Checkpoint>(Checkpoint{state_after_taken(), reads_, out_.size()});
         run_.s.regions.backlog = std::move(backlog);
         c->run.s.reads = nullptr;
         grid_row_pieces_kept(c->run.s);
@@ -87,10 +95,13 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     const std::size_t alike = flow::regions_read_alike_count(regions, regions_);
     return resume_latest(
         regions, [&](const Checkpoint& c) { return holds(c.reads, regions, alike); },
-        [](const Checkpoint& c) { return c.run.s.finished_frames.size(); },
+        [](const Checkpoint& c) { return c.finished(); },
         [&](const Checkpoint& c, RegionHeights backlog) {
           auto next = std::make_unique<GridSession>(grid_, regions);
           next->run_ = c.run;
+          GridLayoutState& s = next->run_.s;
+          s.finished_frames.insert(s.finished_frames.begin(), c.taken, Frame{});
+          s.finished_row_lists.insert(s.finished_row_lists.begin(), c.taken, std::vector<RegionRowEntry>{});
           next->reads_ = c.reads;
           next->run_.s.reads = &next->reads_;
           next->run_.s.regions.backlog = std::move(backlog);
@@ -129,6 +140,20 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     }
   }
 
+  // A copy of the run without the regions handed on as frames, which stand empty in it.
+  GridRun state_after_taken() {
+    const auto taken = std::ptrdiff_t(out_.size());
+    std::vector<Frame> frames = std::move(run_.s.finished_frames);
+    std::vector<std::vector<RegionRowEntry>> rows = std::move(run_.s.finished_row_lists);
+    GridRun copy = run_;
+    g_checkpoint_regions.fetch_add(frames.size() - std::size_t(taken), std::memory_order_relaxed);
+    copy.s.finished_frames.assign(frames.begin() + taken, frames.end());
+    copy.s.finished_row_lists.assign(rows.begin() + taken, rows.end());
+    run_.s.finished_frames = std::move(frames);
+    run_.s.finished_row_lists = std::move(rows);
+    return copy;
+  }
+
   std::shared_ptr<const ResolvedGrid> grid_;
   RegionSequence regions_;
   GridRun run_;
@@ -136,6 +161,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
 };
 
 }  // namespace
+
+std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
 
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,

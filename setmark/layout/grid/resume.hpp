@@ -1,5 +1,6 @@
 // Grids, tables and lists laid out resumably, for the rests of the blocks that hold them.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "layout/flow/flow_internal.hpp"
@@ -11,5 +12,7 @@ namespace setmark {
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,
                                                                    const RegionSequence& regions);
+// Tests: the places of finished regions that the checkpoints of resumable grids have copied.
+std::uint64_t grid_checkpoint_regions_copied();
 
 }  // namespace setmark

@@ -4,6 +4,7 @@
 // the start, with less work.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "layout/flow/flow_internal.hpp"
@@ -377,6 +378,48 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
     expect_resumed_alike(shared, compiled(c.markup, false), c.what);
     EXPECT_GE(compile_markup(c.markup).pages, 8u) << c.what;
     EXPECT_LT(double(shared.work) * 1.3, double(apart.work)) << c.what << ": " << shared.work << " against " << apart.work;
+  }
+}
+
+// A flow's positions keep the layout that the rest of the block they stand in continues for
+// their latest regions alone. Where notes change a cell's regions at every page, the rest at
+// each page is a layout resumed anew, holding the block's frames up to there: positions that
+// each kept theirs held the square of the block's frames. The most rest layouts alive at once
+// stays the same however long the block is, and the pages are those of a layout from the start.
+TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
+  const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
+  auto noted_items = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
+             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> markup;
+    int n;
+  };
+  const Case cases[] = {
+      {"a padded block in a cell",
+       [](int n) { return "#table(columns: (1fr, 1fr), [#pad(x: 6pt)[" + paragraphs(n, 3) + "]], [x])"; }, 80},
+      {"a list in a cell under a repeated header",
+       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       40},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> peaks, pages;
+    for (int n : {c.n, 2 * c.n, 4 * c.n}) {
+      flow::rest_sessions_peak_reset();
+      const std::size_t before = flow::rest_sessions_alive();
+      const Compiled run = compile_markup(page + c.markup(n));
+      peaks.push_back(flow::rest_sessions_peak() - before);
+      pages.push_back(run.pages);
+      if (n == 4 * c.n)
+        EXPECT_EQ(compiled(page + c.markup(n), true).pages, compiled(page + c.markup(n), false).pages) << c.what;
+    }
+    EXPECT_GE(pages[2], 3 * pages[0]) << c.what;
+    EXPECT_LE(peaks[2], peaks[1] + 8) << c.what << ": " << peaks[0] << ", " << peaks[1] << ", " << peaks[2];
   }
 }
 

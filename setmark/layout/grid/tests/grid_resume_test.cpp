@@ -7,6 +7,7 @@
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
+#include "layout/grid/resume.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "realize/memo.hpp"
 
@@ -416,6 +417,31 @@ TEST(GridResume, ALongRowWhoseCellsHoldGridsIsLaidOutWhole) {
       {"a numbered list in a cell's item", page + "#table(columns: 2, [Side], [#list([\n" + numbered + "])])\nEnd"},
   };
   for (const Case& c : cases) expect_whole_as_pieces(c.what, c.markup, 1.02);
+}
+
+// A grid's state at the start of each region keeps no place for the regions it has handed on
+// as frames: the places its checkpoints copy grow with the pages, where copying the finished
+// regions with each gave their square. The pages are those of a layout from the start.
+TEST(GridResume, AGridsStatesKeepNoPlaceForTheRegionsItHandedOn) {
+  const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
+  auto table = [](int n) {
+    std::string out = "#block[#table(columns: 3";
+    for (int i = 0; i < n; ++i)
+      out += ", [y" + std::to_string(i) + "], [Town " + std::to_string(i) + "], [Here" +
+             (i % 2 == 0 ? "#footnote[Source " + std::to_string(i) + ".]" : std::string()) + "]";
+    return out + ")]";
+  };
+  auto copied = [&](int n) {
+    const std::uint64_t before = grid_checkpoint_regions_copied();
+    const Compiled run = compile_markup(page + table(n));
+    return std::pair{run.pages, std::size_t(grid_checkpoint_regions_copied() - before)};
+  };
+  auto [pages_once, once] = copied(150);
+  auto [pages_twice, twice] = copied(300);
+  EXPECT_GE(pages_once, 20u);
+  EXPECT_GE(pages_twice, 2 * pages_once - 2);
+  EXPECT_LE(double(twice), 2.4 * double(once) + 16) << twice << " against " << once;
+  EXPECT_EQ(compile_resuming_regions(page + table(300), true).pages, compile_resuming_regions(page + table(300), false).pages);
 }
 
 }  // namespace
