@@ -559,9 +559,16 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
 // The memoised layouts of flow children.
 Result<Frame> layout_single_block_memoized(const Content& element, EngineContext& engine, const Locator& locator,
                                            const StyleCascade& styles, const LayoutRegion& region);
+// A breakable block over regions that more follow is kept under the first regions it read
+// (`memo_call_first_regions`), so that over the regions of another try of its page, which differ
+// only further on, it is found again.
 Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions);
+// Tests: whether breakable blocks are kept under their first regions (gives the previous
+// setting), and the breakable blocks laid out through `layout_multi_block_memoized` so far.
+bool set_first_region_blocks(bool on);
+std::uint64_t multi_blocks_laid_out();
 // The realized pairs of a flow's content, with what they point into (moved, never copied:
 // the pairs' chains point into `links`).
 struct RealizedFlow {

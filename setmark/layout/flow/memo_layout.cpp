@@ -70,7 +70,92 @@ std::size_t RegionVariants::count(u128 element) const {
   return it == used_.end() ? 0 : it->second.keys.size();
 }
 
+u128 first_region_key(Hasher128 h, const RegionSequence& regions) {
+  feed_region(h, LayoutRegion{regions.size, regions.expand});
+  h.write_f64(regions.full.v);
+  // The height the regions repeat, which a line kept with the next ones looks at.
+  h.write_presence(regions.last.has_value());
+  if (regions.last) h.write_f64(regions.last->v);
+  return h.finish();
+}
+
+std::shared_ptr<FirstRegionCounts> FirstRegionCountsCache::get(u128 first) {
+  std::lock_guard guard(lock_);
+  Kept& k = kept_[first];
+  k.age = 0;
+  if (!k.counts) k.counts = std::make_shared<FirstRegionCounts>();
+  return k.counts;
+}
+
+void FirstRegionCountsCache::evict(std::size_t max_age) {
+  std::lock_guard guard(lock_);
+  std::erase_if(kept_, [&](auto& kv) { return ++kv.second.age > max_age; });
+}
+
+namespace first_regions_detail {
+
+// A layout that read the first `count` regions under the first region's key and the heights of
+// the regions after the first among them; more regions follow (`count <= regions.backlog.size()`).
+// With `tallest`, also the tallest of the regions after them.
+u128 counted_key(u128 first, const RegionSequence& regions, std::size_t count, bool tallest) {
+  Hasher128 h;
+  h.write_u128(first);
+  h.write_size(count);
+  h.write_bool(tallest);
+  for (std::size_t i = 0; i + 1 < count; ++i) h.write_f64(regions.backlog[i].v);
+  if (tallest) {
+    std::optional<AbsLength> after = regions.last;
+    for (std::size_t i = count - 1; i < regions.backlog.size(); ++i)
+      after = after ? scalar_max(*after, regions.backlog[i]) : regions.backlog[i];
+    h.write_presence(after.has_value());
+    if (after) h.write_f64(after->v);
+  }
+  return h.finish();
+}
+
+// The region counts kept before, fewest first, that `regions` has room for.
+std::vector<u128> lookup_keys(const FirstRegionCounts& counts, u128 first, const RegionSequence& regions) {
+  const std::uint64_t seen = counts.plain.load(std::memory_order_relaxed);
+  const std::uint64_t seen_tallest = counts.tallest.load(std::memory_order_relaxed);
+  std::vector<u128> out;
+  for (std::size_t n = 1; n <= std::min(regions.backlog.size(), kMostFirstRegions); ++n) {
+    if (seen & (std::uint64_t(1) << n)) out.push_back(counted_key(first, regions, n, false));
+    if (seen_tallest & (std::uint64_t(1) << n)) out.push_back(counted_key(first, regions, n, true));
+  }
+  return out;
+}
+
+std::optional<u128> kept_under(FirstRegionCounts& counts, u128 first, const RegionSequence& regions,
+                               std::size_t frames, const RegionsRead& read, FirstRegionsOptions options) {
+  // A layout that read the repeated height, which the first key holds, and no other later
+  // region's is kept.
+  const bool later = options.repeated_height ? read.backlog : read.any;
+  auto not_kept = [&]() -> std::optional<u128> {
+    counts.plain.fetch_or(kFirstRegionsNotKept, std::memory_order_relaxed);
+    return std::nullopt;
+  };
+  if (frames == 0) return not_kept();
+  std::size_t count = frames;
+  bool tallest = false;
+  if (later) {
+    // Only reads of the regions right after its own, or of the tallest after them, tell how far.
+    if (!options.read_ahead || read.other || (read.next == 0 && !read.tallest)) return not_kept();
+    count += read.next;
+    tallest = read.tallest;
+  }
+  // One that ran into the repeated height is not kept; a longer backlog may hold it.
+  if (count > regions.backlog.size() && count <= kMostFirstRegions) return std::nullopt;
+  if (count > kMostFirstRegions) return not_kept();
+  (tallest ? counts.tallest : counts.plain).fetch_or(std::uint64_t(1) << count, std::memory_order_relaxed);
+  return counted_key(first, regions, count, tallest);
+}
+
+}  // namespace first_regions_detail
+
 namespace {
+
+std::atomic<bool> g_first_region_blocks{true};
+std::atomic<std::uint64_t> g_multi_blocks_laid{0};
 
 Hasher128 element_key(const Content& element, const StyleCascade& styles) {
   Hasher128 h;
@@ -128,11 +213,30 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
                                                    const RegionSequence& regions) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   static RegionVariants variants(kKeptRegionVariants, kMostRegionVariants);
+  static FirstRegionCountsCache counts;
   const LocatorKeys base = locator_keys(element_key(element, styles), locator);
-  return memo_call_bounded(cache, variants, engine, base, with_regions(base, regions), [&](EngineContext& e) {
+  const LocatorKeys exact = with_regions(base, regions);
+  auto body = [&](EngineContext& e) {
+    g_multi_blocks_laid.fetch_add(1, std::memory_order_relaxed);
     return flow_block_multi_styled(element, e, locator, styles, regions);
-  });
+  };
+  if (regions.backlog.empty() || !g_first_region_blocks.load(std::memory_order_relaxed))
+    return memo_call_bounded(cache, variants, engine, base, exact, body);
+  // Laid out whole in a cell or list item at each try of a page, over regions that differ
+  // only further on than the block reaches: kept under the regions it read.
+  Hasher128 h;
+  h.write_u128(base.free);
+  const u128 first = first_region_key(h, regions);
+  std::optional<u128> stored;
+  auto r = memo_call_first_regions(cache, *counts.get(first), engine, first, regions, exact.free,
+                                   LocatorQuestion{base.locator, false}, {}, body, &stored);
+  if (stored)
+    if (auto dropped = variants.use(base.free, *stored)) cache.erase(*dropped);
+  return r;
 }
+
+bool set_first_region_blocks(bool on) { return g_first_region_blocks.exchange(on); }
+std::uint64_t multi_blocks_laid_out() { return g_multi_blocks_laid.load(std::memory_order_relaxed); }
 
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,

@@ -423,5 +423,49 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   }
 }
 
+// A breakable child of a cell (a list in a table's cell, in a list's item) is laid out whole
+// at each try of its page, over the regions left, whose later heights the notes of the pages
+// further on change from try to try. Kept under the regions it read, it is found again over
+// regions that differ only after those: fewer layouts, and each rows or items more add fewer
+// of them, with the pages of layouts kept under all their regions.
+TEST(FlowResume, BreakableChildrenOfCellsAreFoundAgainOverTheRegionsTheyRead) {
+  const std::string page = "#set page(width: 300pt, height: 240pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::string (*markup)(int);
+  };
+  const Case cases[] = {
+      {"a table with a list in a cell",
+       [](int n) { return "#table(columns: (auto, 1fr), [Key], [#list(" + rows(n, 3).substr(2) + ")], [End], [Last])\n"; }},
+      {"a list whose item holds a table with a list",
+       [](int n) { return "- #table(columns: (auto, 1fr), [Key], [#list(" + rows(n, 3).substr(2) + ")])\n"; }},
+  };
+  struct Run {
+    double layouts = 0;
+    std::string pages;
+  };
+  for (const Case& c : cases) {
+    auto run = [&](int n, bool kept) {
+      const bool before = flow::set_first_region_blocks(kept);
+      memo_evict(0);
+      const std::uint64_t laid = flow::multi_blocks_laid_out();
+      Run r;
+      r.pages = pages_of(page + c.markup(n));
+      r.layouts = double(flow::multi_blocks_laid_out() - laid);
+      flow::set_first_region_blocks(before);
+      return r;
+    };
+    const Run once = run(60, true), once_all = run(60, false);
+    const Run twice = run(120, true), twice_all = run(120, false);
+    EXPECT_EQ(once.pages, once_all.pages) << c.what;
+    EXPECT_EQ(twice.pages, twice_all.pages) << c.what;
+    EXPECT_GE(compile_markup(page + c.markup(60)).pages, 12u) << c.what;
+    EXPECT_LT(once.layouts * 1.25, once_all.layouts) << c.what << ": " << once.layouts << " against " << once_all.layouts;
+    EXPECT_LT((twice.layouts - once.layouts) * 1.5, twice_all.layouts - once_all.layouts)
+        << c.what << ": " << twice.layouts << ", " << once.layouts << " against " << twice_all.layouts << ", "
+        << once_all.layouts;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test

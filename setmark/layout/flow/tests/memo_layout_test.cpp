@@ -312,8 +312,9 @@ TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
   const std::size_t first = memo_entry_count();
   for (int h = 21; h < 21 + 3 * int(flow::kKeptRegionVariants); ++h)
     ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
-  // The latest few of the flow's layouts and of its breakable block's.
-  EXPECT_EQ(memo_entry_count(), first + 2 * (flow::kKeptRegionVariants - 1));
+  // The latest few of the flow's layouts; its breakable block fits its first region, which
+  // they share, and has one layout for all of them.
+  EXPECT_EQ(memo_entry_count(), first + (flow::kKeptRegionVariants - 1));
 }
 
 // A flow laid out again and again over a round of more region sequences than are kept (a
@@ -323,6 +324,7 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
   Fixture fx;
   fx.engine.world = &fx.env;
   Content content = code("block(height: 10pt, width: 13pt)");
+  memo_evict(0);
   const int round = int(flow::kKeptRegionVariants) + 2;
   std::vector<std::uint64_t> hits;
   for (int pass = 0; pass < 3; ++pass) {
@@ -331,7 +333,8 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
       ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
     hits.push_back(memo_stats().hits - before);
   }
-  EXPECT_EQ(hits[0], 0u);
+  // In the first round only the block, which fits the first region they share, after its first.
+  EXPECT_EQ(hits[0], std::uint64_t(round - 1));
   EXPECT_EQ(hits[2], std::uint64_t(round));
 }
 
