@@ -149,6 +149,13 @@ def items(n, mark="-", per=10, note=True):
                    for i in range(n))
 
 
+def noted_list_in_cell(n):
+    # A table whose one breakable row holds a list of n items, a note in every third, on pages
+    # of two columns: laid out whole, the row took its list to its end at every page.
+    return (PAGE.replace("margin: 25pt", "margin: 25pt, columns: 2") + "#table(columns: 2, [Side], [\n" + items(n)
+            + "])\n")
+
+
 def enum_in_stack(n):
     # A numbered list of n items as one child of a stack.
     return PAGE + "#stack(dir: ttb, spacing: 4pt, [Top], [\n" + items(n, "+") + "])\n"
@@ -255,6 +262,7 @@ SHAPES = {
     "notes_table_in_block": (notes_table_in_block, [250, 500, 1000]),
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
+    "noted_list_in_cell": (noted_list_in_cell, [200, 400, 800]),
     "enum_in_stack": (enum_in_stack, [100, 200, 400]),
     "stack_in_list": (stack_in_list, [100, 200, 400]),
     "list_in_stack_in_list": (list_in_stack_in_list, [100, 200, 400]),

@@ -63,9 +63,29 @@ bool frame_has_items(const Frame& f) { return frame_entry_count(f) != 0; }
 // How many layouts over other regions each cell of a row keeps.
 constexpr std::size_t kKeptCellLayouts = 3;
 
+// The cells' resumable layouts begun from their start.
+std::atomic<std::uint64_t> g_cell_sessions_made{0};
+
 // Rows being measured or laid out whole on this thread: a grid in their cells is laid out to its
 // end at each of their layouts, so its own long rows gain nothing by going a region at a time.
 thread_local std::size_t t_whole_rows = 0;
+
+// The regions a row must span to be laid out a region at a time: over fewer, its pieces' sessions
+// and states cost more than laying it out whole again.
+constexpr std::size_t kPiecesAtLeast = 8;
+
+// The regions a row whose cells lay out short grid rows of their own (a noted list in a long
+// cell) must span to be laid out a region at a time: each piece lays out again the rows of those
+// grids in its region, which costs more than laying out a shorter row whole.
+constexpr std::size_t kPiecesWithGridsAtLeast = 64;
+
+// The grid rows laid out on this thread so far, and the long ones among them (laid out whole
+// over `kPiecesAtLeast` regions or more, or as pieces). A row whose cells lay out long rows of
+// grids of their own (a long item of a nested list) is laid out whole, since those rows would be
+// laid out again from their starts for each of its pieces; one whose cells lay out only short
+// ones is laid out whole unless it spans `kPiecesWithGridsAtLeast` regions.
+thread_local std::size_t t_grid_rows_laid = 0;
+thread_local std::size_t t_long_rows_laid = 0;
 
 // Counts itself into a thread's count of layouts under way while it lives.
 class ScopeCount {
@@ -98,6 +118,7 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
     if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
       layout = std::move(resumed);
   if (!layout) {
+    g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
     auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return None{};
@@ -642,6 +663,7 @@ LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
 bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
 std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
 std::uint64_t grid_piece_heights_made() { return g_piece_heights_made.load(std::memory_order_relaxed); }
+std::uint64_t grid_cell_sessions_made() { return g_cell_sessions_made.load(std::memory_order_relaxed); }
 
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
@@ -765,17 +787,8 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   return {};
 }
 
-// The regions a row must span to be laid out a region at a time: over fewer, its pieces' sessions
-// and states cost more than laying it out whole again.
-constexpr std::size_t kPiecesAtLeast = 8;
-
 // On by default; tests lay rows out both ways.
 std::atomic<bool> g_rows_by_region{true};
-
-// The grid rows laid out on this thread so far: a row whose cells lay out rows of grids of
-// their own (nested lists and tables) is laid out whole, since its cells' grids are laid out
-// again from their rows' starts for each of its pieces.
-thread_local std::size_t t_grid_rows_laid = 0;
 
 // The height region `i` of the row's regions gives a piece: the first what is left of it, the
 // later ones less the repeated header and footer; none past the regions.
@@ -884,6 +897,7 @@ Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s
   if (own) consider(*own);
   for (const auto& v : variants) consider(*v);
   if (!layout) {
+    g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
     auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return std::shared_ptr<flow::ResumableLayout>{};
@@ -1111,14 +1125,22 @@ void pieces_note_spans(GridLayoutState& s, std::size_t y, std::size_t spans) {
   if (!fresh && spans == 0) at->second = 0;
 }
 
+// Whether row y, whose cells lay out short grid rows of their own, spanned enough regions laid
+// out whole to go as pieces.
+bool pieces_with_grids(const GridLayoutState& s, std::size_t y) {
+  auto spans = s.cell_sessions->spans.find(y);
+  return spans != s.cell_sessions->spans.end() && spans->second >= kPiecesWithGridsAtLeast;
+}
+
 // Places the row's next piece, and finishes its region when the row goes on.
 GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
-  const std::size_t rows_laid = t_grid_rows_laid;
+  ++t_long_rows_laid;
+  const std::size_t long_laid = t_long_rows_laid;
   auto piece = pieces_piece(s, engine, s.row_pieces->next);
   if (!piece) return std::unexpected(std::move(piece.error()));
   const std::size_t y = s.row_pieces->y;
-  // Cells that lay out grid rows of their own: the row's later layouts are whole.
-  if (t_grid_rows_laid != rows_laid) pieces_note_spans(s, y, 0);
+  // Cells that lay out long grid rows of their own: the row's later layouts are whole.
+  if (t_long_rows_laid != long_laid) pieces_note_spans(s, y, 0);
   warn_if_over_repeated(s, engine, piece->frame, y);
   grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
   if (piece->last) {
@@ -1179,7 +1201,7 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
     p.cells.push_back({x, w, dx, nullptr, nullptr});
   }
   if (p.cells.empty()) return false;
-  const std::size_t rows_laid = t_grid_rows_laid;
+  const std::size_t rows_laid = t_grid_rows_laid, long_laid = t_long_rows_laid;
   s.row_pieces = std::move(p);
   GridRowPieces& q = *s.row_pieces;
   for (GridRowPieces::Cell& c : q.cells)
@@ -1195,7 +1217,7 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
   // whole), is laid out as a whole row.
   bool whole = q.ended && q.measured.size() < 2;
   // Its cells lay out grid rows of their own, which each piece would lay out again.
-  if (t_grid_rows_laid != rows_laid) {
+  if (t_long_rows_laid != long_laid || (t_grid_rows_laid != rows_laid && !pieces_with_grids(s, y))) {
     pieces_note_spans(s, y, 0);
     whole = true;
   }
@@ -1227,7 +1249,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
       if (*pieces) return {};
     }
   }
-  const std::size_t rows_laid = t_grid_rows_laid;
+  const std::size_t rows_laid = t_grid_rows_laid, long_laid = t_long_rows_laid;
   auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
   if (!m) return std::unexpected(std::move(m.error()));
   if (std::holds_alternative<RowDefer>(*m)) {
@@ -1252,8 +1274,11 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   }
   const std::size_t spans = heights.size();
   if (auto r = layout_multi_row(s, engine, disambiguator, std::move(heights), y); !r) return r;
-  // The regions it spans, unless its cells lay out grid rows of their own.
-  if (may_pieces) pieces_note_spans(s, y, t_grid_rows_laid != rows_laid ? 0 : spans);
+  // The regions it spans, unless its cells lay out grid rows of their own that rule pieces out.
+  const bool grids = t_grid_rows_laid != rows_laid;
+  if (may_pieces)
+    pieces_note_spans(s, y, t_long_rows_laid != long_laid || (grids && spans < kPiecesWithGridsAtLeast) ? 0 : spans);
+  grid_note_row_regions(spans);
   return {};
 }
 
@@ -1320,6 +1345,10 @@ AbsLength grid_tallest_region(const GridLayoutState& s) {
 }
 
 bool set_grid_rows_by_region(bool on) { return g_rows_by_region.exchange(on); }
+
+void grid_note_row_regions(std::size_t regions) {
+  if (regions >= kPiecesAtLeast) ++t_long_rows_laid;
+}
 
 void grid_row_pieces_kept(GridLayoutState& s) {
   if (!s.row_pieces) return;

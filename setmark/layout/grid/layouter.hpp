@@ -177,6 +177,8 @@ void grid_row_pieces_resumed(GridLayoutState& s);
 // Whether long auto rows of resumable layouts are laid out a region at a time (tests compare
 // both ways); gives the previous setting.
 bool set_grid_rows_by_region(bool on);
+// Notes a row (or a cell spanning rows) laid out whole over `regions` regions.
+void grid_note_row_regions(std::size_t regions);
 // A state kept to go on from: the row it is laying out holds its cells' layouts no longer.
 void grid_row_pieces_kept(GridLayoutState& s);
 // Notes that region `region + count - 1` was read (its cells took `count` regions from
@@ -237,6 +239,8 @@ bool grid_keep_measured_columns(bool on);
 std::uint64_t grid_columns_measured();
 // Tests: counts the heights worked out for the regions the pieces of long rows are laid out over.
 std::uint64_t grid_piece_heights_made();
+// How many cells' resumable layouts were begun from their start, for tests of their work.
+std::uint64_t grid_cell_sessions_made();
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);
 Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                              std::size_t y, bool may_defer, std::size_t unbreakable_left,

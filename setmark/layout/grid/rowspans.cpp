@@ -452,6 +452,7 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   const ResolvedGrid& g = *s.grid;
   const ResolvedCell* cell = resolved_grid_entry(g, r.x, r.y);
   if (!cell) return {};
+  grid_note_row_regions(r.region_heights.size());
   AbsLength width = grid_cell_width(s, r.x, cell->colspan);
   AbsLength dx = s.right_to_left ? scalar_add(r.column_offset, scalar_sub(s.column_widths[r.x], width)) : r.column_offset;
   RegionSequence rs;

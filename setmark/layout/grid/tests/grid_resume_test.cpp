@@ -444,5 +444,34 @@ TEST(GridResume, AGridsStatesKeepNoPlaceForTheRegionsItHandedOn) {
   EXPECT_EQ(compile_resuming_regions(page + table(300), true).pages, compile_resuming_regions(page + table(300), false).pages);
 }
 
+// A cell over many pages holding a list of short noted items: laid out whole, its list was laid
+// out again to its end at every page its notes shortened, each item's cells begun anew (200
+// items: 50,450 cell layouts begun, 400: 342,648). Spanning that many regions it goes a page at
+// a time, its list going on from the page before: the same pages as laid out whole, and a
+// quarter of the cell layouts begun (13,020; 44,556 at 400).
+TEST(GridResume, ACellOverManyPagesHoldingANotedListGoesOnFromThePageBefore) {
+  RowsByRegion by_region;
+  std::string items;
+  for (int i = 0; i < 200; ++i)
+    items += "- Entry " + std::to_string(i) + " of the list runs on for a line" +
+             (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+  const std::string markup = "#set page(width: 300pt, height: 150pt, margin: 20pt, columns: 2)\n"
+                             "#table(columns: 2, [Side], [\n" + items + "])\nEnd";
+  auto begun = [&] {
+    return compile_resuming(markup, true, [](auto&& run_layout) {
+      const std::uint64_t before = grid_cell_sessions_made();
+      run_layout();
+      return std::size_t(grid_cell_sessions_made() - before);
+    });
+  };
+  ResumeRun pieces = begun();
+  bool before = set_grid_rows_by_region(false);
+  ResumeRun whole = begun();
+  set_grid_rows_by_region(before);
+  expect_resumed_alike(pieces, whole, "a noted list in a long cell");
+  EXPECT_GE(compile_markup(markup).pages, 70u);
+  EXPECT_LT(pieces.work * 3, whole.work) << pieces.work << " against " << whole.work;
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
