@@ -446,9 +446,9 @@ TEST(GridResume, AGridsStatesKeepNoPlaceForTheRegionsItHandedOn) {
 
 // A cell over many pages holding a list of short noted items: laid out whole, its list was laid
 // out again to its end at every page its notes shortened, each item's cells begun anew (200
-// items: 50,450 cell layouts begun, 400: 342,648). Spanning that many regions it goes a page at
-// a time, its list going on from the page before: the same pages as laid out whole, and a
-// quarter of the cell layouts begun (13,020; 44,556 at 400).
+// items: 34,974 cell layouts begun, those kept under the regions they read found again).
+// Spanning that many regions it goes a page at a time, its list going on from the page before:
+// the same pages as laid out whole, and under half the cell layouts begun (13,020).
 TEST(GridResume, ACellOverManyPagesHoldingANotedListGoesOnFromThePageBefore) {
   RowsByRegion by_region;
   std::string items;
@@ -470,7 +470,7 @@ TEST(GridResume, ACellOverManyPagesHoldingANotedListGoesOnFromThePageBefore) {
   set_grid_rows_by_region(before);
   expect_resumed_alike(pieces, whole, "a noted list in a long cell");
   EXPECT_GE(compile_markup(markup).pages, 70u);
-  EXPECT_LT(pieces.work * 3, whole.work) << pieces.work << " against " << whole.work;
+  EXPECT_LT(pieces.work * 2, whole.work) << pieces.work << " against " << whole.work;
 }
 
 }  // namespace
