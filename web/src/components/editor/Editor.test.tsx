@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, render, screen } from "@testing-library/react";
 import type { Editor as TiptapEditor } from "@tiptap/core";
+import { Transform } from "@tiptap/pm/transform";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EditorProvider, useEditorContext } from "../../contexts/EditorContext";
 import { createChapterRecord, createSceneRecord } from "../../services/project/manuscript";
@@ -106,6 +107,30 @@ describe("the manuscript editor", () => {
     watch.disconnect();
     expect(pageHadEditor).toBe(false);
     expect(live!.editor!.getText()).toBe("first words");
+  });
+
+  it("applies a key's step to a document twice: the edit, and the autolink's look at it", async () => {
+    // Each application copies the list of the scene's top-level blocks; nothing on the page listens
+    // for deleted content, whose watcher would apply every step once more.
+    load([{ id: "s1", content: Array.from({ length: 50 }, (_, i) => `<p>paragraph ${i}</p>`).join("") }]);
+    const editor = await mount();
+    const step = vi.spyOn(Transform.prototype, "step");
+    act(() => {
+      editor.commands.setTextSelection(5);
+      step.mockClear();
+      editor.view.dispatch(editor.state.tr.insertText("q").scrollIntoView());
+    });
+    // The turn after the key, where the editor's own listeners run.
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(step.mock.calls.length).toBe(2);
+    act(() => {
+      step.mockClear();
+      editor.view.dispatch(editor.state.tr.delete(3, 6).scrollIntoView());
+    });
+    await act(() => new Promise((r) => setTimeout(r, 0)));
+    expect(step.mock.calls.length).toBe(2);
+    step.mockRestore();
+    expect(editor.state.doc.firstChild!.textContent).toBe("pagraph 0");
   });
 
   it("keeps text typed just before a scene switch in the outgoing scene", async () => {

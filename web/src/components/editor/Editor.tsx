@@ -117,6 +117,9 @@ function ManuscriptEditorBody() {
 
   const made = useEditor({
     immediatelyRender: false,
+    // Nothing listens for deleted content; its watcher applies every key's steps to a copy of the
+    // document once more (a copy of the list of a long scene's blocks per key).
+    enableCoreExtensions: { delete: false },
     extensions: editorExtensions(),
     content: "",
     editorProps: { attributes: { spellcheck: "false", class: "manuscript-editor-surface" } },

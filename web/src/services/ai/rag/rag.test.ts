@@ -1,7 +1,7 @@
 import { describe, expect, it, vi } from "vitest";
 import { ModelUnavailableError, type WorkerMessage } from "../../../workers/embeddingProtocol";
 import { hashingEmbedder, inProcessWorker } from "../../../workers/inProcessWorker";
-import { chunkManuscript, chunkScene, computeContentHash, paragraphPieces } from "./chunking";
+import { ChunkMemo, chunkManuscript, chunkScene, computeContentHash, paragraphPieces } from "./chunking";
 import { htmlToPlainTextPreserveParas } from "../../text/plainText";
 import { EmbeddingService } from "./embeddingService";
 import { EMBEDDINGS_FILE, RAGService, type RAGDeps } from "./ragService";
@@ -66,6 +66,59 @@ describe("chunkScene", () => {
     const chunks = await chunkManuscript(long, () => (turns++ % 2 === 0 ? Promise.resolve() : null));
     expect(turns).toBeGreaterThan(40);
     expect(chunks).toEqual(chunkScene(htmlToPlainTextPreserveParas(html), "s1", "c1", "[Chapter 1: Long — All]"));
+  });
+
+  // A long scene edited as an author does, each build through the memo of the one before.
+  describe("a build after an edit makes again only what the edit changed", () => {
+    const block = (i: number, tag = "") => (i % 97 === 13 ? `<h2>Part ${i}${tag}</h2>` : `<p>${words(8 + ((i * 7) % 90), `w${i}${tag}-`)}</p>`);
+    const scene = (blocks: string[]) => blocks.join("");
+    const base = Array.from({ length: 6000 }, (_, i) => block(i));
+    const at = (blocks: string[], i: number, ...put: string[]) => [...blocks.slice(0, i), ...put, ...blocks.slice(i + 1)];
+    const typed = (b: string, text: string) => b.replace("</p>", `${text}</p>`);
+    // [what, the edit of the blocks, most pieces read again, most paragraphs put into passages again
+    // (from the passage the edit may have ended to where the passages meet those before)]
+    const EDITS: [string, (b: string[]) => string[], number, number][] = [
+      ["a letter typed mid-scene", (b) => at(b, 3000, typed(b[3000]!, "q")), 2, 200],
+      ["a word typed that makes its passage full", (b) => at(b, 3000, typed(b[3000]!, ` ${words(80, "more")}`)), 2, 1000],
+      ["a letter typed in the first paragraph", (b) => at(b, 0, typed(b[0]!, "q")), 2, 200],
+      ["a letter typed in the last paragraph", (b) => at(b, 5999, typed(b[5999]!, "q")), 2, 200],
+      ["a paragraph split in two (Enter)", (b) => at(b, 2500, "<p>first half of it</p>", typed(b[2500]!, "")), 2, 400],
+      ["two paragraphs joined", (b) => [...b.slice(0, 4000), b[4000]!.replace("</p>", "") + b[4001]!.replace("<p>", " "), ...b.slice(4002)], 2, 400],
+      ["a paragraph deleted", (b) => [...b.slice(0, 1200), ...b.slice(1201)], 2, 400],
+      ["forty paragraphs pasted", (b) => [...b.slice(0, 4500), ...Array.from({ length: 40 }, (_, i) => block(i, "pasted")), ...b.slice(4500)], 6, 600],
+      ["letters typed far apart", (b) => at(at(b, 100, typed(b[100]!, "q")), 5000, typed(b[5000]!, "q")), 6, 400],
+      ["nothing but the tags changed", (b) => at(b, 3000, b[3000]!.replace("<p>", '<p style="text-align: left;">')), 2, 200],
+    ];
+    const manuscript = (content: string, title = "All") => ({ chapters: [{ id: "c1", title: "Long" }], scenes: [{ id: "s1", chapterId: "c1", title, content }], labels: LABELS });
+
+    it.each(EDITS)("%s", async (_what, edit, pieces, paragraphs) => {
+      const memo = new ChunkMemo();
+      const first = await chunkManuscript(manuscript(scene(base)), undefined, memo);
+      expect(first).toEqual(await chunkManuscript(manuscript(scene(base))));
+      const read = memo.piecesRead;
+      const placed = memo.paragraphsPlaced;
+      expect(read).toBeGreaterThan(50);
+      expect(placed).toBeGreaterThan(5000);
+      const edited = scene(edit(base));
+      const again = await chunkManuscript(manuscript(edited), undefined, memo);
+      expect(again).toEqual(await chunkManuscript(manuscript(edited)));
+      expect(memo.piecesRead - read).toBeLessThanOrEqual(pieces);
+      expect(memo.paragraphsPlaced - placed).toBeLessThanOrEqual(paragraphs);
+      // Back to the text before: the same passages as a fresh build, the edit's pieces read again.
+      expect(await chunkManuscript(manuscript(scene(base)), undefined, memo)).toEqual(first);
+    });
+
+    it("a new title makes the chunks again from the passages kept, and an unchanged scene is not read", async () => {
+      const memo = new ChunkMemo();
+      const first = await chunkManuscript(manuscript(scene(base)), undefined, memo);
+      const [read, placed] = [memo.piecesRead, memo.paragraphsPlaced];
+      expect(await chunkManuscript(manuscript(scene(base)), undefined, memo)).toEqual(first);
+      const renamed = await chunkManuscript(manuscript(scene(base), "Renamed"), undefined, memo);
+      expect(renamed).toEqual(await chunkManuscript(manuscript(scene(base), "Renamed")));
+      expect(renamed[0]!.text.startsWith("[Chapter 1: Long — Renamed]\n")).toBe(true);
+      expect(memo.piecesRead).toBe(read);
+      expect(memo.paragraphsPlaced - placed).toBeLessThan(200);
+    });
   });
 
   it("keeps the one passage of a short text in long markup", async () => {
@@ -138,6 +191,28 @@ describe("RAGService", () => {
     expect(hits.every((h, i) => i === 0 || h.score <= hits[i - 1]!.score)).toBe(true);
     expect(await rag.retrieve("grey wolves howled moon", 1, 0.1)).toHaveLength(1);
     expect(await rag.retrieve("zzz qqq", 5, 0.25)).toEqual([]);
+  });
+
+  it("after an edit embeds only the passages whose text changed, with the index a fresh build makes", async () => {
+    const blocks = Array.from({ length: 3000 }, (_, i) => `<p>${words(10 + ((i * 7) % 60), `w${i}-`)}</p>`);
+    const scenes = [{ id: "s1", chapterId: "c1", title: "Long", content: blocks.join("") }, ...SCENES];
+    const { rag, embedder, files, manuscript } = setup(scenes);
+    await rag.indexManuscript();
+    const all = embedder.calls.length;
+    expect(all).toBeGreaterThan(100);
+    // A letter typed in the middle of the long scene, and a word in a short one.
+    const edited = [...blocks];
+    edited[1500] = edited[1500]!.replace("</p>", "q</p>");
+    manuscript.scenes[0] = { ...scenes[0]!, content: edited.join("") };
+    manuscript.scenes[1] = { ...SCENES[0]!, content: SCENES[0]!.content.replace("</p>", " again</p>") };
+    await rag.indexManuscript();
+    expect(embedder.calls.length - all).toBe(2);
+    expect(embedder.calls.slice(all).map((t) => t.split("\n")[0])).toEqual(["[Chapter 1: Forest — Long]", "[Chapter 1: Forest — Wolves]"]);
+    await flush();
+    const fresh = setup(manuscript.scenes);
+    await fresh.rag.indexManuscript();
+    await flush();
+    expect(files.get(EMBEDDINGS_FILE)).toBe(fresh.files.get(EMBEDDINGS_FILE));
   });
 
   it("reuses the index file of an unchanged manuscript without embedding, and ignores another version", async () => {

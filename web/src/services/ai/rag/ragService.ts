@@ -1,6 +1,6 @@
 // The retrieval index of the open project: scene chunks with their sentence embeddings, kept in
 // memory and in "embeddings.json", queried by cosine similarity.
-import { chunkManuscript, computeContentHash, type ManuscriptForChunks, type SceneChunk } from "./chunking";
+import { ChunkMemo, chunkManuscript, computeContentHash, type ManuscriptForChunks, type SceneChunk } from "./chunking";
 import type { EmbeddingService } from "./embeddingService";
 import { ModelUnavailableError } from "../../../workers/embeddingProtocol";
 import { timeSlicer } from "../../../utils/nextTask";
@@ -69,6 +69,8 @@ export class RAGService {
   private progress = 0;
   private listeners: ((info: StatusInfo) => void)[] = [];
   private current: Build | null = null;
+  // The passages of the last build, for the next one to make again only what an edit changed.
+  private memo = new ChunkMemo();
 
   constructor(private deps: RAGDeps) {}
 
@@ -100,6 +102,7 @@ export class RAGService {
 
   resetIndex(): void {
     this.chunks = [];
+    this.memo = new ChunkMemo();
     this.contentHash = "";
     this.set("idle", 0);
   }
@@ -152,7 +155,7 @@ export class RAGService {
       }
       if (build.cancelled) return;
       if (file && file.contentHash === hash) {
-        const fresh = await chunkManuscript(manuscript, timeSlicer(SLICE_MS));
+        const fresh = await chunkManuscript(manuscript, timeSlicer(SLICE_MS), this.memo);
         if (build.cancelled) return;
         const stored = file.chunks;
         const same = fresh.length === stored.length && fresh.every((c, i) => c.id === stored[i]?.id);
@@ -166,7 +169,7 @@ export class RAGService {
     }
     this.set("indexing", 0);
     try {
-      const chunks = await chunkManuscript(manuscript, timeSlicer(SLICE_MS));
+      const chunks = await chunkManuscript(manuscript, timeSlicer(SLICE_MS), this.memo);
       if (build.cancelled) return;
       if (chunks.length === 0) {
         this.chunks = [];
@@ -174,14 +177,20 @@ export class RAGService {
         this.set("ready", 100);
         return;
       }
-      const vectors = await this.deps.embeddings.embedBatch(
-        chunks.map((c) => c.text),
+      // A chunk of the index before with the same text keeps its vector; only the others are embedded.
+      const known = new Map<string, Float32Array>();
+      for (const c of this.chunks) known.set(c.text, c.vector);
+      const fresh = chunks.filter((c) => !known.has(c.text));
+      const embedded = fresh.length === 0 ? [] : await this.deps.embeddings.embedBatch(
+        fresh.map((c) => c.text),
         (done, total) => {
           if (!build.cancelled) this.set("indexing", Math.round((done / total) * 100));
         },
       );
       if (build.cancelled) return;
-      if (vectors.length !== chunks.length) throw new Error("The embedding worker answered the wrong number of vectors");
+      if (embedded.length !== fresh.length) throw new Error("The embedding worker answered the wrong number of vectors");
+      fresh.forEach((c, i) => known.set(c.text, embedded[i] as Float32Array));
+      const vectors = chunks.map((c) => known.get(c.text)!);
       this.chunks = chunks.map((c, i) => ({ ...c, vector: vectors[i] as Float32Array }));
       this.contentHash = hash;
       this.set("ready", 100);
