@@ -215,6 +215,24 @@ def noted_list_in_rowspan_cell(n):
             + items(n) + "]], " + ", ".join(f"[r{i:06d}]" for i in range(n)) + ")\n")
 
 
+def noted_two_column_table(n):
+    # A table of n rows, a note in every third.
+    return "#table(columns: 2, " + ", ".join(
+        f"[r{i:06d} {words(i * 3, 3)}], [s{i:06d}" + (f"#footnote[Note {i:06d}.]" if i % 3 == 0 else "") + "]"
+        for i in range(n)) + ")"
+
+
+def noted_table_in_cell(n):
+    # A table's one breakable row whose cell holds that table.
+    return PAGE + "#table(columns: (auto, 1fr), [Side], [" + noted_two_column_table(n) + "])\n"
+
+
+def noted_table_in_rowspan_cell(n):
+    # The same table in a cell spanning two rows, under a noted repeated header.
+    return (PAGE + "#table(columns: (auto, 1fr), table.header([Head], [Kind#footnote[Head note.]]), "
+            + "table.cell(rowspan: 2)[" + noted_two_column_table(n) + "], [a], [b])\n")
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -247,6 +265,8 @@ SHAPES = {
     "noted_header_in_long_cell": (noted_header_in_long_cell, [50, 100, 200]),
     "noted_rowspans_under_header": (noted_rowspans_under_header, [125, 250, 500]),
     "noted_list_in_rowspan_cell": (noted_list_in_rowspan_cell, [100, 200, 400]),
+    "noted_table_in_cell": (noted_table_in_cell, [200, 400, 800]),
+    "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
 }
 
 
