@@ -235,8 +235,10 @@ def noted_table_in_cell(n):
 
 
 def noted_table_in_rowspan_cell(n):
-    # The same table in a cell spanning two rows, under a noted repeated header.
-    return (PAGE + "#table(columns: (auto, 1fr), table.header([Head], [Kind#footnote[Head note.]]), "
+    # The same table in a cell spanning two rows, under a noted repeated header. The header's
+    # second cell is short: with a wider one, the rows' first cells take three lines instead of
+    # two once the note markers reach three digits (295 rows and more), and pages hold fewer rows.
+    return (PAGE + "#table(columns: (auto, 1fr), table.header([Head], [K#footnote[Head note.]]), "
             + "table.cell(rowspan: 2)[" + noted_two_column_table(n) + "], [a], [b])\n")
 
 

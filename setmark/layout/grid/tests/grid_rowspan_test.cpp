@@ -78,5 +78,55 @@ TEST(GridRowspan, BreakableRowspansOverGutterRowsGrowTheirAutoRowByWhatTheRowsAf
   }
 }
 
+
+// The page each row of the inner table lands on, in order: "1 1 1 2 2 ...".
+std::string pages_of_rows(const Compiled& r) {
+  std::string out;
+  for (const PageWord& w : r.words)
+    if (w.on_page && w.text.size() == 4 && w.text[0] == 'r') out += (out.empty() ? "" : " ") + std::to_string(w.page);
+  return out;
+}
+
+// A noted table in a cell spanning two rows under a noted repeated header: each page gives
+// the cell the room a cell of one row gets, so its rows land on the same pages; each page
+// holds as many rows as fit above its notes.
+TEST(GridRowspan, ANotedTableInARowspanCellGetsThePagesRoomOfACellOfOneRow) {
+  auto inner = [](int n) {
+    std::string t = "#table(columns: 2";
+    for (int i = 0; i < n; ++i) {
+      const std::string k = (i < 10 ? "00" : "0") + std::to_string(i);
+      t += ", [r" + k + " x" + k + "a x" + k + "b], [s" + k +
+           (i % 3 == 0 ? "#footnote[Note " + k + ".]" : std::string()) + "]";
+    }
+    return t + ")";
+  };
+  struct Case {
+    const char* what;
+    std::string before;  // set before the table
+    std::string columns;
+    const char* pages;  // of the 40 rows, with the table in the spanning cell
+  };
+  const std::string page = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+  const std::string header = "table.header([Head], [Kind#footnote[Head note.]]), ";
+  const Case cases[] = {
+      {"a column of fixed width", "", "(150pt, 1fr)",
+       "1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 4 4 4 4 4 4 4 4 5 5 5 5 5 5 5 6 6 6"},
+      {"an automatic column, markers of three digits", "#counter(footnote).update(95)\n", "(auto, 1fr)",
+       "1 1 1 1 1 1 1 1 1 1 1 1 2 2 2 2 2 2 2 2 2 2 2 2 2 3 3 3 3 3 3 3 3 3 3 3 3 4 4 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string open = page + c.before + "#table(columns: " + c.columns + ", " + header;
+    Compiled spanned = compile_markup(open + "table.cell(rowspan: 2)[" + inner(40) + "], [a], [b])\n");
+    Compiled single = compile_markup(open + "[" + inner(40) + "], [a], [], [b])\n");
+    EXPECT_TRUE(spanned.errors.empty()) << joined(spanned.errors);
+    EXPECT_EQ(pages_of_rows(spanned), c.pages);
+    EXPECT_EQ(pages_of_rows(spanned), pages_of_rows(single));
+    EXPECT_EQ(spanned.pages, single.pages);
+    EXPECT_EQ(spanned.count("a"), 1u);
+    EXPECT_EQ(spanned.count("b"), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
