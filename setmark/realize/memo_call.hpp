@@ -119,7 +119,7 @@ class LayoutMemoCache {
       // An entry that drew a location is looked at only under the answer it was stored by,
       // the resolution of its locator (`answers`); of the two that share one stored answer,
       // 0 and 1, it keeps which.
-      return (!e.has_locator || (locator && (e.small_locator == 0 || *locator == e.small_locator - 1))) &&
+      return (!e.has_locator || (locator && (e.small_locator == 0 || *locator == u128(e.small_locator - 1)))) &&
              accept(e.result);
     };
     auto questions_hold = [&](const Entry& e) {

@@ -956,7 +956,6 @@ void pieces_note_reads(GridLayoutState& s, std::size_t far, bool beyond, bool me
 // is noted, and a later piece that overflows its region is warned of once.
 GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t count) {
   GridRowPieces& p = *s.row_pieces;
-  const ResolvedGrid& g = *s.grid;
   if (!p.live) {
     for (GridRowPieces::Cell& c : p.cells)
       if (auto r = pieces_measure_cell(s, engine, c); !r) return r;
