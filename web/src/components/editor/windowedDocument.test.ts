@@ -304,6 +304,7 @@ describe("a windowed document in the editor", () => {
       ["a paragraph between two far placeholders", () => ed.state.tr.insert(startOf(ed, 3500), paragraphs(1, "Between").child(0)), true],
       ["a far placeholder deleted", () => ed.state.tr.delete(startOf(ed, 3600), startOf(ed, 3601)), true],
       ["two paragraphs at the end", () => ed.state.tr.insert(ed.state.doc.content.size, paragraphs(2, "End")), true],
+      ["the last three paragraphs deleted", () => ed.state.tr.delete(startOf(ed, ed.state.doc.childCount - 3), ed.state.doc.content.size), true],
       ["two blocks changed", twoBlocks, true],
       ["the current match in a shown block", () => findAgain({ activeMatchIndex: 31 }), true],
       ["the current match moved to the next shown block", () => findAgain({ activeMatchIndex: 32 }), true],
@@ -321,7 +322,7 @@ describe("a windowed document in the editor", () => {
       ["a widget between two blocks", withExtra(() => DecorationSet.create(ed.state.doc, [Decoration.widget(startOf(ed, 3901), () => document.createElement("hr"))])), false],
       ["the widget gone", withExtra(() => DecorationSet.empty), false],
       ["a mark across two blocks", withExtra(() => DecorationSet.create(ed.state.doc, [Decoration.inline(startOf(ed, 3901) + 2, startOf(ed, 3902) + 4, { class: "across" })])), false],
-      ["that mark gone", withExtra(() => DecorationSet.empty), true],
+      ["that mark gone", withExtra(() => DecorationSet.empty), false],
       ["everything replaced by a letter", () => ed.state.tr.setSelection(new AllSelection(ed.state.doc)).insertText("x"), true],
     ];
     try {

@@ -419,13 +419,6 @@ interface BlockPlan {
 
 const childrenOf = (node: PMNode): readonly PMNode[] => (node.content as unknown as { content: PMNode[] }).content;
 
-/** Whether a view's decorations inside its block are the very sets found for it. */
-function sameInner(have: unknown, sets: readonly unknown[]): boolean {
-  if (sets.length < 2) return have === (sets.length === 0 ? DecorationSet.empty : sets[0]);
-  const members = (have as { members?: unknown[] }).members;
-  return Array.isArray(members) && members.length === sets.length && members.every((m, k) => m === sets[k]);
-}
-
 /** Whether a view's node decorations are those of `locals` from `from` to `to` (as the editor compares them). */
 function sameOuter(have: readonly DecorationLike[], locals: readonly DecorationLike[], from: number, to: number): boolean {
   if (have.length !== to - from) return false;
@@ -433,13 +426,54 @@ function sameOuter(have: readonly DecorationLike[], locals: readonly DecorationL
   return true;
 }
 
+/** The document's own decorations if they are all node decorations (else null), and whether it has any. */
+function blockDecorations(members: DecoSetLike[]): boolean | null {
+  let any = false;
+  for (const set of members) {
+    for (const d of set.local) if (d.inline || d.widget) return null;
+    if (set.local.length > 0) any = true;
+  }
+  return any;
+}
+
+/** Moves each member's place past the block from `offset` to `end`; false if a set starts inside it (it is not a block's). */
+function pastBlock(members: DecoSetLike[], places: number[], offset: number, end: number): boolean {
+  for (let k = 0; k < members.length; k++) {
+    const list = members[k]!.children;
+    if (list[places[k]!] === offset) places[k]! += 3;
+    if (places[k]! < list.length && (list[places[k]!] as number) < end) return false;
+  }
+  return true;
+}
+
+/** Member `k`'s set of the block at `offset` that its place was just moved past, or null. */
+function setBehind(members: DecoSetLike[], places: number[], k: number, offset: number): unknown {
+  const at = places[k]! - 3;
+  const list = members[k]!.children;
+  return at >= 0 && list[at] === offset ? list[at + 2]! : null;
+}
+
+/** Whether a block's sets before and after, member by member, are the very same. */
+function sameSets(old: DecoSetLike[], oldPlaces: number[], oldOffset: number, members: DecoSetLike[], places: number[], offset: number): boolean {
+  let m = 0;
+  let n = 0;
+  for (;;) {
+    while (m < old.length && setBehind(old, oldPlaces, m, oldOffset) === null) m++;
+    while (n < members.length && setBehind(members, places, n, offset) === null) n++;
+    if (m === old.length || n === members.length) return m === old.length && n === members.length;
+    if (setBehind(old, oldPlaces, m, oldOffset) !== setBehind(members, places, n, offset)) return false;
+    m++;
+    n++;
+  }
+}
+
 /**
  * The blocks whose view the document's update would change: the stretch between the blocks an
  * edit kept at either end (where it added or removed blocks), and the kept blocks that were
- * damaged or whose decorations changed. The document's own decorations may only be node
- * decorations of its blocks (no widgets between them, no inline ones across them), and each set of
- * a block's decorations is compared by identity (the layers keep a block's set while its marks
- * stay). Null when the editor's own update is needed.
+ * damaged or whose decorations changed. The document's own decorations, before and after, may only
+ * be node decorations of its blocks (no widgets between them, no inline ones across them); a kept
+ * block's sets before and after are compared by identity, member by member (the layers keep a
+ * block's set while its marks stay). Null when the editor's own update is needed.
  */
 function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): BlockPlan | null {
   const before = childrenOf(docView.node);
@@ -448,12 +482,11 @@ function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): Blo
   const contentDOM = docView.contentDOM;
   if (descs.length !== before.length || !contentDOM) return null;
   const members = decorationMembers(innerDeco);
-  if (!members) return null;
-  let hasLocals = false;
-  for (const set of members) {
-    for (const d of set.local) if (d.inline || d.widget) return null;
-    if (set.local.length > 0) hasLocals = true;
-  }
+  const old = decorationMembers(docView.innerDeco);
+  if (!members || !old) return null;
+  const hasLocals = blockDecorations(members);
+  const hadLocals = blockDecorations(old);
+  if (hasLocals === null || hadLocals === null) return null;
   const locals = hasLocals ? (innerDeco as { locals(node: PMNode): readonly DecorationLike[] }).locals(next) : [];
   const shortest = Math.min(before.length, after.length);
   let start = 0;
@@ -464,42 +497,56 @@ function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): Blo
   const newEnd = after.length - tail;
   const shift = before.length - after.length;
   const places = members.map(() => 0);
-  const sets: unknown[] = [];
+  const oldPlaces = old.map(() => 0);
   const steps: BlockStep[] = [];
   let local = 0;
   let offset = 0;
+  let oldOffset = 0;
+  // Past the old blocks the edit replaced: the offset after them, or -1.
+  const pastReplaced = (at: number): number => {
+    for (let j = start; j < oldEnd; j++) {
+      const endOf = at + before[j]!.nodeSize;
+      if (!pastBlock(old, oldPlaces, at, endOf)) return -1;
+      at = endOf;
+    }
+    return at;
+  };
   for (let i = 0; i < after.length; i++) {
     const node = after[i]!;
     const end = offset + node.nodeSize;
-    // The block's own sets, member by member; a set that starts inside a block is not one of them.
-    sets.length = 0;
-    for (let k = 0; k < members.length; k++) {
-      const list = members[k]!.children;
-      if (list[places[k]!] === offset) {
-        sets.push(list[places[k]! + 2]);
-        places[k]! += 3;
-      }
-      if (places[k]! < list.length && (list[places[k]!] as number) < end) return null;
-    }
+    if (!pastBlock(members, places, offset, end)) return null;
     // Its node decorations.
     const outerFrom = local;
     for (; local < locals.length && locals[local]!.from === offset; local++) if (locals[local]!.to !== end) return null;
     if (local < locals.length && locals[local]!.from < end) return null;
     const inReplaced = i >= start && i < newEnd;
+    if (i === start && (oldOffset = pastReplaced(oldOffset)) < 0) return null;
+    let changed = inReplaced;
     const from = !inReplaced ? (i < start ? i : i + shift) : i < oldEnd ? i : -1;
-    const desc = from >= 0 ? descs[from]! : null;
-    if (desc && desc.dom.parentNode !== contentDOM) return null;
-    if (!inReplaced && desc!.node !== node) return null;
-    if (inReplaced || desc!.damage !== 0 || !sameInner(desc!.innerDeco, sets) || !sameOuter(desc!.outerDeco, locals, outerFrom, local)) {
-      let inner: unknown = DecorationSet.empty;
-      if (node.isLeaf || sets.length === 0) inner = DecorationSet.empty;
-      else if (sets.length === 1) inner = sets[0];
-      else inner = new ((innerDeco as object).constructor as GroupConstructor)([...sets]);
+    if (!inReplaced) {
+      const oldEndOf = oldOffset + node.nodeSize;
+      if (!pastBlock(old, oldPlaces, oldOffset, oldEndOf)) return null;
+      const desc = descs[from]!;
+      changed = desc.damage !== 0 || !sameSets(old, oldPlaces, oldOffset, members, places, offset) || ((hasLocals || hadLocals) && !sameOuter(desc.outerDeco, locals, outerFrom, local));
+      oldOffset = oldEndOf;
+    }
+    if (changed) {
+      // (The page is read only for the blocks drawn again.)
+      const desc = from >= 0 ? descs[from]! : null;
+      if (desc && (desc.dom.parentNode !== contentDOM || (!inReplaced && desc.node !== node))) return null;
+      const sets: unknown[] = [];
+      for (let k = 0; k < members.length && !node.isLeaf; k++) {
+        const set = setBehind(members, places, k, offset);
+        if (set !== null) sets.push(set);
+      }
+      const inner = sets.length === 0 ? DecorationSet.empty : sets.length === 1 ? sets[0] : new ((innerDeco as object).constructor as GroupConstructor)(sets);
       steps.push({ index: i, offset, from, inner, outer: locals.slice(outerFrom, local) });
     }
     offset = end;
   }
+  if (start === after.length && pastReplaced(oldOffset) < 0) return null;
   for (let k = 0; k < members.length; k++) if (places[k]! < members[k]!.children.length) return null;
+  for (let k = 0; k < old.length; k++) if (oldPlaces[k]! < old[k]!.children.length) return null;
   if (local < locals.length) return null;
   return { start, oldEnd, newEnd, steps };
 }
