@@ -558,8 +558,12 @@ for (let run = 1; run <= RUNS; run++) {
            const after = next + doc.nodeAt(next).nodeSize;
            const to = after + 1 + Math.floor(doc.nodeAt(after).content.size / 2);
            ed.commands.setTextSelection({ from, to });
+           window.__copied = false;
+           document.addEventListener('copy', () => { window.__copied = true; }, { once: true });
            return { caret, text: doc.textBetween(from, to, '\\n\\n') };`, []);
+        xdotool(['windowfocus', '--sync', id]);
         xdotool(['key', '--delay', '0', 'ctrl+c']);
+        await app.waitFor('return window.__copied', 60_000);
         await app.client.executeScript(`${editorOf}.commands.setTextSelection(${pasted.caret})`, []);
         const beforePaste = await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, []);
         xdotool(['key', '--delay', '0', 'ctrl+v']);
