@@ -10,6 +10,10 @@
 // the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
 // BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
 // (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
+// BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
+// Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
+// tells its growth of the document); the figures of those keys are also given on their own, and the
+// saved file holds every paragraph they made.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createReadStream, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -21,6 +25,11 @@ import { RUNS, corpusParagraphs, spread, stats } from './lib.mjs';
 const sizes = (process.env.BENCH_SIZES ?? '1,5').split(',').map(Number);
 const KEYS = Number(process.env.BENCH_KEYS ?? 200);
 const CADENCE_MS = Number(process.env.BENCH_CADENCE_MS ?? 200);
+const TYPING = process.env.BENCH_TYPING ?? 'letters';
+assert.ok(['letters', 'enter', 'paste'].includes(TYPING), `BENCH_TYPING: letters, enter or paste, not ${TYPING}`);
+// Every sixth key, and its chord.
+const special = (k) => k % 6 === 5;
+const SPECIAL_KEY = { letters: 'space', enter: 'Return', paste: 'ctrl+v' }[TYPING];
 const MB = 1024 * 1024;
 const sandbox = makeSandbox('bench-large-scene');
 const container = path.join(sandbox.dir, 'books');
@@ -471,13 +480,16 @@ function programWindow(app) {
 const now = () => performance.timeOrigin + performance.now();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-const figures = Object.fromEntries(sizes.map((mb) => [mb, { open: [], p50: [], p95: [], max: [], save: [] }]));
+const figures = Object.fromEntries(sizes.map((mb) => [mb, { open: [], p50: [], p95: [], max: [], save: [], specialP50: [], specialP95: [], specialMax: [] }]));
+const editorOf = `document.querySelector('[data-editor-scroll] .ProseMirror').editor`;
 
 for (let run = 1; run <= RUNS; run++) {
   for (const mb of sizes) {
     writeProject(mb);
     const sceneFile = path.join(projectDir, 'content/body', chapterOf(mb), '001--scene.md');
     const qsBefore = (readFileSync(sceneFile, 'utf8').match(/q/g) ?? []).length;
+    const breaks = (text) => (text.match(/\n\n/g) ?? []).length;
+    const breaksBefore = breaks(readFileSync(sceneFile, 'utf8'));
     const output = PROFILE ? programOutput() : null;
     const profileEnv = PROFILE ? { PROSELANE_PROFILE_LOOP: '1', ...(process.env.BENCH_GC === '1' ? { JSC_logGC: '1' } : {}) } : {};
     const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1', ...profileEnv }, { sandbox, ...(output ? { output: output.fifo } : {}) });
@@ -535,29 +547,57 @@ for (let run = 1; run <= RUNS; run++) {
       if (PROFILE) await app.client.executeScript(FIRST_KEYS_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
+      // BENCH_TYPING=paste: a stretch from the middle of the paragraph after the caret's to the middle
+      // of the next copied with the keys, the caret put back, and one paste to learn its growth.
+      let pasted = null;
+      if (TYPING === 'paste') {
+        pasted = await app.client.executeScript(
+          `const ed = ${editorOf}, doc = ed.state.doc, caret = ed.state.selection.from;
+           const $c = doc.resolve(caret), next = $c.after(1);
+           const from = next + 1 + Math.floor(doc.nodeAt(next).content.size / 2);
+           const after = next + doc.nodeAt(next).nodeSize;
+           const to = after + 1 + Math.floor(doc.nodeAt(after).content.size / 2);
+           ed.commands.setTextSelection({ from, to });
+           window.__copied = false;
+           document.addEventListener('copy', () => { window.__copied = true; }, { once: true });
+           return { caret, text: doc.textBetween(from, to, '\\n\\n') };`, []);
+        xdotool(['windowfocus', '--sync', id]);
+        xdotool(['key', '--delay', '0', 'ctrl+c']);
+        await app.waitFor('return window.__copied', 60_000);
+        await app.client.executeScript(`${editorOf}.commands.setTextSelection(${pasted.caret})`, []);
+        const beforePaste = await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, []);
+        xdotool(['key', '--delay', '0', 'ctrl+v']);
+        await app.waitFor(`return ${editorOf}.state.doc.content.size > ${beforePaste}`, 60_000);
+        pasted.growth = (await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, [])) - beforePaste;
+      }
       await sleep(Number(process.env.BENCH_FIRST_WAIT ?? 500));
-      const size0 = await app.client.executeScript('window.__changes = []; return window.__proselane && document.querySelector(\'[data-editor-scroll] .ProseMirror\').editor.state.doc.content.size', []);
+      const size0 = await app.client.executeScript(`window.__changes = []; return window.__proselane && ${editorOf}.state.doc.content.size`, []);
+      // What each key adds to the document: a letter or a space one, an Enter two (a paragraph's end and start).
+      const growth = (k) => (!special(k) || TYPING === 'letters' ? 1 : TYPING === 'enter' ? 2 : pasted.growth);
+      const expected = [];
+      for (let k = 0, total = size0; k < KEYS; k++) expected.push((total += growth(k)));
 
       const sent = [];
       for (let k = 0; k < KEYS; k++) {
         const due = now() + CADENCE_MS;
-        xdotool(['key', '--delay', '0', k % 6 === 5 ? 'space' : 'q']);
+        xdotool(['key', '--delay', '0', special(k) ? SPECIAL_KEY : 'q']);
         sent.push(now());
         await sleep(Math.max(0, due - now()));
       }
       // Every key is in the document.
-      await app.waitFor(`return window.__changes.length > 0 && window.__changes.at(-1)[1] >= ${size0 + KEYS}`, 300_000);
+      await app.waitFor(`return window.__changes.length > 0 && window.__changes.at(-1)[1] >= ${expected.at(-1)}`, 300_000);
       const changes = await app.client.executeScript('return window.__changes', []);
-      // Key k is in at the first change after which the document is k + 1 larger.
+      // Key k is in at the first change after which the document has grown by all the keys up to it.
       let at = 0;
       const latencies = sent.map((t, k) => {
-        while (at < changes.length && changes[at][1] < size0 + k + 1) at++;
+        while (at < changes.length && changes[at][1] < expected[k]) at++;
         return at < changes.length ? changes[at][0] - t : NaN;
       });
       assert.ok(latencies.every(Number.isFinite), `every key changed the document (${changes.length} changes for ${sent.length} keys; ${JSON.stringify(latencies.map((l) => Math.round(l)))})`);
       if (process.env.BENCH_VERBOSE) console.log(`latencies (ms): ${latencies.map((l) => Math.round(l)).join(' ')}`);
       if (process.env.BENCH_MISS) { const o = await app.client.executeScript('return performance.timeOrigin', []); const m = await app.client.executeScript('return window.__fastMiss ?? []', []); for (const e of m) console.log('miss', (e.t + o - sent[0]).toFixed(0), JSON.stringify(e)); }
-      const typed = sent.length - Math.floor(sent.length / 6);
+      const specials = sent.filter((_t, k) => special(k)).length;
+      const typed = sent.length - specials + (pasted ? (specials + 1) * (pasted.text.match(/q/g) ?? []).length : 0);
       if (PROFILE) {
         const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
         console.log(profileReport(page));
@@ -615,6 +655,9 @@ for (let run = 1; run <= RUNS; run++) {
       const file = readFileSync(sceneFile, 'utf8');
       assert.ok(file.endsWith('The last line of the long scene.\n'), 'the saved scene is whole');
       assert.equal((file.match(/q/g) ?? []).length - qsBefore, typed, 'every typed key is in the saved file');
+      // Each Enter made a paragraph, and each paste as many as it held breaks.
+      const made = TYPING === 'enter' ? specials : TYPING === 'paste' ? (specials + 1) * breaks(pasted.text) : 0;
+      assert.equal(breaks(file) - breaksBefore, made, 'every paragraph made is in the saved file');
 
       const s = stats(latencies);
       const f = figures[mb];
@@ -623,7 +666,11 @@ for (let run = 1; run <= RUNS; run++) {
       f.p95.push(Number(s.p95));
       f.max.push(Number(s.max));
       f.save.push(save);
-      console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); save ${save} ms`);
+      const sp = stats(latencies.filter((_l, k) => special(k)));
+      f.specialP50.push(Number(sp.p50));
+      f.specialP95.push(Number(sp.p95));
+      f.specialMax.push(Number(sp.max));
+      console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); ${SPECIAL_KEY} p50 ${sp.p50} ms, p95 ${sp.p95} ms, max ${sp.max} ms (${sp.n}); keys over 50 ms ${latencies.filter((l) => l > 50).length}; save ${save} ms`);
     } finally {
       await app.quit();
       output?.close();
@@ -638,6 +685,9 @@ for (const mb of sizes) {
   console.log(`  ${mb} MB scene: key p50 ${spread(f.p50)}`);
   console.log(`  ${mb} MB scene: key p95 ${spread(f.p95)}`);
   console.log(`  ${mb} MB scene: key max ${spread(f.max)}`);
+  console.log(`  ${mb} MB scene: ${SPECIAL_KEY} p50 ${spread(f.specialP50)}`);
+  console.log(`  ${mb} MB scene: ${SPECIAL_KEY} p95 ${spread(f.specialP95)}`);
+  console.log(`  ${mb} MB scene: ${SPECIAL_KEY} max ${spread(f.specialMax)}`);
   console.log(`  ${mb} MB scene: save ${spread(f.save)}`);
 }
 // The pipes of the program's output may be held open by helpers it started: the figures are out.

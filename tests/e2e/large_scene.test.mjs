@@ -3,7 +3,8 @@
 // in its middle after paging down, at its end; the paragraphs the wheel scrolls to are drawn); the program's find
 // shows a match far away; Ctrl+A and a letter replace the whole scene and nothing else; a scene over
 // 50 MB (counted in bytes, as the message says) is named with how to split it, and its file stays
-// byte for byte as it was while the rest of the project is edited and saved.
+// byte for byte as it was while the rest of the project is edited and saved. Enter, Backspace at a
+// paragraph's start and a paste of two paragraphs' ends, with real keys, reach the file.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -199,6 +200,64 @@ test('in a 5 MB scene real keys reach the file at its start, middle and end; fin
   assert.equal(readFileSync(coda, 'utf8'), codaBefore, 'the other scene is untouched');
   const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
   assert.match(JSON.stringify(manifest.structure), /001--novel\.md[\s\S]*002--coda\.md/, 'both scenes stay listed');
+});
+
+test('in a 5 MB scene Enter, Backspace at a paragraph\'s start and a paste of two paragraphs\' ends, with real keys, reach the file', async () => {
+  const paragraphs = prose(5 * MB).split('\n\n');
+  const body = `${paragraphs.join('\n\n')}\n\n${LAST}`;
+  const dir = path.join(books, 'split-and-joined');
+  writeChapterProject(dir, { id: 'p-split', title: 'Split and Joined', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--novel.md', 'Novel', body]] });
+  const file = path.join(dir, 'content/body/novel/001--novel.md');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters`, 60_000);
+  await settled();
+
+  // The caret at the end of a paragraph in the middle of the scene, drawn where it is.
+  const at = Math.floor(paragraphs.length / 2);
+  const texts = (from, n) => `const doc = ${editorDoc}; return Array.from({ length: ${n} }, (_, k) => doc.child(${from} + k).textContent);`;
+  await caretAtEnd(app);
+  await app.waitFor(`const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
+    for (let i = 0; i <= ${at}; i++) pos += ed.state.doc.child(i).nodeSize;
+    ed.commands.setTextSelection(pos - 1); ed.commands.focus(null, { scrollIntoView: true });
+    return ed.state.selection.from === pos - 1`);
+  typeKeys(app, ' ALPHA');
+  pressKeys(app, 'Return');
+  typeKeys(app, 'BETA');
+  pressKeys(app, 'Return');
+  typeKeys(app, 'GAMMA');
+  await app.waitFor(`const t = (() => { ${texts(at, 3)} })(); return t[1] === 'BETA' && t[2] === 'GAMMA'`, 60_000);
+  // Backspace at the start of the last paragraph joins it to the one before.
+  pressKeys(app, 'Home', 'BackSpace');
+  await app.waitFor(`const t = (() => { ${texts(at + 1, 2)} })(); return t[0] === 'BETAGAMMA'`, 60_000);
+
+  // Two paragraphs' ends copied with Ctrl+C (from the middle of the one after next to the middle
+  // of the one after it), pasted with Ctrl+V between BETA and GAMMA.
+  const copied = await app.client.executeScript(`const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor, doc = ed.state.doc;
+    let start = 0; for (let i = 0; i < ${at + 3}; i++) start += doc.child(i).nodeSize;
+    const a = doc.child(${at + 3}), b = doc.child(${at + 4});
+    const from = start + 1 + Math.floor(a.content.size / 2), to = start + a.nodeSize + 1 + Math.floor(b.content.size / 2);
+    ed.commands.setTextSelection({ from, to });
+    return { tail: a.textContent.slice(Math.floor(a.content.size / 2)), head: b.textContent.slice(0, Math.floor(b.content.size / 2)), from, to };`, []);
+  await app.waitFor(`const s = ${editorDoc.replace('.state.doc', '.state.selection')}; return s.from === ${copied.from} && s.to === ${copied.to}`);
+  pressKeys(app, 'ctrl+c');
+  await app.waitFor(`const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
+    for (let i = 0; i <= ${at}; i++) pos += ed.state.doc.child(i).nodeSize;
+    ed.commands.setTextSelection(pos + 1 + 'BETA'.length); return ed.state.selection.from === pos + 5`);
+  pressKeys(app, 'ctrl+v');
+  await app.waitFor(`const t = (() => { ${texts(at + 1, 2)} })(); return t[0] === ${JSON.stringify(`BETA${copied.tail}`)} && t[1] === ${JSON.stringify(`${copied.head}GAMMA`)}`, 60_000);
+
+  // The page draws what the document holds: one element a block, the blocks around the caret with their text.
+  const page = await app.client.executeScript(`const dom = document.querySelector('[data-editor-scroll] .ProseMirror'), doc = dom.editor.state.doc;
+    const near = []; for (let i = ${at - 2}; i <= ${at + 4}; i++) near.push(dom.children[i].textContent === doc.child(i).textContent);
+    return { elements: dom.children.length, blocks: doc.childCount, near };`, []);
+  assert.deepEqual(page, { elements: paragraphs.length + 3, blocks: paragraphs.length + 3, near: Array(7).fill(true) });
+
+  await saveFromMenu(app);
+  const expected = [...paragraphs];
+  expected.splice(at, 1, `${paragraphs[at]} ALPHA`, `BETA${copied.tail}`, `${copied.head}GAMMA`);
+  const saved = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1];
+  assert.ok(saved === `${expected.join('\n\n')}\n\n${LAST}\n`, 'the saved scene holds the new paragraphs in their place and every other word as it was');
 });
 
 test('a scene over 50 MB in UTF-8 is named with how to split it, and stays byte for byte while the rest is edited and saved', async () => {

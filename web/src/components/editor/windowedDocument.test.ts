@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
-import type { Node as PMNode } from "@tiptap/pm/model";
-import { AllSelection, TextSelection, type Transaction } from "@tiptap/pm/state";
-import { DecorationSet, EditorView } from "@tiptap/pm/view";
-import { undoDepth } from "@tiptap/pm/history";
+import { joinBackward, lift, splitBlock } from "@tiptap/pm/commands";
+import { undo, undoDepth } from "@tiptap/pm/history";
+import { Fragment, type Node as PMNode, Slice } from "@tiptap/pm/model";
+import { AllSelection, type EditorState, Plugin, TextSelection, Transaction } from "@tiptap/pm/state";
+import { Decoration, DecorationSet, EditorView } from "@tiptap/pm/view";
+import { focusHighlightKey } from "../../extensions/FocusHighlight";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
@@ -243,8 +245,12 @@ describe("a windowed document in the editor", () => {
 
   it("updates only the blocks an update changed, and draws what a fresh view of the state draws", async () => {
     const ed = open(longHtml());
+    // Decorations of a test's own: a widget, marks across blocks.
+    let extra = DecorationSet.empty;
+    ed.registerPlugin(new Plugin({ props: { decorations: () => extra } }));
     // Marks in every block: the find highlight of a word each paragraph holds.
     const { useFindReplaceStore, searchHighlightKey } = await find(ed, "word", BLOCKS, 0);
+    const { useEditorStore } = await import("../../stores/editorStore");
     ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
     const caret = () => ed.state.selection.from;
     const findAgain = (state: Partial<ReturnType<typeof useFindReplaceStore.getState>>) => {
@@ -255,13 +261,50 @@ describe("a windowed document in the editor", () => {
       const tr = ed.state.tr.insertText("a", startOf(ed, 31) + 1);
       return tr.insertText("b", tr.mapping.map(startOf(ed, 33) + 1));
     };
+    const paragraphs = (n: number, word = "Pasted") => Fragment.from(Array.from({ length: n }, (_, i) => ed.schema.nodes.paragraph!.create(null, ed.schema.text(`${word} ${i}.`))));
+    // A paste: the clipboard's paragraphs, open at both ends, in place of the selection.
+    const paste = (n: number) => ed.state.tr.replaceSelection(new Slice(paragraphs(n), 1, 1));
+    const at = (pos: number) => ed.state.tr.setSelection(TextSelection.create(ed.state.doc, pos));
+    /** The state after `command` runs with the caret at `pos`. */
+    const command = (pos: () => number, run: (state: EditorState, dispatch: (tr: Transaction) => void) => boolean) => () => {
+      const placed = ed.state.apply(at(pos()));
+      let done: Transaction | null = null;
+      expect(run(placed, (tr) => (done = tr))).toBe(true);
+      return placed.apply(done!);
+    };
+    const endOf = (i: number) => startOf(ed, i + 1) - 1;
+    const blockWith = (text: string) => childrenOf(ed.state.doc).findIndex((b) => b.textContent.includes(text));
+    const withExtra = (deco: () => DecorationSet) => () => {
+      extra = deco();
+      return ed.state.tr.setMeta("extra", true);
+    };
+    const focusMode = (mode: string) => () => {
+      useEditorStore.setState({ focusHighlight: mode } as never);
+      return ed.state.tr.setMeta(focusHighlightKey, true);
+    };
     // [what, the update, whether the page updates the changed blocks alone]
-    const updates: [string, () => Transaction, boolean][] = [
+    const updates: [string, () => Transaction | EditorState, boolean][] = [
       ["a letter at the caret", () => ed.state.tr.insertText("q"), true],
       ["a word the find marks", () => ed.state.tr.insertText(" word "), true],
       ["a letter deleted", () => ed.state.tr.delete(caret() - 1, caret()), true],
       ["a letter in a far placeholder", () => ed.state.tr.insertText("far", startOf(ed, 3000) + 2), true],
-      ["the block split", () => ed.state.tr.split(caret()), false],
+      ["the block split", () => ed.state.tr.split(caret()), true],
+      ["Enter in the middle of a paragraph", command(() => startOf(ed, 35) + 9, splitBlock), true],
+      ["Enter at the end of a paragraph: an empty one with the placeholder text", command(() => endOf(36), splitBlock), true],
+      ["a letter in the empty paragraph", () => ed.state.tr.insertText("e"), true],
+      ["Enter at the start of a paragraph", command(() => startOf(ed, 40) + 1, splitBlock), true],
+      ["Backspace at a paragraph's start", command(() => startOf(ed, 42) + 1, joinBackward), true],
+      ["Backspace at the start of the paragraph after the heading", command(() => startOf(ed, blockWith("A heading") + 1) + 1, joinBackward), true],
+      ["Enter in a quoted paragraph", command(() => startOf(ed, blockWith("quoted one")) + 5, splitBlock), true],
+      ["the quote's first paragraph lifted out of it", command(() => startOf(ed, blockWith("quoted one")) + 3, lift), true],
+      ["a paste of three paragraphs", () => paste(3), true],
+      ["a paste of three hundred paragraphs, most far from the caret", () => paste(300), true],
+      ["the paste undone", () => { let done: Transaction | null = null; undo(ed.state, (tr) => (done = tr)); return done!; }, true],
+      ["a stretch of four paragraphs deleted", () => ed.state.tr.delete(startOf(ed, 44) + 3, startOf(ed, 48) + 3), true],
+      ["a paragraph between two far placeholders", () => ed.state.tr.insert(startOf(ed, 3500), paragraphs(1, "Between").child(0)), true],
+      ["a far placeholder deleted", () => ed.state.tr.delete(startOf(ed, 3600), startOf(ed, 3601)), true],
+      ["two paragraphs at the end", () => ed.state.tr.insert(ed.state.doc.content.size, paragraphs(2, "End")), true],
+      ["the last three paragraphs deleted", () => ed.state.tr.delete(startOf(ed, ed.state.doc.childCount - 3), ed.state.doc.content.size), true],
       ["two blocks changed", twoBlocks, true],
       ["the current match in a shown block", () => findAgain({ activeMatchIndex: 31 }), true],
       ["the current match moved to the next shown block", () => findAgain({ activeMatchIndex: 32 }), true],
@@ -269,12 +312,23 @@ describe("a windowed document in the editor", () => {
       ["a find that marks a few blocks", () => findAgain({ searchTerm: "Paragraph 3" }), true],
       ["the find closed", () => { useFindReplaceStore.setState({ isOpen: false }); return ed.state.tr.setMeta(searchHighlightKey, true); }, true],
       ["the find opened again", () => findAgain({ isOpen: true, searchTerm: "word" }), true],
-      ["a letter, the caret far away", () => { const tr = ed.state.tr.insertText("z"); return tr.setSelection(TextSelection.create(tr.doc, startOf(ed, 3900) + 2)); }, false],
+      ["a letter, the caret far away", () => { const tr = ed.state.tr.insertText("z"); return tr.setSelection(TextSelection.create(tr.doc, startOf(ed, 3900) + 2)); }, true],
       ["a letter there", () => ed.state.tr.insertText("y"), true],
+      ["Enter there", () => ed.state.tr.split(caret()), true],
+      ["a new viewport far away, its blocks drawn and the old ones placeholders", () => ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2060) } }), true],
+      ["the focus mode's marks on every other block", focusMode("paragraph"), true],
+      ["Enter in the focus mode", () => ed.state.tr.split(caret()), true],
+      ["the focus mode off", focusMode("off"), true],
+      ["a widget between two blocks", withExtra(() => DecorationSet.create(ed.state.doc, [Decoration.widget(startOf(ed, 3901), () => document.createElement("hr"))])), false],
+      ["the widget gone", withExtra(() => DecorationSet.empty), false],
+      ["a mark across two blocks", withExtra(() => DecorationSet.create(ed.state.doc, [Decoration.inline(startOf(ed, 3901) + 2, startOf(ed, 3902) + 4, { class: "across" })])), false],
+      ["that mark gone", withExtra(() => DecorationSet.empty), false],
+      ["everything replaced by a letter", () => ed.state.tr.setSelection(new AllSelection(ed.state.doc)).insertText("x"), true],
     ];
     try {
       for (const [what, update, alone] of updates) {
-        const next = ed.state.apply(update());
+        const result = update();
+        const next = result instanceof Transaction ? ed.state.apply(result) : result;
         // The page's update alone, without the plug-ins' steps; the editor's walk asks every
         // top-level block's marks.
         const blocks = new Set(childrenOf(next.doc));
@@ -288,11 +342,53 @@ describe("a windowed document in the editor", () => {
         } finally {
           fresh.destroy();
         }
+        // The editor's record of the page: one view per block, each for its node, on the page in order.
+        const page = pageBlocks(ed.view);
+        expect(page.length === ed.state.doc.childCount && page.every((b, i) => b.node === ed.state.doc.child(i)), what).toBe(true);
+        let el = ed.view.dom.firstElementChild;
+        let inOrder = 0;
+        for (const b of page) {
+          while (el && el !== b.dom) el = el.nextElementSibling;
+          if (!el) break;
+          inOrder++;
+          el = el.nextElementSibling;
+        }
+        expect(inOrder, `${what}: the blocks' elements in order`).toBe(page.length);
         expect(walked === 0, `${what}: ${walked} blocks' marks asked`).toBe(alone);
       }
-      expect(ed.view.dom.querySelector(".search-match-active, .search-match")).not.toBeNull();
+      // The caret's place on the page and back.
+      const { node, offset } = ed.view.domAtPos(ed.state.selection.from);
+      expect(ed.view.posAtDOM(node, offset)).toBe(ed.state.selection.from);
     } finally {
       useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+      useEditorStore.setState({ focusHighlight: "off" } as never);
     }
-  });
+  }, 120_000);
+
+  it("keeps the page right through a run of edits that add and remove blocks, each drawn as a fresh view draws it", () => {
+    // (The page's paste event, which the test's document lacks.)
+    if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
+    const ed = open(longHtml());
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 100) + 4)));
+    const fresh = () => {
+      const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+      try {
+        return view.dom.innerHTML;
+      } finally {
+        view.destroy();
+      }
+    };
+    // Enter, letters, Backspace at the start, and a paste, each through the editor's dispatch.
+    for (let round = 0; round < 6; round++) {
+      splitBlock(ed.state, ed.view.dispatch);
+      ed.view.dispatch(ed.state.tr.insertText(`r${round}`));
+      if (round % 2 === 1) {
+        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, ed.state.selection.$from.before(1) + 1)));
+        joinBackward(ed.state, ed.view.dispatch);
+      }
+      if (round % 3 === 2) ed.view.pasteText(`one ${round}\n\ntwo ${round}\n\nthree ${round}`);
+      expect(ed.view.dom.innerHTML, `round ${round}`).toBe(fresh());
+    }
+    expect(ed.view.dom.children).toHaveLength(ed.state.doc.childCount);
+  }, 60_000);
 });

@@ -81,7 +81,7 @@ export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstr
     if (type.isLeaf || type.isInline || type === schema.topNodeType || !type.spec.toDOM) continue;
     views[type.name] = (node, view, getPos) => {
       const pos = getPos();
-      const topLevel = pos !== undefined && topLevelStarts(view.state.doc).has(pos) && view.state.doc.nodeAt(pos) === node;
+      const topLevel = drawingTopLevel === node || (pos !== undefined && topLevelStarts(view.state.doc).has(pos) && view.state.doc.nodeAt(pos) === node);
       if (!topLevel) {
         const rendered = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
         return { dom: rendered.dom, contentDOM: rendered.contentDOM ?? null };
@@ -362,13 +362,27 @@ interface DocViewLike {
 interface BlockDescLike {
   node: PMNode | null;
   dom: Node;
+  contentDOM: Node | null;
   damage: number;
-  update(node: PMNode, outerDeco: readonly unknown[], innerDeco: unknown, view: EditorView): boolean;
+  innerDeco: unknown;
+  outerDeco: readonly DecorationLike[];
+  update(node: PMNode, outerDeco: readonly DecorationLike[], innerDeco: unknown, view: EditorView, pos: number): boolean;
+  updateChildren(view: EditorView, pos: number): void;
+  destroy(): void;
+}
+interface DecorationLike {
+  from: number;
+  to: number;
+  inline: boolean;
+  widget: boolean;
+  type: { eq(other: unknown): boolean };
 }
 interface DecoSetLike {
-  local: readonly unknown[];
+  local: readonly DecorationLike[];
   children: readonly (number | object)[];
 }
+// The editor's way of drawing a node afresh (the static `create` of its view records).
+type DrawNode = (parent: DocViewLike, node: PMNode, outerDeco: readonly DecorationLike[], innerDeco: unknown, view: EditorView, pos: number) => BlockDescLike;
 type GroupConstructor = new (members: unknown[]) => unknown;
 // The damage of a view whose only change is below it.
 const CHILD = 1;
@@ -382,120 +396,253 @@ function decorationMembers(deco: unknown): DecoSetLike[] | null {
   return members as unknown as DecoSetLike[];
 }
 
-/** A top-level block to update on its own: its index and the decorations inside it. */
-interface ChangedBlock {
+/** A top-level block of the next document to draw again: updated from view `from`, or new (-1). */
+interface BlockStep {
   index: number;
+  offset: number;
+  from: number;
   inner: unknown;
+  outer: readonly DecorationLike[];
+}
+
+/**
+ * The update of a document's view block by block: the blocks from `start` to `oldEnd` of the old
+ * document are the blocks from `start` to `newEnd` of the next (the stretch an edit replaced), and
+ * `steps` are the blocks of the next document to draw again, in order.
+ */
+interface BlockPlan {
+  start: number;
+  oldEnd: number;
+  newEnd: number;
+  steps: BlockStep[];
 }
 
 const childrenOf = (node: PMNode): readonly PMNode[] => (node.content as unknown as { content: PMNode[] }).content;
 
-/**
- * The top-level blocks whose view the document's update would change, when it would change no
- * other: the same number of blocks, no decorations of the document's own (widgets and node
- * decorations between blocks), and every other block the same node, undamaged, with the very
- * decoration sets it had (sets are kept by identity where their block's marks stay). Null when the
- * editor's own update is needed.
- */
-function changedBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): ChangedBlock[] | null {
-  const before = childrenOf(docView.node);
-  const after = childrenOf(next);
-  const descs = docView.children;
-  if (before.length !== after.length || descs.length !== after.length) return null;
-  const a = decorationMembers(docView.innerDeco);
-  const b = decorationMembers(innerDeco);
-  if (!a || !b) return null;
-  for (const set of a) if (set.local.length > 0) return null;
-  for (const set of b) if (set.local.length > 0) return null;
-  // Each member's next entry (start, end, set) in its list of block sets.
-  const at = a.map(() => 0);
-  const bt = b.map(() => 0);
-  const changed: ChangedBlock[] = [];
-  let oldOffset = 0;
-  let newOffset = 0;
-  for (let i = 0; i < after.length; i++) {
-    const node = after[i]!;
-    let differs = node !== before[i];
-    if (!differs && descs[i]!.damage !== 0) return null;
-    // The sets of the block before and after, member by member, compared by identity.
-    let m = 0;
-    let n = 0;
-    for (;;) {
-      while (m < a.length && a[m]!.children[at[m]!] !== oldOffset) m++;
-      while (n < b.length && b[n]!.children[bt[n]!] !== newOffset) n++;
-      if (m === a.length || n === b.length) {
-        if (m !== a.length || n !== b.length) differs = true;
-        break;
-      }
-      if (a[m]!.children[at[m]! + 2] !== b[n]!.children[bt[n]! + 2]) differs = true;
-      m++;
-      n++;
-    }
-    let inner: unknown = DecorationSet.empty;
-    if (differs) {
-      const sets: unknown[] = [];
-      for (let k = 0; k < b.length; k++) if (b[k]!.children[bt[k]!] === newOffset) sets.push(b[k]!.children[bt[k]! + 2]);
-      if (sets.length === 1) inner = sets[0];
-      else if (sets.length > 1) inner = new ((innerDeco as object).constructor as GroupConstructor)(sets);
-      changed.push({ index: i, inner });
-    }
-    // Past this block; a set that starts inside a block is not one of the blocks' own.
-    if (!pastBlock(a, at, oldOffset, (oldOffset += before[i]!.nodeSize)) || !pastBlock(b, bt, newOffset, (newOffset += node.nodeSize))) return null;
-  }
-  for (let k = 0; k < a.length; k++) if (at[k]! < a[k]!.children.length) return null;
-  for (let k = 0; k < b.length; k++) if (bt[k]! < b[k]!.children.length) return null;
-  return changed;
+/** Whether a view's node decorations are those of `locals` from `from` to `to` (as the editor compares them). */
+function sameOuter(have: readonly DecorationLike[], locals: readonly DecorationLike[], from: number, to: number): boolean {
+  if (have.length !== to - from) return false;
+  for (let m = 0; m < have.length; m++) if (have[m] !== locals[from + m] && !have[m]!.type.eq(locals[from + m]!.type)) return false;
+  return true;
 }
 
-/** Moves each member's place past the block from `start` to `end`; false if a set starts inside it. */
-function pastBlock(members: DecoSetLike[], places: number[], start: number, end: number): boolean {
+/** The document's own decorations if they are all node decorations (else null), and whether it has any. */
+function blockDecorations(members: DecoSetLike[]): boolean | null {
+  let any = false;
+  for (const set of members) {
+    for (const d of set.local) if (d.inline || d.widget) return null;
+    if (set.local.length > 0) any = true;
+  }
+  return any;
+}
+
+/** Moves each member's place past the block from `offset` to `end`; false if a set starts inside it (it is not a block's). */
+function pastBlock(members: DecoSetLike[], places: number[], offset: number, end: number): boolean {
   for (let k = 0; k < members.length; k++) {
     const list = members[k]!.children;
-    if (list[places[k]!] === start) places[k]! += 3;
+    if (list[places[k]!] === offset) places[k]! += 3;
     if (places[k]! < list.length && (list[places[k]!] as number) < end) return false;
   }
   return true;
+}
+
+/** Member `k`'s set of the block at `offset` that its place was just moved past, or null. */
+function setBehind(members: DecoSetLike[], places: number[], k: number, offset: number): unknown {
+  const at = places[k]! - 3;
+  const list = members[k]!.children;
+  return at >= 0 && list[at] === offset ? list[at + 2]! : null;
+}
+
+/** Whether a block's sets before and after, member by member, are the very same. */
+function sameSets(old: DecoSetLike[], oldPlaces: number[], oldOffset: number, members: DecoSetLike[], places: number[], offset: number): boolean {
+  let m = 0;
+  let n = 0;
+  for (;;) {
+    while (m < old.length && setBehind(old, oldPlaces, m, oldOffset) === null) m++;
+    while (n < members.length && setBehind(members, places, n, offset) === null) n++;
+    if (m === old.length || n === members.length) return m === old.length && n === members.length;
+    if (setBehind(old, oldPlaces, m, oldOffset) !== setBehind(members, places, n, offset)) return false;
+    m++;
+    n++;
+  }
+}
+
+/**
+ * The blocks whose view the document's update would change: the stretch between the blocks an
+ * edit kept at either end (where it added or removed blocks), and the kept blocks that were
+ * damaged or whose decorations changed. The document's own decorations, before and after, may only
+ * be node decorations of its blocks (no widgets between them, no inline ones across them); a kept
+ * block's sets before and after are compared by identity, member by member (the layers keep a
+ * block's set while its marks stay). Null when the editor's own update is needed.
+ */
+function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): BlockPlan | null {
+  const before = childrenOf(docView.node);
+  const after = childrenOf(next);
+  const descs = docView.children;
+  const contentDOM = docView.contentDOM;
+  if (descs.length !== before.length || !contentDOM) return null;
+  const members = decorationMembers(innerDeco);
+  const old = decorationMembers(docView.innerDeco);
+  if (!members || !old) return null;
+  const hasLocals = blockDecorations(members);
+  const hadLocals = blockDecorations(old);
+  if (hasLocals === null || hadLocals === null) return null;
+  const locals = hasLocals ? (innerDeco as { locals(node: PMNode): readonly DecorationLike[] }).locals(next) : [];
+  const shortest = Math.min(before.length, after.length);
+  let start = 0;
+  while (start < shortest && after[start] === before[start]) start++;
+  let tail = 0;
+  while (tail < shortest - start && after[after.length - 1 - tail] === before[before.length - 1 - tail]) tail++;
+  const oldEnd = before.length - tail;
+  const newEnd = after.length - tail;
+  const shift = before.length - after.length;
+  const places = members.map(() => 0);
+  const oldPlaces = old.map(() => 0);
+  const steps: BlockStep[] = [];
+  let local = 0;
+  let offset = 0;
+  let oldOffset = 0;
+  // Past the old blocks the edit replaced: the offset after them, or -1.
+  const pastReplaced = (at: number): number => {
+    for (let j = start; j < oldEnd; j++) {
+      const endOf = at + before[j]!.nodeSize;
+      if (!pastBlock(old, oldPlaces, at, endOf)) return -1;
+      at = endOf;
+    }
+    return at;
+  };
+  for (let i = 0; i < after.length; i++) {
+    const node = after[i]!;
+    const end = offset + node.nodeSize;
+    if (!pastBlock(members, places, offset, end)) return null;
+    // Its node decorations.
+    const outerFrom = local;
+    for (; local < locals.length && locals[local]!.from === offset; local++) if (locals[local]!.to !== end) return null;
+    if (local < locals.length && locals[local]!.from < end) return null;
+    const inReplaced = i >= start && i < newEnd;
+    if (i === start && (oldOffset = pastReplaced(oldOffset)) < 0) return null;
+    let changed = inReplaced;
+    const from = !inReplaced ? (i < start ? i : i + shift) : i < oldEnd ? i : -1;
+    if (!inReplaced) {
+      const oldEndOf = oldOffset + node.nodeSize;
+      if (!pastBlock(old, oldPlaces, oldOffset, oldEndOf)) return null;
+      const desc = descs[from]!;
+      changed = desc.damage !== 0 || !sameSets(old, oldPlaces, oldOffset, members, places, offset) || ((hasLocals || hadLocals) && !sameOuter(desc.outerDeco, locals, outerFrom, local));
+      oldOffset = oldEndOf;
+    }
+    if (changed) {
+      // (The page is read only for the blocks drawn again.)
+      const desc = from >= 0 ? descs[from]! : null;
+      if (desc && (desc.dom.parentNode !== contentDOM || (!inReplaced && desc.node !== node))) return null;
+      const sets: unknown[] = [];
+      for (let k = 0; k < members.length && !node.isLeaf; k++) {
+        const set = setBehind(members, places, k, offset);
+        if (set !== null) sets.push(set);
+      }
+      const inner = sets.length === 0 ? DecorationSet.empty : sets.length === 1 ? sets[0] : new ((innerDeco as object).constructor as GroupConstructor)(sets);
+      steps.push({ index: i, offset, from, inner, outer: locals.slice(outerFrom, local) });
+    }
+    offset = end;
+  }
+  if (start === after.length && pastReplaced(oldOffset) < 0) return null;
+  for (let k = 0; k < members.length; k++) if (places[k]! < members[k]!.children.length) return null;
+  for (let k = 0; k < old.length; k++) if (oldPlaces[k]! < old[k]!.children.length) return null;
+  if (local < locals.length) return null;
+  return { start, oldEnd, newEnd, steps };
+}
+
+// The top-level block being drawn afresh by the update below (its view is the windowed kind).
+let drawingTopLevel: PMNode | null = null;
+
+/** A fresh view of top-level block `node` at `offset`, with its content drawn. */
+function drawBlock(docView: DocViewLike, draw: DrawNode, step: BlockStep, node: PMNode, view: EditorView): BlockDescLike {
+  drawingTopLevel = node;
+  let desc: BlockDescLike;
+  try {
+    desc = draw(docView, node, step.outer, step.inner, view, step.offset);
+  } finally {
+    drawingTopLevel = null;
+  }
+  if (desc.contentDOM) desc.updateChildren(view, step.offset + 1);
+  return desc;
+}
+
+/**
+ * Updates the blocks of `plan` in place, draws the new ones and removes the ones an edit took
+ * away; a block whose view cannot take its node is drawn afresh (as the editor's update does).
+ */
+function applyPlan(docView: DocViewLike, node: PMNode, plan: BlockPlan, view: EditorView, draw: DrawNode): void {
+  const contentDOM = docView.contentDOM!;
+  const children = docView.children;
+  const { start, oldEnd, newEnd } = plan;
+  const replaced: BlockDescLike[] = [];
+  for (const step of plan.steps) {
+    const child = node.child(step.index);
+    const old = step.from >= 0 ? children[step.from]! : null;
+    let desc: BlockDescLike;
+    if (old) {
+      const dom = old.dom;
+      if (old.update(child, step.outer, step.inner, view, step.offset)) {
+        desc = old;
+        if (desc.dom !== dom) contentDOM.replaceChild(desc.dom, dom);
+      } else {
+        desc = drawBlock(docView, draw, step, child, view);
+        old.destroy();
+        contentDOM.replaceChild(desc.dom, dom);
+      }
+    } else {
+      desc = drawBlock(docView, draw, step, child, view);
+      // After the block before it, which is in place by now.
+      const previous = step.index === start ? (start > 0 ? children[start - 1]! : null) : replaced[step.index - start - 1]!;
+      contentDOM.insertBefore(desc.dom, previous ? previous.dom.nextSibling : contentDOM.firstChild);
+    }
+    if (step.index >= start && step.index < newEnd) replaced.push(desc);
+    else children[step.from] = desc;
+  }
+  if (oldEnd === newEnd) {
+    for (let i = start; i < oldEnd; i++) children[i] = replaced[i - start]!;
+    return;
+  }
+  // The blocks an edit took away, past those whose views the new ones took.
+  for (let i = start + (newEnd - start); i < oldEnd; i++) {
+    const gone = children[i]!;
+    gone.destroy();
+    if (gone.dom.parentNode === contentDOM) contentDOM.removeChild(gone.dom);
+  }
+  docView.children = children.slice(0, start).concat(replaced, children.slice(oldEnd));
 }
 
 const fastUpdates = new WeakSet<object>();
 
 /**
  * The document's view of a windowed document updates only the blocks an update changed (the
- * block a key was typed into, the blocks whose marks a check changed) when no other block changed,
- * was damaged or got other decorations, instead of going over every top-level block of the scene;
- * anything else takes the editor's own update.
+ * block a key was typed into, the blocks an Enter, a join or a paste replaced, the blocks whose
+ * marks a check changed, the blocks turned into placeholders or back), instead of going over every
+ * top-level block of the scene; anything it cannot vouch for takes the editor's own update.
  */
 function updateChangedBlocks(view: EditorView): void {
   const docView = (view as unknown as { docView?: DocViewLike }).docView;
   if (!docView || fastUpdates.has(docView)) return;
   fastUpdates.add(docView);
+  const create = (docView.constructor as unknown as { create?: DrawNode }).create;
+  if (typeof create !== "function") return;
+  const draw = create.bind(docView.constructor);
   const full = docView.updateInner;
   docView.updateInner = function (this: DocViewLike, node, outerDeco, innerDeco, editorView, pos) {
-    const blocks =
-      windowedDocumentKey.getState(editorView.state)?.active && !editorView.composing && (this.damage & ~CHILD) === 0 && this.contentDOM
-        ? changedBlocks(this, node, innerDeco)
+    const plan =
+      windowedDocumentKey.getState(editorView.state)?.active && !editorView.composing && (this.damage & ~CHILD) === 0
+        ? planBlocks(this, node, innerDeco)
         : null;
-    if (blocks && updateBlocks(this, node, blocks, editorView)) {
-      this.updateOuterDeco(outerDeco);
-      this.node = node;
-      this.innerDeco = innerDeco;
-      this.damage = 0;
+    if (!plan) {
+      full.call(this, node, outerDeco, innerDeco, editorView, pos);
       return;
     }
-    full.call(this, node, outerDeco, innerDeco, editorView, pos);
+    applyPlan(this, node, plan, editorView, draw);
+    this.updateOuterDeco(outerDeco);
+    this.node = node;
+    this.innerDeco = innerDeco;
+    this.damage = 0;
   };
-}
-
-/** Updates each of `blocks` in place; false at the first that cannot be (the editor's update then does the rest). */
-function updateBlocks(docView: DocViewLike, node: PMNode, blocks: ChangedBlock[], view: EditorView): boolean {
-  const contentDOM = docView.contentDOM!;
-  for (const { index, inner } of blocks) {
-    const desc = docView.children[index]!;
-    const dom = desc.dom;
-    if (!desc.update(node.child(index), [], inner, view)) return false;
-    if (desc.dom !== dom && dom.parentNode === contentDOM) contentDOM.replaceChild(desc.dom, dom);
-  }
-  return true;
 }
 
 // The node views each editor had before a windowed document came.
@@ -515,7 +662,7 @@ function warmUpTyping(view: EditorView): void {
     () => {
       const docView = (view as unknown as { docView?: DocViewLike }).docView;
       const deco = docView?.innerDeco;
-      for (let i = 0; docView && i < 3; i++) changedBlocks(docView, docView.node, deco);
+      for (let i = 0; docView && i < 3; i++) planBlocks(docView, docView.node, deco);
     },
     // A letter and a space typed at the caret, into states thrown away.
     () => void view.state.apply(view.state.tr.insertText("q")),
