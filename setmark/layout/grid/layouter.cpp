@@ -320,13 +320,13 @@ Result<bool> measure_widest(const GridLayoutState& s, EngineContext& engine, con
   return true;
 }
 
-// Sets `widths[x]` of each fraction column to the width its cells take when laid out
-// `width` wide (the widest of them), as auto columns are measured; the cells join `cells`.
-// A cell spanning fraction columns counts in the last of them, beyond what the other
-// columns of its span take.
+// Sets `widths[x]` of each fraction column to the floor of its cells (the largest): what
+// they draw laid out in no width; the cells join `cells`. A cell spanning fraction columns
+// counts in the last of them, beyond what the other columns of its span take.
 GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engine,
-                                  const std::vector<std::size_t>& columns, AbsLength width,
+                                  const std::vector<std::size_t>& columns,
                                   std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
+  const AbsLength width(0.0);
   const ResolvedGrid& g = *s.grid;
   ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
@@ -336,7 +336,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
       if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
       auto measured = measure_widest(s, engine, *cell, x, x, x + 1, width, widths, cells);
       if (!measured) return std::unexpected(std::move(measured.error()));
-      if (*measured) scalar_max_assign(w, cells.back().took);
+      if (*measured) scalar_max_assign(w, *cells.back().floor);
     }
     widths[x] = nan_zero(w);
   }
@@ -344,7 +344,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
                                             std::size_t x) -> GridStep {
     auto measured = measure_widest(s, engine, cell, x, px, end, width, widths, cells);
     if (!measured) return std::unexpected(std::move(measured.error()));
-    if (*measured) scalar_max_assign(widths[x], cells.back().took);
+    if (*measured) scalar_max_assign(widths[x], *cells.back().floor);
     return {};
   });
 }
@@ -560,10 +560,10 @@ GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
   };
   bool shrunk = false;
   if (!fr_columns.empty() && auto_total.v > 0 && std::isfinite(region_width.v)) {
-    // Fraction columns keep room for their content: when the autos leave less than it
-    // takes, autos and fractions share the width by fair shares, and the fractions then
-    // divide what the autos leave.
-    if (auto r = measure_fraction_columns(s, engine, fr_columns, available, s.column_widths, cells); !r) return r;
+    // Fraction columns keep room for their floors, never for their content's full width:
+    // when the autos leave less than the floors take, autos and fractions share the width
+    // by fair shares, and the fractions then divide what the autos leave.
+    if (auto r = measure_fraction_columns(s, engine, fr_columns, s.column_widths, cells); !r) return r;
     AbsLength wanted = auto_total;
     for (std::size_t x : fr_columns) wanted = scalar_add(wanted, s.column_widths[x]);
     if (wanted.v > available.v) {
