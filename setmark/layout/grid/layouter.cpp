@@ -321,12 +321,13 @@ Result<bool> measure_widest(const GridLayoutState& s, EngineContext& engine, con
 }
 
 // Sets `widths[x]` of each fraction column to the width its cells take when laid out
-// `width` wide (the widest of them), as auto columns are measured; the cells join `cells`.
-// A cell spanning fraction columns counts in the last of them, beyond what the other
-// columns of its span take.
+// `width` wide (the widest of them; in no width, their floors), as auto columns are
+// measured; the cells join `cells`. A cell spanning fraction columns counts in the last of
+// them, beyond what the other columns of its span take.
 GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engine,
                                   const std::vector<std::size_t>& columns, AbsLength width,
                                   std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
+  auto taken = [&] { return width.v == 0 ? *cells.back().floor : cells.back().took; };
   const ResolvedGrid& g = *s.grid;
   ScopeCount measuring(t_measuring_columns);
   for (std::size_t x : columns) {
@@ -336,7 +337,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
       if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
       auto measured = measure_widest(s, engine, *cell, x, x, x + 1, width, widths, cells);
       if (!measured) return std::unexpected(std::move(measured.error()));
-      if (*measured) scalar_max_assign(w, cells.back().took);
+      if (*measured) scalar_max_assign(w, taken());
     }
     widths[x] = nan_zero(w);
   }
@@ -344,7 +345,7 @@ GridStep measure_fraction_columns(const GridLayoutState& s, EngineContext& engin
                                             std::size_t x) -> GridStep {
     auto measured = measure_widest(s, engine, cell, x, px, end, width, widths, cells);
     if (!measured) return std::unexpected(std::move(measured.error()));
-    if (*measured) scalar_max_assign(widths[x], cells.back().took);
+    if (*measured) scalar_max_assign(widths[x], taken());
     return {};
   });
 }
@@ -560,12 +561,27 @@ GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
   };
   bool shrunk = false;
   if (!fr_columns.empty() && auto_total.v > 0 && std::isfinite(region_width.v)) {
-    // Fraction columns keep room for their content: when the autos leave less than it
-    // takes, autos and fractions share the width by fair shares, and the fractions then
-    // divide what the autos leave.
-    if (auto r = measure_fraction_columns(s, engine, fr_columns, available, s.column_widths, cells); !r) return r;
-    AbsLength wanted = auto_total;
-    for (std::size_t x : fr_columns) wanted = scalar_add(wanted, s.column_widths[x]);
+    // Fraction columns keep room for their content: autos that leave them their floors keep
+    // their widths; when they leave less, autos and fractions share the width by fair
+    // shares of what the fractions take laid out in it, and the fractions then divide what
+    // the autos leave.
+    auto wanted_beside = [&](AbsLength width) -> Result<AbsLength> {
+      if (auto r = measure_fraction_columns(s, engine, fr_columns, width, s.column_widths, cells); !r)
+        return std::unexpected(std::move(r.error()));
+      AbsLength wanted = auto_total;
+      for (std::size_t x : fr_columns) wanted = scalar_add(wanted, s.column_widths[x]);
+      return wanted;
+    };
+    const std::size_t measured = cells.size();
+    auto floors = wanted_beside(AbsLength(0.0));
+    if (!floors) return std::unexpected(std::move(floors.error()));
+    AbsLength wanted = *floors;
+    if (wanted.v > available.v) {
+      cells.resize(measured);
+      auto full = wanted_beside(available);
+      if (!full) return std::unexpected(std::move(full.error()));
+      wanted = *full;
+    }
     if (wanted.v > available.v) {
       std::vector<std::size_t> sharing = auto_columns;
       sharing.insert(sharing.end(), fr_columns.begin(), fr_columns.end());

@@ -259,6 +259,42 @@ TEST(GridCompile, FractionColumnsKeepRoomBesideAutoColumns) {
   EXPECT_EQ(joined(with_prefix(r.visible(), "w0000")), "w00001 w00005 w00002") << joined(r.visible());
 }
 
+// Auto columns whose content fits beside the fraction columns' longest words keep their
+// width: a long paragraph in a fraction column takes what they leave, and does not halve them.
+TEST(GridCompile, AutoColumnsKeepTheirWidthBesideLongFractionCells) {
+  const std::string page = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+  const std::string para = "[" + joined(tokens("p", 10, 40)) + "]";
+  struct Case {
+    const char* what;
+    std::string columns, cells;
+  };
+  const Case cases[] = {
+      {"auto first", "(auto, 1fr)", "[alpha1 alpha2 alpha3], " + para},
+      {"auto last", "(1fr, auto)", para + ", [alpha1 alpha2 alpha3]"},
+      {"two fractions", "(auto, 2fr, 1fr)", "[alpha1 alpha2 alpha3], " + para + ", " + para},
+  };
+  for (const Case& c : cases) {
+    Compiled r = compile_markup(page + "#table(columns: " + c.columns + ", " + c.cells + ")");
+    EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
+    EXPECT_TRUE(r.warnings.empty()) << c.what << ": " << joined(r.warnings);
+    EXPECT_TRUE(r.overlaps().empty()) << c.what << ": " << joined(r.overlaps());
+    std::vector<const PageWord*> label;
+    for (const PageWord& w : r.words) {
+      EXPECT_TRUE(w.on_page) << c.what << ": " << w.text;
+      EXPECT_LE(w.x + w.width, 275.0 + 1e-6) << c.what << ": " << w.text;
+      if (w.text.rfind("alpha", 0) == 0) label.push_back(&w);
+    }
+    ASSERT_FALSE(label.empty()) << c.what;
+    // The label is one line: its words share a baseline (one run, or runs side by side).
+    std::string line;
+    for (const PageWord* w : label) {
+      EXPECT_EQ(w->y, label.front()->y) << c.what << ": " << w->text;
+      line += (line.empty() ? "" : " ") + w->text;
+    }
+    EXPECT_EQ(line, "alpha1 alpha2 alpha3") << c.what;
+  }
+}
+
 // So does a cell that spans fraction columns only: it was left out of their measure, and the
 // auto column beside it took the page's width.
 TEST(GridCompile, CellsSpanningFractionColumnsKeepTheirRoom) {
