@@ -43,8 +43,8 @@ const chapterOf = (mb) => `scene-${mb}mb`;
 // call `window.__profAdd(name, start)`, and a chain of zero timeouts notes each stretch over 30 ms
 // in which the page could not run a task; for each key that waited over 300 ms, what the page did
 // in the second before it (keys that wait while the page did nothing waited on the program's own
-// thread, which hands the keys to the page). The channel's posts, and long texts made by
-// JSON.stringify and TextEncoder, are timed too.
+// thread, which hands the keys to the page). The channel's posts, long texts made by
+// JSON.stringify and TextEncoder, and reads of scrollTop and boxes that force a layout, are timed too.
 const PROFILE = process.env.BENCH_PROFILE === '1';
 const PROFILE_SCRIPT = `
   window.__prof = [];
@@ -122,6 +122,15 @@ const PROFILE_SCRIPT = `
     const start = performance.now();
     try { return encode.call(this, text); } finally { if (text && text.length > 100000) window.__profAdd('TextEncoder.encode of a long text', start); }
   };
+  // Layouts the page forces: reads of a scroll position or a box that take 1 ms or more (an
+  // update's restore of the scroll reads scrollTop after drawing blocks).
+  const layoutRead = (proto, name, label) => {
+    const d = Object.getOwnPropertyDescriptor(proto, name);
+    const timed = (fn) => function (...args) { const start = performance.now(); try { return fn.apply(this, args); } finally { if (performance.now() - start >= 1) window.__profAdd('layout: ' + label, start); } };
+    Object.defineProperty(proto, name, d.get ? { ...d, get: timed(d.get), set: d.set && timed(d.set) } : { ...d, value: timed(d.value) });
+  };
+  layoutRead(Element.prototype, 'scrollTop', 'scrollTop');
+  layoutRead(Element.prototype, 'getBoundingClientRect', 'getBoundingClientRect');
   let last = performance.now();
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
   setTimeout(tick, 0);`;
