@@ -202,6 +202,41 @@ test('in a 5 MB scene real keys reach the file at its start, middle and end; fin
   assert.match(JSON.stringify(manifest.structure), /001--novel\.md[\s\S]*002--coda\.md/, 'both scenes stay listed');
 });
 
+test('a scene over 50 MB in UTF-8 is named with how to split it, and stays byte for byte while the rest is edited and saved', async () => {
+  // 46 million characters, 52 MB: two euro signs of three bytes each in every sentence.
+  const big = prose(52 * MB, 'Le prix était de 12 €, et pas de 13 € comme on le disait.');
+  const dir = path.join(books, 'too-long');
+  writeChapterProject(dir, { id: 'p-too-long', title: 'Too Long', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--start.md', 'Start', 'It began in the spring.'], ['s2', '002--rest.md', 'Rest', big]] });
+  const file = path.join(dir, 'content/body/novel/002--rest.md');
+  assert.ok(readFileSync(file, 'utf8').length < 50 * MB && statSync(file).size > 50 * MB, 'fewer characters than 50 MB, more bytes');
+  const before = digest(file);
+  const manifestBefore = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
+
+  await openThroughDialog(dir);
+  const notice = `document.querySelector('[role="alertdialog"][aria-label="Parts of this project were left out"]')`;
+  const words = 'The scene file “novel/002--rest.md” could not be read (it is too large: 52.0 MB, larger than the 50.0 MB a scene or section may have. To edit its text, split a copy of the file in a text editor into files of less than 50.0 MB each and bring them in together with Import Manuscript, where each “# ” heading starts a chapter and each “* * *” line a scene).';
+  await app.waitFor(`return ${notice}?.textContent.includes(${JSON.stringify(words)})`, 120_000).catch(async (e) => {
+    const shown = await app.client.executeScript(`return document.querySelector('[role="alertdialog"]')?.textContent ?? null`, []).catch(() => null);
+    throw new Error(`${e.message} (shown: ${shown})`);
+  });
+  await app.clickButton('OK');
+  await app.waitFor(`return !${notice}`);
+
+  // The scene that opened is edited with real keys and the project saved.
+  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
+  await caretAtEnd(app);
+  typeKeys(app, ' Then summer came.');
+  await app.waitFor(`return ${lastParagraph} === 'It began in the spring. Then summer came.'`);
+  await saveFromMenu(app);
+  assert.match(readFileSync(path.join(dir, 'content/body/novel/001--start.md'), 'utf8'), /It began in the spring\. Then summer came\.\n$/);
+
+  assert.equal(digest(file), before, 'the large scene file is unchanged');
+  const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
+  // (The save may hold the chapter in a part of its own.)
+  const chapter = (m) => m.structure.body.flatMap((entry) => entry.children?.some((c) => c.type === 'chapter') ? entry.children : [entry]).find((c) => c.id === 'c1');
+  assert.deepEqual(chapter(manifest).children, chapter(manifestBefore).children, 'the large scene stays listed in its place');
+});
+
 test('in a 5 MB scene Enter, Backspace at a paragraph\'s start and a paste of two paragraphs\' ends, with real keys, reach the file', async () => {
   const paragraphs = prose(5 * MB).split('\n\n');
   const body = `${paragraphs.join('\n\n')}\n\n${LAST}`;
@@ -258,39 +293,4 @@ test('in a 5 MB scene Enter, Backspace at a paragraph\'s start and a paste of tw
   expected.splice(at, 1, `${paragraphs[at]} ALPHA`, `BETA${copied.tail}`, `${copied.head}GAMMA`);
   const saved = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1];
   assert.ok(saved === `${expected.join('\n\n')}\n\n${LAST}\n`, 'the saved scene holds the new paragraphs in their place and every other word as it was');
-});
-
-test('a scene over 50 MB in UTF-8 is named with how to split it, and stays byte for byte while the rest is edited and saved', async () => {
-  // 46 million characters, 52 MB: two euro signs of three bytes each in every sentence.
-  const big = prose(52 * MB, 'Le prix était de 12 €, et pas de 13 € comme on le disait.');
-  const dir = path.join(books, 'too-long');
-  writeChapterProject(dir, { id: 'p-too-long', title: 'Too Long', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--start.md', 'Start', 'It began in the spring.'], ['s2', '002--rest.md', 'Rest', big]] });
-  const file = path.join(dir, 'content/body/novel/002--rest.md');
-  assert.ok(readFileSync(file, 'utf8').length < 50 * MB && statSync(file).size > 50 * MB, 'fewer characters than 50 MB, more bytes');
-  const before = digest(file);
-  const manifestBefore = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
-
-  await openThroughDialog(dir);
-  const notice = `document.querySelector('[role="alertdialog"][aria-label="Parts of this project were left out"]')`;
-  const words = 'The scene file “novel/002--rest.md” could not be read (it is too large: 52.0 MB, larger than the 50.0 MB a scene or section may have. To edit its text, split a copy of the file in a text editor into files of less than 50.0 MB each and bring them in together with Import Manuscript, where each “# ” heading starts a chapter and each “* * *” line a scene).';
-  await app.waitFor(`return ${notice}?.textContent.includes(${JSON.stringify(words)})`, 120_000).catch(async (e) => {
-    const shown = await app.client.executeScript(`return document.querySelector('[role="alertdialog"]')?.textContent ?? null`, []).catch(() => null);
-    throw new Error(`${e.message} (shown: ${shown})`);
-  });
-  await app.clickButton('OK');
-  await app.waitFor(`return !${notice}`);
-
-  // The scene that opened is edited with real keys and the project saved.
-  await app.waitFor(`return window.__proselane.editor.getState().activeSceneId === 's1'`);
-  await caretAtEnd(app);
-  typeKeys(app, ' Then summer came.');
-  await app.waitFor(`return ${lastParagraph} === 'It began in the spring. Then summer came.'`);
-  await saveFromMenu(app);
-  assert.match(readFileSync(path.join(dir, 'content/body/novel/001--start.md'), 'utf8'), /It began in the spring\. Then summer came\.\n$/);
-
-  assert.equal(digest(file), before, 'the large scene file is unchanged');
-  const manifest = JSON.parse(readFileSync(path.join(dir, 'project.json'), 'utf8'));
-  // (The save may hold the chapter in a part of its own.)
-  const chapter = (m) => m.structure.body.flatMap((entry) => entry.children?.some((c) => c.type === 'chapter') ? entry.children : [entry]).find((c) => c.id === 'c1');
-  assert.deepEqual(chapter(manifest).children, chapter(manifestBefore).children, 'the large scene stays listed in its place');
 });
