@@ -738,13 +738,15 @@ bool draws_past_foot(const Frame& f) {
 
 // A cell laid out in a row's heights sees a last region shorter than the one it was measured
 // in, and may move on into it what its measure kept before (a line that could not fit beside a
-// repeated footer, where the next region was no larger): its last piece then draws past the
-// row. Laid out again in the regions it was measured in, it breaks as measured; that is taken
-// when it gives as many frames and its last one holds what it draws.
+// repeated header and footer, where the next region was no larger): its last piece then draws
+// past the row. Laid out again in the regions it was measured in, it breaks as measured; that
+// is taken when it gives as many frames and its last one holds what it draws.
 GridStep relayout_if_last_overflows(GridLayoutState& s, EngineContext& engine, const ResolvedCell& cell,
                                     std::size_t disambiguator, AbsLength width, std::size_t count,
                                     LayoutFragment& frag) {
-  if (frag.frames.size() != count || !draws_past_foot(frag.frames.back())) return {};
+  const ResolvedGrid& g = *s.grid;
+  bool repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
+  if (!repeats || frag.frames.size() != count || !draws_past_foot(frag.frames.back())) return {};
   RegionSequence rs = measure_regions(s, width, 0);
   rs.expand = {true, true};
   std::optional<LaterRegionReads> later;
