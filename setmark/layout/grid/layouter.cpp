@@ -746,9 +746,15 @@ GridStep relayout_if_last_overflows(GridLayoutState& s, EngineContext& engine, c
                                     LayoutFragment& frag) {
   const ResolvedGrid& g = *s.grid;
   bool repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
-  if (!repeats || frag.frames.size() != count || !draws_past_foot(frag.frames.back())) return {};
+  if (!repeats || frag.frames.size() != count) return {};
   RegionSequence rs = measure_regions(s, width, 0);
   rs.expand = {true, true};
+  // A last piece that filled its measure's region may overflow it alike in both.
+  RegionSizes sizes = region_sizes_iter(rs);
+  std::optional<Size> measured;
+  for (std::size_t i = 0; i < count; ++i) measured = sizes.next();
+  if (!measured || abs_fits(frame_height(frag.frames.back()), measured->y)) return {};
+  if (!draws_past_foot(frag.frames.back())) return {};
   std::optional<LaterRegionReads> later;
   if (s.reads) later.emplace();
   auto again = layout_grid_cell(cell, engine, disambiguator, s.styles, rs);
