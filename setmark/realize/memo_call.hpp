@@ -179,6 +179,18 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
+// While alive, the memoised calls made on this thread store no result: the caller keeps what
+// it needs of them itself (a measurement keeps its sizes, not the layouts it measured). Stored
+// results are still taken.
+inline thread_local std::size_t t_memo_results_unkept = 0;
+class MemoResultsUnkept {
+ public:
+  MemoResultsUnkept() { ++t_memo_results_unkept; }
+  ~MemoResultsUnkept() { --t_memo_results_unkept; }
+  MemoResultsUnkept(const MemoResultsUnkept&) = delete;
+  MemoResultsUnkept& operator=(const MemoResultsUnkept&) = delete;
+};
+
 // The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
 // whose body drew a location from it (`drew`, set by the body).
 struct LocatorQuestion {
@@ -239,7 +251,8 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   R result = body(tracked);
   SharedQuestions asked = share_questions(std::move(questions), std::move(taken));
   if (engine.introspector) engine.introspector->replay(asked);
-  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions))) {
+  std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions));
+  if (key && t_memo_results_unkept == 0) {
     const auto under = partition.stored_under(result);
     cache.insert(*key, record, std::move(asked), result, inputs, notes.bits(),
                  locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt,
