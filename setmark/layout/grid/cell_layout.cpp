@@ -99,7 +99,6 @@ LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
 Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
                                                           const StyleCascade& styles, const RegionSequence& regions) {
   auto measure = [&](EngineContext& e) -> Result<std::vector<CellMeasure>> {
-    MemoResultsUnkept unkept;
     auto frag = layout_grid_cell(cell, e, 0, styles, regions);
     if (!frag) return std::unexpected(std::move(frag.error()));
     std::vector<CellMeasure> out;
@@ -112,8 +111,12 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
   h.write_u64(0x63656c6c73697a65ULL);  // a key of its own kind
   hash_content(cell.body, h, true);
   hash_style_cascade(styles, h);
+  MemoResultsKept kept;
   return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
-                           measure);
+                           [&](EngineContext& e) {
+                             MemoResultsUnkept unkept;
+                             return measure(e);
+                           });
 }
 
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }

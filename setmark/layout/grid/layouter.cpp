@@ -691,6 +691,7 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   // its columns as before: the widths are kept under what the measurement read.
   const u128 key = measured_columns_key(s);
   LocatorQuestion locator{cells_locator_resolution(*s.grid), false};
+  MemoResultsKept kept;
   auto measured = memo_call_rekeyed(
       measured_columns(), engine, std::span<const u128>(&key, 1),
       [&](EngineContext& e) -> Result<MeasuredColumns> {
