@@ -503,7 +503,8 @@ TEST(CompileTest, NoteNumberQuestionsAreSharedAndAnEditChangingTheirAnswersLaysO
 }
 
 // A cell laid out only to size its column (a list item's body, a table's cell in no width and in
-// the whole width) keeps the sizes it gave, not the layouts it was read from: the entries held
+// the whole width) keeps the sizes it gave, not the layouts it was read from, and a padded cell's
+// body is kept once, in the cell's layout: the entries held
 // after a compile of noted lists and tables, per page, stay few, and an edit that renumbers
 // every note gives the pages of a compile without stored layouts.
 TEST(CompileTest, CellsMeasuredForTheirColumnsKeepNoLayoutsOfTheMeasure) {
@@ -525,8 +526,9 @@ TEST(CompileTest, CellsMeasuredForTheirColumnsKeepNoLayoutsOfTheMeasure) {
     std::string body;
     double most_per_page, most_flows_per_page;
   };
-  // Keeping the measured layouts gives 338 and 99 a page of the list, 709 and 256 of the table.
-  const Case cases[] = {{"noted list", list, 325, 95}, {"noted table", table, 600, 230}};
+  // Keeping the measured layouts gives 338 entries and 99 flows a page of the list, 709 and 256
+  // of the table (561 and 204 with the padded cells' bodies kept beside them alone).
+  const Case cases[] = {{"noted list", list, 325, 95}, {"noted table", table, 520, 130}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     IntroProject project("setmark-measured-cells", "#set page(width: 300pt, height: 400pt, margin: 25pt)\n"
