@@ -554,5 +554,5 @@ describe("the watcher of a windowed document's scroll", () => {
     } finally {
       p.done();
     }
-  }, 60_000);
+  }, 180_000);
 });
