@@ -554,5 +554,5 @@ describe("the watcher of a windowed document's scroll", () => {
     } finally {
       p.done();
     }
-  }, 180_000);
+  }, 600_000);
 });

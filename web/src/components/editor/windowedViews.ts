@@ -322,8 +322,11 @@ export class WindowWatcher {
       const [top, bottom] = stageBounds(area, screen, stage);
       return rangeOf(blocks, at(top), at(bottom));
     };
-    // A scroll of half a screen or more starts again from the view's own screen.
-    if (Math.abs(scroller.scrollTop - this.leftAt) >= screen / 2) this.stage = STAGES;
+    // A scroll of half a screen or more, or a view with nothing of the range drawn (another
+    // document, a jump), starts again from the view's own screen.
+    const own = stretchOf(0);
+    const apart = !current || current.from >= own.to || current.to <= own.from;
+    if (apart || Math.abs(scroller.scrollTop - this.leftAt) >= screen / 2) this.stage = STAGES;
     if (this.stage < STAGES || !covers(current, needed)) {
       const wanted = rangeOf(blocks, at(area.top - MARGIN_SCREENS * screen), at(area.bottom + MARGIN_SCREENS * screen));
       let next: BlockRange | null = null;
