@@ -392,3 +392,167 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.dom.children).toHaveLength(ed.state.doc.childCount);
   }, 60_000);
 });
+
+describe("the watcher of a windowed document's scroll", () => {
+  const SCREEN = 600;
+  const LINE = 20;
+  const CHARS_PER_LINE = 40;
+
+  /**
+   * The frames of the page, run by hand, and a column laid out as the page lays it out: the editor
+   * in a scrolled box a screen tall, its blocks one under another, a placeholder as tall as its
+   * style says and a real block as its lines (taller than the first estimate, so drawing moves
+   * what is below).
+   */
+  function page() {
+    const frames = new Map<number, FrameRequestCallback>();
+    let id = 0;
+    vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => (frames.set(++id, callback), id));
+    vi.stubGlobal("cancelAnimationFrame", (frame: number) => void frames.delete(frame));
+    const scroller = document.createElement("div");
+    scroller.style.overflowY = "auto";
+    document.body.appendChild(scroller);
+    let laidOut: Map<Element, { top: number; height: number }> | null = null;
+    let contentHeight = 0;
+    let observer: MutationObserver | null = null;
+    const layout = () => {
+      if (observer?.takeRecords().length) laidOut = null;
+      if (!laidOut) {
+        laidOut = new Map();
+        let top = 0;
+        for (const el of Array.from(ed().view.dom.children)) {
+          const height = el.hasAttribute(PLACEHOLDER) ? parseFloat((el as HTMLElement).style.height) : Math.max(1, Math.ceil((el.textContent ?? "").length / CHARS_PER_LINE)) * LINE;
+          laidOut.set(el, { top, height });
+          top += height;
+        }
+        contentHeight = top;
+      }
+      return laidOut;
+    };
+    let scrollTop = 0;
+    Object.defineProperty(scroller, "scrollTop", {
+      get: () => scrollTop,
+      set: (value: number) => {
+        layout();
+        const next = Math.max(0, Math.min(value, contentHeight - SCREEN));
+        if (next === scrollTop) return;
+        scrollTop = next;
+        scroller.dispatchEvent(new Event("scroll"));
+      },
+    });
+    const rect = (top: number, height: number) => ({ top, bottom: top + height, height, left: 0, right: 800, width: 800, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
+    const box = Element.prototype.getBoundingClientRect;
+    Element.prototype.getBoundingClientRect = function (this: Element) {
+      if (this === scroller) return rect(0, SCREEN);
+      const placed = editor && layout().get(this);
+      return placed ? rect(placed.top - scrollTop, placed.height) : rect(0, 0);
+    };
+    // (The page's own style of a block is slow to work out here, and no block has a margin.)
+    const style = window.getComputedStyle.bind(window);
+    vi.stubGlobal("getComputedStyle", (el: Element) => (editor && el.parentElement === editor.view.dom ? ({ marginBottom: "0px", overflowY: "visible" } as CSSStyleDeclaration) : style(el)));
+    const ed = () => editor!;
+    return {
+      /** Opens `html` in the box, with the caret at block `caret`, scrolled so that block `top` is at the view's top. */
+      open(html: string, caret: number, top: number | "end") {
+        const ed = open(html);
+        scroller.appendChild(ed.view.dom.parentElement!);
+        observer = new MutationObserver(() => {});
+        observer.observe(ed.view.dom, { childList: true, subtree: true, attributes: true, characterData: true });
+        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, caret) + 2)));
+        scrollTop = top === "end" ? Math.max(0, (layout(), contentHeight) - SCREEN) : layout().get(ed.view.dom.children[top]!)!.top;
+        return ed;
+      },
+      /** Runs one frame: the callbacks asked for before it. Answers how many there were. */
+      frame(): number {
+        const due = [...frames.values()];
+        frames.clear();
+        for (const callback of due) callback(performance.now());
+        return due.length;
+      },
+      scroll: (by: number) => (scroller.scrollTop = scrollTop + by),
+      /** The top (in the view) of each block's element. */
+      topOf: (el: Element) => layout().get(el)!.top - scrollTop,
+      inView: () => Array.from(ed().view.dom.children).filter((el) => { const { top, height } = layout().get(el)!; return top + height > scrollTop && top < scrollTop + SCREEN; }),
+      heightOf: (el: Element) => layout().get(el)!.height,
+      done() {
+        observer?.disconnect();
+        Element.prototype.getBoundingClientRect = box;
+        scroller.remove();
+        vi.unstubAllGlobals();
+      },
+    };
+  }
+
+  /** The page's HTML with the placeholders' heights left out (a fresh view has not measured any block). */
+  const withoutHeights = (html: string) => html.replace(/ ?height: [\d.]+px;/g, "").replace(/ style=""/g, "");
+
+  // [where it opens, the caret's block, the block at the view's top, what happens after the first frame]
+  const cases: [string, number, number | "end", "key" | "scroll" | null][] = [
+    ["at the start", 0, 0, null],
+    ["in the middle", 2250, 2248, null],
+    ["at the end", BLOCKS - 1, "end", null],
+    ["in the middle, a key typed between the frames", 2250, 2248, "key"],
+    ["in the middle, a scroll of three screens between the frames", 2250, 2248, "scroll"],
+  ];
+  it.each(cases)("draws the blocks around the view a screen a frame, the text in view steady: opened %s", (_what, caret, top, between) => {
+    const p = page();
+    try {
+      const ed = p.open(longHtml(), caret, top);
+      const before = ed.state.doc;
+      const selection = ed.state.selection;
+      // What the author sees: the first real block in view, else the block at the view's top.
+      const anchorOf = () => {
+        const seen = p.inView();
+        const el = seen.find((e) => !e.hasAttribute(PLACEHOLDER)) ?? seen[0]!;
+        return { el, top: p.topOf(el) };
+      };
+      let anchor = anchorOf();
+      const drawn = new Map<PMNode, Element>();
+      const real = () => pageBlocks(ed.view).filter((b) => !b.dom.hasAttribute(PLACEHOLDER));
+      for (const b of real()) drawn.set(b.node, b.dom);
+      let frames = 0;
+      let typed = false;
+      for (; p.frame() > 0 && frames < 20; frames++) {
+        const now = real();
+        const fresh = now.filter((b) => !drawn.has(b.node));
+        // No frame lays out much more than a screen of newly drawn blocks.
+        const height = fresh.reduce((sum, b) => sum + p.heightOf(b.dom), 0);
+        expect(height, `frame ${frames}: ${fresh.length} blocks drawn`).toBeLessThanOrEqual(2 * SCREEN);
+        // A block drawn stays the same element while it stays real.
+        for (const b of now) if (drawn.has(b.node)) expect(b.dom, `frame ${frames}: a block drawn again`).toBe(drawn.get(b.node));
+        drawn.clear();
+        for (const b of now) drawn.set(b.node, b.dom);
+        if (anchor.el.isConnected) expect(Math.abs(p.topOf(anchor.el) - anchor.top), `frame ${frames}: the text in view moved`).toBeLessThan(1);
+        if (frames === 0 && between === "key") {
+          ed.view.dispatch(ed.state.tr.insertText("q"));
+          typed = true;
+          anchor = anchorOf();
+        }
+        if (frames === 0 && between === "scroll") {
+          p.scroll(3 * SCREEN);
+          anchor = anchorOf();
+        }
+      }
+      expect(frames, "the frames it took").toBeLessThanOrEqual(8);
+      // At rest: nothing in view is a placeholder, and the page is what a fresh view of the state draws.
+      expect(p.inView().filter((el) => el.hasAttribute(PLACEHOLDER))).toEqual([]);
+      const fresh = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+      try {
+        expect(withoutHeights(ed.view.dom.innerHTML)).toBe(withoutHeights(fresh.dom.innerHTML));
+      } finally {
+        fresh.destroy();
+      }
+      // The watcher changed neither the document nor its history, nor the caret.
+      if (typed) {
+        expect(undoDepth(ed.state)).toBe(1);
+        undo(ed.state, ed.view.dispatch);
+      } else {
+        expect(ed.state.selection.eq(selection)).toBe(true);
+      }
+      expect(undoDepth(ed.state)).toBe(0);
+      expect(ed.state.doc.eq(before)).toBe(true);
+    } finally {
+      p.done();
+    }
+  }, 600_000);
+});
