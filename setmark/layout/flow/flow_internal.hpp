@@ -324,6 +324,9 @@ struct MultiBlockRest {
   // The heights its last regions began with before the trim, and the flow's backlog they end
   // with (`rest_heights`).
   RegionHeights made, made_from;
+  // Gone past a region with no room that its layout left empty: the rest as it stood before
+  // that region, which goes on instead where the next region does not continue that layout.
+  std::shared_ptr<const MultiBlockRest> waited;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
@@ -529,6 +532,7 @@ struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
+  bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those
