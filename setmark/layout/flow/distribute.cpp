@@ -452,7 +452,12 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         auto laid = lay(*rest);
         if (!laid) return FlowStop::error(std::move(laid.error()));
         const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
-        if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
+        if (past) {
+          // Kept without its layout, as a flow's older positions keep their rests: gone back
+          // to, it is laid out again from its own state.
+          rest->session.reset();
+          laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
+        }
         composer.work->rest = past ? std::move(laid->next) : std::move(rest);
         return FlowStop::finish(false);
       }

@@ -532,7 +532,6 @@ struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
   bool overflows = false;
-  bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those
@@ -543,6 +542,7 @@ struct RestLayout {
   // A layout laid out whole was looked at, whose reads only the notes it left tell; otherwise
   // the resumable layouts looked at told them all.
   bool untracked = false;
+  bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
 };
 // What the block's first layout read where a rest asks it for more is noted in `reads`.
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
