@@ -442,22 +442,18 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         return laid;
       };
       if (regions_current_full(d.regions)) {
-        // A region with no room: where the rest's layout was made for it and leaves it empty,
-        // the rest goes past it, so that the next region is the one that layout made its next
-        // frame for; else it waits.
-        if (!same_height(regions_height_at(*rest->regions, rest->used.size() + 1), d.regions.size.y)) {
+        // A region with less than no room (an inset took more than the notes left): where the
+        // rest's layout was made for it and leaves it empty, the rest goes past it, so that the
+        // next region is the one that layout made its next frame for; else it waits.
+        if (d.regions.size.y.v >= 0 ||
+            !same_height(regions_height_at(*rest->regions, rest->used.size() + 1), d.regions.size.y)) {
           composer.work->rest = std::move(rest);
           return FlowStop::finish(false);
         }
         auto laid = lay(*rest);
         if (!laid) return FlowStop::error(std::move(laid.error()));
         const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
-        if (past) {
-          // Kept without its layout, as a flow's older positions keep their rests: gone back
-          // to, it is laid out again from its own state.
-          rest->session.reset();
-          laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
-        }
+        if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
         composer.work->rest = past ? std::move(laid->next) : std::move(rest);
         return FlowStop::finish(false);
       }
