@@ -907,6 +907,12 @@ RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
 
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads) {
+  if (auto waited = std::move(rest.waited)) {
+    rest.waited.reset();
+    auto past = multi_block_rest_layout(std::move(rest), engine, regions, reads);
+    if (!past || !past->kept_earlier) return past;
+    return multi_block_rest_layout(*waited, engine, regions, reads);
+  }
   rest.used.push_back(regions.size.y);
   // Carried far past its plan, the rest no longer waits for a taller region: the regions
   // after this one repeat its height.
@@ -1065,6 +1071,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   out.decided_unbounded = decided_unbounded;
   out.decided_beyond = decided_beyond;
   out.untracked = untracked;
+  out.kept_earlier = kept_earlier;
   return out;
 }
 

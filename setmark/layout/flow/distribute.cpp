@@ -418,29 +418,47 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
   auto run = [&]() -> StopOr {
     if (auto rest = std::move(composer.work->rest)) {
       composer.work->rest.reset();
-      if (regions_current_full(d.regions)) {
-        composer.work->rest = std::move(rest);
-        return FlowStop::finish(false);
-      }
       const MultiBlockPiece* piece = rest->piece;
       Axes<AxisAlignment> align = piece->align;
       Span span = rest->piece->element.span;
-      LaterRead later;
-      auto r = [&] {
-        LaterRegionReads probe;
-        auto laid = multi_block_rest_layout(std::move(*rest), *composer.engine, d.regions, d.reads());
-        later = LaterRead::of(probe);
+      // The rest's frame for this region, with what its layout read noted.
+      auto lay = [&](MultiBlockRest of) -> Result<RestLayout> {
+        LaterRead later;
+        auto laid = [&] {
+          LaterRegionReads probe;
+          auto l = multi_block_rest_layout(std::move(of), *composer.engine, d.regions, d.reads());
+          later = LaterRead::of(probe);
+          return l;
+        }();
+        if (!laid) return laid;
+        if (FlowRegionReads* reads = d.reads()) {
+          if (laid->untracked) later.note(*reads, laid->ahead + 1);
+          if (laid->unbounded) reads->unbounded = true;
+          if (laid->beyond) reads->beyond = true;
+          reads->took(laid->ahead + 1);
+          if (laid->decides)
+            reads->decided(piece, laid->decided_unbounded, reads->region + laid->decided_ahead, laid->decided_beyond);
+        }
         return laid;
-      }();
-      if (!r) return FlowStop::error(std::move(r.error()));
-      if (FlowRegionReads* reads = d.reads()) {
-        if (r->untracked) later.note(*reads, r->ahead + 1);
-        if (r->unbounded) reads->unbounded = true;
-        if (r->beyond) reads->beyond = true;
-        reads->took(r->ahead + 1);
-        if (r->decides)
-          reads->decided(piece, r->decided_unbounded, reads->region + r->decided_ahead, r->decided_beyond);
+      };
+      if (regions_current_full(d.regions)) {
+        // A region with less than no room (an inset took more than the notes left): where the
+        // rest's layout was made for it and leaves it empty, the rest goes past it, so that the
+        // next region is the one that layout made its next frame for; else it waits.
+        if (d.regions.size.y.v >= 0 ||
+            !same_height(regions_height_at(*rest->regions, rest->used.size() + 1), d.regions.size.y)) {
+          composer.work->rest = std::move(rest);
+          return FlowStop::finish(false);
+        }
+        auto laid = lay(*rest);
+        if (!laid) return FlowStop::error(std::move(laid.error()));
+        const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
+        if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
+        composer.work->rest = past ? std::move(laid->next) : std::move(rest);
+        return FlowStop::finish(false);
       }
+      auto r = lay(std::move(*rest));
+      if (!r) return FlowStop::error(std::move(r.error()));
       if (r->overflows && composer.engine->sink)
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
                      {"footnotes or floats took room that its earlier pages were laid out with; a page break "

@@ -324,6 +324,9 @@ struct MultiBlockRest {
   // The heights its last regions began with before the trim, and the flow's backlog they end
   // with (`rest_heights`).
   RegionHeights made, made_from;
+  // Gone past a region with no room that its layout left empty: the rest as it stood before
+  // that region, which goes on instead where the next region does not continue that layout.
+  std::shared_ptr<const MultiBlockRest> waited;
 };
 // How many regions a rest may take beyond twice its planned frames before no later region
 // counts as taller than the current one.
@@ -539,6 +542,7 @@ struct RestLayout {
   // A layout laid out whole was looked at, whose reads only the notes it left tell; otherwise
   // the resumable layouts looked at told them all.
   bool untracked = false;
+  bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
 };
 // What the block's first layout read where a rest asks it for more is noted in `reads`.
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,

@@ -209,15 +209,28 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   // that rest continues, which holds the block's frames up to there: a rest whose regions
   // change at each region is resumed anew there, so that positions keeping one each would
   // hold the square of the block's frames. A flow going back that far lays the block out
-  // again from its start.
+  // again from its start. So does one whose rest went past a region with no room and goes
+  // back to how it waited there.
   void release_old_rest() {
     if (checkpoints_.size() <= kRestKeptRegions) return;
     std::shared_ptr<const Checkpoint>& c = checkpoints_[checkpoints_.size() - 1 - kRestKeptRegions];
     const std::optional<MultiBlockRest>& rest = c->at.work.rest;
-    if (!rest || !rest->session) return;
+    if (!rest || !holds_rest_layout(*rest)) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
-    lighter->at.work.rest->session.reset();
+    release_rest_layouts(*lighter->at.work.rest);
     c = std::move(lighter);
+  }
+  // Whether the rest, or the one it waited as before a region it went past, holds a layout.
+  static bool holds_rest_layout(const MultiBlockRest& rest) {
+    return rest.session || (rest.waited && holds_rest_layout(*rest.waited));
+  }
+  static void release_rest_layouts(MultiBlockRest& rest) {
+    rest.session.reset();
+    if (rest.waited && holds_rest_layout(*rest.waited)) {
+      auto waited = std::make_shared<MultiBlockRest>(*rest.waited);
+      release_rest_layouts(*waited);
+      rest.waited = std::move(waited);
+    }
   }
   static constexpr std::size_t kRestKeptRegions = 32;
 

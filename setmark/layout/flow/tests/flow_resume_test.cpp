@@ -467,5 +467,43 @@ TEST(FlowResume, BreakableChildrenOfCellsAreFoundAgainOverTheRegionsTheyRead) {
   }
 }
 
+// Where notes leave a column less room than a padding's or an inset's height, the padded
+// block's inner region there has none, and the rest of a list inside it waits for the next
+// region. It goes on with the frame its layout made for that next region, past the empty one,
+// instead of a layout over regions without it resumed at every try of the pages after: the
+// padded list composes fewer than twice the regions of one padded at its sides alone.
+TEST(FlowResume, ARestGoesPastARegionAPaddingLeavesNoRoom) {
+  const std::string page = "#set page(width: 300pt, height: 260pt, margin: 25pt, columns: 2)\n";
+  auto list = [](const std::string& open, const std::string& close) {
+    std::string items;
+    for (int i = 0; i < 40; ++i) {
+      std::string note;
+      if (i % 4 == 0) {
+        note = "#footnote[Note " + std::to_string(i);
+        for (int w = 0; w < 130 + 7 * (i % 5); ++w) note += " w" + std::to_string(w);
+        note += ".]";
+      }
+      items += (i ? ", [Item " : "[Item ") + std::to_string(i) + " has words for a line" + note +
+               " #table(columns: (20pt, 1fr), table.header([H], [K]), [a], [b], table.cell(rowspan: 2)[c], [d], "
+               "[e])]";
+    }
+    return open + "#terms(([t], [#list(" + items + ")]))" + close + "\n";
+  };
+  struct Case {
+    const char* what;
+    std::string padded, sides;
+  };
+  const Case cases[] = {
+      {"a padding", list("#pad(x: 12pt, y: 4pt)[", "]"), list("#pad(x: 12pt)[", "]")},
+      {"a block's inset", list("#block(inset: (x: 12pt, y: 4pt))[", "]"), list("#block(inset: (x: 12pt))[", "]")},
+  };
+  for (const Case& c : cases) {
+    const ResumeRun padded = compiled(page + c.padded, true), sides = compiled(page + c.sides, true);
+    expect_resumed_alike(padded, compiled(page + c.padded, false), c.what);
+    EXPECT_GE(compile_markup(page + c.padded).pages, 20u) << c.what;
+    EXPECT_LT(double(padded.work), 2.0 * double(sides.work)) << c.what << ": " << padded.work << " against " << sides.work;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
