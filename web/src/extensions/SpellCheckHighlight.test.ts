@@ -78,3 +78,29 @@ describe("the spelling marks after a check", () => {
     expect(inParts).toEqual(marks(editor));
   });
 });
+
+describe("the spelling marks through edits before the next check", () => {
+  // "See wrod and teh end." with both words marked, the caret put at `at` (an offset into the first block's text).
+  const EDITS: [string, number, (ed: Editor) => void, string[]][] = [
+    ["paragraphs pasted inside a marked word", 6, (ed) => ed.view.pasteText("one two\n\nthree four\n\nfive"), ["teh"]],
+    ["a letter typed inside a marked word", 6, (ed) => ed.view.dispatch(ed.state.tr.insertText("x")), ["teh"]],
+    ["a letter deleted inside a marked word", 6, (ed) => ed.view.dispatch(ed.state.tr.delete(ed.state.selection.from, ed.state.selection.from + 1)), ["teh"]],
+    ["Enter inside a marked word", 6, (ed) => ed.commands.enter(), ["teh"]],
+    ["paragraphs pasted just after a marked word", 8, (ed) => ed.view.pasteText("one two\n\nthree"), ["wrod", "teh"]],
+    ["a letter typed before the marked words", 1, (ed) => ed.view.dispatch(ed.state.tr.insertText("x")), ["wrod", "teh"]],
+  ];
+
+  it.each(EDITS)("keep only marks over their own word after %s", (_name, at, edit, kept) => {
+    if (typeof ClipboardEvent === "undefined") (globalThis as { ClipboardEvent?: unknown }).ClipboardEvent = class extends Event {};
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions({ withViews: false }), content: "<p>See wrod and teh end.</p><p>Last.</p>" });
+    const [first] = blocksToCheck(editor.state.doc, new WeakMap()).check;
+    const found = ["wrod", "teh"].map((word) => ({ word, from: first!.startPos + first!.text.indexOf(word), to: first!.startPos + first!.text.indexOf(word) + word.length }));
+    useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), misspelledWords: new Map([[first!.key, found]]) });
+    editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
+    editor.commands.setTextSelection(first!.startPos + at);
+    edit(editor);
+    const marks = (spellCheckHighlightKey.getState(editor.state) ?? DecorationSet.empty).find();
+    expect(marks.map((d) => editor!.state.doc.textBetween(d.from, d.to, "\n"))).toEqual(marks.map((d) => (d.spec as { word: string }).word));
+    expect(marks.map((d) => (d.spec as { word: string }).word).sort()).toEqual([...kept].sort());
+  });
+});

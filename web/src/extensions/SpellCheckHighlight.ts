@@ -3,10 +3,10 @@
 // (only new or changed ones reach the worker), starts afresh on a scene switch and rebuilds its marks
 // whenever the findings change.
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { type EditorState, PluginKey } from "@tiptap/pm/state";
+import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
-import { decorationLayer, decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
+import { changedStretches, decorationLayer, decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
@@ -40,6 +40,22 @@ function marksOf(state: EditorState, findings: readonly SpellFinding[], into: De
     if (text.toLowerCase() !== lower) continue;
     into.push(Decoration.inline(from, to, { class: "spelling-marker", "data-spelling-word": word }, { word }));
   }
+}
+
+/**
+ * The mapped marks without those an edit went inside: a mark covers its word exactly, and one
+ * whose length changed (text typed, pasted or deleted within it) would underline what was not
+ * checked, up to whole pasted paragraphs. The block's next check marks it again.
+ */
+function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): DecorationSet {
+  let stale: Decoration[] = [];
+  for (const [from, to] of changedStretches(tr)) {
+    const found = mapped.find(from, to, (spec: { word?: string }) => spec.word !== undefined);
+    for (const d of found) if (d.to - d.from !== (d.spec as { word: string }).word.length) stale.push(d);
+  }
+  if (stale.length === 0) return mapped;
+  stale = [...new Set(stale)];
+  return mapped.remove(stale);
 }
 
 /** At most this many blocks checked get their marks anew in part; more, and all are built again. */
@@ -157,7 +173,7 @@ class SpellCheckFeeder {
   }
 }
 
-export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellCheckHighlightKey, buildMarks, (view) => new SpellCheckFeeder(view), updateMarks);
+export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellCheckHighlightKey, buildMarks, (view) => new SpellCheckFeeder(view), updateMarks, dropMarksEditedWithin);
 
 /** The spelling marks covering a document position. */
 export function spellCheckMarksAt(state: EditorState, pos: number): { from: number; to: number; word: string }[] {

@@ -3,8 +3,9 @@
 // A step whose metadata is an object instead of `true` hands it to `update`, which changes the
 // set in part (the marks of a few blocks), when the layer has one. `build` gets the set before the
 // step, mapped, so that the blocks whose marks stay keep their sets (`decorationsByBlock`).
+// `prune` may take out of the mapped set the decorations an edit made stale.
 import { Extension } from "@tiptap/core";
-import type { EditorState } from "@tiptap/pm/state";
+import type { EditorState, Transaction } from "@tiptap/pm/state";
 import { Plugin, type PluginKey, type PluginView } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
@@ -15,6 +16,7 @@ export function decorationLayer(
   build: (state: EditorState, previous?: DecorationSet) => DecorationSet,
   view?: (view: EditorView) => PluginView,
   update?: (state: EditorState, previous: DecorationSet, change: object) => DecorationSet,
+  prune?: (mapped: DecorationSet, tr: Transaction) => DecorationSet,
 ) {
   return Extension.create({
     name,
@@ -26,7 +28,7 @@ export function decorationLayer(
             init: (_config, state) => build(state),
             apply: (tr, previous, _old, state) => {
               const meta: unknown = tr.getMeta(key);
-              const mapped = tr.docChanged ? previous.map(tr.mapping, tr.doc) : previous;
+              const mapped = !tr.docChanged ? previous : prune ? prune(previous.map(tr.mapping, tr.doc), tr) : previous.map(tr.mapping, tr.doc);
               if (meta && typeof meta === "object" && update) return update(state, mapped, meta);
               return meta ? build(state, mapped) : mapped;
             },
@@ -39,6 +41,24 @@ export function decorationLayer(
   });
 }
 
+
+/** The stretches of `tr`'s document its steps wrote, ascending (a deletion is an empty stretch). */
+export function changedStretches(tr: Transaction): [number, number][] {
+  const out: [number, number][] = [];
+  const maps = tr.mapping.maps;
+  maps.forEach((map, i) => {
+    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
+      let from = newStart;
+      let to = newEnd;
+      for (let j = i + 1; j < maps.length; j++) {
+        from = maps[j]!.map(from, -1);
+        to = maps[j]!.map(to, 1);
+      }
+      out.push([from, to]);
+    });
+  });
+  return out.sort((a, b) => a[0] - b[0]);
+}
 
 // The view's own record of a decoration and of a set (positions relative to a block's content).
 interface DecorationRecord {

@@ -6,6 +6,8 @@ import { Fragment, type Node as PMNode, Slice } from "@tiptap/pm/model";
 import { AllSelection, type EditorState, Plugin, TextSelection, Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, EditorView } from "@tiptap/pm/view";
 import { focusHighlightKey } from "../../extensions/FocusHighlight";
+import { spellCheckHighlightKey } from "../../extensions/SpellCheckHighlight";
+import { useSpellCheckStore } from "../../stores/spellCheckStore";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
@@ -364,6 +366,38 @@ describe("a windowed document in the editor", () => {
       useEditorStore.setState({ focusHighlight: "off" } as never);
     }
   }, 120_000);
+
+  it("updates only the pasted blocks after a paste inside a word marked misspelled, whose mark goes", () => {
+    if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    const ed = (editor = new Editor({ element, extensions: createEditorExtensions(), content: "" }));
+    replaceDocument(ed, longHtml().replace("Paragraph 100 of", "Paragraph 100 wrod of"));
+    const block = startOf(ed, 100);
+    const from = block + 1 + "Paragraph 100 ".length;
+    useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), misspelledWords: new Map([[String(block), [{ word: "wrod", from, to: from + 4 }]]]) });
+    try {
+      ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true).setSelection(TextSelection.create(ed.state.doc, from + 2)));
+      expect(spellCheckHighlightKey.getState(ed.state)!.find().map((d) => [d.from, d.to])).toEqual([[from, from + 4]]);
+      // The editor's paste of three paragraphs, its plug-ins' steps applied before the page's update.
+      let pasted: Transaction | null = null;
+      const dispatch = ed.view.dispatch;
+      ed.view.dispatch = (tr) => void (pasted = tr);
+      ed.view.pasteText("one two\n\nthree four\n\nfive");
+      ed.view.dispatch = dispatch;
+      const next = ed.state.applyTransaction(pasted!).state;
+      const blocks = new Set(childrenOf(next.doc));
+      const forChild = vi.spyOn(DecorationSet.prototype, "forChild");
+      ed.view.updateState(next);
+      const walked = forChild.mock.calls.filter(([, node]) => blocks.has(node)).length;
+      forChild.mockRestore();
+      expect(spellCheckHighlightKey.getState(ed.state)!.find()).toEqual([]);
+      expect(walked, "blocks' marks asked").toBe(0);
+      expect(ed.state.doc.child(100).textContent).toBe("Paragraph 100 wrone two");
+    } finally {
+      useSpellCheckStore.setState({ ready: false, misspelledWords: new Map() });
+    }
+  });
 
   it("keeps the page right through a run of edits that add and remove blocks, each drawn as a fresh view draws it", () => {
     // (The page's paste event, which the test's document lacks.)
