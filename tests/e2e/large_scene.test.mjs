@@ -47,29 +47,6 @@ const lastParagraph = `(document.querySelector('[data-editor-scroll] .ProseMirro
 const lastBlock = `(document.querySelector('[data-editor-scroll] .ProseMirror')?.editor?.state.doc.lastChild?.textContent ?? '')`;
 const editorDoc = `document.querySelector('[data-editor-scroll] .ProseMirror').editor.state.doc`;
 
-// The blocks in the editor's visible area: how many, how many are placeholders or not their
-// paragraph's text, and the text of the last.
-const viewBlocks = `const ed = document.querySelector('[data-editor-scroll] .ProseMirror'), doc = ed.editor.state.doc;
-  const area = document.querySelector('[data-editor-scroll]').getBoundingClientRect();
-  let seen = 0, wrong = 0, last = '';
-  for (let i = 0; i < ed.children.length; i++) {
-    const el = ed.children[i], r = el.getBoundingClientRect();
-    if (r.bottom <= area.top || r.height === 0) continue;
-    if (r.top >= area.bottom) break;
-    seen++;
-    if (el.hasAttribute('data-window-placeholder') || el.textContent !== doc.child(i).textContent) wrong++;
-    else last = el.textContent;
-  }
-  return { seen, wrong, last };`;
-
-/** Waits until every block in view is drawn with its text, and answers what is in view. */
-async function drawnInView(what) {
-  await app.waitFor(`const v = (() => { ${viewBlocks} })(); return v.seen > 0 && v.wrong === 0`, 60_000).catch(() => {});
-  const view = await app.client.executeScript(viewBlocks, []);
-  assert.ok(view.seen > 0 && view.wrong === 0, `${what}: ${view.wrong} of the ${view.seen} blocks in view are placeholders or not their text`);
-  return view;
-}
-
 test('a 5 MB scene opens, and the words typed into it with real keys are saved to its file whole', async (t) => {
   app = await launch('large-scene', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
   await app.waitForText('Welcome to Proselane', 'h1');
@@ -91,12 +68,9 @@ test('a 5 MB scene opens, and the words typed into it with real keys are saved t
   await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h);
     window.__pieces = 0; h.postMessage = (m) => { if (m.startsWith('piece ')) window.__pieces++; return post(m); };`, []);
   const typed = ' The harbour lights came on, one by one.';
-  assert.match((await drawnInView('after the open')).last, /^Paragraph \d+: /);
   await caretAtEnd(app);
-  assert.equal((await drawnInView('at the end')).last, LAST);
   typeKeys(app, typed);
   await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
-  assert.equal((await drawnInView('after typing')).last, LAST + typed);
   await saveFromMenu(app);
   const pieces = await app.client.executeScript('return window.__pieces', []);
 

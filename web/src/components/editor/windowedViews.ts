@@ -13,17 +13,6 @@ import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocum
 const MARGIN_SCREENS = 2;
 /** A new range is reported once the shown one no longer covers this many screens around the view. */
 const NEEDED_SCREENS = 1;
-/** The stretches a new range is drawn in, one a frame: the view's screen, then a screen below and above in turn. */
-const STAGES = 2 * MARGIN_SCREENS + 1;
-
-/** The top and bottom (viewport coordinates) of the first `stage + 1` stretches around the visible area. */
-function stageBounds(area: DOMRect, screen: number, stage: number): [number, number] {
-  const below = Math.min(MARGIN_SCREENS, Math.ceil(stage / 2));
-  const above = Math.min(MARGIN_SCREENS, Math.floor(stage / 2));
-  return [area.top - above * screen, area.bottom + below * screen];
-}
-
-const covers = (outer: BlockRange | null, inner: BlockRange): boolean => !!outer && outer.from <= inner.from && outer.to >= inner.to;
 
 const caches = new WeakMap<EditorView, HeightCache>();
 export const heightsOf = (view: EditorView): HeightCache => {
@@ -255,16 +244,10 @@ function measuredHeight(dom: HTMLElement): number {
  * Watches the scroll of a windowed document's view: after each scroll or resize (once a frame)
  * it measures the real blocks, reports the blocks within a couple of screens of the visible area
  * when the shown ones no longer cover it, and then moves the scroll by what the blocks above the
- * first visible one grew or shrank, so that the visible text stays where it was. A new range is
- * reported a screen a frame (the view's own first, then outwards), so that no frame lays out more
- * than about a screen of newly drawn blocks; what is drawn of the range stays drawn meanwhile.
+ * first visible one grew or shrank, so that the visible text stays where it was.
  */
 export class WindowWatcher {
   private frame = 0;
-  /** While a new range is drawn a screen a frame: the stretch to draw next (else `STAGES`). */
-  private stage = STAGES;
-  /** The scroll position the last run left (another means the author scrolled). */
-  private leftAt = 0;
   private scroller: HTMLElement | null = null;
   private readonly observer: ResizeObserver | null;
 
@@ -318,47 +301,18 @@ export class WindowWatcher {
     const at = (y: number) => blockAtY(blocks, segments, heights, y);
     const needed = rangeOf(blocks, at(area.top - NEEDED_SCREENS * screen), at(area.bottom + NEEDED_SCREENS * screen));
     const current = state.viewport;
-    const stretchOf = (stage: number) => {
-      const [top, bottom] = stageBounds(area, screen, stage);
-      return rangeOf(blocks, at(top), at(bottom));
-    };
-    // A scroll of half a screen or more, or a view with nothing of the range drawn (another
-    // document, a jump), starts again from the view's own screen.
-    const own = stretchOf(0);
-    const apart = !current || current.from >= own.to || current.to <= own.from;
-    if (apart || Math.abs(scroller.scrollTop - this.leftAt) >= screen / 2) this.stage = STAGES;
-    if (this.stage < STAGES || !covers(current, needed)) {
+    if (!current || current.from > needed.from || current.to < needed.to) {
       const wanted = rangeOf(blocks, at(area.top - MARGIN_SCREENS * screen), at(area.bottom + MARGIN_SCREENS * screen));
-      let next: BlockRange | null = null;
-      for (let stage = this.stage < STAGES ? this.stage : 0; stage < STAGES && !next; stage++) {
-        const stretch = stretchOf(stage);
-        if (!covers(current, stretch)) next = stretch;
-        this.stage = stage + 1;
-      }
-      if (next) {
-        // The blocks of the range drawn already stay drawn.
-        if (current && current.from < wanted.to && current.to > wanted.from) {
-          next = { from: Math.min(next.from, Math.max(current.from, wanted.from)), to: Math.max(next.to, Math.min(current.to, wanted.to)) };
-        }
-        const meta: WindowMeta = { viewport: next };
-        view.dispatch(view.state.tr.setMeta(windowedDocumentKey, meta).setMeta("addToHistory", false));
-        blocks = pageBlocks(view);
-        segments = sizePlaceholders(blocks, heights);
-        if (covers(next, wanted)) this.stage = STAGES;
-        else this.schedule();
-      }
+      const meta: WindowMeta = { viewport: wanted };
+      view.dispatch(view.state.tr.setMeta(windowedDocumentKey, meta).setMeta("addToHistory", false));
+      blocks = pageBlocks(view);
+      segments = sizePlaceholders(blocks, heights);
     }
-    this.keepInView(blocks, segments, anchor);
-    this.leftAt = scroller.scrollTop;
-  }
-
-  /** Moves the scroll so that the anchor's block is where it was. */
-  private keepInView(blocks: PageBlock[], segments: Segment[], anchor: ReturnType<typeof viewAnchor>): void {
     if (!anchor) return;
     const index = blocks[anchor.index]?.node === anchor.node ? anchor.index : blocks.findIndex((b) => b.node === anchor.node);
     if (index < 0) return;
-    const shift = blockTop(blocks, segments, heightsOf(this.view), index) - anchor.top;
-    if (Math.abs(shift) >= 0.5) this.scroller!.scrollTop += shift;
+    const shift = blockTop(blocks, segments, heights, index) - anchor.top;
+    if (Math.abs(shift) >= 0.5) scroller.scrollTop += shift;
   }
 
   destroy(): void {
