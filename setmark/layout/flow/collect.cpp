@@ -1065,7 +1065,8 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     rest.session = std::move(session);
     next = std::move(rest);
   }
-  RestLayout out{std::move(frame), std::move(next), overflows, ahead, unbounded, beyond};
+  RestLayout out{.frame = std::move(frame), .next = std::move(next), .overflows = overflows, .ahead = ahead,
+                 .unbounded = unbounded, .beyond = beyond};
   out.decides = decides;
   out.decided_ahead = decided_ahead;
   out.decided_unbounded = decided_unbounded;
