@@ -717,56 +717,16 @@ namespace {
 
 // A body row squeezed into the room a repeated header and footer leave, in a region no later
 // one would better: what its cells draw past the row lies over them.
-// A body row squeezed beside a repeated header and footer in a region that cannot progress,
-// whose cells draw past it: it grows to what they draw, so that the footer placed after it
-// lies below them, and warns.
-void fit_beside_repeated(const GridLayoutState& s, EngineContext& engine, Frame& row, std::size_t y) {
-  if (s.unbreakable_rows_remaining != 0) return;
+void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y) {
+  if (!engine.sink || t_measuring_columns != 0 || s.unbreakable_rows_remaining != 0) return;
   if (!(scalar_add(s.header_height, s.footer_height).v > 0.0) || grid_may_progress(s)) return;
   if (!abs_fits(row.size.y, s.regions.size.y)) return;  // the row had room to spare
   if (grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y)) return;
   DrawnReach reach = frame_drawn_reach(row);
   if (!reach.any || abs_fits(row.size.y, AbsLength(reach.bottom))) return;
-  frame_resize(row, {row.size.x, AbsLength(reach.bottom)}, {AxisAlignment::Start, AxisAlignment::Start});
-  if (!engine.sink || t_measuring_columns != 0) return;
   emit_warning(*engine.sink, grid_rows_span(s, y, y + 1),
                "row that cannot fit beside the repeated header and footer overflows them",
                {"make the header or footer shorter, or do not repeat it (`repeat: false`)"});
-}
-
-// True when what `f` draws reaches past its foot.
-bool draws_past_foot(const Frame& f) {
-  DrawnReach reach = frame_drawn_reach(f);
-  return reach.any && !abs_fits(frame_height(f), AbsLength(reach.bottom));
-}
-
-// A cell laid out in a row's heights sees a last region shorter than the one it was measured
-// in, and may move on into it what its measure kept before (a line that could not fit beside a
-// repeated header and footer, where the next region was no larger): its last piece then draws
-// past the row. Laid out again in the regions it was measured in, it breaks as measured; that
-// is taken when it gives as many frames and its last one holds what it draws.
-GridStep relayout_if_last_overflows(GridLayoutState& s, EngineContext& engine, const ResolvedCell& cell,
-                                    std::size_t disambiguator, AbsLength width, std::size_t count,
-                                    LayoutFragment& frag) {
-  const ResolvedGrid& g = *s.grid;
-  bool repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
-  if (!repeats || frag.frames.size() != count) return {};
-  RegionSequence rs = measure_regions(s, width, 0);
-  rs.expand = {true, true};
-  // A last piece that filled its measure's region may overflow it alike in both.
-  RegionSizes sizes = region_sizes_iter(rs);
-  std::optional<Size> measured;
-  for (std::size_t i = 0; i < count; ++i) measured = sizes.next();
-  if (!measured || abs_fits(frame_height(frag.frames.back()), measured->y)) return {};
-  if (!draws_past_foot(frag.frames.back())) return {};
-  std::optional<LaterRegionReads> later;
-  if (s.reads) later.emplace();
-  auto again = layout_grid_cell(cell, engine, disambiguator, s.styles, rs);
-  if (!again) return std::unexpected(std::move(again.error()));
-  if (s.reads) grid_note_cell_reads(s, again->frames.size(), *later);
-  if (again->frames.size() != count || draws_past_foot(again->frames.back())) return {};
-  frag = std::move(*again);
-  return {};
 }
 
 // Rows that break across regions: one frame per height.
@@ -816,8 +776,6 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     }();
     if (!frag) return std::unexpected(std::move(frag.error()));
     if (s.reads) grid_note_region_reads(s, std::max(frag->frames.size(), heights.size()), false);
-    if (auto r = relayout_if_last_overflows(s, engine, *cell, disambiguator, w, heights.size(), *frag); !r)
-      return std::unexpected(std::move(r.error()));
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
@@ -827,10 +785,6 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   for (const auto& [dx, frag] : laid)
     for (std::size_t i = heights.size(); i < frag.frames.size(); ++i)
       heights_raise(row_heights, i, frame_height(frag.frames[i]));
-  // One laid out again in its measure's regions may have a taller last piece.
-  for (const auto& [dx, frag] : laid)
-    if (frag.frames.size() == heights.size())
-      scalar_max_assign(row_heights[heights.size() - 1], frame_height(frag.frames.back()));
   std::vector<Frame> frames;
   for (AbsLength h : row_heights) frames.push_back(frame_soft({s.width, h}));
   for (auto& [dx, frag] : laid)
@@ -838,7 +792,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
       frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag.frames[i]));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bool last = i + 1 == frames.size();
-    fit_beside_repeated(s, engine, frames[i], y);
+    warn_if_over_repeated(s, engine, frames[i], y);
     grid_push_frame_row(s, std::move(frames[i]), y, last);
     if (last) break;
     std::size_t before = s.finished_frames.size();
@@ -1206,7 +1160,7 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
   const std::size_t y = s.row_pieces->y;
   // Cells that lay out long grid rows of their own: the row's later layouts are whole.
   if (t_long_rows_laid != long_laid) pieces_note_spans(s, y, 0);
-  fit_beside_repeated(s, engine, piece->frame, y);
+  warn_if_over_repeated(s, engine, piece->frame, y);
   grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
   if (piece->last) {
     s.row_pieces.reset();
@@ -1333,7 +1287,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
     auto frame = grid_layout_single_row(s, engine, disambiguator, heights[0], y);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (grid_in_repeated_header(s, y)) scalar_add_assign(s.header_height, heights[0]);
-    fit_beside_repeated(s, engine, *frame, y);
+    warn_if_over_repeated(s, engine, *frame, y);
     grid_push_frame_row(s, std::move(*frame), y, true);
     return {};
   }

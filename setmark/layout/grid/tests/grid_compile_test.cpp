@@ -410,53 +410,6 @@ TEST(GridCompile, RowsThatCannotBreakWarnWhenTheyOverflow) {
                   .warnings.empty());
 }
 
-// A row beside a tall footer (repeated or not, under a header too) whose cell holds a box that
-// cannot fit in the room the footer leaves: each page prints the row's words, in order, and
-// then the footer below them, nothing drawn over anything else.
-TEST(GridCompile, RowsBesideATallFooterPrintAboveIt) {
-  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
-  const std::string footer = "f00000 f00001 f00002 f00003 f00004 f00005 f00006 f00007\n\n";
-  struct Case {
-    const char* what;
-    std::string header;  // markup before the row
-    std::string row;     // the row's cell, all words "w…"
-    std::string footer_args;
-    std::size_t body_words;
-  };
-  const Case cases[] = {
-      {"a repeated footer", "", "#box(stroke: 0.5pt, inset: 2pt)[w00000 w00001] w00002\n\n", "", 3},
-      {"a footer without repeat", "", "#box(stroke: 0.5pt, inset: 2pt)[w00000 w00001] w00002\n\n", "repeat: false, ", 3},
-      {"a repeated header too", "table.header([h00000]), ", "#box(stroke: 0.5pt, inset: 2pt)[w00000 w00001] w00002\n\n",
-       "", 3},
-      {"a row taller than the page less the footer", "",
-       "#box(stroke: 0.5pt, inset: 2pt)[w00000 w00001] w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009\n\n", "",
-       10},
-  };
-  for (const Case& c : cases) {
-    const std::string markup = page + "#table(columns: (1fr, 1fr, 1fr), " + c.header + "[" + c.row + "], table.footer(" +
-                               c.footer_args + "[" + footer + "]))\n";
-    Compiled r = compile_markup(markup);
-    EXPECT_TRUE(r.errors.empty()) << c.what << ": " << joined(r.errors);
-    EXPECT_TRUE(r.overlaps().empty()) << c.what << ": " << joined(r.overlaps());
-    // Every word is printed, or the page says it is not.
-    const std::vector<std::string> all = r.all();
-    if (all.size() != r.visible().size())
-      EXPECT_TRUE(warned(r, "text lies outside the page", "")) << c.what << ": " << joined(r.warnings);
-    EXPECT_EQ(joined(with_prefix(all, "w")), joined(tokens("w0000", 0, static_cast<int>(c.body_words))))
-        << c.what << "\n" << joined(all);
-    EXPECT_GE(r.count("f00000"), 1u) << c.what << "\n" << joined(all);
-    // On each page the footer's words come after the row's, each copy whole and in order.
-    for (std::size_t p = 1; p <= r.pages; ++p) {
-      std::vector<std::string> on_page;
-      for (const PageWord& w : r.words)
-        if (w.page == p && w.text[0] != 'h') on_page.push_back(w.text);
-      std::vector<std::string> body = with_prefix(on_page, "w"), foot = with_prefix(on_page, "f");
-      EXPECT_EQ(joined(on_page), joined(body + foot)) << c.what << ", page " << p;
-      if (!foot.empty()) EXPECT_EQ(joined(foot), joined(tokens("f0000", 0, 8))) << c.what << ", page " << p;
-    }
-  }
-}
-
 // A cell that cannot break keeps only its own rows together: rows of a fixed height (whose
 // cells cannot break) each go to the next page when they do not fit, rather than joining
 // the next such row into one group that overflows the page.
