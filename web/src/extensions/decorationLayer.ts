@@ -28,7 +28,8 @@ export function decorationLayer(
             init: (_config, state) => build(state),
             apply: (tr, previous, _old, state) => {
               const meta: unknown = tr.getMeta(key);
-              const mapped = !tr.docChanged ? previous : prune ? prune(previous.map(tr.mapping, tr.doc), tr) : previous.map(tr.mapping, tr.doc);
+              let mapped = tr.docChanged ? previous.map(tr.mapping, tr.doc) : previous;
+              if (tr.docChanged && prune) mapped = prune(mapped, tr);
               if (meta && typeof meta === "object" && update) return update(state, mapped, meta);
               return meta ? build(state, mapped) : mapped;
             },
