@@ -85,8 +85,12 @@ export function QuickOpenSearchBox() {
     setQuery("");
     setSelected(0);
     setOpen(true);
-    requestAnimationFrame(() => field.current?.focus());
   };
+  // The field takes the focus once the box is drawn: the menu's message opens it outside any
+  // event of the page, so React may draw the box after the next frame.
+  useEffect(() => {
+    if (open) field.current?.focus();
+  }, [open]);
   const close = () => {
     setOpen(false);
     setQuery("");

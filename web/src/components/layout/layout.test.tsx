@@ -71,6 +71,15 @@ describe("go-to box selection", () => {
   });
 });
 
+describe("go-to box focus", () => {
+  it("gives its field the focus as soon as the box is drawn", () => {
+    useEditorStore.setState({ parts: [], frontMatter: [], backMatter: [], chapters: [], scenes: [] });
+    const { container } = render(<QuickOpenSearchBox />);
+    act(() => void window.dispatchEvent(new Event("quick-open")));
+    expect(document.activeElement).toBe(container.querySelector(".goto-field input"));
+  });
+});
+
 describe("go-to box closing", () => {
   it("closes on Escape pressed before its field has the focus", () => {
     useEditorStore.setState({ parts: [], frontMatter: [], backMatter: [], chapters: [], scenes: [] });
