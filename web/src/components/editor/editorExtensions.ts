@@ -7,6 +7,7 @@ import { EditorKeys } from "../../extensions/EditorKeys";
 import { CommentMark } from "../../extensions/CommentMark";
 import { FocusHighlight } from "../../extensions/FocusHighlight";
 import { FontFamilyMark } from "../../extensions/FontFamilyMark";
+import { ManuscriptLink } from "../../extensions/ManuscriptLink";
 import { Placeholder } from "../../extensions/placeholder";
 import { OrnamentBlockWithView, OrnamentInlineWithView } from "../../extensions/OrnamentNodeView";
 import { OrnamentBlock, OrnamentInline } from "../../extensions/ornamentNode";
@@ -29,9 +30,10 @@ export function createEditorExtensions({ withViews = true }: { withViews?: boole
     StarterKit.configure({
       heading: { levels: [1, 2, 3] },
       horizontalRule: false,
-      // Links open in the system browser (the editor's click handler), never inside the window.
-      link: { autolink: true, linkOnPaste: true, openOnClick: false },
+      link: false,
     }),
+    // Links open in the system browser (the editor's click handler), never inside the window.
+    ManuscriptLink.configure({ linkOnPaste: true, openOnClick: false }),
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
     TypographyRules,
     // No alignment keys: their Mod+Shift letters are the window's (Export, Rewrite, Line Edit).

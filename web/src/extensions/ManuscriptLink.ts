@@ -1,0 +1,244 @@
+// The link mark, whose autolink reads only the blocks an edit changed.
+import { getChangedRanges, type MarkRange, type NodeWithPos, type Range } from "@tiptap/core";
+import { isAllowedUri as allowedUri, Link } from "@tiptap/extension-link";
+import { isHistoryTransaction } from "@tiptap/pm/history";
+import { Fragment, type MarkType, type Node as PMNode } from "@tiptap/pm/model";
+import { type EditorState, Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
+import { AddMarkStep, Mapping, RemoveMarkStep, ReplaceAroundStep, ReplaceStep, type Step, type Transform } from "@tiptap/pm/transform";
+import { type MultiToken, tokenize } from "linkifyjs";
+
+// The link extension's own whitespace (DOMPurify's).
+const WHITESPACE = "[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]";
+const WHITESPACE_RE = new RegExp(WHITESPACE);
+const WHITESPACE_END = new RegExp(`${WHITESPACE}$`);
+const WHITESPACE_TRAILING = new RegExp(`${WHITESPACE}+$`);
+
+/**
+ * A stretch of a document's top-level blocks, found from a block whose index and start are known
+ * (the selection's), by walking the blocks between: a document's own lookups walk every block
+ * before a position. Positions are the document's.
+ */
+class BlockStretch {
+  private constructor(
+    private readonly content: Fragment,
+    private readonly start: number,
+  ) {}
+
+  /** The blocks of `doc` around `from`…`to`, walked to from `cursor` (moved to the first of them). */
+  static of(doc: PMNode, cursor: { index: number; start: number }, from: number, to: number): BlockStretch {
+    const n = doc.childCount;
+    let { index, start } = cursor;
+    if (index >= n) {
+      index = n - 1;
+      start = doc.content.size - doc.child(index).nodeSize;
+    }
+    const target = Math.max(0, from - 1);
+    while (index > 0 && target < start) start -= doc.child(--index).nodeSize;
+    while (index < n - 1 && target >= start + doc.child(index).nodeSize) start += doc.child(index++).nodeSize;
+    cursor.index = index;
+    cursor.start = start;
+    const blocks: PMNode[] = [];
+    for (let i = index, pos = start; i < n && pos <= to; i++) {
+      const block = doc.child(i);
+      blocks.push(block);
+      pos += block.nodeSize;
+    }
+    return new BlockStretch(Fragment.fromArray(blocks), start);
+  }
+
+  /** `doc.nodesBetween(from, to, f)`. */
+  nodesBetween(from: number, to: number, f: (node: PMNode, pos: number) => boolean | void): void {
+    this.content.nodesBetween(from - this.start, to - this.start, f, this.start);
+  }
+
+  /** `doc.textBetween(from, to, blockSeparator, leafText)`. */
+  textBetween(from: number, to: number, blockSeparator?: string, leafText?: string): string {
+    return this.content.textBetween(from - this.start, to - this.start, blockSeparator, leafText);
+  }
+
+  /** `doc.rangeHasMark(from, to, type)`. */
+  rangeHasMark(from: number, to: number, type: MarkType): boolean {
+    let found = false;
+    if (to > from) this.nodesBetween(from, to, (node) => {
+      if (type.isInSet(node.marks)) found = true;
+      return !found;
+    });
+    return found;
+  }
+
+  /** Tiptap's `getMarksBetween(from, to, doc)` of a range that is not empty. */
+  marksBetween(from: number, to: number): MarkRange[] {
+    const marks: MarkRange[] = [];
+    this.nodesBetween(from, to, (node, pos) => {
+      for (const mark of node.marks) marks.push({ from: pos, to: pos + node.nodeSize, mark });
+    });
+    return marks;
+  }
+
+  /** The nodes before and after `pos` (null where `pos` lies between top-level blocks). */
+  around(pos: number): { before: PMNode | null; after: PMNode | null; inBlock: boolean } {
+    let offset = this.start;
+    for (let i = 0; i < this.content.childCount; i++) {
+      const block = this.content.child(i);
+      if (pos > offset && pos < offset + block.nodeSize) {
+        const $pos = block.resolve(pos - offset - 1);
+        return { before: $pos.nodeBefore, after: $pos.nodeAfter, inBlock: true };
+      }
+      offset += block.nodeSize;
+    }
+    return { before: null, after: null, inBlock: false };
+  }
+}
+
+/** The top-level index and start of the block holding the selection's head. */
+function selectionBlock(state: EditorState): { index: number; start: number } {
+  const $head = state.selection.$head;
+  return { index: $head.index(0), start: $head.depth > 0 ? $head.before(1) : $head.pos };
+}
+
+// Steps that leave every top-level block outside their range as it was (the same node).
+const LOCAL_STEPS = [ReplaceStep, ReplaceAroundStep, AddMarkStep, RemoveMarkStep];
+
+/**
+ * `oldDoc.eq(newDoc)` after `steps` (mapped by `mapping`) made one of the other, comparing only the
+ * blocks the steps touched.
+ */
+function sameDocument(oldDoc: PMNode, newDoc: PMNode, steps: Step[], mapping: Mapping, cursor: { index: number; start: number }): boolean {
+  if (!steps.every((step) => LOCAL_STEPS.some((kind) => step instanceof kind))) return oldDoc.eq(newDoc);
+  if (oldDoc.childCount !== newDoc.childCount || oldDoc.content.size !== newDoc.content.size || !oldDoc.sameMarkup(newDoc)) return false;
+  let low = Number.POSITIVE_INFINITY;
+  let high = Number.NEGATIVE_INFINITY;
+  steps.forEach((step, i) => {
+    const map = mapping.maps[i]!;
+    const { from, to } = step as Step & { from: number; to: number };
+    low = Math.min(map.map(low, -1), map.map(from, -1));
+    high = Math.max(map.map(high, 1), map.map(to, 1));
+  });
+  if (low > high) return true;
+  const stretch = { ...cursor };
+  BlockStretch.of(newDoc, stretch, low, low);
+  for (let i = stretch.index, pos = stretch.start; i < newDoc.childCount && pos <= high; i++) {
+    if (!oldDoc.child(i).eq(newDoc.child(i))) return false;
+    pos += newDoc.child(i).nodeSize;
+  }
+  return true;
+}
+
+// The link extension's check that the tokens are one link, or one link in brackets.
+function isValidLinkStructure(tokens: ReturnType<MultiToken["toObject"]>[]): boolean {
+  if (tokens.length === 1) return tokens[0]!.isLink;
+  if (tokens.length === 3 && tokens[1]!.isLink) return ["()", "[]"].includes(tokens[0]!.value + tokens[2]!.value);
+  return false;
+}
+
+/** The link extension's removal of a link from the whitespace that ends `range`. */
+function unlinkTrailingWhitespace(tr: Transaction, range: Range, type: MarkType, cursor: { index: number; start: number }): void {
+  const stretch = BlockStretch.of(tr.doc, cursor, range.from, range.to);
+  const end = stretch.around(range.to);
+  if (!end.before?.isText) return;
+  const inserted = stretch.textBetween(range.from, range.to, "\uFFFC", "\uFFFC");
+  const trailing = inserted.match(WHITESPACE_TRAILING)?.[0];
+  if (!trailing) return;
+  const whitespaceFrom = range.to - trailing.length;
+  const links = stretch.marksBetween(whitespaceFrom, range.to).filter((item) => item.mark.type === type);
+  if (!links.length) return;
+  const after = end.after;
+  if (after && links.some((item) => item.mark.isInSet(after.marks))) return;
+  const storedMarks = tr.storedMarks;
+  tr.removeMark(whitespaceFrom, range.to, type);
+  tr.setStoredMarks(storedMarks);
+  if (tr.selection.empty && tr.selection.from === range.to) tr.removeStoredMark(type);
+}
+
+interface AutolinkOptions {
+  type: MarkType;
+  defaultProtocol: string;
+  validate: (url: string) => boolean;
+  shouldAutoLink: (url: string) => boolean;
+}
+
+/**
+ * The link extension's autolink (the same links: a URL ended by whitespace, the first block of a
+ * split, none inside code or over a link) with the transactions' steps taken as they are, where
+ * the extension applies them again to the whole document to combine them, and the text read in the
+ * blocks they changed.
+ */
+export function autolinkByChange(options: AutolinkOptions): Plugin {
+  return new Plugin({
+    key: new PluginKey("autolinkByChange"),
+    appendTransaction: (transactions, oldState, newState) => {
+      if (!transactions.some((tr) => tr.docChanged) || transactions.some((tr) => tr.getMeta("preventAutolink"))) return;
+      const steps = transactions.flatMap((tr) => tr.steps);
+      const mapping = new Mapping(transactions.flatMap((tr) => tr.mapping.maps));
+      const cursor = selectionBlock(newState);
+      if (sameDocument(oldState.doc, newState.doc, steps, mapping, cursor)) return;
+      const { tr } = newState;
+
+      if (!transactions.some(isHistoryTransaction)) {
+        const inserted: Range[] = [];
+        steps.forEach((step, index) => {
+          if (!(step instanceof ReplaceStep) || !step.slice.size) return;
+          const rest = mapping.slice(index + 1);
+          const from = rest.map(step.from, 1);
+          const to = rest.map(step.from + step.slice.size, -1);
+          if (from < to) inserted.push({ from, to });
+        });
+        // Later spaces unlinked before earlier ones are checked.
+        inserted.sort((a, b) => b.to - a.to);
+        for (const range of inserted) unlinkTrailingWhitespace(tr, range, options.type, cursor);
+      }
+
+      const { code } = newState.schema.marks;
+      for (const { newRange } of getChangedRanges({ steps, mapping } as unknown as Transform)) {
+        const stretch = BlockStretch.of(newState.doc, cursor, newRange.from, newRange.to);
+        const blocks: NodeWithPos[] = [];
+        stretch.nodesBetween(newRange.from, newRange.to, (node, pos) => {
+          if (node.isTextblock) blocks.push({ node, pos });
+        });
+        const block = blocks[0];
+        if (!block) continue;
+        let text: string;
+        if (blocks.length > 1) {
+          // The first of the blocks (of two, when Enter split one).
+          text = stretch.textBetween(block.pos, block.pos + block.node.nodeSize, undefined, " ");
+        } else {
+          if (!WHITESPACE_END.test(stretch.textBetween(newRange.from, newRange.to, " ", " "))) continue;
+          text = stretch.textBetween(block.pos, newRange.to, undefined, " ");
+        }
+        const words = text.split(WHITESPACE_RE).filter(Boolean);
+        const word = words[words.length - 1];
+        if (!word) continue;
+        const wordStart = block.pos + text.lastIndexOf(word);
+        const tokens = tokenize(word).map((t) => t.toObject(options.defaultProtocol));
+        if (!isValidLinkStructure(tokens)) continue;
+        for (const link of tokens) {
+          if (!link.isLink) continue;
+          const from = wordStart + link.start + 1;
+          const to = wordStart + link.end + 1;
+          if (code && stretch.rangeHasMark(from, to, code)) continue;
+          if (!options.validate(link.value) || !options.shouldAutoLink(link.value)) continue;
+          if (stretch.marksBetween(from, to).some((item) => item.mark.type === options.type)) continue;
+          tr.addMark(from, to, options.type.create({ href: link.href }));
+        }
+      }
+      return tr.steps.length ? tr : undefined;
+    },
+  });
+}
+
+/**
+ * The link mark as the manuscript uses it: typed and pasted URLs become links, and typing at a
+ * link's end goes on with it (the stock autolink's inclusive mark), the autolink reading only the
+ * blocks an edit changed.
+ */
+export const ManuscriptLink = Link.extend({
+  inclusive: () => true,
+  addOptions() {
+    return { ...this.parent!(), autolink: false };
+  },
+  addProseMirrorPlugins() {
+    const { protocols, defaultProtocol, isAllowedUri, shouldAutoLink } = this.options;
+    const validate = (url: string) => isAllowedUri(url, { defaultValidate: (href) => !!allowedUri(href, protocols), protocols, defaultProtocol });
+    return [...(this.parent?.() ?? []), autolinkByChange({ type: this.type, defaultProtocol, validate, shouldAutoLink })];
+  },
+});
