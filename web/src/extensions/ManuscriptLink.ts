@@ -27,6 +27,7 @@ class BlockStretch {
   /** The blocks of `doc` around `from`…`to`, walked to from `cursor` (moved to the first of them). */
   static of(doc: PMNode, cursor: { index: number; start: number }, from: number, to: number): BlockStretch {
     const n = doc.childCount;
+    if (n === 0) return new BlockStretch(Fragment.empty, 0);
     let { index, start } = cursor;
     if (index >= n) {
       index = n - 1;

@@ -109,9 +109,10 @@ describe("the manuscript editor", () => {
     expect(live!.editor!.getText()).toBe("first words");
   });
 
-  it("applies a key's step to a document twice: the edit, and the autolink's look at it", async () => {
+  it("applies a key's step to a document once: the edit", async () => {
     // Each application copies the list of the scene's top-level blocks; nothing on the page listens
-    // for deleted content, whose watcher would apply every step once more.
+    // for deleted content, whose watcher would apply every step once more, and the autolink takes
+    // the steps as they are.
     load([{ id: "s1", content: Array.from({ length: 50 }, (_, i) => `<p>paragraph ${i}</p>`).join("") }]);
     const editor = await mount();
     const step = vi.spyOn(Transform.prototype, "step");
@@ -122,13 +123,13 @@ describe("the manuscript editor", () => {
     });
     // The turn after the key, where the editor's own listeners run.
     await act(() => new Promise((r) => setTimeout(r, 0)));
-    expect(step.mock.calls.length).toBe(2);
+    expect(step.mock.calls.length).toBe(1);
     act(() => {
       step.mockClear();
       editor.view.dispatch(editor.state.tr.delete(3, 6).scrollIntoView());
     });
     await act(() => new Promise((r) => setTimeout(r, 0)));
-    expect(step.mock.calls.length).toBe(2);
+    expect(step.mock.calls.length).toBe(1);
     step.mockRestore();
     expect(editor.state.doc.firstChild!.textContent).toBe("pagraph 0");
   });
