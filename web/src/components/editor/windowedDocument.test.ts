@@ -239,7 +239,8 @@ describe("a windowed document in the editor", () => {
     // The last piece reads where the caret is on the page.
     const coords = vi.spyOn(ed.view, "coordsAtPos");
     await vi.waitFor(() => expect(coords).toHaveBeenCalled(), { timeout: 30_000, interval: 20 });
-    expect(apply).toHaveBeenCalledTimes(2);
+    // A letter, a space and a paste, each into a state thrown away.
+    expect(apply).toHaveBeenCalledTimes(3);
     expect(ed.state.doc).toBe(doc);
     expect(updates).not.toHaveBeenCalled();
     expect(undoDepth(ed.state)).toBe(0);

@@ -667,6 +667,16 @@ function warmUpTyping(view: EditorView): void {
     // A letter and a space typed at the caret, into states thrown away.
     () => void view.state.apply(view.state.tr.insertText("q")),
     () => void view.state.apply(view.state.tr.insertText(" ")),
+    // A paste of the caret's paragraph and the next one's start, changing the count of blocks.
+    () => {
+      const { state } = view;
+      const $head = state.selection.$head;
+      const index = $head.index(0);
+      const from = $head.depth > 0 ? $head.before(1) : $head.pos;
+      if (index + 1 >= state.doc.childCount) return;
+      const to = from + state.doc.child(index).nodeSize + state.doc.child(index + 1).nodeSize;
+      state.apply(state.tr.replaceSelection(state.doc.slice(from + 1, to - 1)));
+    },
     () => {
       const { head } = view.state.selection;
       const { node, offset } = view.domAtPos(head);
