@@ -179,6 +179,41 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
 
+// While alive, the memoised calls made on this thread store no result: the caller keeps what
+// it needs of them itself (a measurement keeps its sizes, not the layouts it measured). Stored
+// results are still taken.
+inline thread_local std::size_t t_memo_results_unkept = 0;
+class MemoResultsUnkept {
+ public:
+  MemoResultsUnkept() { ++t_memo_results_unkept; }
+  ~MemoResultsUnkept() { --t_memo_results_unkept; }
+  MemoResultsUnkept(const MemoResultsUnkept&) = delete;
+  MemoResultsUnkept& operator=(const MemoResultsUnkept&) = delete;
+};
+// While alive, memoised calls store their results again (a measurement inside a measurement
+// keeps its sizes).
+class MemoResultsKept {
+ public:
+  MemoResultsKept() : saved_(std::exchange(t_memo_results_unkept, 0)) {}
+  ~MemoResultsKept() { t_memo_results_unkept = saved_; }
+  MemoResultsKept(const MemoResultsKept&) = delete;
+  MemoResultsKept& operator=(const MemoResultsKept&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
+// While alive, the next memoised call made on this thread stores no result of its own (the
+// calls inside it still do): its caller's entry holds the same layout.
+inline thread_local bool t_memo_next_unkept = false;
+class MemoNextResultUnkept {
+ public:
+  MemoNextResultUnkept() { t_memo_next_unkept = true; }
+  ~MemoNextResultUnkept() { t_memo_next_unkept = false; }
+  MemoNextResultUnkept(const MemoNextResultUnkept&) = delete;
+  MemoNextResultUnkept& operator=(const MemoNextResultUnkept&) = delete;
+};
+
 // The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
 // whose body drew a location from it (`drew`, set by the body).
 struct LocatorQuestion {
@@ -210,6 +245,7 @@ template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult, clas
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
                     KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr,
                     MemoPartition<StoredUnder> partition = {}) {
+  const bool unkept = std::exchange(t_memo_next_unkept, false);
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
   if (!outer_sink) return body(engine);
   MemoInputs inputs{engine.world, &engine.route, outer_sink, engine.traced};
@@ -239,7 +275,8 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   R result = body(tracked);
   SharedQuestions asked = share_questions(std::move(questions), std::move(taken));
   if (engine.introspector) engine.introspector->replay(asked);
-  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions))) {
+  std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions));
+  if (key && !unkept && t_memo_results_unkept == 0) {
     const auto under = partition.stored_under(result);
     cache.insert(*key, record, std::move(asked), result, inputs, notes.bits(),
                  locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt,

@@ -57,7 +57,10 @@ class RegionVariants final : public MemoCacheBase {
 template <class R, class Body>
 R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
                     LocatorKeys key, Body&& body) {
+  // A layout that is not stored takes no place among the element's kept sequences.
+  const bool stored = t_memo_results_unkept == 0 && !t_memo_next_unkept;
   R result = memo_call_located(cache, engine, key, std::forward<Body>(body));
+  if (!stored) return result;
   if (auto dropped = variants.use(element.free, key.free)) cache.erase(*dropped);
   return result;
 }

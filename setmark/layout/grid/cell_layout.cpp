@@ -87,6 +87,38 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   return r;
 }
 
+namespace {
+
+LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
+  static LayoutMemoCache<Result<std::vector<CellMeasure>>> cache;
+  return cache;
+}
+
+}  // namespace
+
+Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
+                                                          const StyleCascade& styles, const RegionSequence& regions) {
+  auto measure = [&](EngineContext& e) -> Result<std::vector<CellMeasure>> {
+    auto frag = layout_grid_cell(cell, e, 0, styles, regions);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    std::vector<CellMeasure> out;
+    out.reserve(frag->frames.size());
+    for (const Frame& f : frag->frames) out.push_back({frame_width(f), frame_drawn_reach(f)});
+    return out;
+  };
+  if (g_layouter.load(std::memory_order_relaxed) != flow_cell_layouter || !memo_usable(engine)) return measure(engine);
+  Hasher128 h;
+  h.write_u64(0x63656c6c73697a65ULL);  // a key of its own kind
+  hash_content(cell.body, h, true);
+  hash_style_cascade(styles, h);
+  MemoResultsKept kept;
+  return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
+                           [&](EngineContext& e) {
+                             MemoResultsUnkept unkept;
+                             return measure(e);
+                           });
+}
+
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
 bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_measures.exchange(on); }
 bool grid_keep_read_ahead_measures(bool on) { return g_read_ahead_measures.exchange(on); }
