@@ -181,6 +181,7 @@ Result<LayoutFragment> memo_lines(LayoutMemoCache<Result<LayoutFragment>>& cache
   const bool number = !std::isnan(height.v);
   LocatorQuestion asked{keys.locator, false};
   bool read_height = false;
+  MemoNextFromRealized realized;
   return memo_call_rekeyed(
       cache, engine, number ? std::span<const u128>(both, 2) : std::span<const u128>(both + 1, 1),
       [&](EngineContext& e) {

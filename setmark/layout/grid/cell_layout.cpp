@@ -115,7 +115,10 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
   return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
                            [&](EngineContext& e) {
                              MemoResultsUnkept unkept;
-                             return measure(e);
+                             MemoProvisional provisional;
+                             auto r = measure(e);
+                             provisional.settle(e.introspector && e.introspector->asked());
+                             return r;
                            });
 }
 
