@@ -226,8 +226,8 @@ class MemoNextResultUnkept {
 // change, in the next pass, and finds those layouts), dropped otherwise (the measurement's own
 // entry holds what is read of them). Unsettled results are dropped. Each memoised call inside
 // has a scope of its own, handed up to the one around it when the call ends: a result laid out
-// from content the call realized (lines) is dropped there if the call asked the introspector
-// something, that content holding its answers (a note's number).
+// from all the content the call realized (a flow's lines) is dropped there if the call asked
+// the introspector something, that content holding its answers (a note's number).
 class MemoProvisional {
  public:
   MemoProvisional() : outer_(std::exchange(t_current, this)) {}
@@ -271,7 +271,7 @@ class MemoProvisional {
 // provisionally (read by its caller right after it).
 inline thread_local bool t_memo_last_provisional = false;
 // While alive, the next memoised call made on this thread lays out content its caller realized
-// (lines of a paragraph or of a flow's inline content).
+// and nothing else of it (the lines of a flow's inline content alone).
 inline thread_local bool t_memo_next_from_realized = false;
 class MemoNextFromRealized {
  public:

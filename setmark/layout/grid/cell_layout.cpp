@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "layout/flow/flow.hpp"
@@ -36,6 +37,7 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 namespace {
 
 std::atomic<bool> g_first_region_measures{true};
+std::atomic<bool> g_measured_nested{true};
 std::atomic<bool> g_repeated_height_measures{true};
 std::atomic<bool> g_read_ahead_measures{true};
 std::atomic<std::uint64_t> g_first_region_hits{0}, g_several_region_hits{0};
@@ -115,14 +117,16 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
   return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
                            [&](EngineContext& e) {
                              MemoResultsUnkept unkept;
-                             MemoProvisional provisional;
+                             std::optional<MemoProvisional> provisional;
+                             if (g_measured_nested.load(std::memory_order_relaxed)) provisional.emplace();
                              auto r = measure(e);
-                             provisional.settle(e.introspector && e.introspector->asked());
+                             if (provisional) provisional->settle(e.introspector && e.introspector->asked());
                              return r;
                            });
 }
 
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
+bool grid_keep_measured_nested(bool on) { return g_measured_nested.exchange(on); }
 bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_measures.exchange(on); }
 bool grid_keep_read_ahead_measures(bool on) { return g_read_ahead_measures.exchange(on); }
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }

@@ -27,9 +27,13 @@ struct CellMeasure {
 };
 
 // The cell laid out in `regions` to size its column (disambiguator 0): the sizes are kept, not
-// the layouts they were read from, nor the layouts inside them.
+// the layouts they were read from, nor the layouts inside them, but for those that asked the
+// introspector nothing inside a measurement that did (`MemoProvisional`): the next pass measures
+// it again and finds them.
 Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
                                                           const StyleCascade& styles, const RegionSequence& regions);
+// Tests: turns the keeping of such nested layouts on or off (gives the previous setting).
+bool grid_keep_measured_nested(bool on);
 
 // A cell measured in `regions` (an auto row's height): like `layout_grid_cell`, except that a
 // measurement of n frames, with more regions to follow, is kept under the first n regions alone

@@ -15,6 +15,8 @@
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
 #include "layout/flow/flow.hpp"
+#include "layout/grid/cell_layout.hpp"
+#include "layout/flow/flow_internal.hpp"
 #include "library/foundations/aged_cache.hpp"
 #include "library/introspection/tracked.hpp"
 #include "library/layout/frame.hpp"
@@ -548,6 +550,52 @@ TEST(CompileTest, CellsMeasuredForTheirColumnsKeepNoLayoutsOfTheMeasure) {
     aged_caches_evict(0);
     EXPECT_EQ(IntroProject::dump(project.compile_with("Intro#footnote[an earlier note].\n")), incremental);
   }
+}
+
+// A cell measured for its column that holds a note is measured again in the next pass, the
+// note's number answering otherwise there; the layouts inside it that asked for no number (a
+// nested table of plain text, a paragraph beside the noted one) are found again then, not laid
+// out anew, while the lines of the noted paragraph are not kept: a compile misses the memo
+// less often than with nothing of the measurement kept, composes no more regions, and holds
+// a bounded share more entries.
+TEST(CompileTest, ACellMeasuredAgainInTheNextPassFindsTheLayoutsInsideItThatAskedNothing) {
+  constexpr int kRows = 40;
+  auto text = [](int i, int n) {
+    std::string out;
+    for (int w = 0; w < n; ++w) out += "w" + std::to_string(i * 100 + w) + " ";
+    return out;
+  };
+  std::string body = "#table(columns: (auto, auto), ";
+  for (int i = 0; i < kRows; ++i)
+    body += "[" + text(i, 6) + "#footnote[Note " + std::to_string(i) + ".]\n\n" + text(i + 50, 12) +
+            "\n\n#table(columns: 2, [" + text(i + 60, 8) + "], [" + text(i + 70, 8) + "])], [" + text(i + 80, 4) + "], ";
+  body += ")\n";
+  struct Run {
+    std::uint64_t misses;
+    std::size_t regions, entries;
+    std::string pages;
+  };
+  auto run = [&](bool keep) {
+    const bool before = grid_keep_measured_nested(keep);
+    IntroProject project("setmark-measured-nested",
+                         "#set page(width: 300pt, height: 400pt, margin: 25pt)\n#include \"intro.smk\"\n\n" + body);
+    memo_evict(0);
+    aged_caches_evict(0);
+    const MemoStats stats = memo_stats();
+    const std::size_t regions = flow::flow_composed_regions();
+    const CompileResult compiled = project.compile_with("Intro.\n");
+    Run r{memo_stats().misses - stats.misses, flow::flow_composed_regions() - regions, memo_entry_count(),
+          IntroProject::dump(compiled)};
+    grid_keep_measured_nested(before);
+    return r;
+  };
+  const Run without = run(false);
+  const Run with = run(true);
+  EXPECT_EQ(with.pages, without.pages);
+  // 15,371 misses against 16,266, 10,580 entries against 8,047.
+  EXPECT_LE(double(with.misses), 0.97 * double(without.misses)) << with.misses << " against " << without.misses;
+  EXPECT_LE(with.regions, without.regions);
+  EXPECT_LE(double(with.entries), 1.5 * double(without.entries)) << with.entries << " against " << without.entries;
 }
 
 }  // namespace
