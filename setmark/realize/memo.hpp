@@ -461,17 +461,22 @@ class MemoCache final : public MemoCacheBase {
     std::unique_lock guard(lock_);
     map_.erase(key);
   }
+  // Drops the entries stored under the key for which `drop(record, result)` holds.
+  template <class Drop>
+  void erase_where(u128 key, Drop&& drop) {
+    std::unique_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end()) return;
+    if (std::erase_if(it->second.entries, [&](const Entry& e) { return drop(*e.record, e.result); }) > 0)
+      entries_dropped(it->second);
+    if (it->second.entries.empty()) map_.erase(it);
+  }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
     auto old = [&](const Entry& e) { return e.record->grow_older() > max_age; };
     for (auto it = map_.begin(); it != map_.end();) {
       Slot& slot = it->second;
-      if (std::erase_if(slot.entries, old) > 0) {
-        if (slot.sets && std::none_of(slot.entries.begin(), slot.entries.end(), [](const Entry& e) { return e.answer != kNoAnswer; }))
-          slot.sets = 0;
-        slot.index.reset();
-        if (slot.entries.size() > kIndexedFrom) index_answers(slot);
-      }
+      if (std::erase_if(slot.entries, old) > 0) entries_dropped(slot);
       if (slot.entries.empty()) it = map_.erase(it);
       else ++it;
     }
@@ -510,6 +515,13 @@ class MemoCache final : public MemoCacheBase {
     slot.index = std::make_unique<AnswerIndex>();
     for (std::size_t k = 0; k < slot.entries.size(); ++k)
       (*slot.index)[slot.entries[k].answer].push_back(std::uint32_t(k));
+  }
+  // After entries were dropped from `slot`: its sets and index as its entries now give them.
+  static void entries_dropped(Slot& slot) {
+    if (slot.sets && std::none_of(slot.entries.begin(), slot.entries.end(), [](const Entry& e) { return e.answer != kNoAnswer; }))
+      slot.sets = 0;
+    slot.index.reset();
+    if (slot.entries.size() > kIndexedFrom) index_answers(slot);
   }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;

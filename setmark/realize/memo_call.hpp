@@ -8,6 +8,7 @@
 // work pool's threads.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <utility>
 #include <memory>
 #include <optional>
@@ -101,6 +102,9 @@ struct AcceptAnyResult {
   }
 };
 
+// The depth of `MemoResultsUnkept` scopes on this thread.
+inline thread_local std::size_t t_memo_results_unkept = 0;
+
 // A memo cache of engine results (layouts, shown content): the entries of a `MemoCache` carry the introspector
 // questions of their call beside the result, and are reused only while those get the same
 // answers too. An entry that asked questions needs a caller with an introspector.
@@ -158,6 +162,9 @@ class LayoutMemoCache {
   }
   std::uint16_t answer_sets(u128 key) const { return cache_.answer_sets(key); }
   void erase(u128 key) { cache_.erase(key); }
+  void erase_record(u128 key, const MemoRecord* record) {
+    cache_.erase_where(key, [&](const MemoRecord& r, const Entry&) { return &r == record; });
+  }
   std::size_t size() const { return cache_.size(); }
 
  private:
@@ -178,6 +185,101 @@ inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<Engi
 
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }
+
+// While alive, the memoised calls made on this thread store no result: the caller keeps what
+// it needs of them itself (a measurement keeps its sizes, not the layouts it measured). Stored
+// results are still taken.
+class MemoResultsUnkept {
+ public:
+  MemoResultsUnkept() { ++t_memo_results_unkept; }
+  ~MemoResultsUnkept() { --t_memo_results_unkept; }
+  MemoResultsUnkept(const MemoResultsUnkept&) = delete;
+  MemoResultsUnkept& operator=(const MemoResultsUnkept&) = delete;
+};
+// While alive, memoised calls store their results again (a measurement inside a measurement
+// keeps its sizes).
+class MemoResultsKept {
+ public:
+  MemoResultsKept() : saved_(std::exchange(t_memo_results_unkept, 0)) {}
+  ~MemoResultsKept() { t_memo_results_unkept = saved_; }
+  MemoResultsKept(const MemoResultsKept&) = delete;
+  MemoResultsKept& operator=(const MemoResultsKept&) = delete;
+
+ private:
+  std::size_t saved_;
+};
+
+// While alive, the next memoised call made on this thread stores no result of its own (the
+// calls inside it still do): its caller's entry holds the same layout.
+inline thread_local bool t_memo_next_unkept = false;
+class MemoNextResultUnkept {
+ public:
+  MemoNextResultUnkept() { t_memo_next_unkept = true; }
+  ~MemoNextResultUnkept() { t_memo_next_unkept = false; }
+  MemoNextResultUnkept(const MemoNextResultUnkept&) = delete;
+  MemoNextResultUnkept& operator=(const MemoNextResultUnkept&) = delete;
+};
+
+// While alive (around a measurement under `MemoResultsUnkept`), a memoised call inside it
+// that asked the introspector nothing stores its result after all, until `settle(keep)`: kept
+// where the measurement asked the introspector something (it is made again once the answers
+// change, in the next pass, and finds those layouts), dropped otherwise (the measurement's own
+// entry holds what is read of them). Unsettled results are dropped. Each memoised call inside
+// has a scope of its own, handed up to the one around it when the call ends: a result laid out
+// from all the content the call realized (a flow's lines) is dropped there if the call asked
+// the introspector something, that content holding its answers (a note's number).
+class MemoProvisional {
+ public:
+  MemoProvisional() : outer_(std::exchange(t_current, this)) {}
+  ~MemoProvisional() {
+    settle(false);
+    t_current = outer_;
+  }
+  MemoProvisional(const MemoProvisional&) = delete;
+  MemoProvisional& operator=(const MemoProvisional&) = delete;
+  static MemoProvisional* current() { return t_current; }
+  // `settle` runs when the measurement settles, told whether the result is kept.
+  void add(bool from_realized, std::function<void(bool keep)> settle) {
+    pending_.push_back({from_realized, std::move(settle)});
+  }
+  void settle(bool keep) {
+    auto pending = std::move(pending_);
+    pending_.clear();
+    for (auto& p : pending) p.settle(keep);
+  }
+  // Hands the results on to the scope around, at the end of the call this scope is of: those
+  // laid out from what the call realized are dropped if it `asked` the introspector; what goes
+  // on is the call's own, not laid out from what the call around realized.
+  void hand_up(bool asked) {
+    for (auto& p : pending_) {
+      if (p.from_realized && asked) p.settle(false);
+      else outer_->pending_.push_back({false, std::move(p.settle)});
+    }
+    pending_.clear();
+  }
+
+ private:
+  struct Pending {
+    bool from_realized;
+    std::function<void(bool)> settle;
+  };
+  inline static thread_local MemoProvisional* t_current = nullptr;
+  MemoProvisional* outer_;
+  std::vector<Pending> pending_;
+};
+// Whether the last memoised call on this thread that ran its body stored its result
+// provisionally (read by its caller right after it).
+inline thread_local bool t_memo_last_provisional = false;
+// While alive, the next memoised call made on this thread lays out content its caller realized
+// and nothing else of it (the lines of a flow's inline content alone).
+inline thread_local bool t_memo_next_from_realized = false;
+class MemoNextFromRealized {
+ public:
+  MemoNextFromRealized() { t_memo_next_from_realized = true; }
+  ~MemoNextFromRealized() { t_memo_next_from_realized = false; }
+  MemoNextFromRealized(const MemoNextFromRealized&) = delete;
+  MemoNextFromRealized& operator=(const MemoNextFromRealized&) = delete;
+};
 
 // The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
 // whose body drew a location from it (`drew`, set by the body).
@@ -210,15 +312,23 @@ template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult, clas
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
                     KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr,
                     MemoPartition<StoredUnder> partition = {}) {
+  const bool unkept = std::exchange(t_memo_next_unkept, false);
+  const bool from_realized = std::exchange(t_memo_next_from_realized, false);
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
-  if (!outer_sink) return body(engine);
+  if (!outer_sink) {
+    R result = body(engine);
+    t_memo_last_provisional = false;
+    return result;
+  }
   MemoInputs inputs{engine.world, &engine.route, outer_sink, engine.traced};
   MemoMiss why = MemoMiss::Unkeyed;
   const std::span<const u128> answers = locator ? std::span<const u128>(&locator->resolution, 1) : partition.answers;
   for (u128 key : keys)
     if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept,
-                                locator ? &locator->resolution : nullptr, answers))
+                                locator ? &locator->resolution : nullptr, answers)) {
+      t_memo_last_provisional = false;
       return std::move(*hit);
+    }
   note_memo_miss();
   note_memo_miss_reason(why);
   auto record = std::make_shared<MemoRecord>();
@@ -236,15 +346,29 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
   }
   RouteBoundary boundary(&tracked.route, record.get());
   MemoNotes notes;
+  MemoProvisional* const around = t_memo_results_unkept > 0 ? MemoProvisional::current() : nullptr;
+  std::optional<MemoProvisional> within;
+  if (around) within.emplace();
   R result = body(tracked);
   SharedQuestions asked = share_questions(std::move(questions), std::move(taken));
+  if (within) {
+    within->hand_up(asked != nullptr);
+    within.reset();
+  }
   if (engine.introspector) engine.introspector->replay(asked);
-  if (std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions))) {
+  std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions));
+  MemoProvisional* const provisional = key && !unkept && !asked ? around : nullptr;
+  if (key && !unkept && (t_memo_results_unkept == 0 || provisional)) {
     const auto under = partition.stored_under(result);
     cache.insert(*key, record, std::move(asked), result, inputs, notes.bits(),
                  locator && locator->drew ? std::optional<u128>(locator->resolution) : std::nullopt,
                  under ? std::optional<u128>(under->first) : std::nullopt, under ? under->second : 0);
+    if (provisional)
+      provisional->add(from_realized, [&cache, stored = *key, record](bool keep) {
+        if (!keep) cache.erase_record(stored, record.get());
+      });
   }
+  t_memo_last_provisional = provisional != nullptr;
   return result;
 }
 

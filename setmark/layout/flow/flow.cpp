@@ -259,6 +259,8 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
 }
 }  // namespace
 
+std::size_t flow_layouts_held() { return flow_cache().size(); }
+
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
                                          const StyleCascade& styles, const RegionSequence& regions) {
   return layout_columns_entry(engine, content, std::move(locator), styles, regions, 1, ColumnGutter{});

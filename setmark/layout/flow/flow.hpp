@@ -40,5 +40,7 @@ Result<LayoutFragment> layout_columns(const Content& element, EngineContext& eng
 // Block-level content through the memoised flow layout (grid cells, stack children, padding).
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
                                          const StyleCascade& styles, const RegionSequence& regions);
+// Tests: the flow layouts the memo holds.
+std::size_t flow_layouts_held();
 
 }  // namespace setmark

@@ -57,8 +57,20 @@ class RegionVariants final : public MemoCacheBase {
 template <class R, class Body>
 R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
                     LocatorKeys key, Body&& body) {
+  // A layout that is not stored takes no place among the element's kept sequences; one stored
+  // provisionally takes it once it is kept.
+  const bool stored = t_memo_results_unkept == 0 && !t_memo_next_unkept;
   R result = memo_call_located(cache, engine, key, std::forward<Body>(body));
-  if (auto dropped = variants.use(element.free, key.free)) cache.erase(*dropped);
+  auto use = [&cache, &variants, element = element.free, key = key.free] {
+    if (auto dropped = variants.use(element, key)) cache.erase(*dropped);
+  };
+  if (stored) {
+    use();
+  } else if (MemoProvisional* provisional = t_memo_last_provisional ? MemoProvisional::current() : nullptr) {
+    provisional->add(false, [use](bool keep) {
+      if (keep) use();
+    });
+  }
   return result;
 }
 

@@ -2,6 +2,7 @@
 // each with a cache of its own keyed by the element, the styles, the region (or regions)
 // and, when the layout drew a location from it, the locator.
 #include <cmath>
+#include <optional>
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/inline_seam.hpp"
@@ -166,10 +167,13 @@ Hasher128 element_key(const Content& element, const StyleCascade& styles) {
 
 // Lines set through `cache` under the key `h` (their inputs but the region's height) and the
 // locator: lines that read no height (`MemoNote::ReadsRegionHeight`) are kept under the key
-// alone and serve every height, the others under the key and `height`.
+// alone and serve every height, the others under the key and `height`. `whole_flow`: the lines
+// are all a flow holds (its inline content alone), so that what the flow's realization asked is
+// theirs (`MemoNextFromRealized`).
 template <class Body>
 Result<LayoutFragment> memo_lines(LayoutMemoCache<Result<LayoutFragment>>& cache, EngineContext& engine,
-                                  Hasher128 h, const Locator& locator, AbsLength height, Body&& body) {
+                                  Hasher128 h, const Locator& locator, AbsLength height, bool whole_flow,
+                                  Body&& body) {
   // The line layouter in use (tests replace it).
   h.write_u64(std::uint64_t(reinterpret_cast<std::uintptr_t>(flow_inline_layout())));
   const LocatorKeys keys = locator_keys(h, locator);
@@ -181,6 +185,8 @@ Result<LayoutFragment> memo_lines(LayoutMemoCache<Result<LayoutFragment>>& cache
   const bool number = !std::isnan(height.v);
   LocatorQuestion asked{keys.locator, false};
   bool read_height = false;
+  std::optional<MemoNextFromRealized> realized;
+  if (whole_flow) realized.emplace();
   return memo_call_rekeyed(
       cache, engine, number ? std::span<const u128>(both, 2) : std::span<const u128>(both + 1, 1),
       [&](EngineContext& e) {
@@ -246,7 +252,7 @@ Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Co
   h.write_f64(base.x.v);
   h.write_bool(expand);
   h.write_u8(std::uint8_t(placement));
-  return memo_lines(cache, engine, h, locator, base.y, [&](EngineContext& e) {
+  return memo_lines(cache, engine, h, locator, base.y, false, [&](EngineContext& e) {
     return layout_paragraph_body(e, par, locator, chain, base, expand, placement);
   });
 }
@@ -265,7 +271,7 @@ Result<LayoutFragment> layout_inline_memoized(EngineContext& engine, std::span<c
   hash_style_cascade(shared, h);
   h.write_f64(base.x.v);
   h.write_bool(expand);
-  return memo_lines(cache, engine, h, locator, base.y, [&](EngineContext& e) {
+  return memo_lines(cache, engine, h, locator, base.y, true, [&](EngineContext& e) {
     Locator loc = locator;
     return flow_inline_layout()(e, children, loc, shared, base.x, base.y, expand, ParagraphPlacement::Absent,
                                 options);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "layout/flow/flow.hpp"
@@ -36,6 +37,7 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
 namespace {
 
 std::atomic<bool> g_first_region_measures{true};
+std::atomic<bool> g_measured_nested{true};
 std::atomic<bool> g_repeated_height_measures{true};
 std::atomic<bool> g_read_ahead_measures{true};
 std::atomic<std::uint64_t> g_first_region_hits{0}, g_several_region_hits{0};
@@ -87,7 +89,44 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   return r;
 }
 
+namespace {
+
+LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
+  static LayoutMemoCache<Result<std::vector<CellMeasure>>> cache;
+  return cache;
+}
+
+}  // namespace
+
+Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
+                                                          const StyleCascade& styles, const RegionSequence& regions) {
+  auto measure = [&](EngineContext& e) -> Result<std::vector<CellMeasure>> {
+    auto frag = layout_grid_cell(cell, e, 0, styles, regions);
+    if (!frag) return std::unexpected(std::move(frag.error()));
+    std::vector<CellMeasure> out;
+    out.reserve(frag->frames.size());
+    for (const Frame& f : frag->frames) out.push_back({frame_width(f), frame_drawn_reach(f)});
+    return out;
+  };
+  if (g_layouter.load(std::memory_order_relaxed) != flow_cell_layouter || !memo_usable(engine)) return measure(engine);
+  Hasher128 h;
+  h.write_u64(0x63656c6c73697a65ULL);  // a key of its own kind
+  hash_content(cell.body, h, true);
+  hash_style_cascade(styles, h);
+  MemoResultsKept kept;
+  return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
+                           [&](EngineContext& e) {
+                             MemoResultsUnkept unkept;
+                             std::optional<MemoProvisional> provisional;
+                             if (g_measured_nested.load(std::memory_order_relaxed)) provisional.emplace();
+                             auto r = measure(e);
+                             if (provisional) provisional->settle(e.introspector && e.introspector->asked());
+                             return r;
+                           });
+}
+
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
+bool grid_keep_measured_nested(bool on) { return g_measured_nested.exchange(on); }
 bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_measures.exchange(on); }
 bool grid_keep_read_ahead_measures(bool on) { return g_read_ahead_measures.exchange(on); }
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }

@@ -2,7 +2,9 @@
 // locator split by the disambiguator of repeated rows. Tests put their own layouter here.
 #pragma once
 #include <cstddef>
+#include <vector>
 
+#include "layout/flow/drawn.hpp"
 #include "layout/grid/resolved_grid.hpp"
 #include "library/foundations/context.hpp"
 #include "library/layout/fragment.hpp"
@@ -16,6 +18,22 @@ using GridCellLayouter = Result<LayoutFragment> (*)(const ResolvedCell& cell, En
 
 Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext& engine, std::size_t disambiguator,
                                         const StyleCascade& styles, const RegionSequence& regions);
+
+// What sizing a column reads of each frame of a cell laid out in a measuring region: its width
+// and how far what it draws reaches.
+struct CellMeasure {
+  AbsLength width;
+  DrawnReach reach;
+};
+
+// The cell laid out in `regions` to size its column (disambiguator 0): the sizes are kept, not
+// the layouts they were read from, nor the layouts inside them, but for those that asked the
+// introspector nothing inside a measurement that did (`MemoProvisional`): the next pass measures
+// it again and finds them.
+Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
+                                                          const StyleCascade& styles, const RegionSequence& regions);
+// Tests: turns the keeping of such nested layouts on or off (gives the previous setting).
+bool grid_keep_measured_nested(bool on);
 
 // A cell measured in `regions` (an auto row's height): like `layout_grid_cell`, except that a
 // measurement of n frames, with more regions to follow, is kept under the first n regions alone

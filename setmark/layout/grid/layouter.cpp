@@ -200,12 +200,12 @@ std::pair<AbsLength, double> cell_inset(const ResolvedCell& cell, const StyleCas
 // How wide the cell laid out in no width at all, as `f`, must be to hold what it draws: a
 // frame never reports what runs past its region, so the drawn reach counts, with the
 // cell's inset around it.
-AbsLength cell_floor(const ResolvedCell& cell, const StyleCascade& styles, const Frame& f) {
-  DrawnReach reach = frame_drawn_reach(f);
-  if (!reach.any || reach.right <= reach.left) return frame_width(f);
+AbsLength cell_floor(const ResolvedCell& cell, const StyleCascade& styles, const CellMeasure& f) {
+  const DrawnReach& reach = f.reach;
+  if (!reach.any || reach.right <= reach.left) return f.width;
   auto [abs, ratio] = cell_inset(cell, styles);
   double held = (reach.right - reach.left + abs.v) / (ratio < 1 ? 1 - ratio : 1);
-  return nan_zero(scalar_max(frame_width(f), AbsLength(held)));
+  return nan_zero(scalar_max(f.width, AbsLength(held)));
 }
 
 // A cell as its column was measured: the column it counts in and its span, the height it
@@ -233,7 +233,8 @@ AbsLength known_floor(const GridLayoutState& s, const std::vector<MeasuredCell>&
 }
 
 // Sets the floor of `m` from `f`, the cell laid out in no width.
-void set_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells, MeasuredCell& m, const Frame& f) {
+void set_floor(const GridLayoutState& s, const std::vector<MeasuredCell>& cells, MeasuredCell& m,
+               const CellMeasure& f) {
   AbsLength others(0.0);
   for (std::size_t c = m.px; c < m.end; ++c)
     if (c != m.x) others = scalar_add(others, known_floor(s, cells, c));
@@ -245,10 +246,10 @@ GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vec
                        MeasuredCell& m) {
   ScopeCount measuring(t_measuring_columns);
   RegionSequence rs = region_single({AbsLength(0.0), m.height}, {false, false});
-  auto frag = layout_grid_cell(*m.cell, engine, 0, s.styles, rs);
-  if (!frag) return std::unexpected(std::move(frag.error()));
+  auto frames = grid_measure_cell_frames(*m.cell, engine, s.styles, rs);
+  if (!frames) return std::unexpected(std::move(frames.error()));
   AbsLength least(0.0);
-  for (const Frame& f : frag->frames) {
+  for (const CellMeasure& f : *frames) {
     set_floor(s, cells, m, f);
     scalar_max_assign(least, *m.floor);
   }
@@ -258,14 +259,14 @@ GridStep measure_floor(const GridLayoutState& s, EngineContext& engine, std::vec
 
 // One measured cell laid out `width` wide, as `f`: what it takes of column x beyond the
 // other columns of its span (their widths in `widths`), and its floor too when `width` is 0.
-void take_measured(const GridLayoutState& s, std::vector<MeasuredCell>& cells, MeasuredCell m, const Frame& f,
+void take_measured(const GridLayoutState& s, std::vector<MeasuredCell>& cells, MeasuredCell m, const CellMeasure& f,
                    const std::vector<AbsLength>& widths, AbsLength width) {
   AbsLength others(0.0);
   for (std::size_t c = m.px; c < m.end; ++c)
     if (c != m.x) others = scalar_add(others, widths[c]);
-  m.took = nan_zero(scalar_sub(frame_width(f), nan_zero(others)));
-  DrawnReach reach = frame_drawn_reach(f);
-  m.spills = reach.any && (reach.left < -1e-6 || reach.right > frame_width(f).v + 1e-6);
+  m.took = nan_zero(scalar_sub(f.width, nan_zero(others)));
+  const DrawnReach& reach = f.reach;
+  m.spills = reach.any && (reach.left < -1e-6 || reach.right > f.width.v + 1e-6);
   if (width.v == 0) set_floor(s, cells, m, f);
   cells.push_back(m);
 }
@@ -304,12 +305,12 @@ Result<bool> measure_widest(const GridLayoutState& s, EngineContext& engine, con
                             std::size_t x, std::size_t px, std::size_t end, AbsLength width,
                             const std::vector<AbsLength>& widths, std::vector<MeasuredCell>& cells) {
   RegionSequence rs = region_single({width, s.regions.full}, {false, false});
-  auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
-  if (!frag) return std::unexpected(std::move(frag.error()));
-  if (frag->frames.empty()) return false;
-  const Frame* widest = &frag->frames.front();
-  for (const Frame& f : frag->frames)
-    if (frame_width(f).v > frame_width(*widest).v) widest = &f;
+  auto frames = grid_measure_cell_frames(cell, engine, s.styles, rs);
+  if (!frames) return std::unexpected(std::move(frames.error()));
+  if (frames->empty()) return false;
+  const CellMeasure* widest = &frames->front();
+  for (const CellMeasure& f : *frames)
+    if (f.width.v > widest->width.v) widest = &f;
   MeasuredCell m;
   m.cell = &cell;
   m.x = x;
@@ -395,10 +396,12 @@ GridStep measure_auto_columns(const GridLayoutState& s, EngineContext& engine,
       }
       if (!all_relative) height = s.regions.full;
       RegionSequence rs = region_single({width, height}, {false, false});
-      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
-      if (!frag) return std::unexpected(std::move(frag.error()));
-      Frame f = fragment_into_frame(std::move(*frag));
-      take_measured(s, cells, MeasuredCell{.cell = cell, .x = x, .px = px, .end = end, .height = height}, f, widths, width);
+      auto frames = grid_measure_cell_frames(*cell, engine, s.styles, rs);
+      if (!frames) return std::unexpected(std::move(frames.error()));
+      if (frames->size() != 1)
+        fatal("expected exactly one frame of a measured cell (found " + std::to_string(frames->size()) + ")");
+      take_measured(s, cells, MeasuredCell{.cell = cell, .x = x, .px = px, .end = end, .height = height},
+                    frames->front(), widths, width);
       scalar_max_assign(w, cells.back().took);
     }
     widths[x] = w;
@@ -448,21 +451,21 @@ GridStep fraction_floors(const GridLayoutState& s, EngineContext& engine, const 
       const ResolvedCell* cell = resolved_grid_entry(g, x, y);
       if (!cell || resolved_grid_effective_span(g, cell->colspan) != 1) continue;
       RegionSequence rs = region_single({AbsLength(0.0), s.regions.full}, {false, false});
-      auto frag = layout_grid_cell(*cell, engine, 0, s.styles, rs);
-      if (!frag) return std::unexpected(std::move(frag.error()));
-      for (const Frame& f : frag->frames) scalar_max_assign(needed[x], cell_floor(*cell, s.styles, f));
+      auto frames = grid_measure_cell_frames(*cell, engine, s.styles, rs);
+      if (!frames) return std::unexpected(std::move(frames.error()));
+      for (const CellMeasure& f : *frames) scalar_max_assign(needed[x], cell_floor(*cell, s.styles, f));
     }
   }
   return for_spanning_fraction_cells(g, [&](const ResolvedCell& cell, std::size_t px, std::size_t end,
                                             std::size_t x) -> GridStep {
     RegionSequence rs = region_single({AbsLength(0.0), s.regions.full}, {false, false});
-    auto frag = layout_grid_cell(cell, engine, 0, s.styles, rs);
-    if (!frag) return std::unexpected(std::move(frag.error()));
+    auto frames = grid_measure_cell_frames(cell, engine, s.styles, rs);
+    if (!frames) return std::unexpected(std::move(frames.error()));
     AbsLength others(0.0);
     for (std::size_t c = px; c < end; ++c)
       if (c != x)
         others = scalar_add(others, g.cols[c].kind == TrackSize::Kind::Fraction ? needed[c] : s.column_widths[c]);
-    for (const Frame& f : frag->frames)
+    for (const CellMeasure& f : *frames)
       scalar_max_assign(needed[x], nan_zero(scalar_sub(cell_floor(cell, s.styles, f), others)));
     return {};
   });
@@ -688,6 +691,7 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   // its columns as before: the widths are kept under what the measurement read.
   const u128 key = measured_columns_key(s);
   LocatorQuestion locator{cells_locator_resolution(*s.grid), false};
+  MemoResultsKept kept;
   auto measured = memo_call_rekeyed(
       measured_columns(), engine, std::span<const u128>(&key, 1),
       [&](EngineContext& e) -> Result<MeasuredColumns> {

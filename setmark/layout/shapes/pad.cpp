@@ -4,6 +4,7 @@
 #include "layout/shapes/shapes.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/em_length.hpp"
+#include "realize/memo_call.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
@@ -57,7 +58,12 @@ Result<LayoutFragment> layout_pad(const Content& element, EngineContext& engine,
   Insets insets = pad_insets(k, element, styles);
   Content body = pad_body(k, element);
   RegionSequence inner = pad_shrink_regions(regions, insets);
-  auto fragment = shapes_flow_entry()(engine, body, std::move(locator), styles, inner);
+  Result<LayoutFragment> fragment;
+  {
+    // The padded layout is kept by the call that asked for it.
+    MemoNextResultUnkept unkept;
+    fragment = shapes_flow_entry()(engine, body, std::move(locator), styles, inner);
+  }
   if (!fragment) return fragment;
   for (Frame& f : fragment->frames) {
     auto grown = frame_grow_by_inset(f, insets, element.span);

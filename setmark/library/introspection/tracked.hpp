@@ -141,6 +141,8 @@ class TrackedIntrospector {
 
   const IntrospectorQueries& inner() const { return inner_; }
   bool tracked() const { return recorder_ != nullptr; }
+  // Whether a question was recorded, asked or handed on.
+  bool asked() const { return recorder_ && (!recorder_->empty() || (lists_ && !lists_->empty())); }
   // Records questions asked on its behalf (those of a cached result).
   void replay(const std::vector<IntrospectorCall>& calls) {
     if (recorder_) recorder_->insert(recorder_->end(), calls.begin(), calls.end());

@@ -14,6 +14,9 @@
 
 #include "eval/tests/helpers.hpp"
 #include "realize/compile.hpp"
+#include "layout/flow/flow.hpp"
+#include "layout/grid/cell_layout.hpp"
+#include "layout/flow/flow_internal.hpp"
 #include "library/foundations/aged_cache.hpp"
 #include "library/introspection/tracked.hpp"
 #include "library/layout/frame.hpp"
@@ -499,6 +502,100 @@ TEST(CompileTest, NoteNumberQuestionsAreSharedAndAnEditChangingTheirAnswersLaysO
   aged_caches_evict(0);
   EXPECT_EQ(dump(compile_with("Intro#footnote[an earlier note].\n")), incremental);
   EXPECT_EQ(dump(compile_with("Intro.\n")), dump(before));
+}
+
+// A cell laid out only to size its column (a list item's body, a table's cell in no width and in
+// the whole width) keeps the sizes it gave, not the layouts it was read from, and a padded cell's
+// body is kept once, in the cell's layout: the entries held
+// after a compile of noted lists and tables, per page, stay few, and an edit that renumbers
+// every note gives the pages of a compile without stored layouts.
+TEST(CompileTest, CellsMeasuredForTheirColumnsKeepNoLayoutsOfTheMeasure) {
+  constexpr int kItems = 90;
+  auto text = [](int i) {
+    std::string out;
+    for (int w = 0; w < 10; ++w) out += "w" + std::to_string(i * 10 + w) + " ";
+    return out;
+  };
+  std::string list, table = "#table(columns: 3, ";
+  for (int i = 0; i < kItems; ++i) {
+    list += "- " + text(i) + "#footnote[Note " + std::to_string(i) + ".]\n";
+    for (int c = 0; c < 3; ++c)
+      table += "[" + text(i * 3 + c).substr(0, 24) + (c == 0 ? "#footnote[Note.]" : "") + "], ";
+  }
+  table += ")\n";
+  struct Case {
+    const char* name;
+    std::string body;
+    double most_per_page, most_flows_per_page;
+  };
+  // Keeping the measured layouts gives 338 entries and 99 flows a page of the list, 709 and 256
+  // of the table (561 and 204 with the padded cells' bodies kept beside them alone).
+  const Case cases[] = {{"noted list", list, 325, 95}, {"noted table", table, 520, 130}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntroProject project("setmark-measured-cells", "#set page(width: 300pt, height: 400pt, margin: 25pt)\n"
+                                                   "#include \"intro.smk\"\n\n" + c.body);
+    memo_evict(0);
+    aged_caches_evict(0);
+    const CompileResult before = project.compile_with("Intro.\n");
+    ASSERT_TRUE(before.document);
+    const std::size_t pages = before.document->pages.size();
+    const double per_page = double(memo_entry_count()) / double(pages);
+    EXPECT_LE(per_page, c.most_per_page) << memo_entry_count() << " entries, " << pages << " pages";
+    EXPECT_LE(double(flow_layouts_held()) / double(pages), c.most_flows_per_page) << flow_layouts_held() << " flows";
+    const CompileResult after = project.compile_with("Intro#footnote[an earlier note].\n");
+    ASSERT_TRUE(after.document);
+    const std::string incremental = IntroProject::dump(after);
+    memo_evict(0);
+    aged_caches_evict(0);
+    EXPECT_EQ(IntroProject::dump(project.compile_with("Intro#footnote[an earlier note].\n")), incremental);
+  }
+}
+
+// A cell measured for its column that holds a note is measured again in the next pass, the
+// note's number answering otherwise there; the layouts inside it that asked for no number (a
+// nested table of plain text, a paragraph beside the noted one) are found again then, not laid
+// out anew, while the lines of the noted paragraph are not kept: a compile misses the memo
+// less often than with nothing of the measurement kept, composes no more regions, and holds
+// a bounded share more entries.
+TEST(CompileTest, ACellMeasuredAgainInTheNextPassFindsTheLayoutsInsideItThatAskedNothing) {
+  constexpr int kRows = 40;
+  auto text = [](int i, int n) {
+    std::string out;
+    for (int w = 0; w < n; ++w) out += "w" + std::to_string(i * 100 + w) + " ";
+    return out;
+  };
+  std::string body = "#table(columns: (auto, auto), ";
+  for (int i = 0; i < kRows; ++i)
+    body += "[" + text(i, 6) + "#footnote[Note " + std::to_string(i) + ".]\n\n" + text(i + 50, 12) +
+            "\n\n#table(columns: 2, [" + text(i + 60, 8) + "], [" + text(i + 70, 8) + "])], [" + text(i + 80, 4) + "], ";
+  body += ")\n";
+  struct Run {
+    std::uint64_t misses;
+    std::size_t regions, entries;
+    std::string pages;
+  };
+  auto run = [&](bool keep) {
+    const bool before = grid_keep_measured_nested(keep);
+    IntroProject project("setmark-measured-nested",
+                         "#set page(width: 300pt, height: 400pt, margin: 25pt)\n#include \"intro.smk\"\n\n" + body);
+    memo_evict(0);
+    aged_caches_evict(0);
+    const MemoStats stats = memo_stats();
+    const std::size_t regions = flow::flow_composed_regions();
+    const CompileResult compiled = project.compile_with("Intro.\n");
+    Run r{memo_stats().misses - stats.misses, flow::flow_composed_regions() - regions, memo_entry_count(),
+          IntroProject::dump(compiled)};
+    grid_keep_measured_nested(before);
+    return r;
+  };
+  const Run without = run(false);
+  const Run with = run(true);
+  EXPECT_EQ(with.pages, without.pages);
+  // 15,371 misses against 16,266, 10,580 entries against 8,047.
+  EXPECT_LE(double(with.misses), 0.97 * double(without.misses)) << with.misses << " against " << without.misses;
+  EXPECT_LE(with.regions, without.regions);
+  EXPECT_LE(double(with.entries), 1.5 * double(without.entries)) << with.entries << " against " << without.entries;
 }
 
 }  // namespace
