@@ -477,6 +477,11 @@ describe("a windowed document in the editor", () => {
       ["a deletion across five blocks", () => (ed.commands.setTextSelection({ from: startOf(ed, 60) + 4, to: startOf(ed, 65) + 4 }), ed.commands.deleteSelection()), 6],
       ["the deletion undone", () => ed.commands.undo(), 6],
       ["the paste undone", () => (ed.commands.undo(), ed.commands.undo(), ed.commands.undo()), 20],
+      ["an element put into a drawn block by another hand, then a letter", () => {
+        pageBlocks(ed.view)[20]!.dom.appendChild(document.createElement("span"));
+        (ed.view as unknown as { domObserver: { flush(): void } }).domObserver.flush();
+        ed.view.dispatch(ed.state.tr.insertText("d"));
+      }, 12],
       ["a letter in a far placeholder", () => ed.view.dispatch(ed.state.tr.insertText("far", startOf(ed, 3000) + 2)), 1],
       ["the current match moved", () => (useFindReplaceStore.setState({ activeMatchIndex: 40 }), ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true))), 2],
       ["the focus mode's marks", () => focusMode("paragraph"), all],

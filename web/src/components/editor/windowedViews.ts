@@ -105,18 +105,38 @@ const descsOf = (view: EditorView): ViewDescLike[] => (view as unknown as { docV
 
 /**
  * Before the page takes `state`: the blocks it keeps whose text is to be shown or left out are
- * marked for drawing again (the page redraws only what changed, and these did not).
+ * marked for drawing again (the page redraws only what changed, and these did not). Answers their
+ * indices.
  */
-function markTurned(view: EditorView, state: EditorState): void {
+function markTurned(view: EditorView, state: EditorState): number[] {
   const next = windowedDocumentKey.getState(state);
-  if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return;
+  if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return [];
   const show = new Set(next.show);
   const hide = new Set(next.hide);
-  for (const desc of descsOf(view)) {
+  const descs = descsOf(view);
+  const turned: number[] = [];
+  for (let i = 0; i < descs.length; i++) {
+    const desc = descs[i]!;
     if (!(desc.spec instanceof BlockView) || !desc.node) continue;
-    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) desc.markDamage(STRUCTURE);
+    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) {
+      desc.markDamage(STRUCTURE);
+      turned.push(i);
+    }
   }
+  return turned;
 }
+
+/**
+ * Where the blocks of a document's view may have been damaged before its next update: the blocks
+ * drawn with their text (a placeholder reads no change from the page), by their start in `doc`,
+ * and the blocks marked for turning, by their index.
+ */
+interface DamageSources {
+  doc: PMNode;
+  drawn: ReadonlyMap<PMNode, number>;
+  turned: readonly number[];
+}
+const damageSources = new WeakMap<object, DamageSources>();
 
 /** The document's top-level blocks with their elements, in order. */
 export function pageBlocks(view: EditorView): PageBlock[] {
@@ -529,7 +549,8 @@ interface Span {
 /**
  * Widens `span` over the entries in which the sorted triples (start, end, value) of `old` from
  * `oldFrom` to `oldTo` and those of `now` from `newFrom` on differ: a stretch of kept blocks, the
- * same in both documents, moved by `newFrom - oldFrom`. Compared from either end.
+ * same in both documents, moved by `newFrom - oldFrom`. Compared from either end; values alike are
+ * the same or those `same` takes for alike.
  */
 function widenOverChanged(old: readonly unknown[], now: readonly unknown[], same: (a: unknown, b: unknown) => boolean, oldFrom: number, oldTo: number, newFrom: number, span: Span): void {
   const shift = newFrom - oldFrom;
@@ -537,7 +558,7 @@ function widenOverChanged(old: readonly unknown[], now: readonly unknown[], same
   let b = firstTripleFrom(now, newFrom);
   const aEnd = firstTripleFrom(old, oldTo);
   const bEnd = firstTripleFrom(now, oldTo + shift);
-  const alike = (i: number, j: number) => (old[i] as number) + shift === now[j] && (old[i + 1] as number) + shift === now[j + 1] && same(old[i + 2], now[j + 2]);
+  const alike = (i: number, j: number) => (old[i] as number) + shift === now[j] && (old[i + 1] as number) + shift === now[j + 1] && (old[i + 2] === now[j + 2] || same(old[i + 2], now[j + 2]));
   while (a < aEnd && b < bEnd && alike(a, b)) {
     a += 3;
     b += 3;
@@ -555,8 +576,8 @@ function widenOverChanged(old: readonly unknown[], now: readonly unknown[], same
   if (d >= b) span.to = Math.max(span.to, now[d + 1] as number);
 }
 
-const sameSet = (a: unknown, b: unknown) => a === b;
-const sameDecoration = (a: unknown, b: unknown) => a === b || (a as DecorationLike).type.eq((b as DecorationLike).type);
+const sameSet = () => false;
+const sameDecoration = (a: unknown, b: unknown) => (a as DecorationLike).type.eq((b as DecorationLike).type);
 const asTriples = (decorations: readonly DecorationLike[]): unknown[] => decorations.flatMap((d) => [d.from, d.to, d]);
 
 /** How many blocks the plans looked at one by one (for tests). */
@@ -614,13 +635,27 @@ export function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknow
       const oldLocals = hadLocals ? (docView.innerDeco as { locals(node: PMNode): readonly DecorationLike[] }).locals(docView.node) : [];
       widen(asTriples(oldLocals), asTriples(locals), sameDecoration);
     }
-    // The kept blocks the page damaged.
-    for (let j = 0; j < descs.length; j++) {
-      if (descs[j]!.damage === 0 || (j >= start && j < oldEnd)) continue;
+    // The kept blocks the page damaged, looked for where it can have damaged them.
+    const damagedAt = (j: number) => {
+      if (descs[j]!.damage === 0 || (j >= start && j < oldEnd)) return;
       const at = j < start ? j : j - shift;
       span.from = Math.min(span.from, newStarts[at]!);
       span.to = Math.max(span.to, newStarts[at + 1]!);
+    };
+    const sources = damageSources.get(docView);
+    let listed = sources?.doc === docView.node;
+    if (sources && listed) {
+      for (const j of sources.turned) damagedAt(j);
+      for (const [block, at] of sources.drawn) {
+        const j = lastStartAtOrBefore(oldStarts, before.length, at);
+        if (before[j] !== block) {
+          listed = false;
+          break;
+        }
+        damagedAt(j);
+      }
     }
+    if (!listed) for (let j = 0; j < descs.length; j++) damagedAt(j);
     if (span.from >= span.to) first = last = edited ? start : after.length;
     else {
       first = lastStartAtOrBefore(newStarts, after.length, span.from);
@@ -829,9 +864,16 @@ export function installState(view: EditorView, state: EditorState): void {
     plainViews.set(view, view.props.nodeViews);
     const updateState = view.updateState.bind(view);
     view.updateState = (next: EditorState) => {
-      markTurned(view, next);
+      const turned = markTurned(view, next);
       updateChangedBlocks(view);
-      updateState(next);
+      const docView = (view as unknown as { docView?: object }).docView;
+      const window = windowedDocumentKey.getState(view.state);
+      if (docView && window?.active) damageSources.set(docView, { doc: view.state.doc, drawn: window.shown, turned });
+      try {
+        updateState(next);
+      } finally {
+        if (docView) damageSources.delete(docView);
+      }
     };
   }
   const plain = plainViews.get(view);
