@@ -60,6 +60,16 @@ function realBlocks(ed: Editor): number[] {
     .filter((i) => i >= 0);
 }
 
+/** What a fresh view of the editor's state, with its block views, draws. */
+function freshHtml(ed: Editor): string {
+  const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+  try {
+    return view.dom.innerHTML;
+  } finally {
+    view.destroy();
+  }
+}
+
 const childrenOf = (doc: PMNode) => Array.from({ length: doc.childCount }, (_, i) => doc.child(i));
 const range = (from: number, to: number) => Array.from({ length: to - from + 1 }, (_, i) => from + i);
 const around = (i: number) => range(Math.max(0, i - SELECTION_NEIGHBOURS), i + SELECTION_NEIGHBOURS);
@@ -404,14 +414,7 @@ describe("a windowed document in the editor", () => {
     if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
     const ed = open(longHtml());
     ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 100) + 4)));
-    const fresh = () => {
-      const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
-      try {
-        return view.dom.innerHTML;
-      } finally {
-        view.destroy();
-      }
-    };
+    const fresh = () => freshHtml(ed);
     // Enter, letters, Backspace at the start, and a paste, each through the editor's dispatch.
     for (let round = 0; round < 6; round++) {
       splitBlock(ed.state, ed.view.dispatch);
@@ -452,14 +455,7 @@ describe("a windowed document in the editor", () => {
       updateInner.call(this, node, outer, inner, ...rest);
       seen.push({ ...planned, visits: planCounts.blocks - before });
     };
-    const fresh = () => {
-      const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
-      try {
-        return view.dom.innerHTML;
-      } finally {
-        view.destroy();
-      }
-    };
+    const fresh = () => freshHtml(ed);
     const focusMode = (mode: string) => {
       useEditorStore.setState({ focusHighlight: mode } as never);
       ed.view.dispatch(ed.state.tr.setMeta(focusHighlightKey, true));
