@@ -448,12 +448,12 @@ describe("a windowed document in the editor", () => {
         ...plan,
         steps: plan.steps.map((step) => [step.index, step.from, step.offset, step.outer.map(idOf), ((step.inner as { members?: unknown[] }).members ?? [step.inner]).map(idOf)]),
       };
-    const seen: { visits: number; located: unknown; whole: unknown }[] = [];
+    const seen: { visits: number; damage: number; located: unknown; whole: unknown }[] = [];
     docView.updateInner = function (this: DocView, node, outer, inner, ...rest) {
       const planned = { located: summary(planBlocks(this as never, node, inner)), whole: summary(planBlocks(this as never, node, inner, true)) };
-      const before = planCounts.blocks;
+      const before = { ...planCounts };
       updateInner.call(this, node, outer, inner, ...rest);
-      seen.push({ ...planned, visits: planCounts.blocks - before });
+      seen.push({ ...planned, visits: planCounts.blocks - before.blocks, damage: planCounts.damage - before.damage });
     };
     const fresh = () => freshHtml(ed);
     const focusMode = (mode: string) => {
@@ -494,9 +494,11 @@ describe("a windowed document in the editor", () => {
         seen.length = 0;
         edit();
         expect(seen.length, `${what}: the page updated`).toBeGreaterThan(0);
-        for (const { located, whole, visits } of seen) {
+        for (const { located, whole, visits, damage } of seen) {
           expect(located, what).toEqual(whole);
           expect(visits, `${what}: blocks looked at`).toBeLessThanOrEqual(most);
+          // Damage is read in the blocks drawn with their text (the viewport's and the caret's).
+          if (most < all) expect(damage, `${what}: blocks whose damage was read`).toBeLessThan(100);
         }
         expect(ed.view.dom.innerHTML, what).toBe(fresh());
         const page = pageBlocks(ed.view);

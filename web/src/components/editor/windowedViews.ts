@@ -27,6 +27,9 @@ function isBlockStart(doc: PMNode, pos: number): boolean {
   return doc.childCount > 0 && starts[lastStartAtOrBefore(starts, doc.childCount, pos)] === pos;
 }
 
+// How many top-level blocks each view has drawn with their text.
+const drawnCounts = new WeakMap<EditorView, number>();
+
 class BlockView implements NodeView {
   dom: HTMLElement;
   contentDOM: HTMLElement | null = null;
@@ -42,6 +45,7 @@ class BlockView implements NodeView {
     this.dom = rendered.dom as HTMLElement;
     if (shown) {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
+      drawnCounts.set(view, (drawnCounts.get(view) ?? 0) + 1);
       return;
     }
     this.dom.setAttribute("contenteditable", "false");
@@ -59,6 +63,10 @@ class BlockView implements NodeView {
   ignoreMutation(mutation: MutationRecord | { type: "selection"; target: Node }): boolean {
     // A placeholder holds no text of its own; a real block is read as the editor reads any block.
     return !this.shown || (!this.contentDOM && mutation.type !== "selection");
+  }
+
+  destroy(): void {
+    if (this.shown) drawnCounts.set(this.view, drawnCounts.get(this.view)! - 1);
   }
 
 }
@@ -128,12 +136,14 @@ function markTurned(view: EditorView, state: EditorState): number[] {
 
 /**
  * Where the blocks of a document's view may have been damaged before its next update: the blocks
- * drawn with their text (a placeholder reads no change from the page), by their start in `doc`,
- * and the blocks marked for turning, by their index.
+ * drawn with their text (a placeholder reads no change from the page), those to be shown in `doc`
+ * by their start and how many there are on the page, and the blocks marked for turning, by their
+ * index.
  */
 interface DamageSources {
   doc: PMNode;
-  drawn: ReadonlyMap<PMNode, number>;
+  shown: ReadonlyMap<PMNode, number>;
+  drawn: number;
   turned: readonly number[];
 }
 const damageSources = new WeakMap<object, DamageSources>();
@@ -376,6 +386,7 @@ interface BlockDescLike {
   node: PMNode | null;
   dom: Node;
   contentDOM: Node | null;
+  spec?: unknown;
   damage: number;
   innerDeco: unknown;
   outerDeco: readonly DecorationLike[];
@@ -580,8 +591,8 @@ const sameSet = () => false;
 const sameDecoration = (a: unknown, b: unknown) => (a as DecorationLike).type.eq((b as DecorationLike).type);
 const asTriples = (decorations: readonly DecorationLike[]): unknown[] => decorations.flatMap((d) => [d.from, d.to, d]);
 
-/** How many blocks the plans looked at one by one (for tests). */
-export const planCounts = { blocks: 0 };
+/** How many blocks the plans looked at one by one, and whose damage they read (for tests). */
+export const planCounts = { blocks: 0, damage: 0 };
 
 /**
  * The blocks whose view the document's update would change: the stretch between the blocks an
@@ -637,6 +648,7 @@ export function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknow
     }
     // The kept blocks the page damaged, looked for where it can have damaged them.
     const damagedAt = (j: number) => {
+      planCounts.damage++;
       if (descs[j]!.damage === 0 || (j >= start && j < oldEnd)) return;
       const at = j < start ? j : j - shift;
       span.from = Math.min(span.from, newStarts[at]!);
@@ -646,14 +658,15 @@ export function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknow
     let listed = sources?.doc === docView.node;
     if (sources && listed) {
       for (const j of sources.turned) damagedAt(j);
-      for (const [block, at] of sources.drawn) {
+      // (Every block drawn with its text is one of those to be shown, or all are looked at.)
+      let drawn = 0;
+      for (const [block, at] of sources.shown) {
         const j = lastStartAtOrBefore(oldStarts, before.length, at);
-        if (before[j] !== block) {
-          listed = false;
-          break;
-        }
+        if (before[j] !== block) break;
+        if ((descs[j]!.spec as BlockView | undefined)?.shown) drawn++;
         damagedAt(j);
       }
+      listed = drawn === sources.drawn;
     }
     if (!listed) for (let j = 0; j < descs.length; j++) damagedAt(j);
     if (span.from >= span.to) first = last = edited ? start : after.length;
@@ -868,7 +881,7 @@ export function installState(view: EditorView, state: EditorState): void {
       updateChangedBlocks(view);
       const docView = (view as unknown as { docView?: object }).docView;
       const window = windowedDocumentKey.getState(view.state);
-      if (docView && window?.active) damageSources.set(docView, { doc: view.state.doc, drawn: window.shown, turned });
+      if (docView && window?.active) damageSources.set(docView, { doc: view.state.doc, shown: window.shown, drawn: drawnCounts.get(view) ?? 0, turned });
       try {
         updateState(next);
       } finally {
