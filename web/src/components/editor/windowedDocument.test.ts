@@ -14,7 +14,7 @@ import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
-import { PLACEHOLDER, WINDOWED, pageBlocks } from "./windowedViews";
+import { PLACEHOLDER, WINDOWED, pageBlocks, planBlocks, planCounts } from "./windowedViews";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -58,6 +58,16 @@ function realBlocks(ed: Editor): number[] {
   return pageBlocks(ed.view)
     .map((b, i) => (b.dom.hasAttribute(PLACEHOLDER) ? -1 : i))
     .filter((i) => i >= 0);
+}
+
+/** What a fresh view of the editor's state, with its block views, draws. */
+function freshHtml(ed: Editor): string {
+  const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
+  try {
+    return view.dom.innerHTML;
+  } finally {
+    view.destroy();
+  }
 }
 
 const childrenOf = (doc: PMNode) => Array.from({ length: doc.childCount }, (_, i) => doc.child(i));
@@ -405,14 +415,7 @@ describe("a windowed document in the editor", () => {
     if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
     const ed = open(longHtml());
     ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 100) + 4)));
-    const fresh = () => {
-      const view = new EditorView(document.createElement("div"), { state: ed.view.state, nodeViews: ed.view.props.nodeViews });
-      try {
-        return view.dom.innerHTML;
-      } finally {
-        view.destroy();
-      }
-    };
+    const fresh = () => freshHtml(ed);
     // Enter, letters, Backspace at the start, and a paste, each through the editor's dispatch.
     for (let round = 0; round < 6; round++) {
       splitBlock(ed.state, ed.view.dispatch);
@@ -426,4 +429,101 @@ describe("a windowed document in the editor", () => {
     }
     expect(ed.view.dom.children).toHaveLength(ed.state.doc.childCount);
   }, 60_000);
+
+  it("looks one by one only at the blocks an edit changed, and plans what a walk of every block plans", async () => {
+    if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
+    const ed = open(longHtml());
+    // Marks in every block: the find highlight of a word each paragraph holds.
+    const { useFindReplaceStore, searchHighlightKey } = await find(ed, "word", BLOCKS, 0);
+    const { useEditorStore } = await import("../../stores/editorStore");
+    const at = (pos: number) => ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, pos)));
+    at(startOf(ed, 30) + 5);
+    // Each update of the page: what it planned, against a walk of every block, and the blocks it looked at.
+    type DocView = { updateInner(node: PMNode, outer: unknown, inner: unknown, ...rest: unknown[]): void };
+    const docView = (ed.view as unknown as { docView: DocView }).docView;
+    const updateInner = docView.updateInner;
+    const ids = new Map<unknown, number>();
+    const idOf = (value: unknown) => ids.get(value) ?? (ids.set(value, ids.size), ids.size - 1);
+    const summary = (plan: ReturnType<typeof planBlocks>) =>
+      plan && {
+        ...plan,
+        steps: plan.steps.map((step) => [step.index, step.from, step.offset, step.outer.map(idOf), ((step.inner as { members?: unknown[] }).members ?? [step.inner]).map(idOf)]),
+      };
+    const seen: { visits: number; damage: number; located: unknown; whole: unknown }[] = [];
+    docView.updateInner = function (this: DocView, node, outer, inner, ...rest) {
+      const planned = { located: summary(planBlocks(this as never, node, inner)), whole: summary(planBlocks(this as never, node, inner, true)) };
+      const before = { ...planCounts };
+      updateInner.call(this, node, outer, inner, ...rest);
+      seen.push({ ...planned, visits: planCounts.blocks - before.blocks, damage: planCounts.damage - before.damage });
+    };
+    const fresh = () => freshHtml(ed);
+    const focusMode = (mode: string) => {
+      useEditorStore.setState({ focusHighlight: mode } as never);
+      ed.view.dispatch(ed.state.tr.setMeta(focusHighlightKey, true));
+    };
+    const all = Number.POSITIVE_INFINITY;
+    // [what, the edit through the editor, at most this many blocks looked at one by one]
+    const edits: [string, () => void, number][] = [
+      ["a letter typed", () => ed.view.dispatch(ed.state.tr.insertText("q")), 1],
+      ["a word the find marks", () => ed.view.dispatch(ed.state.tr.insertText(" word ")), 1],
+      ["Enter", () => ed.commands.enter(), 2],
+      ["a letter in the new paragraph", () => ed.view.dispatch(ed.state.tr.insertText("n")), 1],
+      ["a paste of three paragraphs", () => ed.view.pasteText("one word\n\ntwo\n\nthree word"), 3],
+      ["a letter after the paste", () => ed.view.dispatch(ed.state.tr.insertText("p")), 1],
+      ["Backspace at a paragraph's start", () => (at(startOf(ed, 50) + 1), ed.commands.joinBackward()), 1],
+      ["a deletion across five blocks", () => (ed.commands.setTextSelection({ from: startOf(ed, 60) + 4, to: startOf(ed, 65) + 4 }), ed.commands.deleteSelection()), 6],
+      ["the deletion undone", () => ed.commands.undo(), 6],
+      ["the paste undone", () => (ed.commands.undo(), ed.commands.undo(), ed.commands.undo()), 20],
+      ["an element put into a drawn block by another hand, then a letter", () => {
+        pageBlocks(ed.view)[20]!.dom.appendChild(document.createElement("span"));
+        (ed.view as unknown as { domObserver: { flush(): void } }).domObserver.flush();
+        ed.view.dispatch(ed.state.tr.insertText("d"));
+      }, 12],
+      ["a letter in a far placeholder", () => ed.view.dispatch(ed.state.tr.insertText("far", startOf(ed, 3000) + 2)), 1],
+      ["the current match moved", () => (useFindReplaceStore.setState({ activeMatchIndex: 40 }), ed.view.dispatch(ed.state.tr.setMeta(searchHighlightKey, true))), 2],
+      ["the focus mode's marks", () => focusMode("paragraph"), all],
+      ["a letter in the focus mode", () => ed.view.dispatch(ed.state.tr.insertText("f")), 1],
+      ["Enter in the focus mode", () => ed.commands.enter(), 2],
+      ["the focus mode off", () => focusMode("off"), all],
+      ["the caret far away", () => at(startOf(ed, 3900) + 2), 5],
+      ["a letter there", () => ed.view.dispatch(ed.state.tr.insertText("y")), 1],
+      ["a new viewport far away", () => ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2060) } })), all],
+      ["everything replaced by a letter", () => (ed.commands.selectAll(), ed.view.dispatch(ed.state.tr.insertText("x"))), all],
+    ];
+    try {
+      for (const [what, edit, most] of edits) {
+        seen.length = 0;
+        edit();
+        expect(seen.length, `${what}: the page updated`).toBeGreaterThan(0);
+        for (const { located, whole, visits, damage } of seen) {
+          expect(located, what).toEqual(whole);
+          expect(visits, `${what}: blocks looked at`).toBeLessThanOrEqual(most);
+          // Damage is read in the blocks drawn with their text (the viewport's and the caret's).
+          if (most < all) expect(damage, `${what}: blocks whose damage was read`).toBeLessThan(100);
+        }
+        expect(ed.view.dom.innerHTML, what).toBe(fresh());
+        const page = pageBlocks(ed.view);
+        expect(page.length === ed.state.doc.childCount && page.every((b, i) => b.node === ed.state.doc.child(i)), what).toBe(true);
+      }
+    } finally {
+      docView.updateInner = updateInner;
+      useFindReplaceStore.setState({ isOpen: false, searchTerm: "" });
+      useEditorStore.setState({ focusHighlight: "off" } as never);
+    }
+  }, 120_000);
+
+  it("reads the sizes of a few blocks, not of every block, when a letter is typed", () => {
+    const ed = open(longHtml());
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 30) + 5)));
+    ed.view.dispatch(ed.state.tr.insertText("a"));
+    const next = ed.state.apply(ed.state.tr.insertText("b"));
+    const blocks = new Set(childrenOf(next.doc));
+    const size = vi.spyOn(Object.getPrototypeOf(next.doc) as PMNode, "nodeSize", "get");
+    ed.view.updateState(next);
+    const read = size.mock.contexts.filter((node) => blocks.has(node as PMNode)).length;
+    size.mockRestore();
+    expect(ed.state.doc.child(30).textContent).toContain("ab");
+    // The blocks up to the caret, which the selection's place on the page is found by.
+    expect(read).toBeLessThan(100);
+  });
 });

@@ -21,18 +21,14 @@ export const heightsOf = (view: EditorView): HeightCache => {
   return cache;
 };
 
-// The starts of a document's top-level blocks (the views of nested blocks are the plain kind).
-const starts = new WeakMap<PMNode, Set<number>>();
-function topLevelStarts(doc: PMNode): Set<number> {
-  let set = starts.get(doc);
-  if (!set) {
-    set = new Set();
-    const into = set;
-    doc.forEach((_child, offset) => into.add(offset));
-    starts.set(doc, set);
-  }
-  return set;
+// Whether a top-level block of `doc` starts at `pos` (the views of nested blocks are the plain kind).
+function isBlockStart(doc: PMNode, pos: number): boolean {
+  const starts = startsOf(doc);
+  return doc.childCount > 0 && starts[lastStartAtOrBefore(starts, doc.childCount, pos)] === pos;
 }
+
+// How many top-level blocks each view has drawn with their text.
+const drawnCounts = new WeakMap<EditorView, number>();
 
 class BlockView implements NodeView {
   dom: HTMLElement;
@@ -49,6 +45,7 @@ class BlockView implements NodeView {
     this.dom = rendered.dom as HTMLElement;
     if (shown) {
       this.contentDOM = (rendered.contentDOM as HTMLElement | undefined) ?? null;
+      drawnCounts.set(view, (drawnCounts.get(view) ?? 0) + 1);
       return;
     }
     this.dom.setAttribute("contenteditable", "false");
@@ -68,6 +65,10 @@ class BlockView implements NodeView {
     return !this.shown || (!this.contentDOM && mutation.type !== "selection");
   }
 
+  destroy(): void {
+    if (this.shown) drawnCounts.set(this.view, drawnCounts.get(this.view)! - 1);
+  }
+
 }
 
 export const PLACEHOLDER = "data-window-placeholder";
@@ -81,7 +82,7 @@ export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstr
     if (type.isLeaf || type.isInline || type === schema.topNodeType || !type.spec.toDOM) continue;
     views[type.name] = (node, view, getPos) => {
       const pos = getPos();
-      const topLevel = drawingTopLevel === node || (pos !== undefined && topLevelStarts(view.state.doc).has(pos) && view.state.doc.nodeAt(pos) === node);
+      const topLevel = drawingTopLevel === node || (pos !== undefined && isBlockStart(view.state.doc, pos) && view.state.doc.nodeAt(pos) === node);
       if (!topLevel) {
         const rendered = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
         return { dom: rendered.dom, contentDOM: rendered.contentDOM ?? null };
@@ -112,18 +113,40 @@ const descsOf = (view: EditorView): ViewDescLike[] => (view as unknown as { docV
 
 /**
  * Before the page takes `state`: the blocks it keeps whose text is to be shown or left out are
- * marked for drawing again (the page redraws only what changed, and these did not).
+ * marked for drawing again (the page redraws only what changed, and these did not). Answers their
+ * indices.
  */
-function markTurned(view: EditorView, state: EditorState): void {
+function markTurned(view: EditorView, state: EditorState): number[] {
   const next = windowedDocumentKey.getState(state);
-  if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return;
+  if (!next?.active || (next.show.length === 0 && next.hide.length === 0) || next === windowedDocumentKey.getState(view.state)) return [];
   const show = new Set(next.show);
   const hide = new Set(next.hide);
-  for (const desc of descsOf(view)) {
+  const descs = descsOf(view);
+  const turned: number[] = [];
+  for (let i = 0; i < descs.length; i++) {
+    const desc = descs[i]!;
     if (!(desc.spec instanceof BlockView) || !desc.node) continue;
-    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) desc.markDamage(STRUCTURE);
+    if (desc.spec.shown ? hide.has(desc.node) : show.has(desc.node)) {
+      desc.markDamage(STRUCTURE);
+      turned.push(i);
+    }
   }
+  return turned;
 }
+
+/**
+ * Where the blocks of a document's view may have been damaged before its next update: the blocks
+ * drawn with their text (a placeholder reads no change from the page), those to be shown in `doc`
+ * by their start and how many there are on the page, and the blocks marked for turning, by their
+ * index.
+ */
+interface DamageSources {
+  doc: PMNode;
+  shown: ReadonlyMap<PMNode, number>;
+  drawn: number;
+  turned: readonly number[];
+}
+const damageSources = new WeakMap<object, DamageSources>();
 
 /** The document's top-level blocks with their elements, in order. */
 export function pageBlocks(view: EditorView): PageBlock[] {
@@ -363,6 +386,7 @@ interface BlockDescLike {
   node: PMNode | null;
   dom: Node;
   contentDOM: Node | null;
+  spec?: unknown;
   damage: number;
   innerDeco: unknown;
   outerDeco: readonly DecorationLike[];
@@ -467,15 +491,121 @@ function sameSets(old: DecoSetLike[], oldPlaces: number[], oldOffset: number, me
   }
 }
 
+// The starts of a document's top-level blocks, then the end of its content.
+const startsByDoc = new WeakMap<PMNode, Int32Array>();
+function startsOf(doc: PMNode): Int32Array {
+  let starts = startsByDoc.get(doc);
+  if (!starts) {
+    const blocks = childrenOf(doc);
+    starts = new Int32Array(blocks.length + 1);
+    let at = 0;
+    for (let i = 0; i < blocks.length; i++) {
+      starts[i] = at;
+      at += blocks[i]!.nodeSize;
+    }
+    starts[blocks.length] = at;
+    startsByDoc.set(doc, starts);
+  }
+  return starts;
+}
+
+/** The starts of `next`, whose blocks before `start`, and from `newEnd` on, are those of the old document (from `oldEnd` on). */
+function startsAfterEdit(old: Int32Array, next: PMNode, start: number, oldEnd: number, newEnd: number): Int32Array {
+  const known = startsByDoc.get(next);
+  if (known) return known;
+  const blocks = childrenOf(next);
+  const starts = new Int32Array(blocks.length + 1);
+  starts.set(old.subarray(0, start + 1));
+  let at = old[start]!;
+  for (let i = start; i < newEnd; i++) {
+    starts[i] = at;
+    at += blocks[i]!.nodeSize;
+  }
+  const shift = at - old[oldEnd]!;
+  for (let i = newEnd; i <= blocks.length; i++) starts[i] = old[i - newEnd + oldEnd]! + shift;
+  startsByDoc.set(next, starts);
+  return starts;
+}
+
+/** The index of the last of the ascending `starts` at or before `pos` (within the first `count`). */
+function lastStartAtOrBefore(starts: Int32Array, count: number, pos: number): number {
+  let low = 0;
+  let high = count - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if (starts[mid]! <= pos) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
+/** The first of the sorted triples (start, end, value) of `list` that starts at or after `pos`. */
+function firstTripleFrom(list: readonly unknown[], pos: number): number {
+  let low = 0;
+  let high = list.length / 3;
+  while (low < high) {
+    const mid = (low + high) >>> 1;
+    if ((list[mid * 3] as number) < pos) low = mid + 1;
+    else high = mid;
+  }
+  return low * 3;
+}
+
+/** The positions of the next document from the first to the end of the last entry found changed. */
+interface Span {
+  from: number;
+  to: number;
+}
+
+/**
+ * Widens `span` over the entries in which the sorted triples (start, end, value) of `old` from
+ * `oldFrom` to `oldTo` and those of `now` from `newFrom` on differ: a stretch of kept blocks, the
+ * same in both documents, moved by `newFrom - oldFrom`. Compared from either end; values alike are
+ * the same or those `same` takes for alike.
+ */
+function widenOverChanged(old: readonly unknown[], now: readonly unknown[], same: (a: unknown, b: unknown) => boolean, oldFrom: number, oldTo: number, newFrom: number, span: Span): void {
+  const shift = newFrom - oldFrom;
+  let a = firstTripleFrom(old, oldFrom);
+  let b = firstTripleFrom(now, newFrom);
+  const aEnd = firstTripleFrom(old, oldTo);
+  const bEnd = firstTripleFrom(now, oldTo + shift);
+  const alike = (i: number, j: number) => (old[i] as number) + shift === now[j] && (old[i + 1] as number) + shift === now[j + 1] && (old[i + 2] === now[j + 2] || same(old[i + 2], now[j + 2]));
+  while (a < aEnd && b < bEnd && alike(a, b)) {
+    a += 3;
+    b += 3;
+  }
+  if (a === aEnd && b === bEnd) return;
+  let c = aEnd - 3;
+  let d = bEnd - 3;
+  while (c >= a && d >= b && alike(c, d)) {
+    c -= 3;
+    d -= 3;
+  }
+  if (a < aEnd) span.from = Math.min(span.from, (old[a] as number) + shift);
+  if (b < bEnd) span.from = Math.min(span.from, now[b] as number);
+  if (c >= a) span.to = Math.max(span.to, (old[c + 1] as number) + shift);
+  if (d >= b) span.to = Math.max(span.to, now[d + 1] as number);
+}
+
+const sameSet = () => false;
+const sameDecoration = (a: unknown, b: unknown) => (a as DecorationLike).type.eq((b as DecorationLike).type);
+const asTriples = (decorations: readonly DecorationLike[]): unknown[] => decorations.flatMap((d) => [d.from, d.to, d]);
+
+/** How many blocks the plans looked at one by one, and whose damage they read (for tests). */
+export const planCounts = { blocks: 0, damage: 0 };
+
 /**
  * The blocks whose view the document's update would change: the stretch between the blocks an
  * edit kept at either end (where it added or removed blocks), and the kept blocks that were
  * damaged or whose decorations changed. The document's own decorations, before and after, may only
  * be node decorations of its blocks (no widgets between them, no inline ones across them); a kept
  * block's sets before and after are compared by identity, member by member (the layers keep a
- * block's set while its marks stay). Null when the editor's own update is needed.
+ * block's set while its marks stay). Only the blocks from the first to the last one changed are
+ * looked at one by one: the kept blocks' entries in the sets are compared in bulk at either end,
+ * and the blocks' starts come from those of the document before. `whole` looks at every block.
+ * Null when the editor's own update is needed.
  */
-function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): BlockPlan | null {
+export function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown, whole = false): BlockPlan | null {
   const before = childrenOf(docView.node);
   const after = childrenOf(next);
   const descs = docView.children;
@@ -496,12 +626,63 @@ function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): Blo
   const oldEnd = before.length - tail;
   const newEnd = after.length - tail;
   const shift = before.length - after.length;
-  const places = members.map(() => 0);
-  const oldPlaces = old.map(() => 0);
-  const steps: BlockStep[] = [];
+  const oldStarts = startsOf(docView.node);
+  const newStarts = startsAfterEdit(oldStarts, next, start, oldEnd, newEnd);
+  // The blocks looked at one by one, from `first` to before `last`.
+  let first = 0;
+  let last = after.length;
+  if (!whole && members.length === old.length) {
+    const edited = start < oldEnd || start < newEnd;
+    const prefixEnd = oldStarts[start]!;
+    const oldTail = oldStarts[oldEnd]!;
+    const newTail = newStarts[newEnd]!;
+    const span: Span = { from: edited ? prefixEnd : Number.POSITIVE_INFINITY, to: edited ? newTail : Number.NEGATIVE_INFINITY };
+    const widen = (was: readonly unknown[], now: readonly unknown[], same: (a: unknown, b: unknown) => boolean) => {
+      widenOverChanged(was, now, same, 0, prefixEnd, 0, span);
+      widenOverChanged(was, now, same, oldTail, oldStarts[before.length]!, newTail, span);
+    };
+    for (let k = 0; k < members.length; k++) widen(old[k]!.children, members[k]!.children, sameSet);
+    if (hasLocals || hadLocals) {
+      const oldLocals = hadLocals ? (docView.innerDeco as { locals(node: PMNode): readonly DecorationLike[] }).locals(docView.node) : [];
+      widen(asTriples(oldLocals), asTriples(locals), sameDecoration);
+    }
+    // The kept blocks the page damaged, looked for where it can have damaged them.
+    const damagedAt = (j: number) => {
+      planCounts.damage++;
+      if (descs[j]!.damage === 0 || (j >= start && j < oldEnd)) return;
+      const at = j < start ? j : j - shift;
+      span.from = Math.min(span.from, newStarts[at]!);
+      span.to = Math.max(span.to, newStarts[at + 1]!);
+    };
+    const sources = damageSources.get(docView);
+    let listed = sources?.doc === docView.node;
+    if (sources && listed) {
+      for (const j of sources.turned) damagedAt(j);
+      // (Every block drawn with its text is one of those to be shown, or all are looked at.)
+      let drawn = 0;
+      for (const [block, at] of sources.shown) {
+        const j = lastStartAtOrBefore(oldStarts, before.length, at);
+        if (before[j] !== block) break;
+        if ((descs[j]!.spec as BlockView | undefined)?.shown) drawn++;
+        damagedAt(j);
+      }
+      listed = drawn === sources.drawn;
+    }
+    if (!listed) for (let j = 0; j < descs.length; j++) damagedAt(j);
+    if (span.from >= span.to) first = last = edited ? start : after.length;
+    else {
+      first = lastStartAtOrBefore(newStarts, after.length, span.from);
+      last = Math.min(after.length, lastStartAtOrBefore(newStarts, after.length, span.to - 1) + 1);
+    }
+  }
+  const offsetAt = newStarts[first]!;
+  const places = members.map((set) => firstTripleFrom(set.children, offsetAt));
+  const oldPlaces = old.map((set) => firstTripleFrom(set.children, offsetAt));
   let local = 0;
-  let offset = 0;
-  let oldOffset = 0;
+  while (local < locals.length && locals[local]!.from < offsetAt) local++;
+  const steps: BlockStep[] = [];
+  let offset = offsetAt;
+  let oldOffset = offsetAt;
   // Past the old blocks the edit replaced: the offset after them, or -1.
   const pastReplaced = (at: number): number => {
     for (let j = start; j < oldEnd; j++) {
@@ -511,7 +692,8 @@ function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): Blo
     }
     return at;
   };
-  for (let i = 0; i < after.length; i++) {
+  for (let i = first; i < last; i++) {
+    planCounts.blocks++;
     const node = after[i]!;
     const end = offset + node.nodeSize;
     if (!pastBlock(members, places, offset, end)) return null;
@@ -544,10 +726,12 @@ function planBlocks(docView: DocViewLike, next: PMNode, innerDeco: unknown): Blo
     }
     offset = end;
   }
-  if (start === after.length && pastReplaced(oldOffset) < 0) return null;
-  for (let k = 0; k < members.length; k++) if (places[k]! < members[k]!.children.length) return null;
-  for (let k = 0; k < old.length; k++) if (oldPlaces[k]! < old[k]!.children.length) return null;
-  if (local < locals.length) return null;
+  if (start === last && pastReplaced(oldOffset) < 0) return null;
+  if (last === after.length) {
+    for (let k = 0; k < members.length; k++) if (places[k]! < members[k]!.children.length) return null;
+    for (let k = 0; k < old.length; k++) if (oldPlaces[k]! < old[k]!.children.length) return null;
+    if (local < locals.length) return null;
+  }
   return { start, oldEnd, newEnd, steps };
 }
 
@@ -662,7 +846,7 @@ function warmUpTyping(view: EditorView): void {
     () => {
       const docView = (view as unknown as { docView?: DocViewLike }).docView;
       const deco = docView?.innerDeco;
-      for (let i = 0; docView && i < 3; i++) planBlocks(docView, docView.node, deco);
+      for (let i = 0; docView && i < 3; i++) planBlocks(docView, docView.node, deco, i === 0);
     },
     // A letter and a space typed at the caret, into states thrown away.
     () => void view.state.apply(view.state.tr.insertText("q")),
@@ -703,9 +887,16 @@ export function installState(view: EditorView, state: EditorState): void {
     plainViews.set(view, view.props.nodeViews);
     const updateState = view.updateState.bind(view);
     view.updateState = (next: EditorState) => {
-      markTurned(view, next);
+      const turned = markTurned(view, next);
       updateChangedBlocks(view);
-      updateState(next);
+      const docView = (view as unknown as { docView?: object }).docView;
+      const window = windowedDocumentKey.getState(view.state);
+      if (docView && window?.active) damageSources.set(docView, { doc: view.state.doc, shown: window.shown, drawn: drawnCounts.get(view) ?? 0, turned });
+      try {
+        updateState(next);
+      } finally {
+        if (docView) damageSources.delete(docView);
+      }
     };
   }
   const plain = plainViews.get(view);
