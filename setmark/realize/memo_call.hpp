@@ -212,12 +212,20 @@ class MemoResultsKept {
 // While alive, the next memoised call made on this thread stores no result of its own (the
 // calls inside it still do): its caller's entry holds the same layout.
 inline thread_local bool t_memo_next_unkept = false;
-class MemoNextResultUnkept {
+// While alive, a thread's flag of the memo is set.
+class MemoFlagSet {
  public:
-  MemoNextResultUnkept() { t_memo_next_unkept = true; }
-  ~MemoNextResultUnkept() { t_memo_next_unkept = false; }
-  MemoNextResultUnkept(const MemoNextResultUnkept&) = delete;
-  MemoNextResultUnkept& operator=(const MemoNextResultUnkept&) = delete;
+  explicit MemoFlagSet(bool& flag) : flag_(flag) { flag_ = true; }
+  ~MemoFlagSet() { flag_ = false; }
+  MemoFlagSet(const MemoFlagSet&) = delete;
+  MemoFlagSet& operator=(const MemoFlagSet&) = delete;
+
+ private:
+  bool& flag_;
+};
+class MemoNextResultUnkept : MemoFlagSet {
+ public:
+  MemoNextResultUnkept() : MemoFlagSet(t_memo_next_unkept) {}
 };
 
 // While alive (around a measurement under `MemoResultsUnkept`), a memoised call inside it
@@ -273,12 +281,9 @@ inline thread_local bool t_memo_last_provisional = false;
 // While alive, the next memoised call made on this thread lays out content its caller realized
 // and nothing else of it (the lines of a flow's inline content alone).
 inline thread_local bool t_memo_next_from_realized = false;
-class MemoNextFromRealized {
+class MemoNextFromRealized : MemoFlagSet {
  public:
-  MemoNextFromRealized() { t_memo_next_from_realized = true; }
-  ~MemoNextFromRealized() { t_memo_next_from_realized = false; }
-  MemoNextFromRealized(const MemoNextFromRealized&) = delete;
-  MemoNextFromRealized& operator=(const MemoNextFromRealized&) = delete;
+  MemoNextFromRealized() : MemoFlagSet(t_memo_next_from_realized) {}
 };
 
 // The locator as a tracked input of a memoised layout: its resolution, asked only by an entry
