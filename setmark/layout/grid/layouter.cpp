@@ -934,12 +934,52 @@ const std::vector<Frame>& measured_frames(const GridRowPieces::Cell& c) {
 }
 const std::vector<Frame>& laid_frames(const GridRowPieces::Cell& c) { return c.whole ? *c.laid : c.layout->frames(); }
 
+const ResolvedCell& piece_cell(const GridLayoutState& s, const GridRowPieces::Cell& c) {
+  return *resolved_grid_entry(*s.grid, c.x, c.spans_rows ? c.origin_y : s.row_pieces->y);
+}
+
+// The height frame `i` of a cell needs of the row: a rowspan's first less its rows above.
+AbsLength piece_need(const GridRowPieces::Cell& c, const std::vector<Frame>& frames, std::size_t i) {
+  AbsLength h = frame_height(frames[i]);
+  if (i == 0 && c.spans_rows) h = scalar_max(AbsLength(0.0), scalar_sub(h, c.covered));
+  return h;
+}
+
+// The regions of a cell: a rowspan's first is taller by its rows above.
+RegionSequence piece_cell_regions(const GridRowPieces::Cell& c, RegionSequence regions) {
+  regions.size.x = c.width;
+  if (c.spans_rows) regions.size.y = scalar_add(regions.size.y, c.covered);
+  return regions;
+}
+
+// The rowspan going with the row's pieces, none without.
+const GridRowPieces::Cell* pieces_rowspan(const GridLayoutState& s) {
+  if (!s.row_pieces) return nullptr;
+  for (const GridRowPieces::Cell& c : s.row_pieces->cells)
+    if (c.spans_rows) return &c;
+  return nullptr;
+}
+
+// The rowspan's frame for the region being finished, as the pieces laid it out, goes into it
+// now, so that the region is final before the row ends.
+void pieces_draw_rowspan(GridLayoutState& s, Frame& building, const std::vector<RegionRowEntry>& rows) {
+  const GridRowPieces::Cell* c = pieces_rowspan(s);
+  if (!c) return;
+  PendingRowspan* r = grid_find_rowspan(s, c->x, c->origin_y);
+  if (!r || r->start_region == kUnknownRegion) return;
+  const std::size_t i = s.finished_frames.size() - r->start_region;
+  const auto& frames = laid_frames(*c);
+  if (i != r->drawn || i >= frames.size()) return;
+  grid_rowspan_place(s, *r, i, building, &rows, frames[i]);
+  r->drawn = i + 1;
+}
+
 // The cell over the row's measuring regions: through its kept resumable layout, or measured
 // whole where it has none.
 GridStep pieces_measure_cell(GridLayoutState& s, EngineContext& engine, GridRowPieces::Cell& c) {
   GridRowPieces& p = *s.row_pieces;
-  const ResolvedCell& cell = *resolved_grid_entry(*s.grid, c.x, p.y);
-  RegionSequence regions = pieces_measure_regions(p, c.width);
+  const ResolvedCell& cell = piece_cell(s, c);
+  RegionSequence regions = piece_cell_regions(c, pieces_measure_regions(p, c.width));
   if (!c.whole) {
     std::shared_ptr<flow::ResumableLayout> own = c.measure ? c.measure : c.measure_seen.lock();
     auto session = pieces_session(s, engine, cell, c.x, p.y, true, own.get(), regions);
@@ -1008,7 +1048,7 @@ GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t c
     for (const GridRowPieces::Cell& c : p.cells) {
       const auto& frames = measured_frames(c);
       if (i >= frames.size()) continue;
-      h = any ? scalar_max(h, frame_height(frames[i])) : frame_height(frames[i]);
+      h = any ? scalar_max(h, piece_need(c, frames, i)) : piece_need(c, frames, i);
       any = true;
     }
     p.measured.push_back(h);
@@ -1030,10 +1070,9 @@ GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t c
   GridRowPieces& p = *s.row_pieces;
   const ResolvedGrid& g = *s.grid;
   if (pieces_update_layout_regions(p) || p.laid_stale) {
-    RegionSequence& regions = *p.laid;
     for (GridRowPieces::Cell& c : p.cells) {
-      regions.size.x = c.width;
-      const ResolvedCell& cell = *resolved_grid_entry(g, c.x, p.y);
+      const RegionSequence regions = piece_cell_regions(c, *p.laid);
+      const ResolvedCell& cell = piece_cell(s, c);
       if (!c.whole) {
         std::shared_ptr<flow::ResumableLayout> own = c.layout ? c.layout : c.layout_seen.lock();
         auto session = pieces_session(s, engine, cell, c.x, p.y, false, own.get(), regions);
@@ -1119,10 +1158,11 @@ Result<RowPiece> pieces_piece(GridLayoutState& s, EngineContext& engine, std::si
   } else {
     // A cell laid out in the row's heights took more regions than its measure did: the row
     // goes on into them, as tall as those frames.
+    // A rowspan's frames past its rows go into its last region instead.
     bool any = false;
     for (const GridRowPieces::Cell& c : p.cells) {
       const auto& frames = laid_frames(c);
-      if (i >= frames.size()) continue;
+      if (i >= frames.size() || c.spans_rows) continue;
       h = any ? scalar_max(h, frame_height(frames[i])) : frame_height(frames[i]);
       any = true;
     }
@@ -1130,10 +1170,11 @@ Result<RowPiece> pieces_piece(GridLayoutState& s, EngineContext& engine, std::si
   if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
   out.last = p.ended && i + 1 >= n;
   for (const GridRowPieces::Cell& c : p.cells)
-    if (laid_frames(c).size() > i + 1) out.last = false;
+    if (!c.spans_rows && laid_frames(c).size() > i + 1) out.last = false;
   out.frame = frame_soft({s.width, h});
   for (const GridRowPieces::Cell& c : p.cells)
-    if (i < laid_frames(c).size()) frame_push_frame(out.frame, {c.dx, AbsLength(0.0)}, laid_frames(c)[i]);
+    if (!c.spans_rows && i < laid_frames(c).size())
+      frame_push_frame(out.frame, {c.dx, AbsLength(0.0)}, laid_frames(c)[i]);
   return out;
 }
 
@@ -1163,6 +1204,10 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
   warn_if_over_repeated(s, engine, piece->frame, y);
   grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
   if (piece->last) {
+    // The rowspan is laid out with the row's last region: its frames as they stand.
+    if (const GridRowPieces::Cell* c = pieces_rowspan(s))
+      if (PendingRowspan* r = grid_find_rowspan(s, c->x, c->origin_y))
+        r->laid = std::make_shared<const std::vector<Frame>>(laid_frames(*c));
     s.row_pieces.reset();
     return {};
   }
@@ -1194,9 +1239,22 @@ bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::
   for (std::size_t x = 0; x < g.cols.size(); ++x) {
     std::size_t py = 0;
     const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
-    if (cell && resolved_grid_effective_span(g, cell->rowspan) > 1) return false;
+    if (cell && resolved_grid_effective_span(g, cell->rowspan) > 1 && !grid_rowspan_may_go_as_pieces(s, x, py, y))
+      return false;
   }
   return true;
+}
+
+// Whether a cell spanning rows ends in row y, which `pieces_may_begin` allows: laid out whole,
+// it is laid out to its end at each layout of the row, its rows' grids among them.
+bool pieces_with_rowspan(const GridLayoutState& s, std::size_t y) {
+  const ResolvedGrid& g = *s.grid;
+  for (std::size_t x = 0; x < g.cols.size(); ++x) {
+    std::size_t py = 0;
+    const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
+    if (cell && py != y) return true;
+  }
+  return false;
 }
 
 // Begins auto row y as pieces where it was found to span several regions and its cells'
@@ -1212,21 +1270,33 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
   p.taken = scalar_add(s.header_height, s.footer_height);
   p.repeats = (g.header && g.header->repeated) || (g.footer && g.footer->repeated);
   for (const PlacedRow& r : s.region_rows) p.has_fr |= r.fractional;
+  std::size_t single = 0;
   for (auto [x, offset] : grid_column_offsets(s)) {
-    const ResolvedCell* cell = resolved_grid_entry(g, x, y);
-    if (!cell || resolved_grid_effective_span(g, cell->rowspan) != 1) continue;
+    std::size_t py = 0;
+    const ResolvedCell* cell = cell_starting_in_column(s, x, y, py);
+    if (!cell) continue;
     AbsLength w = grid_cell_width(s, x, cell->colspan);
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     p.cells.push_back({x, w, dx, nullptr, nullptr});
+    if (py == y) {
+      ++single;
+      continue;
+    }
+    GridRowPieces::Cell& c = p.cells.back();
+    c.spans_rows = true;
+    c.origin_y = py;
+    c.covered = nan_zero(grid_rowspan_covered(s, py, py + resolved_grid_effective_span(g, cell->rowspan)));
   }
-  if (p.cells.empty()) return false;
+  if (single == 0) return false;
+  const bool rowspan = single < p.cells.size();
   const std::size_t rows_laid = t_grid_rows_laid, long_laid = t_long_rows_laid;
   s.row_pieces = std::move(p);
   GridRowPieces& q = *s.row_pieces;
   for (GridRowPieces::Cell& c : q.cells)
     if (auto r = pieces_measure_cell(s, engine, c); !r) return std::unexpected(std::move(r.error()));
-  // Some cell goes on over the regions a region at a time.
-  if (std::all_of(q.cells.begin(), q.cells.end(), [](const GridRowPieces::Cell& c) { return c.whole; })) {
+  // Some cell goes on over the regions a region at a time, the rowspan among them.
+  if (std::all_of(q.cells.begin(), q.cells.end(), [](const GridRowPieces::Cell& c) { return c.whole; }) ||
+      std::any_of(q.cells.begin(), q.cells.end(), [](const GridRowPieces::Cell& c) { return c.whole && c.spans_rows; })) {
     s.row_pieces.reset();
     return false;
   }
@@ -1236,7 +1306,7 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
   // whole), is laid out as a whole row.
   bool whole = q.ended && q.measured.size() < 2;
   // Its cells lay out grid rows of their own, which each piece would lay out again.
-  if (t_long_rows_laid != long_laid || (t_grid_rows_laid != rows_laid && !pieces_with_grids(s, y))) {
+  if (t_long_rows_laid != long_laid || (t_grid_rows_laid != rows_laid && !rowspan && !pieces_with_grids(s, y))) {
     pieces_note_spans(s, y, 0);
     whole = true;
   }
@@ -1294,7 +1364,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   const std::size_t spans = heights.size();
   if (auto r = layout_multi_row(s, engine, disambiguator, std::move(heights), y); !r) return r;
   // The regions it spans, unless its cells lay out grid rows of their own that rule pieces out.
-  const bool grids = t_grid_rows_laid != rows_laid;
+  const bool grids = t_grid_rows_laid != rows_laid && !pieces_with_rowspan(s, y);
   if (may_pieces)
     pieces_note_spans(s, y, t_long_rows_laid != long_laid || (grids && spans < kPiecesWithGridsAtLeast) ? 0 : spans);
   grid_note_row_regions(spans);
@@ -1694,6 +1764,7 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   s.footer_placed_at_finish = false;
   s.header_shown |= header_here;
   s.footer_shown |= footer_here;
+  pieces_draw_rowspan(s, frame, rows);
   frame_compact(frame);
   grid_push_finished_region(s, std::move(frame), std::move(rows));
   if (!last) {

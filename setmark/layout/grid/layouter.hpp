@@ -51,6 +51,10 @@ struct PendingRowspan {
   std::vector<AbsLength> region_heights;
   std::optional<std::size_t> last_completed_row;
   bool unbreakable = false;
+  // Laid out with the pieces of its last row: the frames drawn into their regions as those
+  // were finished, and its frames once the row ended.
+  std::size_t drawn = 0;
+  std::shared_ptr<const std::vector<Frame>> laid;
 };
 
 // What the steps of a layout read of the regions beyond the one they were in: a resumable
@@ -101,6 +105,11 @@ struct GridRowPieces {
     std::shared_ptr<const std::vector<Frame>> measured, laid;
     std::size_t laid_far = 0;
     bool laid_beyond = false;
+    // A cell spanning rows that ends in this one: its first row, and the height its rows
+    // above take in the row's first region (its first region is as much taller).
+    std::size_t origin_y = 0;
+    bool spans_rows = false;
+    AbsLength covered;
   };
   std::size_t y = 0;
   std::size_t begun = 0;  // the grid's region the row starts in
@@ -294,6 +303,17 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
                               const std::vector<RegionRowEntry>& rows_so_far);
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
                              const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine);
+// Whether the cell spanning rows from (px, py) may go with the pieces of auto row y, its last:
+// the only rowspan open, breakable, all its rows in the current region.
+bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std::size_t py, std::size_t y);
+// The record of the rowspan starting at (x, y), none once it is laid out.
+PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y);
+// The height the rows from `py` to `end` placed in the current region take.
+AbsLength grid_rowspan_covered(const GridLayoutState& s, std::size_t py, std::size_t end);
+// Places frame `i` of rowspan `r` into `target`, the frame of its region whose rows are `rows`;
+// gives where it went down.
+AbsLength grid_rowspan_place(const GridLayoutState& s, const PendingRowspan& r, std::size_t i, Frame& target,
+                             const std::vector<RegionRowEntry>* rows, Frame f);
 // A rowspan whose rows took no room (auto rows with nothing of their own, as a cell of placed
 // content alone) was given no region: it goes into `region`, where its first row would stand
 // after `rows` (the rows placed there), so that nothing it holds is lost.

@@ -123,14 +123,15 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   }
 
   // The regions finished since the last call, decorated: every one but the last of the grid
-  // is final once it is finished and no open rowspan started in it (a rowspan draws into
-  // the regions of its rows when its last row is placed). Their rows and frames are needed
-  // no more, nor kept by the states.
+  // is final once it is finished and no open rowspan started in it, or drew into it already
+  // (a rowspan draws into the regions of its rows when its last row is placed, or region by
+  // region with its last row's pieces). Their rows and frames are needed no more, nor kept by
+  // the states.
   void take_frames(bool all) {
     std::vector<Frame>& finished = run_.s.finished_frames;
     std::size_t final_count = finished.size();
     for (const PendingRowspan& p : run_.s.pending_rowspans)
-      if (p.start_region != kUnknownRegion) final_count = std::min(final_count, p.start_region);
+      if (p.start_region != kUnknownRegion) final_count = std::min(final_count, p.start_region + p.drawn);
     while (out_.size() < final_count) {
       std::size_t i = out_.size();
       Frame f = std::exchange(finished[i], Frame{});

@@ -11,15 +11,28 @@
 
 namespace setmark {
 
-namespace {
-
-PendingRowspan* find_record(GridLayoutState& s, std::size_t x, std::size_t y) {
+PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y) {
   for (PendingRowspan& p : s.pending_rowspans)
     if (p.x == x && p.y == y) return &p;
   return nullptr;
 }
 
-}  // namespace
+AbsLength grid_rowspan_covered(const GridLayoutState& s, std::size_t py, std::size_t end) {
+  AbsLength covered(0.0);
+  for (const PlacedRow& r : s.region_rows)
+    if (r.y >= py && r.y < end && !r.fractional) covered = scalar_add(covered, frame_height(r.frame));
+  return covered;
+}
+
+bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std::size_t py, std::size_t y) {
+  const ResolvedGrid& g = *s.grid;
+  const ResolvedCell* cell = resolved_grid_entry(g, px, py);
+  if (!cell || !cell->breakable || g.has_gutter || s.pending_rowspans.size() != 1) return false;
+  const PendingRowspan& p = s.pending_rowspans.front();
+  if (p.x != px || p.y != py || p.unbreakable || p.disambiguator != 0 || !p.region_heights.empty()) return false;
+  // The row is its last, so also its last auto row.
+  return py + p.rowspan == y + 1 && y < g.rows.size();
+}
 
 void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h) {
   if (i < heights.size())
@@ -84,19 +97,15 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
     if (g.rows[r].kind == TrackSize::Kind::Auto) last_auto = r;
   if (last_auto != y) return {};
 
-  AbsLength covered(0.0);
+  AbsLength covered = grid_rowspan_covered(s, py, end);
   bool rows_placed = false;  // whether a row of the rowspan is placed already
-  for (const PlacedRow& r : s.region_rows)
-    if (r.y >= py && r.y < end) {
-      rows_placed = true;
-      if (!r.fractional) covered = scalar_add(covered, frame_height(r.frame));
-    }
+  for (const PlacedRow& r : s.region_rows) rows_placed |= r.y >= py && r.y < end;
   if (context)
     for (auto [ry, h] : context->rows)
       if (ry >= py && ry < end) covered = scalar_add(covered, h);
   covered = nan_zero(covered);
 
-  const PendingRowspan* record = find_record(s, px, py);
+  const PendingRowspan* record = grid_find_rowspan(s, px, py);
   std::size_t n = record ? record->region_heights.size() : 0;
   AbsLength width = grid_cell_width(s, px, cell->colspan);
   AbsLength inf(std::numeric_limits<double>::infinity());
@@ -446,6 +455,22 @@ void grid_rowspan_into_region(PendingRowspan& p, std::size_t region, const std::
   p.row_offset = dy;
 }
 
+AbsLength grid_rowspan_place(const GridLayoutState& s, const PendingRowspan& r, std::size_t i, Frame& target,
+                             const std::vector<RegionRowEntry>* rows, Frame f) {
+  const ResolvedGrid& g = *s.grid;
+  AbsLength width = grid_cell_width(s, r.x, resolved_grid_entry(g, r.x, r.y)->colspan);
+  AbsLength dx = s.right_to_left ? scalar_add(r.column_offset, scalar_sub(s.column_widths[r.x], width)) : r.column_offset;
+  AbsLength dy = r.row_offset;
+  if (i > 0) {
+    dy = AbsLength(0.0);
+    if (g.header && g.header->repeated && rows)
+      for (const RegionRowEntry& e : *rows)
+        if (e.y < g.header->end) dy = scalar_add(dy, e.height);
+  }
+  frame_push_frame(target, {dx, dy}, std::move(f));
+  return dy;
+}
+
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
                              const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine) {
   if (r.region_heights.empty()) return {};
@@ -468,8 +493,11 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
         break;
       }
   }
-  // Its regions are the heights its rows took, which the grid knows from what it read.
-  auto frag = [&] {
+  // Laid out with its last row's pieces, it has its frames already, those before `drawn` in
+  // their regions. Else its regions are the heights its rows took, which the grid knows from
+  // what it read.
+  auto frag = [&]() -> Result<LayoutFragment> {
+    if (r.laid) return LayoutFragment{*r.laid};
     OwnRegionReads own;
     return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   }();
@@ -479,7 +507,7 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   Frame* last = nullptr;
   AbsLength last_dy, last_h, room_bottom;
   bool overflowed = false;
-  for (std::size_t i = 0; i < frag->frames.size(); ++i) {
+  for (std::size_t i = r.laid ? r.drawn : 0; i < frag->frames.size(); ++i) {
     std::size_t idx = r.start_region + i;
     Frame* target = nullptr;
     const std::vector<RegionRowEntry>* rows = nullptr;
@@ -502,18 +530,10 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
       overflowed |= !abs_fits(room_bottom, scalar_add(last_dy, h));
       continue;
     }
-    AbsLength dy = r.row_offset;
-    if (i > 0) {
-      dy = AbsLength(0.0);
-      if (g.header && g.header->repeated && rows)
-        for (const RegionRowEntry& e : *rows)
-          if (e.y < g.header->end) dy = scalar_add(dy, e.height);
-    }
-    frame_push_frame(*target, {dx, dy}, std::move(f));
+    last_dy = grid_rowspan_place(s, r, i, *target, rows, std::move(f));
     last = target;
-    last_dy = dy;
     last_h = h;
-    room_bottom = scalar_add(dy, i < r.region_heights.size() ? r.region_heights[i] : r.region_heights.back());
+    room_bottom = scalar_add(last_dy, i < r.region_heights.size() ? r.region_heights[i] : r.region_heights.back());
   }
   if (overflowed) grid_warn_overflow(s, engine, r.y, std::min(r.y + r.rowspan, g.rows.size()));
   return {};
