@@ -306,6 +306,8 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
 // Whether the cell spanning rows from (px, py) may go with the pieces of auto row y, its last:
 // the only rowspan open, breakable, all its rows in the current region.
 bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std::size_t py, std::size_t y);
+// Tests: counts the frames of cells spanning rows measured or laid out over all their regions.
+std::uint64_t grid_rowspan_frames_whole();
 // The record of the rowspan starting at (x, y), none once it is laid out.
 PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y);
 // The height the rows from `py` to `end` placed in the current region take.

@@ -1,6 +1,7 @@
 // Cells spanning several rows: their share in measuring rows and row groups, the heights
 // they collect per region while their rows are placed, and their layout once complete.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <optional>
 
@@ -10,6 +11,15 @@
 #include "utils/fatal.hpp"
 
 namespace setmark {
+
+namespace {
+
+// The frames of cells spanning rows measured or laid out over all their regions at once.
+std::atomic<std::uint64_t> g_rowspan_frames_whole{0};
+
+}  // namespace
+
+std::uint64_t grid_rowspan_frames_whole() { return g_rowspan_frames_whole.load(std::memory_order_relaxed); }
 
 PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y) {
   for (PendingRowspan& p : s.pending_rowspans)
@@ -147,6 +157,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   auto frag = layout_grid_cell(*cell, engine, d, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
   const auto& frames = frag->frames;
+  g_rowspan_frames_whole.fetch_add(frames.size(), std::memory_order_relaxed);
   // Its frames from the n-th on stand in the current region and those after it.
   if (s.reads) grid_note_cell_reads(s, frames.size() > n ? frames.size() - n : 0, *later);
   if (may_defer && unbreakable_left == 0 && frames.size() > n + 1 && frame_entry_count(frames[n]) == 0) {
@@ -502,6 +513,7 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
     return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   }();
   if (!frag) return std::unexpected(std::move(frag.error()));
+  if (!r.laid) g_rowspan_frames_whole.fetch_add(frag->frames.size(), std::memory_order_relaxed);
   // Where the cell's last frame went: its region's frame, its place there and its height
   // (none when it holds nothing), and where the cell's room in that region ends.
   Frame* last = nullptr;

@@ -3,6 +3,8 @@
 // and warnings, with fewer cell layouts.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <string>
 
 #include "layout/flow/flow_internal.hpp"
@@ -471,6 +473,74 @@ TEST(GridResume, ACellOverManyPagesHoldingANotedListGoesOnFromThePageBefore) {
   expect_resumed_alike(pieces, whole, "a noted list in a long cell");
   EXPECT_GE(compile_markup(markup).pages, 70u);
   EXPECT_LT(pieces.work * 2, whole.work) << pieces.work << " against " << whole.work;
+}
+
+// A cell spanning rows whose last row runs over many pages (a noted table in it, under a noted
+// repeated header) goes with that row's pieces, drawn into each page as it is finished: the
+// pages before are handed on, and a layout over other heights goes on from the cell's kept
+// layouts instead of measuring and laying it out to its end again. The same pages, warnings
+// and words as laid out whole, about as many regions composed, and the frames of the cell laid
+// out over all its regions at once no longer growing with the square of the pages (80 / 160
+// rows, 13 / 24 pages: 828 / 3,168 frames laid out whole, x3.8; with the row's pieces 156 / 300).
+TEST(GridResume, ACellSpanningRowsThatEndInALongRowGoesOnFromThePageBefore) {
+  const std::string page = "#set page(width: 300pt, height: 260pt, margin: 25pt)\n";
+  auto inner = [](int n) {
+    std::string t = "#table(columns: 2";
+    for (int i = 0; i < n; ++i) {
+      const std::string k = std::to_string(i);
+      t += ", [r" + k + " x" + k + "a x" + k + "b], [s" + k + (i % 3 == 0 ? "#footnote[Note " + k + ".]" : "") + "]";
+    }
+    return t + ")";
+  };
+  const std::string header = "table.header([Head], [K#footnote[Head note.]]), ";
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> markup;
+  };
+  const Case cases[] = {
+      {"over two rows", [&](int n) {
+         return page + "#table(columns: (auto, 1fr), " + header + "table.cell(rowspan: 2)[" + inner(n) +
+                "], [a], [b])\nEnd";
+       }},
+      {"over three rows, in the second column", [&](int n) {
+         return page + "#table(columns: (1fr, auto), " + header + "[a], table.cell(rowspan: 3)[" + inner(n) +
+                "], [b], [c])\nEnd";
+       }},
+      {"right to left", [&](int n) {
+         return page + "#set text(dir: rtl)\n#table(columns: (auto, 1fr), " + header + "table.cell(rowspan: 2)[" +
+                inner(n) + "], [a], [b])\nEnd";
+       }},
+  };
+  // The regions composed, and the frames laid out over all the cell's regions into `frames`.
+  auto counted = [](const std::string& markup, std::size_t& frames) {
+    return compile_resuming(markup, true, [&](auto&& run_layout) {
+      const std::size_t regions = flow::flow_composed_regions();
+      const std::uint64_t laid = grid_rowspan_frames_whole();
+      run_layout();
+      frames = std::size_t(grid_rowspan_frames_whole() - laid);
+      return flow::flow_composed_regions() - regions;
+    });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::size_t laid_whole[2] = {0, 0};
+    for (int twice = 0; twice < 2; ++twice) {
+      const std::string markup = c.markup(twice ? 160 : 80);
+      RowsByRegion by_region;
+      std::size_t frames = 0, frames_whole = 0;
+      ResumeRun pieces = counted(markup, frames);
+      set_grid_rows_by_region(false);
+      ResumeRun whole = counted(markup, frames_whole);
+      set_grid_rows_by_region(true);
+      expect_resumed_alike(pieces, whole, c.what);
+      EXPECT_GE(compile_markup(markup).pages, twice ? 20u : 10u);
+      EXPECT_LE(double(pieces.work), 1.3 * double(whole.work)) << pieces.work << " against " << whole.work;
+      if (twice) EXPECT_LT(frames * 4, frames_whole) << frames << " against " << frames_whole;
+      laid_whole[twice] = frames;
+    }
+    EXPECT_GT(laid_whole[0], 0u);
+    EXPECT_LE(double(laid_whole[1]), 2.4 * double(laid_whole[0])) << laid_whole[1] << " against " << laid_whole[0];
+  }
 }
 
 }  // namespace
