@@ -510,6 +510,10 @@ TEST(GridResume, ACellSpanningRowsThatEndInALongRowGoesOnFromThePageBefore) {
          return page + "#set text(dir: rtl)\n#table(columns: (auto, 1fr), " + header + "table.cell(rowspan: 2)[" +
                 inner(n) + "], [a], [b])\nEnd";
        }},
+      {"filled, under a repeated footer", [&](int n) {
+         return page + "#table(columns: (auto, 1fr), " + header + "table.cell(rowspan: 2, fill: red)[" + inner(n) +
+                "], [a], [b], table.footer([Foot], [F#footnote[Foot note.]]))\nEnd";
+       }},
   };
   // The regions composed, and the frames laid out over all the cell's regions into `frames`.
   auto counted = [](const std::string& markup, std::size_t& frames) {
