@@ -234,9 +234,10 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
   h.write_u128(base.free);
   const u128 first = first_region_key(h, regions);
   std::optional<u128> stored;
+  const bool kept = !t_memo_next_unkept;
   auto r = memo_call_first_regions(cache, *counts.get(first), engine, first, regions, exact.free,
                                    LocatorQuestion{base.locator, false}, {}, body, &stored);
-  if (stored)
+  if (stored && kept)
     if (auto dropped = variants.use(base.free, *stored)) cache.erase(*dropped);
   return r;
 }
