@@ -234,10 +234,11 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
   h.write_u128(base.free);
   const u128 first = first_region_key(h, regions);
   std::optional<u128> stored;
-  const bool kept = !t_memo_next_unkept;
+  // A layout its caller keeps is looked for under its regions alone.
+  if (t_memo_next_unkept) return memo_call_bounded(cache, variants, engine, base, exact, body);
   auto r = memo_call_first_regions(cache, *counts.get(first), engine, first, regions, exact.free,
                                    LocatorQuestion{base.locator, false}, {}, body, &stored);
-  if (stored && kept)
+  if (stored)
     if (auto dropped = variants.use(base.free, *stored)) cache.erase(*dropped);
   return r;
 }

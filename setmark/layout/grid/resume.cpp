@@ -72,6 +72,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
         c->run.s.reads = nullptr;
         grid_row_pieces_kept(c->run.s);
         checkpoints_.push_back(std::move(c));
+        grid_cell_sessions_reached(*run_.s.cell_sessions, region, run_.y);
       }
       if (auto r = grid_run_row(run_, engine); !r) return r;
       take_frames(false);
