@@ -640,10 +640,12 @@ Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, 
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
     LaterRegionReads probe;
-    // Alone in a flow laid out whole, the block's layout is the flow's, which the flow's
-    // entry keeps.
+    // Alone in a flow laid out whole over one region and the height it repeats, the block's
+    // layout is the flow's, under the same regions, which the flow's entry keeps (over a
+    // backlog, its entry is kept under the first regions it read and serves other flows).
     std::optional<MemoNextResultUnkept> unkept;
-    if (piece.alone && !piece.lasting && g_alone_blocks_unkept.load(std::memory_order_relaxed)) unkept.emplace();
+    if (piece.alone && !piece.lasting && pod.backlog.empty() && g_alone_blocks_unkept.load(std::memory_order_relaxed))
+      unkept.emplace();
     auto r = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
     piece.later = probe.bits();
     return r;

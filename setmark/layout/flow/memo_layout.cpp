@@ -234,8 +234,6 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
   h.write_u128(base.free);
   const u128 first = first_region_key(h, regions);
   std::optional<u128> stored;
-  // A layout its caller keeps is looked for under its regions alone.
-  if (t_memo_next_unkept) return memo_call_bounded(cache, variants, engine, base, exact, body);
   auto r = memo_call_first_regions(cache, *counts.get(first), engine, first, regions, exact.free,
                                    LocatorQuestion{base.locator, false}, {}, body, &stored);
   if (stored)

@@ -67,6 +67,7 @@ constexpr std::size_t kKeptCellLayouts = 3;
 std::atomic<std::uint64_t> g_cell_sessions_made{0};
 // The cells' layouts the grids' sessions hold, and the most at once.
 std::atomic<std::size_t> g_cell_sessions_held{0}, g_cell_sessions_peak{0};
+std::atomic<std::size_t> g_cell_session_regions{kCellSessionRegions};
 
 void cell_sessions_held_add(std::size_t n) {
   const std::size_t held = g_cell_sessions_held.fetch_add(n, std::memory_order_relaxed) + n;
@@ -696,6 +697,8 @@ void grid_cell_sessions_peak_reset() {
   g_cell_sessions_peak.store(g_cell_sessions_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
+std::size_t grid_set_cell_session_regions(std::size_t regions) { return g_cell_session_regions.exchange(regions); }
+
 GridCellSessions::~GridCellSessions() { g_cell_sessions_held.fetch_sub(held, std::memory_order_relaxed); }
 
 void GridCellSessions::keep(bool measuring, std::size_t y, std::size_t x,
@@ -715,8 +718,9 @@ void grid_cell_sessions_reached(GridCellSessions& sessions, std::size_t region, 
   std::vector<std::size_t>& rows = sessions.region_rows;
   if (rows.size() <= region) rows.resize(region + 1, std::numeric_limits<std::size_t>::max());
   rows[region] = std::min(rows[region], y);
-  if (region < kCellSessionRegions) return;
-  const std::size_t before = rows[region - kCellSessionRegions];
+  const std::size_t back = g_cell_session_regions.load(std::memory_order_relaxed);
+  if (region < back) return;
+  const std::size_t before = rows[region - back];
   if (before == std::numeric_limits<std::size_t>::max()) return;
   for (bool measuring : {false, true}) {
     auto from = sessions.kept.lower_bound({measuring, 0, 0});

@@ -97,6 +97,9 @@ struct GridCellSessions {
   std::size_t held = 0;  // the layouts in `kept`
 };
 inline constexpr std::size_t kCellSessionRegions = 32;
+// How many regions back the cells' layouts are kept (tests compare with all kept); gives the
+// previous setting.
+std::size_t grid_set_cell_session_regions(std::size_t regions);
 // Notes that a layout of the grid began region `region` with row `y`.
 void grid_cell_sessions_reached(GridCellSessions& sessions, std::size_t region, std::size_t y);
 // The most cell layouts the grids held at once since the last reset (tests).
