@@ -89,7 +89,7 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   // nothing beside it.
   const LocatorKeys base = locator_keys(h, cell.locator);
   const u128 whole = flow::with_regions(base, regions).free;
-  const bool unkept = t_memo_results_unkept != 0;
+  const bool kept = flow::memo_next_stored();
   std::optional<u128> stored;
   auto r = flow::memo_call_first_regions(measured_in_first_regions(), *counts, engine, first, regions, whole,
                                          LocatorQuestion{base.locator, false}, options,
@@ -100,17 +100,7 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
                                          },
                                          &stored);
   if (!ran) (r && r->frames.size() > 1 ? g_several_region_hits : g_first_region_hits).fetch_add(1, std::memory_order_relaxed);
-  if (ran && stored == whole) {
-    auto use = [cache = &measured_in_first_regions(), element = base.free, whole] {
-      if (auto dropped = measured_variants().use(element, whole)) cache->erase(*dropped);
-    };
-    if (!unkept)
-      use();
-    else if (MemoProvisional* provisional = t_memo_last_provisional ? MemoProvisional::current() : nullptr)
-      provisional->add(false, [use](bool keep) {
-        if (keep) use();
-      });
-  }
+  if (ran && stored == whole) flow::variants_keep(measured_in_first_regions(), measured_variants(), base.free, whole, kept);
   return r;
 }
 
