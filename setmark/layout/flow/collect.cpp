@@ -609,6 +609,8 @@ bool same_regions(const RegionSequence& a, const RegionSequence& b) {
          a.backlog.same_bits(b.backlog);
 }
 
+std::atomic<bool> g_alone_blocks_unkept{true};
+
 // The block's fragment for `regions`, held by its cache until the next call: a rest takes
 // one frame of it per region and must not copy all of them each time.
 Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, EngineContext& engine,
@@ -638,6 +640,12 @@ Result<const LayoutFragment*> multi_block_layout_cached(MultiBlockPiece& piece, 
     RegionSequence pod = regions;
     pod.expand.y = regions.expand.y && piece.alone;
     LaterRegionReads probe;
+    // Alone in a flow laid out whole over one region and the height it repeats, the block's
+    // layout is the flow's, under the same regions, which the flow's entry keeps (over a
+    // backlog, its entry is kept under the first regions it read and serves other flows).
+    std::optional<MemoNextResultUnkept> unkept;
+    if (piece.alone && !piece.lasting && pod.backlog.empty() && g_alone_blocks_unkept.load(std::memory_order_relaxed))
+      unkept.emplace();
     auto r = layout_multi_block_memoized(piece.element, engine, piece.locator, piece.styles, pod);
     piece.later = probe.bits();
     return r;
@@ -785,6 +793,7 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
 
 bool set_resumable_rests(bool on) { return g_resumable_rests.exchange(on); }
 bool set_shared_rest_plans(bool on) { return g_shared_plans.exchange(on); }
+bool set_alone_blocks_unkept(bool on) { return g_alone_blocks_unkept.exchange(on); }
 
 namespace {
 

@@ -246,6 +246,9 @@ bool set_resumable_rests(bool on);
 // Whether a resumable first layout answers for its plan while the rests continue it, instead
 // of the plan laid out apart over the same regions (tests compare both ways).
 bool set_shared_rest_plans(bool on);
+// Whether a breakable block alone in a flow laid out whole leaves its layout to the flow's
+// memo entry instead of storing it beside it (tests compare both ways).
+bool set_alone_blocks_unkept(bool on);
 // A breakable block laid out as `layout_multi_block_memoized` would lay it out, resumable;
 // null where it cannot be, and where its body is a flow unless `flows`.
 Result<std::unique_ptr<ResumableLayout>> flow_block_multi_resumable(const Content& element, EngineContext& engine,

@@ -52,16 +52,16 @@ class RegionVariants final : public MemoCacheBase {
   std::unordered_map<u128, Used, U128Hash> used_;
 };
 
-// `memo_call_located` through `cache` under `key`, keeping at most the variants' limit of keys
-// of one element in the cache.
-template <class R, class Body>
-R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
-                    LocatorKeys key, Body&& body) {
-  // A layout that is not stored takes no place among the element's kept sequences; one stored
-  // provisionally takes it once it is kept.
-  const bool stored = t_memo_results_unkept == 0 && !t_memo_next_unkept;
-  R result = memo_call_located(cache, engine, key, std::forward<Body>(body));
-  auto use = [&cache, &variants, element = element.free, key = key.free] {
+// Whether the next memoised call on this thread stores its result.
+inline bool memo_next_stored() { return t_memo_results_unkept == 0 && !t_memo_next_unkept; }
+
+// Notes that `element` keeps `key` in `cache` (the call just made stored its result when
+// `stored`), dropping the sequence that falls out of `variants`. A layout that is not stored
+// takes no place among the element's kept sequences; one stored provisionally takes it once it
+// is kept.
+template <class R>
+void variants_keep(LayoutMemoCache<R>& cache, RegionVariants& variants, u128 element, u128 key, bool stored) {
+  auto use = [&cache, &variants, element, key] {
     if (auto dropped = variants.use(element, key)) cache.erase(*dropped);
   };
   if (stored) {
@@ -71,6 +71,16 @@ R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineC
       if (keep) use();
     });
   }
+}
+
+// `memo_call_located` through `cache` under `key`, keeping at most the variants' limit of keys
+// of one element in the cache.
+template <class R, class Body>
+R memo_call_bounded(LayoutMemoCache<R>& cache, RegionVariants& variants, EngineContext& engine, LocatorKeys element,
+                    LocatorKeys key, Body&& body) {
+  const bool stored = memo_next_stored();
+  R result = memo_call_located(cache, engine, key, std::forward<Body>(body));
+  variants_keep(cache, variants, element.free, key.free, stored);
   return result;
 }
 

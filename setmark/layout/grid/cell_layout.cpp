@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "layout/flow/flow.hpp"
+#include "layout/flow/flow_internal.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "layout/flow/memo_call.hpp"
 #include "library/foundations/content.hpp"
@@ -52,17 +53,21 @@ flow::FirstRegionCountsCache& measured_counts() {
   return cache;
 }
 
-// The cell and its styles, and the first region of `regions` with the knowledge that more
-// follow: what a measurement that fits its first region depends on (its locator is a question
-// of the measurements that drew a location from it).
-u128 first_region_key(const ResolvedCell& cell, std::size_t disambiguator, const StyleCascade& styles,
-                      const RegionSequence& regions) {
+// Measurements kept under all their regions, as many sequences per cell as a flow keeps.
+flow::RegionVariants& measured_variants() {
+  static flow::RegionVariants v(flow::kKeptRegionVariants, flow::kMostRegionVariants);
+  return v;
+}
+
+// The cell and its styles: what a measurement depends on beside its regions (its locator is a
+// question of the measurements that drew a location from it).
+Hasher128 measured_cell_hash(const ResolvedCell& cell, std::size_t disambiguator, const StyleCascade& styles) {
   Hasher128 h;
   h.write_u64(0x6d6561737572650aULL);  // a key of its own kind
   hash_content(cell.body, h, true);
   h.write_u64(disambiguator);
   hash_style_cascade(styles, h);
-  return flow::first_region_key(h, regions);
+  return h;
 }
 
 }  // namespace
@@ -73,19 +78,29 @@ Result<LayoutFragment> grid_measure_cell(const ResolvedCell& cell, EngineContext
   if (regions.backlog.empty() || g_layouter.load(std::memory_order_relaxed) != flow_cell_layouter ||
       !g_first_region_measures.load(std::memory_order_relaxed))
     return exact(engine);
-  const u128 first = first_region_key(cell, disambiguator, styles, regions);
+  const Hasher128 h = measured_cell_hash(cell, disambiguator, styles);
+  const u128 first = flow::first_region_key(h, regions);
   std::shared_ptr<flow::FirstRegionCounts> counts = measured_counts().get(first);
   if (counts->plain.load(std::memory_order_relaxed) & flow::kFirstRegionsNotKept) return exact(engine);
   bool ran = false;
   const flow::FirstRegionsOptions options{g_repeated_height_measures.load(std::memory_order_relaxed),
                                           g_read_ahead_measures.load(std::memory_order_relaxed)};
-  auto r = flow::memo_call_first_regions(measured_in_first_regions(), *counts, engine, first, regions, std::nullopt,
-                                         LocatorQuestion{locator_resolution(cell.locator), false}, options,
+  // Kept under its first regions, else under all of them: the cell's flow inside stores
+  // nothing beside it.
+  const LocatorKeys base = locator_keys(h, cell.locator);
+  const u128 whole = flow::with_regions(base, regions).free;
+  const bool kept = flow::memo_next_stored();
+  std::optional<u128> stored;
+  auto r = flow::memo_call_first_regions(measured_in_first_regions(), *counts, engine, first, regions, whole,
+                                         LocatorQuestion{base.locator, false}, options,
                                          [&](EngineContext& e) {
                                            ran = true;
+                                           MemoNextResultUnkept inner;
                                            return exact(e);
-                                         });
+                                         },
+                                         &stored);
   if (!ran) (r && r->frames.size() > 1 ? g_several_region_hits : g_first_region_hits).fetch_add(1, std::memory_order_relaxed);
+  if (ran && stored == whole) flow::variants_keep(measured_in_first_regions(), measured_variants(), base.free, whole, kept);
   return r;
 }
 

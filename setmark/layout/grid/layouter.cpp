@@ -65,6 +65,16 @@ constexpr std::size_t kKeptCellLayouts = 3;
 
 // The cells' resumable layouts begun from their start.
 std::atomic<std::uint64_t> g_cell_sessions_made{0};
+// The cells' layouts the grids' sessions hold, and the most at once.
+std::atomic<std::size_t> g_cell_sessions_held{0}, g_cell_sessions_peak{0};
+std::atomic<std::size_t> g_cell_session_regions{kCellSessionRegions};
+
+void cell_sessions_held_add(std::size_t n) {
+  const std::size_t held = g_cell_sessions_held.fetch_add(n, std::memory_order_relaxed) + n;
+  std::size_t peak = g_cell_sessions_peak.load(std::memory_order_relaxed);
+  while (peak < held && !g_cell_sessions_peak.compare_exchange_weak(peak, held, std::memory_order_relaxed)) {
+  }
+}
 
 // Rows being measured or laid out whole on this thread: a grid in their cells is laid out to its
 // end at each of their layouts, so its own long rows gain nothing by going a region at a time.
@@ -138,8 +148,7 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
   }
   LayoutFragment out;
   out.frames = layout->frames();
-  variants.insert(variants.begin(), std::shared_ptr<flow::ResumableLayout>(std::move(layout)));
-  if (variants.size() > kKeptCellLayouts) variants.pop_back();
+  s.cell_sessions->keep(measuring, y, x, std::shared_ptr<flow::ResumableLayout>(std::move(layout)));
   return None{std::move(out)};
 }
 
@@ -683,6 +692,46 @@ bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchan
 std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
 std::uint64_t grid_piece_heights_made() { return g_piece_heights_made.load(std::memory_order_relaxed); }
 std::uint64_t grid_cell_sessions_made() { return g_cell_sessions_made.load(std::memory_order_relaxed); }
+std::size_t grid_cell_sessions_peak() { return g_cell_sessions_peak.load(std::memory_order_relaxed); }
+void grid_cell_sessions_peak_reset() {
+  g_cell_sessions_peak.store(g_cell_sessions_held.load(std::memory_order_relaxed), std::memory_order_relaxed);
+}
+
+std::size_t grid_set_cell_session_regions(std::size_t regions) { return g_cell_session_regions.exchange(regions); }
+
+GridCellSessions::~GridCellSessions() { g_cell_sessions_held.fetch_sub(held, std::memory_order_relaxed); }
+
+void GridCellSessions::keep(bool measuring, std::size_t y, std::size_t x,
+                            std::shared_ptr<flow::ResumableLayout> layout) {
+  auto& variants = kept[{measuring, y, x}];
+  variants.insert(variants.begin(), std::move(layout));
+  ++held;
+  cell_sessions_held_add(1);
+  if (variants.size() > kKeptCellLayouts) {
+    variants.pop_back();
+    --held;
+    g_cell_sessions_held.fetch_sub(1, std::memory_order_relaxed);
+  }
+}
+
+void grid_cell_sessions_reached(GridCellSessions& sessions, std::size_t region, std::size_t y) {
+  std::vector<std::size_t>& rows = sessions.region_rows;
+  if (rows.size() <= region) rows.resize(region + 1, std::numeric_limits<std::size_t>::max());
+  rows[region] = std::min(rows[region], y);
+  const std::size_t back = g_cell_session_regions.load(std::memory_order_relaxed);
+  if (region < back) return;
+  const std::size_t before = rows[region - back];
+  if (before == std::numeric_limits<std::size_t>::max()) return;
+  for (bool measuring : {false, true}) {
+    auto from = sessions.kept.lower_bound({measuring, 0, 0});
+    auto to = sessions.kept.lower_bound({measuring, before, 0});
+    std::size_t dropped = 0;
+    for (auto it = from; it != to; ++it) dropped += it->second.size();
+    sessions.kept.erase(from, to);
+    sessions.held -= dropped;
+    g_cell_sessions_held.fetch_sub(dropped, std::memory_order_relaxed);
+  }
+}
 
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   if (!grid_cells_laid_out_by_flow() || !memo_usable(engine) || !g_keep_measured_columns.load(std::memory_order_relaxed))
@@ -924,8 +973,7 @@ Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s
     layout = std::move(*fresh);
   }
   std::shared_ptr<flow::ResumableLayout> shared(std::move(layout));
-  variants.insert(variants.begin(), shared);
-  if (variants.size() > kKeptCellLayouts) variants.pop_back();
+  s.cell_sessions->keep(measuring, y, x, shared);
   return shared;
 }
 

@@ -76,6 +76,13 @@ class ResumableLayout;
 // of the same grid that go on from its earlier states: such a row measured and laid out again
 // over other regions goes on from its cells' latest states that hold for them.
 struct GridCellSessions {
+  GridCellSessions() = default;
+  GridCellSessions(const GridCellSessions&) = delete;
+  GridCellSessions& operator=(const GridCellSessions&) = delete;
+  ~GridCellSessions();
+  // Puts `layout` first among the kept ones of cell (x, y), keeping `kKeptCellLayouts` at most.
+  void keep(bool measuring, std::size_t y, std::size_t x, std::shared_ptr<flow::ResumableLayout> layout);
+
   // The rows found to span several regions, and whether their cells' layouts can go on from
   // a later state than their first: those that read later regions without telling which are
   // laid out whole again.
@@ -87,7 +94,21 @@ struct GridCellSessions {
   // By measuring or laying out, row and column, the latest first: a rest compares the layout
   // it continues with one over other heights, region after region.
   std::map<std::tuple<bool, std::size_t, std::size_t>, std::vector<std::shared_ptr<flow::ResumableLayout>>> kept;
+  // The earliest row any layout began each region with: the layouts of the rows before the
+  // one `kCellSessionRegions` regions back are let go (a layout going back that far makes them
+  // anew), so that what the grid keeps does not grow with its length.
+  std::vector<std::size_t> region_rows;
+  std::size_t held = 0;  // the layouts in `kept`
 };
+inline constexpr std::size_t kCellSessionRegions = 32;
+// How many regions back the cells' layouts are kept (tests compare with all kept); gives the
+// previous setting.
+std::size_t grid_set_cell_session_regions(std::size_t regions);
+// Notes that a layout of the grid began region `region` with row `y`.
+void grid_cell_sessions_reached(GridCellSessions& sessions, std::size_t region, std::size_t y);
+// The most cell layouts the grids held at once since the last reset (tests).
+std::size_t grid_cell_sessions_peak();
+void grid_cell_sessions_peak_reset();
 
 // An auto row spanning several regions laid out a region at a time, through its cells' kept
 // resumable layouts: measured only as far as the region being laid out needs, so that a

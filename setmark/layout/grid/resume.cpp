@@ -72,6 +72,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
         c->run.s.reads = nullptr;
         grid_row_pieces_kept(c->run.s);
         checkpoints_.push_back(std::move(c));
+        grid_cell_sessions_reached(*run_.s.cell_sessions, region, earliest_open_row());
       }
       if (auto r = grid_run_row(run_, engine); !r) return r;
       take_frames(false);
@@ -79,6 +80,14 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return {};
   }
   std::size_t reads_far() const override { return far_read(reads_.unbounded, reads_.far); }
+  // The first row the run has yet to finish: the one it lays out a region at a time, a rowspan
+  // still open, or the next.
+  std::size_t earliest_open_row() const {
+    std::size_t y = run_.y;
+    if (run_.s.row_pieces) y = std::min(y, run_.s.row_pieces->y);
+    for (const PendingRowspan& p : run_.s.pending_rowspans) y = std::min(y, p.y);
+    return y;
+  }
   bool reads_beyond() const override { return reads_.beyond; }
   // Its columns sized, every region it finishes is as wide; only a header or footer that does
   // not fit leaves empty regions.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "layout/grid/tests/nested_tables.hpp"
@@ -847,6 +848,29 @@ TEST(GridCompile, BoxesSizedInTheRegionAreSetInEachHeightTheirLinesMeet) {
     EXPECT_NE(pages.find("Rect(4pt, 20pt)"), std::string::npos) << pages;
     EXPECT_NE(pages.find("Rect(4pt, 50pt)"), std::string::npos) << pages;
   }
+}
+
+// A table's cell is a breakable block alone in the cell's flow: the flow's memo entry holds
+// its layout, and the block's own entry beside it was found again for few of its layouts. Not
+// stored, the same pages with an entry fewer per cell at least (240 cells: 5,862 against 6,534).
+TEST(GridCompile, ACellsBlockAloneInItsFlowIsKeptByTheFlowsEntryAlone) {
+  std::string markup = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n#table(columns: 3";
+  for (int i = 0; i < 240; ++i)
+    markup += ", [w" + std::to_string(3 * i) + " w" + std::to_string(3 * i + 1) + " w" + std::to_string(3 * i + 2) +
+              (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+  markup += ")\n";
+  auto held = [&](bool unkept) {
+    const bool before = flow::set_alone_blocks_unkept(unkept);
+    memo_evict(0);
+    std::string pages = pages_of(markup);
+    const std::size_t entries = memo_entry_count();
+    flow::set_alone_blocks_unkept(before);
+    return std::pair{pages, entries};
+  };
+  const auto [pages, entries] = held(true);
+  const auto [stored_pages, stored_entries] = held(false);
+  EXPECT_EQ(pages, stored_pages);
+  EXPECT_LE(entries + 240, stored_entries) << entries << " against " << stored_entries;
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
+#include <limits>
 #include <string>
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
+#include "layout/grid/layouter.hpp"
 #include "layout/grid/resume.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "realize/memo.hpp"
@@ -545,6 +546,44 @@ TEST(GridResume, ACellSpanningRowsThatEndInALongRowGoesOnFromThePageBefore) {
     EXPECT_GT(laid_whole[0], 0u);
     EXPECT_LE(double(laid_whole[1]), 2.4 * double(laid_whole[0])) << laid_whole[1] << " against " << laid_whole[0];
   }
+}
+
+// A list of noted items breaking at every page keeps its items' resumable layouts for the rows
+// that break, to go on from them when a page is tried again: kept for every such row, they grew
+// with the list (300 / 600 items: 973 / 1,992 held at once); those of rows 32 regions back are
+// let go (489 / 490), the same pages.
+TEST(GridResume, TheCellLayoutsAListKeepsDoNotGrowWithTheList) {
+  auto list = [](int n) {
+    std::string out = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+    for (int i = 0; i < n; ++i) {
+      out += "- ";
+      for (int w = 0; w < 10; ++w) out += "w" + std::to_string(1000000 + i * 10 + w) + " ";
+      out += "#footnote[Note " + std::to_string(i) + ".]\n";
+    }
+    return out;
+  };
+  struct Held {
+    std::size_t peak = 0;
+    std::string pages;
+  };
+  auto held = [&](int n, std::size_t regions) {
+    const std::size_t before = grid_set_cell_session_regions(regions);
+    memo_evict(0);
+    grid_cell_sessions_peak_reset();
+    Held out;
+    out.pages = pages_of(list(n));
+    out.peak = grid_cell_sessions_peak();
+    grid_set_cell_session_regions(before);
+    return out;
+  };
+  constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  const Held once = held(300, kCellSessionRegions), twice = held(600, kCellSessionRegions);
+  const Held all_once = held(300, kAll), all_twice = held(600, kAll);
+  EXPECT_EQ(twice.pages, all_twice.pages);
+  EXPECT_EQ(once.pages, all_once.pages);
+  EXPECT_GE(all_twice.peak, all_once.peak * 3 / 2) << all_twice.peak << " against " << all_once.peak;
+  EXPECT_LE(twice.peak, once.peak + 16) << twice.peak << " against " << once.peak;
+  EXPECT_LT(twice.peak * 2, all_twice.peak) << twice.peak << " against " << all_twice.peak;
 }
 
 }  // namespace
