@@ -6,22 +6,23 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
-import { changedStretches, decorationLayer, decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
+import { blockIndexAt, startsOf } from "./blockStarts";
+import { changedStretches, decorationLayer, EMPTY_LAYER, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
-export const spellCheckHighlightKey = new PluginKey<DecorationSet>("spellCheckHighlight");
+export const spellCheckHighlightKey = new PluginKey<LayerState>("spellCheckHighlight");
 
 export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
 
 /** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
-function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet {
+function buildMarks(state: EditorState, previous?: LayerState): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return DecorationSet.empty;
+  if (!enabled || !ready) return EMPTY_LAYER;
   const decorations: Decoration[] = [];
   for (const findings of misspelledWords.values()) marksOf(state, findings, decorations);
-  return decorationsByBlock(state.doc, decorations, previous);
+  return placeByBlock(state, decorations, previous);
 }
 
 /** The marks of findings that still stand over their word. */
@@ -58,25 +59,36 @@ function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): Decorati
   return mapped.remove(stale);
 }
 
-/** At most this many blocks checked get their marks anew in part; more, and all are built again. */
-const MARKS_IN_PART_MAX = 64;
-
-/** The marks after a check: only the blocks it checked get theirs anew, while each still holds the text checked. */
-function updateMarks(state: EditorState, previous: DecorationSet, change: object): DecorationSet {
+/**
+ * The marks after a check: only the top-level blocks holding the text blocks it checked get theirs
+ * anew (in the set when drawn, aside otherwise), so that a check costs what it checked. A text
+ * block that no longer holds the text checked keeps its marks; it is sent again, changed.
+ */
+function updateMarks(state: EditorState, previous: LayerState, change: object): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return DecorationSet.empty;
+  if (!enabled || !ready) return EMPTY_LAYER;
   const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
-  // Many blocks (a first check): built afresh at once.
-  if (paragraphs.length > MARKS_IN_PART_MAX) return buildMarks(state, previous);
-  let set = previous;
-  const added: Decoration[] = [];
-  for (const { key, text, startPos } of paragraphs) {
-    const block = startPos >= 1 && startPos <= state.doc.content.size ? state.doc.nodeAt(startPos - 1) : null;
-    if (!block?.isTextblock || block.textContent !== text) return buildMarks(state, previous);
-    set = set.remove(set.find(startPos - 1, startPos - 1 + block.nodeSize));
-    marksOf(state, misspelledWords.get(key) ?? [], added);
+  const { doc } = state;
+  const starts = startsOf(doc);
+  const indices = new Set<number>();
+  for (const { text, startPos } of paragraphs) {
+    if (startPos < 1 || startPos > doc.content.size) continue;
+    const index = blockIndexAt(doc, startPos - 1);
+    const top = doc.child(index);
+    const block = starts[index] === startPos - 1 ? top : top.nodeAt(startPos - 2 - starts[index]!);
+    if (block?.isTextblock && block.textContent === text) indices.add(index);
   }
-  return set.add(state.doc, added);
+  const marks: Decoration[] = [];
+  for (const index of indices) {
+    const top = doc.child(index);
+    const start = starts[index]!;
+    if (top.isTextblock) marksOf(state, misspelledWords.get(String(start)) ?? [], marks);
+    else top.descendants((node, pos) => {
+      if (node.isTextblock) marksOf(state, misspelledWords.get(String(start + 1 + pos)) ?? [], marks);
+      return !node.isTextblock;
+    });
+  }
+  return replaceBlockMarks(state, previous, [...indices], marks);
 }
 
 /**
@@ -177,6 +189,6 @@ export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellC
 
 /** The spelling marks covering a document position. */
 export function spellCheckMarksAt(state: EditorState, pos: number): { from: number; to: number; word: string }[] {
-  const set = spellCheckHighlightKey.getState(state) ?? DecorationSet.empty;
+  const set = spellCheckHighlightKey.getState(state)?.set ?? DecorationSet.empty;
   return set.find(pos, pos).map((d) => ({ from: d.from, to: d.to, word: String((d.spec as { word?: string }).word ?? "") }));
 }

@@ -389,7 +389,7 @@ describe("a windowed document in the editor", () => {
     useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), misspelledWords: new Map([[String(block), [{ word: "wrod", from, to: from + 4 }]]]) });
     try {
       ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true).setSelection(TextSelection.create(ed.state.doc, from + 2)));
-      expect(spellCheckHighlightKey.getState(ed.state)!.find().map((d) => [d.from, d.to])).toEqual([[from, from + 4]]);
+      expect(spellCheckHighlightKey.getState(ed.state)!.set.find().map((d) => [d.from, d.to])).toEqual([[from, from + 4]]);
       // The editor's paste of three paragraphs, its plug-ins' steps applied before the page's update.
       let pasted: Transaction | null = null;
       const dispatch = ed.view.dispatch;
@@ -402,7 +402,7 @@ describe("a windowed document in the editor", () => {
       ed.view.updateState(next);
       const walked = forChild.mock.calls.filter(([, node]) => blocks.has(node)).length;
       forChild.mockRestore();
-      expect(spellCheckHighlightKey.getState(ed.state)!.find()).toEqual([]);
+      expect(spellCheckHighlightKey.getState(ed.state)!.set.find()).toEqual([]);
       expect(walked, "blocks' marks asked").toBe(0);
       expect(ed.state.doc.child(100).textContent).toBe("Paragraph 100 wrone two");
     } finally {
