@@ -53,6 +53,8 @@ export function decorationLayer(
 ) {
   return Extension.create({
     name,
+    // After the windowed document's plug-in, whose state of the step tells which blocks are drawn.
+    priority: 99,
     addProseMirrorPlugins() {
       return [
         new Plugin<LayerState>({
@@ -142,24 +144,19 @@ function mergeTriples(a: (number | DecorationSet)[], b: (number | DecorationSet)
  * many blocks) keeps the marks kept aside for the block it replaced.
  */
 function keepAsideThroughEdit(aside: MarksAside, tr: Transaction, state: EditorState): MarksAside {
-  const window = windowedDocumentKey.getState(state);
-  if (!window?.active) return aside;
-  const before = tr.before;
-  const inverse = tr.mapping.invert();
-  for (const [from, to] of changedStretches(tr)) {
-    const first = blockIndexAt(tr.doc, from);
-    const last = blockIndexAt(tr.doc, Math.max(from, to - 1));
-    // A key typed into a block drawn: nothing of it was aside.
-    if (first === last && window.shown.has(tr.doc.child(first))) continue;
-    const oldFirst = blockIndexAt(before, inverse.map(from, -1));
-    const oldLast = blockIndexAt(before, inverse.map(Math.max(from, to - 1), 1));
-    if (oldLast - oldFirst !== last - first) continue;
-    for (let i = 0; i <= last - first; i++) {
-      const was = before.child(oldFirst + i);
-      const now = tr.doc.child(first + i);
-      const entry = was === now ? undefined : aside.get(was);
-      if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) aside.set(now, entry);
-    }
+  if (!windowedDocumentKey.getState(state)?.active) return aside;
+  const before = childrenOf(tr.before);
+  const after = childrenOf(tr.doc);
+  if (before.length !== after.length) return aside;
+  let start = 0;
+  while (start < after.length && after[start] === before[start]) start++;
+  let end = after.length;
+  while (end > start && after[end - 1] === before[end - 1]) end--;
+  for (let i = start; i < end; i++) {
+    const was = before[i]!;
+    const now = after[i]!;
+    const entry = was === now ? undefined : aside.get(was);
+    if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) aside.set(now, entry);
   }
   return aside;
 }
