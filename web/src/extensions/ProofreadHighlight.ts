@@ -5,14 +5,14 @@ import { Decoration, type EditorView } from "@tiptap/pm/view";
 import { CATEGORY_LABELS } from "../services/proofread/taxonomy";
 import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
-import { decorationLayer, EMPTY_LAYER, type LayerState, placeByBlock } from "./decorationLayer";
+import { decorationLayer, emptyLayer, type LayerState, placeByBlock } from "./decorationLayer";
 import { issueRange, normalizeForComparison } from "./proofreadPositions";
 import "./markers.css";
 
 export const proofreadHighlightKey = new PluginKey<LayerState>("proofreadHighlight");
 
 function buildMarks(state: EditorState, previous?: LayerState): LayerState {
-  if (!useEditorStore.getState().proofreadOpen) return EMPTY_LAYER;
+  if (!useEditorStore.getState().proofreadOpen) return emptyLayer();
   const doc = state.doc;
   const taken = new Set<string>();
   const decorations: Decoration[] = [];

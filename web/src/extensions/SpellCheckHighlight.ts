@@ -6,8 +6,9 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
+import { isShownIn } from "../components/editor/windowedDocument";
 import { blockIndexAt, startsOf } from "./blockStarts";
-import { changedStretches, decorationLayer, EMPTY_LAYER, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
+import { changedStretches, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
@@ -19,7 +20,7 @@ export const SCENE_SWITCH_RECHECK_MS = 100;
 /** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
 function buildMarks(state: EditorState, previous?: LayerState): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return EMPTY_LAYER;
+  if (!enabled || !ready) return emptyLayer();
   const decorations: Decoration[] = [];
   for (const findings of misspelledWords.values()) marksOf(state, findings, decorations);
   return placeByBlock(state, decorations, previous);
@@ -61,12 +62,12 @@ function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): Decorati
 
 /**
  * The marks after a check: only the top-level blocks holding the text blocks it checked get theirs
- * anew (in the set when drawn, aside otherwise), so that a check costs what it checked. A text
- * block that no longer holds the text checked keeps its marks; it is sent again, changed.
+ * anew (in the set when drawn, aside otherwise), so that a check costs what it checked. A drawn
+ * text block that no longer holds the text checked keeps its marks; it is sent again, changed.
  */
 function updateMarks(state: EditorState, previous: LayerState, change: object): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return EMPTY_LAYER;
+  if (!enabled || !ready) return emptyLayer();
   const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
   const { doc } = state;
   const starts = startsOf(doc);
@@ -75,6 +76,11 @@ function updateMarks(state: EditorState, previous: LayerState, change: object): 
     if (startPos < 1 || startPos > doc.content.size) continue;
     const index = blockIndexAt(doc, startPos - 1);
     const top = doc.child(index);
+    // A placeholder's block is not read: its marks are each checked against their word.
+    if (!isShownIn(state, top)) {
+      indices.add(index);
+      continue;
+    }
     const block = starts[index] === startPos - 1 ? top : top.nodeAt(startPos - 2 - starts[index]!);
     if (block?.isTextblock && block.textContent === text) indices.add(index);
   }

@@ -25,7 +25,8 @@ export interface LayerState {
   aside: MarksAside;
 }
 
-export const EMPTY_LAYER: LayerState = { set: DecorationSet.empty, aside: new WeakMap() };
+/** A layer without marks (each its own: the aside is filled in place). */
+export const emptyLayer = (): LayerState => ({ set: DecorationSet.empty, aside: new WeakMap() });
 
 /** A layer's marks, drawn and aside, over the whole document (for tests and whole-document readers). */
 export function allMarks(layer: LayerState | undefined, doc: PMNode): Decoration[] {
@@ -199,7 +200,7 @@ function sameDecorations(a: Decoration[], b: Decoration[]): boolean {
  * decorations one by one), the others keep theirs aside. Decorations that do not lie inside one
  * block leave the whole set to `DecorationSet.create`. Consumes `decorations`.
  */
-export function placeByBlock(state: EditorState, decorations: Decoration[], previous: LayerState = EMPTY_LAYER): LayerState {
+export function placeByBlock(state: EditorState, decorations: Decoration[], previous: LayerState = emptyLayer()): LayerState {
   const aside: MarksAside = new WeakMap();
   const set = byBlock(state.doc, decorations, previous.set, (block) => isShownIn(state, block), aside);
   return { set, aside };
@@ -244,26 +245,43 @@ function byBlock(doc: PMNode, decorations: Decoration[], previous: DecorationSet
 
 /**
  * The layer with the marks of the top-level blocks at `indices` replaced by `marks` (every one of
- * them inside one of those blocks): drawn blocks get a new set, the others' go aside.
+ * them inside one of those blocks): drawn blocks get a new set, the others' go aside. Costs the
+ * blocks named and the blocks in the set, not the document.
  */
 export function replaceBlockMarks(state: EditorState, layer: LayerState, indices: readonly number[], marks: Decoration[]): LayerState {
   const { doc } = state;
   const starts = startsOf(doc);
+  const targets = new Set(indices);
   let set = layer.set;
+  const { local, children } = partsOf(set);
+  if (local.length > 0) {
+    for (const index of targets) {
+      const stale = set.find(starts[index]!, starts[index + 1]!);
+      if (stale.length > 0) set = set.remove(stale);
+    }
+  } else {
+    const kept: (number | DecorationSet)[] = [];
+    for (let i = 0; i < children.length; i += 3) if (!targets.has(blockIndexAt(doc, children[i] as number))) kept.push(children[i]!, children[i + 1]!, children[i + 2]!);
+    if (kept.length !== children.length) set = setOf(kept);
+  }
   const drawn: Decoration[] = [];
   const hidden = new Map<number, Decoration[]>();
-  for (const index of indices) {
-    const stale = set.find(starts[index]!, starts[index + 1]!);
-    if (stale.length > 0) set = set.remove(stale);
-    if (!isShownIn(state, doc.child(index))) hidden.set(index, []);
-  }
   for (const d of marks) {
     const index = blockIndexAt(doc, d.from);
-    const own = hidden.get(index);
-    if (own) own.push((d as unknown as DecorationRecord).copy(d.from - starts[index]! - 1, d.to - starts[index]! - 1));
-    else drawn.push(d);
+    if (isShownIn(state, doc.child(index))) drawn.push(d);
+    else {
+      let own = hidden.get(index);
+      if (!own) hidden.set(index, (own = []));
+      own.push((d as unknown as DecorationRecord).copy(d.from - starts[index]! - 1, d.to - starts[index]! - 1));
+    }
   }
-  for (const [index, own] of hidden) layer.aside.set(doc.child(index), own);
+  // Hidden blocks left without marks forget those kept aside.
+  for (const index of targets) {
+    const block = doc.child(index);
+    const own = hidden.get(index);
+    if (own) layer.aside.set(block, own);
+    else if (layer.aside.has(block)) layer.aside.set(block, []);
+  }
   return { set: drawn.length > 0 ? set.add(doc, drawn) : set, aside: layer.aside };
 }
 
