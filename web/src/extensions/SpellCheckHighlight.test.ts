@@ -87,6 +87,7 @@ describe("the spelling marks through edits before the next check", () => {
     ["Enter inside a marked word", 6, (ed) => ed.commands.enter(), ["teh"]],
     ["paragraphs pasted just after a marked word", 8, (ed) => ed.view.pasteText("one two\n\nthree"), ["wrod", "teh"]],
     ["a letter typed before the marked words", 1, (ed) => ed.view.dispatch(ed.state.tr.insertText("x")), ["wrod", "teh"]],
+    ["a marked word replaced by one of its length", 4, (ed) => ed.view.dispatch(ed.state.tr.insertText("word", ed.state.selection.from, ed.state.selection.from + 4)), ["teh"]],
   ];
 
   it.each(EDITS)("keep only marks over their own word after %s", (_name, at, edit, kept) => {

@@ -46,14 +46,18 @@ function marksOf(state: EditorState, findings: readonly SpellFinding[], into: De
 
 /**
  * The mapped marks without those an edit went inside: a mark covers its word exactly, and one
- * whose length changed (text typed, pasted or deleted within it) would underline what was not
- * checked, up to whole pasted paragraphs. The block's next check marks it again.
+ * whose length or text changed (text typed, pasted or deleted within it, the word replaced by
+ * another) would underline what was not checked, up to whole pasted paragraphs. The block's next
+ * check marks it again.
  */
 function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): DecorationSet {
   let stale: Decoration[] = [];
   for (const [from, to] of changedStretches(tr)) {
     const found = mapped.find(from, to, (spec: { word?: string }) => spec.word !== undefined);
-    for (const d of found) if (d.to - d.from !== (d.spec as { word: string }).word.length) stale.push(d);
+    for (const d of found) {
+      const { word } = d.spec as { word: string };
+      if (d.to - d.from !== word.length || textBetweenInBlock(tr.doc, d.from, d.to).toLowerCase() !== word.toLowerCase()) stale.push(d);
+    }
   }
   if (stale.length === 0) return mapped;
   stale = [...new Set(stale)];
