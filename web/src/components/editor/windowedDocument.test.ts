@@ -249,14 +249,7 @@ describe("a windowed document in the editor", () => {
     const apply = vi.spyOn(ed.state, "apply");
     // The last piece reads where the caret is on the page.
     const coords = vi.spyOn(ed.view, "coordsAtPos");
-    const selection = ed.state.selection;
-    const index = selection.$head.index(0) + 1;
-    const neighbour = ed.view.dom.children[index];
     await vi.waitFor(() => expect(coords).toHaveBeenCalled(), { timeout: 30_000, interval: 20 });
-    // Before it the caret's neighbour was drawn again, as a key draws the block it changed.
-    expect(ed.view.dom.children[index]).not.toBe(neighbour);
-    expect(ed.view.dom.innerHTML).toBe(freshHtml(ed));
-    expect(ed.state.selection.eq(selection)).toBe(true);
     // A letter, a space and a paste, each into a state thrown away.
     expect(apply).toHaveBeenCalledTimes(3);
     expect(ed.state.doc).toBe(doc);

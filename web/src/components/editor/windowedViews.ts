@@ -4,8 +4,8 @@
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer } from "@tiptap/pm/model";
-import { EditorState, Selection, TextSelection } from "@tiptap/pm/state";
-import { DecorationSet, EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
+import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
+import { DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { afterPaintTask } from "../../utils/nextTask";
 import { childrenOf, lastStartAtOrBefore, startsAfterEdit, startsOf } from "../../extensions/blockStarts";
 import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
@@ -812,30 +812,6 @@ function warmUpTyping(view: EditorView): void {
       if (index + 1 >= state.doc.childCount) return;
       const to = from + state.doc.child(index).nodeSize + state.doc.child(index + 1).nodeSize;
       state.apply(state.tr.replaceSelection(state.doc.slice(from + 1, to - 1)));
-    },
-    // The page's read of a character typed into a block, and the view's update after it, in a
-    // view of its own off the page.
-    () => {
-      const { schema } = view.state;
-      const block = schema.topNodeType.contentMatch.defaultType;
-      if (!block) return;
-      const scratch = new EditorView(document.createElement("div"), { state: EditorState.create({ doc: schema.topNodeType.create(null, block.create(null, schema.text("warm"))) }) });
-      try {
-        const text = scratch.dom.firstChild?.firstChild;
-        if (text) text.nodeValue = "wa rm";
-        (scratch as unknown as { domObserver?: { flush(): void } }).domObserver?.flush();
-      } finally {
-        scratch.destroy();
-      }
-    },
-    // A block drawn again, as a key's update draws the block it changed: a neighbour of the
-    // caret's, which holds no part of the selection.
-    () => {
-      const index = view.state.selection.$head.index(0) + 1;
-      const desc = (view as unknown as { docView?: DocViewLike }).docView?.children[index];
-      if (!desc || !(desc.spec instanceof BlockView) || !desc.spec.shown || view.state.selection.to >= view.state.doc.content.size - 1) return;
-      (desc as unknown as { markDamage(damage: number): void }).markDamage(STRUCTURE);
-      view.updateState(view.state);
     },
     () => {
       const { head } = view.state.selection;
