@@ -46,6 +46,8 @@ const chapterOf = (mb) => `scene-${mb}mb`;
 // thread, which hands the keys to the page). The channel's posts, long texts made by
 // JSON.stringify and TextEncoder, and reads of scrollTop and boxes that force a layout, are timed too.
 const PROFILE = process.env.BENCH_PROFILE === '1';
+// BENCH_SLOW_MS: the keys the profile attributes one by one are those over this (ms, 50).
+const SLOW_MS = Number(process.env.BENCH_SLOW_MS ?? 50);
 const PROFILE_SCRIPT = `
   window.__prof = [];
   window.__stalls = [];
@@ -238,7 +240,7 @@ function keyReport({ keys, longTasks, entryTypes, prof, stalls, origin }, sent, 
   const stamp = (t) => (t === undefined ? '-' : t.toFixed(0));
   const causes = new Map();
   for (const [k, t] of sent.entries()) {
-    if (!(latencies[k] > 50)) continue;
+    if (!(latencies[k] > SLOW_MS)) continue;
     const at = t - origin;
     const end = at + latencies[k];
     const key = keys.find((e) => e.keydown >= at - 5 && e.keydown <= end + 5);
@@ -352,11 +354,11 @@ async function pageTasks(app, sent, latencies) {
   const prof = await app.client.executeScript('return window.__prof', []);
   // What ran while each key over 50 ms waited, besides the key's own steps.
   const slow = keys.flatMap(([k0, k1], k) => {
-    if (k1 - k0 <= 50) return [];
+    if (k1 - k0 <= SLOW_MS) return [];
     const inside = prof.filter(([n, s0, d]) => !n.startsWith('key:') && d >= 2 && s0 < k1 && s0 + d > k0 - 5).map(([n, s0, d]) => `${n} ${(s0 - k0).toFixed(0)}+${d.toFixed(0)}`);
     return [`  key ${k} ${(k1 - k0).toFixed(0)} ms: ${inside.join(', ')}`];
   });
-  return [taskReport({ ...page, keys }), `keys over 50 ms: ${slow.length}`, ...slow].join('\n');
+  return [taskReport({ ...page, keys }), `keys over ${SLOW_MS} ms: ${slow.length}`, ...slow].join('\n');
 }
 
 // BENCH_PROFILE=1: the program's own output, each line stamped on arrival (the wall clock, as
@@ -426,7 +428,7 @@ function nativeReport(lines, sent, latencies) {
   for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key: ${ms.toFixed(0)} ms (${what.slice(0, 200)})`);
   const causes = { 'main loop': 0, collection: 0, neither: 0 };
   for (const [k, t] of sent.entries()) {
-    if (!(latencies[k] > 50)) continue;
+    if (!(latencies[k] > SLOW_MS)) continue;
     const end = t + latencies[k];
     const press = presses.find((p) => p >= t - 5 && p <= end);
     const inTurns = turns.filter(([at, ms]) => at < end && at + ms > t).map(([at, ms, what]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} (${what.slice(0, 160)})`);

@@ -1,18 +1,18 @@
 // The proofreading marks: an underline per issue of the merged list while the proofread panel is
 // open, rebuilt whenever the list or the panel's state changes and mapped through typing.
 import { type EditorState, PluginKey } from "@tiptap/pm/state";
-import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
+import { Decoration, type EditorView } from "@tiptap/pm/view";
 import { CATEGORY_LABELS } from "../services/proofread/taxonomy";
 import { useEditorStore } from "../stores/editorStore";
 import { useProofreadStore } from "../stores/proofreadStore";
-import { decorationLayer, decorationsByBlock } from "./decorationLayer";
+import { decorationLayer, emptyLayer, type LayerState, placeByBlock } from "./decorationLayer";
 import { issueRange, normalizeForComparison } from "./proofreadPositions";
 import "./markers.css";
 
-export const proofreadHighlightKey = new PluginKey<DecorationSet>("proofreadHighlight");
+export const proofreadHighlightKey = new PluginKey<LayerState>("proofreadHighlight");
 
-function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet {
-  if (!useEditorStore.getState().proofreadOpen) return DecorationSet.empty;
+function buildMarks(state: EditorState, previous?: LayerState): LayerState {
+  if (!useEditorStore.getState().proofreadOpen) return emptyLayer();
   const doc = state.doc;
   const taken = new Set<string>();
   const decorations: Decoration[] = [];
@@ -33,7 +33,7 @@ function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet
       }),
     );
   }
-  return decorationsByBlock(doc, decorations, previous);
+  return placeByBlock(state, decorations, previous);
 }
 
 /** Rebuilds the marks when the merged list or the panel's state changes. */

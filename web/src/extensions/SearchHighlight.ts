@@ -1,15 +1,16 @@
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { Plugin, PluginKey } from "@tiptap/pm/state";
+import { Plugin } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { decorationsByBlock } from "./decorationLayer";
+import { searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
 import { forEachMatch, parseSearchTerm, PatternCache } from "../services/search/searchPattern";
 import { useEditorStore } from "../stores/editorStore";
 import type { DocRange } from "../services/search/editorSearch";
 import { type MatchUnit, selectionRange, shouldUndoReplaceFromEditor, useFindReplaceStore } from "../stores/findReplaceStore";
 
-export const searchHighlightKey = new PluginKey<DecorationSet>("searchHighlight");
+export { searchHighlightKey };
 
 /** The active match's number within the open unit, or -1 when it lies elsewhere. */
 export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId: string | null): number {

@@ -3,7 +3,7 @@ import { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
-import { DecorationSet } from "@tiptap/pm/view";
+import { allMarks } from "./decorationLayer";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 import { blocksToCheck, spellCheckHighlightKey } from "./SpellCheckHighlight";
 
@@ -40,8 +40,7 @@ describe("the blocks sent to the spell checker", () => {
 
 describe("the spelling marks after a check", () => {
   const marks = (ed: Editor) =>
-    (spellCheckHighlightKey.getState(ed.state) ?? DecorationSet.empty)
-      .find()
+    allMarks(spellCheckHighlightKey.getState(ed.state), ed.state.doc)
       .map((d) => [d.from, d.to, (d.spec as { word: string }).word])
       .sort((a, b) => Number(a[0]) - Number(b[0]));
   const paragraphs = (ed: Editor) => blocksToCheck(ed.state.doc, new WeakMap()).check;
@@ -73,7 +72,7 @@ describe("the spelling marks after a check", () => {
     const inParts = marks(editor);
     // The third block's marks are the very set it had, also when all were built again.
     const third = spellCheckHighlightKey.getState(editor.state)!;
-    expect(third.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2))).toBe(before.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2)));
+    expect(third.set.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2))).toBe(before.set.forChild(ps[2]!.startPos - 1, editor.state.doc.child(2)));
     editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
     expect(inParts).toEqual(marks(editor));
   });
@@ -88,6 +87,7 @@ describe("the spelling marks through edits before the next check", () => {
     ["Enter inside a marked word", 6, (ed) => ed.commands.enter(), ["teh"]],
     ["paragraphs pasted just after a marked word", 8, (ed) => ed.view.pasteText("one two\n\nthree"), ["wrod", "teh"]],
     ["a letter typed before the marked words", 1, (ed) => ed.view.dispatch(ed.state.tr.insertText("x")), ["wrod", "teh"]],
+    ["a marked word replaced by one of its length", 4, (ed) => ed.view.dispatch(ed.state.tr.insertText("word", ed.state.selection.from, ed.state.selection.from + 4)), ["teh"]],
   ];
 
   it.each(EDITS)("keep only marks over their own word after %s", (_name, at, edit, kept) => {
@@ -99,7 +99,7 @@ describe("the spelling marks through edits before the next check", () => {
     editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
     editor.commands.setTextSelection(first!.startPos + at);
     edit(editor);
-    const marks = (spellCheckHighlightKey.getState(editor.state) ?? DecorationSet.empty).find();
+    const marks = allMarks(spellCheckHighlightKey.getState(editor.state), editor.state.doc);
     expect(marks.map((d) => editor!.state.doc.textBetween(d.from, d.to, "\n"))).toEqual(marks.map((d) => (d.spec as { word: string }).word));
     expect(marks.map((d) => (d.spec as { word: string }).word).sort()).toEqual([...kept].sort());
   });

@@ -6,22 +6,24 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
-import { changedStretches, decorationLayer, decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
+import { isShownIn } from "../components/editor/windowedDocument";
+import { blockIndexAt, startsOf } from "./blockStarts";
+import { changedStretches, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
-export const spellCheckHighlightKey = new PluginKey<DecorationSet>("spellCheckHighlight");
+export const spellCheckHighlightKey = new PluginKey<LayerState>("spellCheckHighlight");
 
 export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
 
 /** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
-function buildMarks(state: EditorState, previous?: DecorationSet): DecorationSet {
+function buildMarks(state: EditorState, previous?: LayerState): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return DecorationSet.empty;
+  if (!enabled || !ready) return emptyLayer();
   const decorations: Decoration[] = [];
   for (const findings of misspelledWords.values()) marksOf(state, findings, decorations);
-  return decorationsByBlock(state.doc, decorations, previous);
+  return placeByBlock(state, decorations, previous);
 }
 
 /** The marks of findings that still stand over their word. */
@@ -44,39 +46,59 @@ function marksOf(state: EditorState, findings: readonly SpellFinding[], into: De
 
 /**
  * The mapped marks without those an edit went inside: a mark covers its word exactly, and one
- * whose length changed (text typed, pasted or deleted within it) would underline what was not
- * checked, up to whole pasted paragraphs. The block's next check marks it again.
+ * whose length or text changed (text typed, pasted or deleted within it, the word replaced by
+ * another) would underline what was not checked, up to whole pasted paragraphs. The block's next
+ * check marks it again.
  */
 function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): DecorationSet {
   let stale: Decoration[] = [];
   for (const [from, to] of changedStretches(tr)) {
     const found = mapped.find(from, to, (spec: { word?: string }) => spec.word !== undefined);
-    for (const d of found) if (d.to - d.from !== (d.spec as { word: string }).word.length) stale.push(d);
+    for (const d of found) {
+      const { word } = d.spec as { word: string };
+      if (d.to - d.from !== word.length || textBetweenInBlock(tr.doc, d.from, d.to).toLowerCase() !== word.toLowerCase()) stale.push(d);
+    }
   }
   if (stale.length === 0) return mapped;
   stale = [...new Set(stale)];
   return mapped.remove(stale);
 }
 
-/** At most this many blocks checked get their marks anew in part; more, and all are built again. */
-const MARKS_IN_PART_MAX = 64;
-
-/** The marks after a check: only the blocks it checked get theirs anew, while each still holds the text checked. */
-function updateMarks(state: EditorState, previous: DecorationSet, change: object): DecorationSet {
+/**
+ * The marks after a check: only the top-level blocks holding the text blocks it checked get theirs
+ * anew (in the set when drawn, aside otherwise), so that a check costs what it checked. A drawn
+ * text block that no longer holds the text checked keeps its marks; it is sent again, changed.
+ */
+function updateMarks(state: EditorState, previous: LayerState, change: object): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
-  if (!enabled || !ready) return DecorationSet.empty;
+  if (!enabled || !ready) return emptyLayer();
   const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
-  // Many blocks (a first check): built afresh at once.
-  if (paragraphs.length > MARKS_IN_PART_MAX) return buildMarks(state, previous);
-  let set = previous;
-  const added: Decoration[] = [];
-  for (const { key, text, startPos } of paragraphs) {
-    const block = startPos >= 1 && startPos <= state.doc.content.size ? state.doc.nodeAt(startPos - 1) : null;
-    if (!block?.isTextblock || block.textContent !== text) return buildMarks(state, previous);
-    set = set.remove(set.find(startPos - 1, startPos - 1 + block.nodeSize));
-    marksOf(state, misspelledWords.get(key) ?? [], added);
+  const { doc } = state;
+  const starts = startsOf(doc);
+  const indices = new Set<number>();
+  for (const { text, startPos } of paragraphs) {
+    if (startPos < 1 || startPos > doc.content.size) continue;
+    const index = blockIndexAt(doc, startPos - 1);
+    const top = doc.child(index);
+    // A placeholder's block is not read: its marks are each checked against their word.
+    if (!isShownIn(state, top)) {
+      indices.add(index);
+      continue;
+    }
+    const block = starts[index] === startPos - 1 ? top : top.nodeAt(startPos - 2 - starts[index]!);
+    if (block?.isTextblock && block.textContent === text) indices.add(index);
   }
-  return set.add(state.doc, added);
+  const marks: Decoration[] = [];
+  for (const index of indices) {
+    const top = doc.child(index);
+    const start = starts[index]!;
+    if (top.isTextblock) marksOf(state, misspelledWords.get(String(start)) ?? [], marks);
+    else top.descendants((node, pos) => {
+      if (node.isTextblock) marksOf(state, misspelledWords.get(String(start + 1 + pos)) ?? [], marks);
+      return !node.isTextblock;
+    });
+  }
+  return replaceBlockMarks(state, previous, [...indices], marks);
 }
 
 /**
@@ -177,6 +199,6 @@ export const SpellCheckHighlight = decorationLayer("spellCheckHighlight", spellC
 
 /** The spelling marks covering a document position. */
 export function spellCheckMarksAt(state: EditorState, pos: number): { from: number; to: number; word: string }[] {
-  const set = spellCheckHighlightKey.getState(state) ?? DecorationSet.empty;
+  const set = spellCheckHighlightKey.getState(state)?.set ?? DecorationSet.empty;
   return set.find(pos, pos).map((d) => ({ from: d.from, to: d.to, word: String((d.spec as { word?: string }).word ?? "") }));
 }

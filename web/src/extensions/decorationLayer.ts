@@ -1,40 +1,81 @@
 // A decoration layer whose set is rebuilt by `build` on steps that carry its key as metadata
 // and mapped through other document changes; `view` may attach a plug-in view (what feeds it).
 // A step whose metadata is an object instead of `true` hands it to `update`, which changes the
-// set in part (the marks of a few blocks), when the layer has one. `build` gets the set before the
-// step, mapped, so that the blocks whose marks stay keep their sets (`decorationsByBlock`).
+// set in part (the marks of a few blocks), when the layer has one. `build` gets the layer before the
+// step, mapped, so that the blocks whose marks stay keep their sets (`placeByBlock`).
 // `prune` may take out of the mapped set the decorations an edit made stale.
+// In a windowed document the set holds the marks of the blocks drawn with their text only; those of
+// the placeholders' blocks are kept aside by block and put in when the block is drawn, so that
+// building, mapping and drawing the marks cost what the page shows, not the scene.
 import { Extension } from "@tiptap/core";
 import type { EditorState, Transaction } from "@tiptap/pm/state";
 import { Plugin, type PluginKey, type PluginView } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
+import { isShownIn, windowedDocumentKey } from "../components/editor/windowedDocument";
+import { blockIndexAt, childrenOf, startsOf } from "./blockStarts";
+
+/** The marks of blocks not drawn, by block: a set of the block's, or its decorations relative to its content. */
+export type MarksAside = WeakMap<PMNode, DecorationSet | readonly Decoration[]>;
+
+export interface LayerState {
+  /** The marks of the blocks drawn with their text (every block's unless the document is windowed). */
+  set: DecorationSet;
+  /** The marks of the other blocks, put into `set` when the block is drawn. */
+  aside: MarksAside;
+}
+
+/** A layer without marks (each its own: the aside is filled in place). */
+export const emptyLayer = (): LayerState => ({ set: DecorationSet.empty, aside: new WeakMap() });
+
+/** A layer's marks, drawn and aside, over the whole document (for tests and whole-document readers). */
+export function allMarks(layer: LayerState | undefined, doc: PMNode): Decoration[] {
+  if (!layer) return [];
+  const out = layer.set.find();
+  const inSet = new Set<number>();
+  const children = (layer.set as unknown as { children: (number | DecorationSet)[] }).children;
+  for (let i = 0; i < children.length; i += 3) inSet.add(children[i] as number);
+  doc.forEach((block, offset) => {
+    const entry = inSet.has(offset) ? undefined : layer.aside.get(block);
+    if (!entry) return;
+    const set = entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]);
+    for (const d of set.find()) out.push((d as unknown as DecorationRecord).copy(d.from + offset + 1, d.to + offset + 1));
+  });
+  return out.sort(byStart);
+}
 
 export function decorationLayer(
   name: string,
-  key: PluginKey<DecorationSet>,
-  build: (state: EditorState, previous?: DecorationSet) => DecorationSet,
+  key: PluginKey<LayerState>,
+  build: (state: EditorState, previous?: LayerState) => LayerState,
   view?: (view: EditorView) => PluginView,
-  update?: (state: EditorState, previous: DecorationSet, change: object) => DecorationSet,
+  update?: (state: EditorState, previous: LayerState, change: object) => LayerState,
   prune?: (mapped: DecorationSet, tr: Transaction) => DecorationSet,
 ) {
   return Extension.create({
     name,
+    // After the windowed document's plug-in, whose state of the step tells which blocks are drawn.
+    priority: 99,
     addProseMirrorPlugins() {
       return [
-        new Plugin<DecorationSet>({
+        new Plugin<LayerState>({
           key,
           state: {
             init: (_config, state) => build(state),
-            apply: (tr, previous, _old, state) => {
+            apply: (tr, previous, old, state) => {
               const meta: unknown = tr.getMeta(key);
-              let mapped = tr.docChanged ? previous.map(tr.mapping, tr.doc) : previous;
-              if (tr.docChanged && prune) mapped = prune(mapped, tr);
-              if (meta && typeof meta === "object" && update) return update(state, mapped, meta);
-              return meta ? build(state, mapped) : mapped;
+              let layer = previous;
+              if (tr.docChanged) {
+                let set = previous.set.map(tr.mapping, tr.doc);
+                if (prune) set = prune(set, tr);
+                layer = { set, aside: keepAsideThroughEdit(previous.aside, tr, state) };
+              }
+              if (meta && typeof meta === "object" && update) layer = update(state, layer, meta);
+              else if (meta) layer = build(state, layer);
+              return turnBlocks(layer, tr, old, state);
             },
           },
-          props: { decorations: (state) => key.getState(state) },
+          props: { decorations: (state) => key.getState(state)?.set },
           ...(view ? { view } : {}),
         }),
       ];
@@ -42,6 +83,84 @@ export function decorationLayer(
   });
 }
 
+type SetConstructor = new (local: Decoration[], children: (number | DecorationSet)[]) => DecorationSet;
+const setOf = (children: (number | DecorationSet)[]) => (children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)([], children));
+const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
+
+/** A block's set from what was kept aside for it. */
+const setFromAside = (block: PMNode, entry: DecorationSet | readonly Decoration[]) => (entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]));
+
+/**
+ * The layer after the page's drawn blocks changed: the marks of blocks turned into placeholders
+ * go aside, and those kept aside for blocks drawn now come in. A set with marks that do not lie
+ * inside one block stays whole.
+ */
+function turnBlocks(layer: LayerState, tr: Transaction, old: EditorState, state: EditorState): LayerState {
+  const window = windowedDocumentKey.getState(state);
+  if (!window?.active || (window.show.length === 0 && window.hide.length === 0)) return layer;
+  const { local, children } = partsOf(layer.set);
+  if (local.length > 0) return layer;
+  const before = windowedDocumentKey.getState(old);
+  const leaving = new Set<number>();
+  for (const node of window.hide) {
+    const was = before?.shown.get(node);
+    if (was === undefined) continue;
+    const at = tr.docChanged ? tr.mapping.map(was, 1) : was;
+    const child = layer.set.forChild(at, node);
+    if (child === DecorationSet.empty || !(child instanceof DecorationSet)) continue;
+    layer.aside.set(node, child);
+    leaving.add(at);
+  }
+  const coming: (number | DecorationSet)[] = [];
+  for (const node of window.show) {
+    const entry = layer.aside.get(node);
+    const at = window.shown.get(node);
+    if (!entry || at === undefined || layer.set.forChild(at, node) !== DecorationSet.empty) continue;
+    const set = setFromAside(node, entry);
+    if (set !== DecorationSet.empty) coming.push(at, at + node.nodeSize, set);
+  }
+  if (leaving.size === 0 && coming.length === 0) return layer;
+  const kept: (number | DecorationSet)[] = [];
+  for (let i = 0; i < children.length; i += 3) if (!leaving.has(children[i] as number)) kept.push(children[i]!, children[i + 1]!, children[i + 2]!);
+  return { set: setOf(mergeTriples(kept, coming)), aside: layer.aside };
+}
+
+/** Two lists of (start, end, set) triples, each ascending, as one. */
+function mergeTriples(a: (number | DecorationSet)[], b: (number | DecorationSet)[]): (number | DecorationSet)[] {
+  if (b.length === 0) return a;
+  const order = Array.from({ length: b.length / 3 }, (_, i) => i).sort((x, y) => (b[x * 3] as number) - (b[y * 3] as number));
+  const out: (number | DecorationSet)[] = [];
+  let i = 0;
+  for (const k of order) {
+    const start = b[k * 3] as number;
+    for (; i < a.length && (a[i] as number) < start; i += 3) out.push(a[i]!, a[i + 1]!, a[i + 2]!);
+    out.push(b[k * 3]!, b[k * 3 + 1]!, b[k * 3 + 2]!);
+  }
+  for (; i < a.length; i += 3) out.push(a[i]!, a[i + 1]!, a[i + 2]!);
+  return out;
+}
+
+/**
+ * The aside through an edit: a block the edit made anew without changing its text (a mark over
+ * many blocks) keeps the marks kept aside for the block it replaced.
+ */
+function keepAsideThroughEdit(aside: MarksAside, tr: Transaction, state: EditorState): MarksAside {
+  if (!windowedDocumentKey.getState(state)?.active) return aside;
+  const before = childrenOf(tr.before);
+  const after = childrenOf(tr.doc);
+  if (before.length !== after.length) return aside;
+  let start = 0;
+  while (start < after.length && after[start] === before[start]) start++;
+  let end = after.length;
+  while (end > start && after[end - 1] === before[end - 1]) end--;
+  for (let i = start; i < end; i++) {
+    const was = before[i]!;
+    const now = after[i]!;
+    const entry = was === now ? undefined : aside.get(was);
+    if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) aside.set(now, entry);
+  }
+  return aside;
+}
 
 /** The stretches of `tr`'s document its steps wrote, ascending (a deletion is an empty stretch). */
 export function changedStretches(tr: Transaction): [number, number][] {
@@ -66,8 +185,6 @@ interface DecorationRecord {
   copy(from: number, to: number): Decoration;
   eq(other: Decoration, offset?: number): boolean;
 }
-type SetConstructor = new (local: Decoration[], children: (number | DecorationSet)[]) => DecorationSet;
-
 const byStart = (a: Decoration, b: Decoration) => a.from - b.from || a.to - b.to;
 
 function sameDecorations(a: Decoration[], b: Decoration[]): boolean {
@@ -77,59 +194,95 @@ function sameDecorations(a: Decoration[], b: Decoration[]): boolean {
 }
 
 /**
- * The set of `decorations` over `doc`, built one top-level block at a time: in one pass over the
- * blocks, where `DecorationSet.create` looks through every decoration for every block. A block
- * whose decorations are those it has in `previous` keeps that very set, which the page compares by
- * identity before it compares the decorations one by one. Decorations that do not lie inside one
- * block leave the set to `DecorationSet.create`. Consumes `decorations`.
+ * The layer of `decorations` over the state's document, placed one top-level block at a time: the
+ * blocks drawn with their text get their sets (a block whose decorations are those it has in
+ * `previous` keeps that very set, which the page compares by identity before it compares the
+ * decorations one by one), the others keep theirs aside. Decorations that do not lie inside one
+ * block leave the whole set to `DecorationSet.create`. Consumes `decorations`.
  */
+export function placeByBlock(state: EditorState, decorations: Decoration[], previous: LayerState = emptyLayer()): LayerState {
+  const aside: MarksAside = new WeakMap();
+  const set = byBlock(state.doc, decorations, previous.set, (block) => isShownIn(state, block), aside);
+  return { set, aside };
+}
+
+/** The set of `decorations` over `doc`, built one top-level block at a time, every block drawn (`placeByBlock`). */
 export function decorationsByBlock(doc: PMNode, decorations: Decoration[], previous: DecorationSet = DecorationSet.empty): DecorationSet {
+  return byBlock(doc, decorations, previous, () => true, new WeakMap());
+}
+
+function byBlock(doc: PMNode, decorations: Decoration[], previous: DecorationSet, drawn: (block: PMNode) => boolean, aside: MarksAside): DecorationSet {
   if (decorations.length === 0) return DecorationSet.empty;
   decorations.sort(byStart);
+  const blocks = childrenOf(doc);
+  const starts = startsOf(doc);
   const children: (number | DecorationSet)[] = [];
-  let i = 0;
-  let inside = true;
-  doc.forEach((block, offset) => {
-    if (!inside || i >= decorations.length) return;
-    const end = offset + block.nodeSize;
-    if (decorations[i]!.from < end && (decorations[i]!.from <= offset || block.isLeaf)) inside = false;
+  const hidden: [PMNode, Decoration[]][] = [];
+  for (let i = 0; i < decorations.length; ) {
+    const index = blockIndexAt(doc, decorations[i]!.from);
+    const block = blocks[index];
+    const offset = starts[index]!;
+    const end = offset + (block?.nodeSize ?? 0);
+    if (!block || block.isLeaf || decorations[i]!.from <= offset) return DecorationSet.create(doc, decorations);
     const own: Decoration[] = [];
-    for (; inside && i < decorations.length && decorations[i]!.from < end; i++) {
+    for (; i < decorations.length && decorations[i]!.from < end; i++) {
       const d = decorations[i]!;
-      if (d.to >= end) inside = false;
-      else own.push((d as unknown as DecorationRecord).copy(d.from - offset - 1, d.to - offset - 1));
+      if (d.to >= end) return DecorationSet.create(doc, decorations);
+      own.push((d as unknown as DecorationRecord).copy(d.from - offset - 1, d.to - offset - 1));
     }
-    if (!inside || own.length === 0) return;
+    if (own.length === 0) return DecorationSet.create(doc, decorations);
+    if (!drawn(block)) {
+      hidden.push([block, own]);
+      continue;
+    }
     const before = previous.forChild(offset, block);
     const kept = before instanceof DecorationSet && before !== DecorationSet.empty && sameDecorations(own, before.find()) ? before : null;
     children.push(offset, end, kept ?? DecorationSet.create(block, own));
-  });
-  if (!inside || i < decorations.length) return DecorationSet.create(doc, decorations);
-  return new (DecorationSet as unknown as SetConstructor)([], children);
+  }
+  for (const [block, own] of hidden) aside.set(block, own);
+  return setOf(children);
 }
 
-// The starts of a document's top-level blocks, ascending.
-const startsOf = new WeakMap<PMNode, number[]>();
-function blockStarts(doc: PMNode): number[] {
-  let starts = startsOf.get(doc);
-  if (!starts) {
-    const list: number[] = [];
-    doc.forEach((_block, offset) => list.push(offset));
-    startsOf.set(doc, (starts = list));
+/**
+ * The layer with the marks of the top-level blocks at `indices` replaced by `marks` (every one of
+ * them inside one of those blocks): drawn blocks get a new set, the others' go aside. Costs the
+ * blocks named and the blocks in the set, not the document.
+ */
+export function replaceBlockMarks(state: EditorState, layer: LayerState, indices: readonly number[], marks: Decoration[]): LayerState {
+  const { doc } = state;
+  const starts = startsOf(doc);
+  const targets = new Set(indices);
+  let set = layer.set;
+  const { local, children } = partsOf(set);
+  if (local.length > 0) {
+    for (const index of targets) {
+      const stale = set.find(starts[index]!, starts[index + 1]!);
+      if (stale.length > 0) set = set.remove(stale);
+    }
+  } else {
+    const kept: (number | DecorationSet)[] = [];
+    for (let i = 0; i < children.length; i += 3) if (!targets.has(blockIndexAt(doc, children[i] as number))) kept.push(children[i]!, children[i + 1]!, children[i + 2]!);
+    if (kept.length !== children.length) set = setOf(kept);
   }
-  return starts;
-}
-
-/** The index of the last of the ascending `starts` at or before `pos` (0 when none is). */
-function lastAtOrBefore(starts: readonly number[], pos: number): number {
-  let low = 0;
-  let high = starts.length - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >>> 1;
-    if (starts[mid]! <= pos) low = mid;
-    else high = mid - 1;
+  const drawn: Decoration[] = [];
+  const hidden = new Map<number, Decoration[]>();
+  for (const d of marks) {
+    const index = blockIndexAt(doc, d.from);
+    if (isShownIn(state, doc.child(index))) drawn.push(d);
+    else {
+      let own = hidden.get(index);
+      if (!own) hidden.set(index, (own = []));
+      own.push((d as unknown as DecorationRecord).copy(d.from - starts[index]! - 1, d.to - starts[index]! - 1));
+    }
   }
-  return low;
+  // Hidden blocks left without marks forget those kept aside.
+  for (const index of targets) {
+    const block = doc.child(index);
+    const own = hidden.get(index);
+    if (own) layer.aside.set(block, own);
+    else if (layer.aside.has(block)) layer.aside.set(block, []);
+  }
+  return { set: drawn.length > 0 ? set.add(doc, drawn) : set, aside: layer.aside };
 }
 
 /**
@@ -137,10 +290,10 @@ function lastAtOrBefore(starts: readonly number[], pos: number): number {
  * search over the blocks' starts, where the document's own lookup walks the blocks before it).
  */
 export function textBetweenInBlock(doc: PMNode, from: number, to: number): string {
-  const starts = blockStarts(doc);
-  const low = lastAtOrBefore(starts, from);
-  const start = starts[low];
-  const block = start === undefined ? null : doc.child(low);
-  if (!block || from <= start! || to >= start! + block.nodeSize) return doc.textBetween(from, to);
-  return block.textBetween(from - start! - 1, to - start! - 1);
+  if (doc.childCount === 0) return doc.textBetween(from, to);
+  const index = blockIndexAt(doc, from);
+  const start = startsOf(doc)[index]!;
+  const block = doc.child(index);
+  if (from <= start || to >= start + block.nodeSize) return doc.textBetween(from, to);
+  return block.textBetween(from - start - 1, to - start - 1);
 }

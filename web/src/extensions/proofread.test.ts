@@ -21,7 +21,7 @@ afterEach(() => {
 
 function underlined(): string[] {
   editor!.view.dispatch(editor!.state.tr.setMeta(proofreadHighlightKey, true));
-  return proofreadHighlightKey.getState(editor!.state)!.find().map((d) => editor!.state.doc.textBetween(d.from, d.to, "\n"));
+  return proofreadHighlightKey.getState(editor!.state)!.set.find().map((d) => editor!.state.doc.textBetween(d.from, d.to, "\n"));
 }
 
 describe("underlines", () => {

@@ -6,8 +6,9 @@ import { Fragment, type Node as PMNode, Slice } from "@tiptap/pm/model";
 import { AllSelection, type EditorState, Plugin, TextSelection, Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, EditorView } from "@tiptap/pm/view";
 import { focusHighlightKey } from "../../extensions/FocusHighlight";
-import { spellCheckHighlightKey } from "../../extensions/SpellCheckHighlight";
-import { useSpellCheckStore } from "../../stores/spellCheckStore";
+import { allMarks } from "../../extensions/decorationLayer";
+import { blocksToCheck, spellCheckHighlightKey } from "../../extensions/SpellCheckHighlight";
+import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../../stores/spellCheckStore";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { docMatches, replaceMatchesInTr } from "../../services/search/editorSearch";
 import { readDocument } from "./documentSnapshot";
@@ -389,7 +390,7 @@ describe("a windowed document in the editor", () => {
     useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), misspelledWords: new Map([[String(block), [{ word: "wrod", from, to: from + 4 }]]]) });
     try {
       ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true).setSelection(TextSelection.create(ed.state.doc, from + 2)));
-      expect(spellCheckHighlightKey.getState(ed.state)!.find().map((d) => [d.from, d.to])).toEqual([[from, from + 4]]);
+      expect(spellCheckHighlightKey.getState(ed.state)!.set.find().map((d) => [d.from, d.to])).toEqual([[from, from + 4]]);
       // The editor's paste of three paragraphs, its plug-ins' steps applied before the page's update.
       let pasted: Transaction | null = null;
       const dispatch = ed.view.dispatch;
@@ -402,7 +403,7 @@ describe("a windowed document in the editor", () => {
       ed.view.updateState(next);
       const walked = forChild.mock.calls.filter(([, node]) => blocks.has(node)).length;
       forChild.mockRestore();
-      expect(spellCheckHighlightKey.getState(ed.state)!.find()).toEqual([]);
+      expect(spellCheckHighlightKey.getState(ed.state)!.set.find()).toEqual([]);
       expect(walked, "blocks' marks asked").toBe(0);
       expect(ed.state.doc.child(100).textContent).toBe("Paragraph 100 wrone two");
     } finally {
@@ -526,4 +527,129 @@ describe("a windowed document in the editor", () => {
     // The blocks up to the caret, which the selection's place on the page is found by.
     expect(read).toBeLessThan(100);
   });
+});
+
+describe("the spelling marks of a windowed document", () => {
+  // Every text block holds the misspelled word "wrod" once; the blockquote of block 9 holds two.
+  const WORD = "wrod";
+  const spelledHtml = () => longHtml().replaceAll(" of the long scene", ` ${WORD} of the long scene`).replace("quoted one", `quoted ${WORD} one`).replace("quoted two", `quoted two ${WORD}`);
+
+  function openSpelled(): Editor {
+    useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), personalDictionary: [], misspelledWords: new Map(), _checkedHashes: new Map() });
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    const ed = (editor = new Editor({ element, extensions: createEditorExtensions(), content: "" }));
+    replaceDocument(ed, spelledHtml());
+    return ed;
+  }
+
+  /** The checker's findings for every text block of the document, by block key. */
+  function findingsOf(doc: PMNode): { paragraphs: ParagraphToCheck[]; found: Map<string, SpellFinding[]> } {
+    const paragraphs = blocksToCheck(doc, new WeakMap()).check;
+    const found = new Map<string, SpellFinding[]>();
+    for (const p of paragraphs) {
+      const at = p.text.indexOf(WORD);
+      if (at >= 0) found.set(p.key, [{ word: WORD, from: p.startPos + at, to: p.startPos + at + WORD.length }]);
+    }
+    return { paragraphs, found };
+  }
+
+  /** Each drawn block's marks as [from, to] in the layer's set, and as the whole result gives them. */
+  function drawnMarks(ed: Editor): { shown: [number, number][]; whole: [number, number][] } {
+    const { doc } = ed.state;
+    const layer = spellCheckHighlightKey.getState(ed.state)!;
+    const whole = DecorationSet.create(doc, allMarks(layer, doc));
+    const expected = DecorationSet.create(
+      doc,
+      [...findingsOf(doc).found.values()].flat().map((f) => Decoration.inline(f.from, f.to, {}, { word: f.word })),
+    );
+    // Every mark of the document, drawn or aside, is the whole result's.
+    expect(whole.find().map((d) => [d.from, d.to])).toEqual(expected.find().map((d) => [d.from, d.to]));
+    const shown: [number, number][] = [];
+    const fromWhole: [number, number][] = [];
+    for (const index of realBlocks(ed)) {
+      const offset = startOf(ed, index);
+      const block = doc.child(index);
+      const at = (set: DecorationSet) => set.find(offset, offset + block.nodeSize).map((d): [number, number] => [d.from, d.to]);
+      shown.push(...at(layer.set));
+      fromWhole.push(...at(expected));
+    }
+    return { shown, whole: fromWhole };
+  }
+
+  /** The marks the page draws, as [block index, the marked text]. */
+  function pageMarks(ed: Editor): [number, string][] {
+    const blocks = Array.from(ed.view.dom.children);
+    return Array.from(ed.view.dom.querySelectorAll(".spelling-marker")).map((m) => [blocks.findIndex((b) => b.contains(m)), m.textContent ?? ""]);
+  }
+
+  /** [what, the result applied as the layer's step metadata] */
+  const RESULTS: [string, (ed: Editor, paragraphs: ParagraphToCheck[]) => object | true][] = [
+    ["the first check of every text block", (_ed, paragraphs) => ({ paragraphs })],
+    ["every mark built again (a word added or ignored)", () => true],
+    [
+      "a check of a few blocks, one of them typed into meanwhile",
+      (ed, paragraphs) => {
+        ed.view.dispatch(ed.state.tr.insertText("x", paragraphs[3]!.startPos + 2));
+        return { paragraphs: [paragraphs[3]!, paragraphs[2000]!, paragraphs[4000]!] };
+      },
+    ],
+  ];
+
+  it.each(RESULTS)("applies %s making the sets of the drawn blocks only, and draws the marks the whole result gives", (_what, result) => {
+    const ed = openSpelled();
+    try {
+      const { paragraphs, found } = findingsOf(ed.state.doc);
+      if (_what.startsWith("a check of a few")) {
+        useSpellCheckStore.setState({ misspelledWords: found });
+        ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true));
+      }
+      const meta = result(ed, paragraphs);
+      useSpellCheckStore.setState({ misspelledWords: findingsOf(ed.state.doc).found });
+      const made = vi.spyOn(DecorationSet, "create");
+      ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, meta).setMeta("addToHistory", false));
+      const sets = made.mock.calls.length;
+      made.mockRestore();
+      const drawn = realBlocks(ed).length;
+      const inSet = (spellCheckHighlightKey.getState(ed.state)!.set as unknown as { children: unknown[] }).children.length / 3;
+      expect(sets, `blocks given a set (${drawn} drawn of ${ed.state.doc.childCount})`).toBeLessThanOrEqual(drawn);
+      expect(inSet, "blocks in the page's set").toBeLessThanOrEqual(drawn);
+      const before = drawnMarks(ed);
+      expect(before.shown.length).toBeGreaterThan(0);
+      expect(before.shown).toEqual(before.whole);
+      expect(pageMarks(ed)).toEqual(before.shown.map(([from]) => [ed.state.doc.resolve(from).index(0), WORD]));
+      // A viewport far away: its blocks come in with their marks; those that left keep theirs aside.
+      for (const far of [3000, 120, 4400]) {
+        ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, far), to: startOf(ed, far + 40) } }));
+        const after = drawnMarks(ed);
+        expect(after.shown, `viewport at ${far}`).toEqual(after.whole);
+        expect(pageMarks(ed).filter(([i]) => i >= far && i < far + 40)).toHaveLength(40);
+        expect(ed.view.dom.innerHTML).toBe(freshHtml(ed));
+      }
+    } finally {
+      useSpellCheckStore.setState({ ready: false, misspelledWords: new Map(), _checkedHashes: new Map() });
+    }
+  }, 120_000);
+
+  it("keeps the marks of far blocks through an edit that makes them anew with the same text, and drops those it changed", () => {
+    const ed = openSpelled();
+    try {
+      useSpellCheckStore.setState({ misspelledWords: findingsOf(ed.state.doc).found });
+      ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true));
+      // Bold over the whole document: every block a new node with its text.
+      ed.view.dispatch(ed.state.tr.addMark(0, ed.state.doc.content.size, ed.state.schema.marks.bold!.create()));
+      ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 3000), to: startOf(ed, 3040) } }));
+      const { shown, whole } = drawnMarks(ed);
+      expect(shown).toEqual(whole);
+      expect(pageMarks(ed).filter(([i]) => i >= 3000 && i < 3040)).toHaveLength(40);
+      // A far block's word replaced: its mark goes with it, its neighbours keep theirs.
+      const at = startOf(ed, 4200) + 1 + "Paragraph 4200 ".length;
+      ed.view.dispatch(ed.state.tr.insertText("word", at, at + WORD.length));
+      ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 4190), to: startOf(ed, 4210) } }));
+      const marked = pageMarks(ed).map(([i]) => i).filter((i) => i >= 4190 && i < 4210);
+      expect(marked).toEqual(range(4190, 4209).filter((i) => i !== 4200));
+    } finally {
+      useSpellCheckStore.setState({ ready: false, misspelledWords: new Map(), _checkedHashes: new Map() });
+    }
+  }, 120_000);
 });

@@ -7,7 +7,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorState, Selection, Transaction } from "@tiptap/pm/state";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { DecorationSet } from "@tiptap/pm/view";
-import { searchHighlightKey } from "../../extensions/SearchHighlight";
+import { searchHighlightKey } from "../../extensions/searchHighlightKey";
 
 /** Documents of at least this many characters (or top-level blocks) are windowed. */
 export const WINDOWED_MIN_SIZE = 1_000_000;

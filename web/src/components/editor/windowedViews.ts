@@ -7,6 +7,7 @@ import { DOMSerializer } from "@tiptap/pm/model";
 import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
 import { DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { afterPaintTask } from "../../utils/nextTask";
+import { childrenOf, lastStartAtOrBefore, startsAfterEdit, startsOf } from "../../extensions/blockStarts";
 import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
 
 /** The viewport range reaches this many screens above and below the visible area. */
@@ -441,7 +442,6 @@ interface BlockPlan {
   steps: BlockStep[];
 }
 
-const childrenOf = (node: PMNode): readonly PMNode[] => (node.content as unknown as { content: PMNode[] }).content;
 
 /** Whether a view's node decorations are those of `locals` from `from` to `to` (as the editor compares them). */
 function sameOuter(have: readonly DecorationLike[], locals: readonly DecorationLike[], from: number, to: number): boolean {
@@ -489,54 +489,6 @@ function sameSets(old: DecoSetLike[], oldPlaces: number[], oldOffset: number, me
     m++;
     n++;
   }
-}
-
-// The starts of a document's top-level blocks, then the end of its content.
-const startsByDoc = new WeakMap<PMNode, Int32Array>();
-function startsOf(doc: PMNode): Int32Array {
-  let starts = startsByDoc.get(doc);
-  if (!starts) {
-    const blocks = childrenOf(doc);
-    starts = new Int32Array(blocks.length + 1);
-    let at = 0;
-    for (let i = 0; i < blocks.length; i++) {
-      starts[i] = at;
-      at += blocks[i]!.nodeSize;
-    }
-    starts[blocks.length] = at;
-    startsByDoc.set(doc, starts);
-  }
-  return starts;
-}
-
-/** The starts of `next`, whose blocks before `start`, and from `newEnd` on, are those of the old document (from `oldEnd` on). */
-function startsAfterEdit(old: Int32Array, next: PMNode, start: number, oldEnd: number, newEnd: number): Int32Array {
-  const known = startsByDoc.get(next);
-  if (known) return known;
-  const blocks = childrenOf(next);
-  const starts = new Int32Array(blocks.length + 1);
-  starts.set(old.subarray(0, start + 1));
-  let at = old[start]!;
-  for (let i = start; i < newEnd; i++) {
-    starts[i] = at;
-    at += blocks[i]!.nodeSize;
-  }
-  const shift = at - old[oldEnd]!;
-  for (let i = newEnd; i <= blocks.length; i++) starts[i] = old[i - newEnd + oldEnd]! + shift;
-  startsByDoc.set(next, starts);
-  return starts;
-}
-
-/** The index of the last of the ascending `starts` at or before `pos` (within the first `count`). */
-function lastStartAtOrBefore(starts: Int32Array, count: number, pos: number): number {
-  let low = 0;
-  let high = count - 1;
-  while (low < high) {
-    const mid = (low + high + 1) >>> 1;
-    if (starts[mid]! <= pos) low = mid;
-    else high = mid - 1;
-  }
-  return low;
 }
 
 /** The first of the sorted triples (start, end, value) of `list` that starts at or after `pos`. */
