@@ -67,7 +67,9 @@ function runRule({ editor, state, rule, range: asked, cursor, pasteEvent, dropEv
   const range = { from: Math.max(0, asked.from), to: Math.min(asked.to, state.doc.content.size) };
   const tr = state.tr;
   const chainable = createChainableState({ state, transaction: tr });
-  const { commands, chain, can } = new CommandManager({ editor, state: chainable });
+  // The handlers' commands, made only when one asks (they are every extension's, made afresh).
+  let manager: CommandManager | undefined;
+  const commandsOf = () => (manager ??= new CommandManager({ editor, state: chainable }));
   let refused = false;
   const stretch = BlockStretch.of(state.doc, cursor, range.from, range.to);
   stretch.nodesBetween(range.from, range.to, (node: PMNode, pos: number) => {
@@ -82,7 +84,19 @@ function runRule({ editor, state, rule, range: asked, cursor, pasteEvent, dropEv
       const start = from + match.index;
       const { mapping } = chainable.tr;
       const matched = { from: mapping.map(start), to: mapping.map(start + match[0].length) };
-      if (rule.handler({ state: chainable, range: matched, match, commands, chain, can, pasteEvent, dropEvent }) === null) refused = true;
+      const props = {
+        state: chainable,
+        range: matched,
+        match,
+        get commands() {
+          return commandsOf().commands;
+        },
+        chain: () => commandsOf().chain(),
+        can: () => commandsOf().can(),
+        pasteEvent,
+        dropEvent,
+      };
+      if (rule.handler(props) === null) refused = true;
     }
     return false;
   });
