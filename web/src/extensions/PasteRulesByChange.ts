@@ -74,6 +74,7 @@ function runRule({ editor, state, rule, range: asked, cursor, pasteEvent, dropEv
   const stretch = BlockStretch.of(state.doc, cursor, range.from, range.to);
   stretch.nodesBetween(range.from, range.to, (node: PMNode, pos: number) => {
     if (node.type.spec.code) return false;
+    // Text and inline nodes, which the editor's own rules visit too, hold no range of their own.
     if (!node.isTextblock) return;
     const from = Math.max(range.from, pos + 1);
     const to = Math.min(range.to, pos + 1 + node.content.size);
@@ -250,5 +251,5 @@ export const PasteRulesByChange = Extension.create<unknown, { enabled: EnableRul
 /** `state` with the document, selection and stored marks `tr` left (its plug-ins' states not run). */
 function stateOf(state: EditorState, tr: Transaction): EditorState {
   const { doc, selection, storedMarks } = tr;
-  return Object.create(state, { doc: { value: doc }, selection: { value: selection }, storedMarks: { value: storedMarks } }) as EditorState;
+  return Object.assign(Object.create(Object.getPrototypeOf(state) as object) as EditorState, state, { doc, selection, storedMarks });
 }
