@@ -13,7 +13,7 @@
 // BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
 // Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
 // tells its growth of the document); the figures of those keys are also given on their own, and the
-// saved file holds every paragraph they made.
+// saved file holds every paragraph they made; BENCH_PASTE=outside copies it as another program would.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createReadStream, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
@@ -27,6 +27,9 @@ const KEYS = Number(process.env.BENCH_KEYS ?? 200);
 const CADENCE_MS = Number(process.env.BENCH_CADENCE_MS ?? 200);
 const TYPING = process.env.BENCH_TYPING ?? 'letters';
 assert.ok(['letters', 'enter', 'paste'].includes(TYPING), `BENCH_TYPING: letters, enter or paste, not ${TYPING}`);
+// BENCH_PASTE=outside: the paste's text copied as plain text from a field outside the editor, as
+// another program offers it, so that the editor's paste rules run on every paste.
+const PASTE_OUTSIDE = process.env.BENCH_PASTE === 'outside';
 // Every sixth key, and its chord.
 const special = (k) => k % 6 === 5;
 const SPECIAL_KEY = { letters: 'space', enter: 'Return', paste: 'ctrl+v' }[TYPING];
@@ -572,9 +575,17 @@ for (let run = 1; run <= RUNS; run++) {
            window.__copied = false;
            document.addEventListener('copy', () => { window.__copied = true; }, { once: true });
            return { caret, text: doc.textBetween(from, to, '\\n\\n') };`, []);
+        if (PASTE_OUTSIDE) {
+          // The same text as plain text, copied from a field outside the editor.
+          await app.client.executeScript(
+            `const t = document.createElement('textarea'); t.id = 'outside-copy'; t.value = ${JSON.stringify(pasted.text)};
+             document.body.append(t); t.focus(); t.select();`, []);
+          await app.waitFor(`return document.activeElement?.id === 'outside-copy'`, 60_000);
+        }
         xdotool(['windowfocus', '--sync', id]);
         xdotool(['key', '--delay', '0', 'ctrl+c']);
         await app.waitFor('return window.__copied', 60_000);
+        if (PASTE_OUTSIDE) await app.client.executeScript(`document.getElementById('outside-copy').remove(); ${editorOf}.commands.focus()`, []);
         await app.client.executeScript(`${editorOf}.commands.setTextSelection(${pasted.caret})`, []);
         const beforePaste = await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, []);
         xdotool(['key', '--delay', '0', 'ctrl+v']);

@@ -4,7 +4,8 @@
 // shows a match far away; Ctrl+A and a letter replace the whole scene and nothing else; a scene over
 // 50 MB (counted in bytes, as the message says) is named with how to split it, and its file stays
 // byte for byte as it was while the rest of the project is edited and saved. Enter, Backspace at a
-// paragraph's start and a paste of two paragraphs' ends, with real keys, reach the file.
+// paragraph's start, a paste of two paragraphs' ends and a paste from another program (its
+// Markdown marks and a URL made marks), with real keys, reach the file.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -237,7 +238,7 @@ test('a scene over 50 MB in UTF-8 is named with how to split it, and stays byte 
   assert.deepEqual(chapter(manifest).children, chapter(manifestBefore).children, 'the large scene stays listed in its place');
 });
 
-test('in a 5 MB scene Enter, Backspace at a paragraph\'s start and a paste of two paragraphs\' ends, with real keys, reach the file', async () => {
+test('in a 5 MB scene Enter, Backspace at a paragraph\'s start, a paste of two paragraphs\' ends and a paste from another program, with real keys, reach the file', async () => {
   const paragraphs = prose(5 * MB).split('\n\n');
   const body = `${paragraphs.join('\n\n')}\n\n${LAST}`;
   const dir = path.join(books, 'split-and-joined');
@@ -288,9 +289,29 @@ test('in a 5 MB scene Enter, Backspace at a paragraph\'s start and a paste of tw
     return { elements: dom.children.length, blocks: doc.childCount, near };`, []);
   assert.deepEqual(page, { elements: paragraphs.length + 3, blocks: paragraphs.length + 3, near: Array(7).fill(true) });
 
+  // Text from another program (plain text on the clipboard, copied from a field outside the
+  // editor) pasted at the end of a paragraph that ends as it does: its bold and its whole URL marked.
+  const OUTSIDE = ' with **care** at https://example.org/see';
+  await app.client.executeScript(`const t = document.createElement('textarea'); t.id = 'outside-copy'; t.value = ${JSON.stringify(OUTSIDE)};
+    document.body.append(t); t.addEventListener('copy', () => { window.__outsideCopied = true; }, { once: true }); t.focus(); t.select();`, []);
+  await app.waitFor(`return document.activeElement?.id === 'outside-copy'`);
+  pressKeys(app, 'ctrl+c');
+  await app.waitFor('return window.__outsideCopied === true');
+  await app.waitFor(`document.getElementById('outside-copy').remove(); const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
+    for (let i = 0; i <= ${at + 3}; i++) pos += ed.state.doc.child(i).nodeSize;
+    ed.commands.setTextSelection(pos - 1); ed.commands.focus(null, { scrollIntoView: true }); return ed.state.selection.from === pos - 1`);
+  typeKeys(app, ' see');
+  await app.waitFor(`const t = (() => { ${texts(at + 3, 1)} })(); return t[0].endsWith(' see')`, 60_000);
+  pressKeys(app, 'ctrl+v');
+  const outsideText = `${paragraphs[at + 1]} see with care at https://example.org/see`;
+  await app.waitFor(`const t = (() => { ${texts(at + 3, 1)} })(); return t[0] === ${JSON.stringify(outsideText)}`, 60_000);
+  const marks = await app.client.executeScript(`const doc = ${editorDoc}, out = [];
+    doc.child(${at + 3}).forEach((n) => { for (const m of n.marks) out.push([n.text, m.type.name, m.attrs.href ?? null]); }); return out;`, []);
+  assert.deepEqual(marks, [['care', 'bold', null], ['https://example.org/see', 'link', 'https://example.org/see']]);
+
   await saveFromMenu(app);
   const expected = [...paragraphs];
-  expected.splice(at, 1, `${paragraphs[at]} ALPHA`, `BETA${copied.tail}`, `${copied.head}GAMMA`);
+  expected.splice(at, 2, `${paragraphs[at]} ALPHA`, `BETA${copied.tail}`, `${copied.head}GAMMA`, `${paragraphs[at + 1]} see with **care** at [https://example.org/see](https://example.org/see)`);
   const saved = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1];
   assert.ok(saved === `${expected.join('\n\n')}\n\n${LAST}\n`, 'the saved scene holds the new paragraphs in their place and every other word as it was');
 });

@@ -3,10 +3,11 @@ import { Editor, type AnyExtension } from "@tiptap/core";
 import { Link } from "@tiptap/extension-link";
 import { undo } from "@tiptap/pm/history";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { type EditorState, TextSelection, type Transaction } from "@tiptap/pm/state";
+import { TextSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
 import { WINDOWED_MIN_BLOCKS } from "../components/editor/windowedDocument";
+import { blocksRead } from "../test/blockReads";
 
 // jsdom has no clipboard events; the view's paste makes one.
 (globalThis as { ClipboardEvent?: unknown }).ClipboardEvent ??= class extends Event {};
@@ -105,45 +106,6 @@ describe("the manuscript's autolink", () => {
     expect(ours.getHTML()).toBe(theirs.getHTML());
   });
 
-  // Reads of the top-level blocks of the documents the link plug-ins are given, counted.
-  function blocksRead(editor: Editor, act: () => void): number {
-    let reads = 0;
-    const counted = (doc: PMNode) => {
-      const fragment = doc.content as unknown as { content: PMNode[] };
-      const plain = fragment.content;
-      fragment.content = new Proxy(plain, {
-        get(target, key, receiver) {
-          if (typeof key === "string" && /^\d+$/.test(key)) reads += 1;
-          return Reflect.get(target, key, receiver);
-        },
-      });
-      return () => (fragment.content = plain);
-    };
-    const restores: (() => void)[] = [];
-    for (const plugin of editor.state.plugins) {
-      const spec = plugin.spec as { appendTransaction?: (trs: readonly Transaction[], a: EditorState, b: EditorState) => Transaction | null | undefined };
-      const own = spec.appendTransaction;
-      if (!own || !/^autolink/i.test((plugin as unknown as { key: string }).key)) continue;
-      spec.appendTransaction = (trs, oldState, newState) => {
-        // The same document twice, for a change of the selection: its own array put back last.
-        const restore = [counted(oldState.doc), counted(newState.doc)];
-        try {
-          return own(trs, oldState, newState);
-        } finally {
-          restore.reverse().forEach((r) => r());
-        }
-      };
-      restores.push(() => (spec.appendTransaction = own));
-    }
-    expect(restores).toHaveLength(1);
-    try {
-      act();
-    } finally {
-      restores.forEach((r) => r());
-    }
-    return reads;
-  }
-
   it("reads the blocks around a key typed in a long document, not the document", () => {
     const blocks = WINDOWED_MIN_BLOCKS + 500;
     const html = Array.from({ length: blocks }, (_, i) => `<p>Paragraph ${i} of the long scene, see example.com later.</p>`).join("");
@@ -159,7 +121,8 @@ describe("the manuscript's autolink", () => {
     ];
     for (const [what, key] of KEYS) {
       const before = editor.state.doc;
-      const reads = blocksRead(editor, key);
+      const { reads, plugins } = blocksRead(editor, (plugin) => /^autolink/i.test((plugin as unknown as { key: string }).key), key);
+      expect(plugins).toBe(1);
       expect(editor.state.doc, what).not.toBe(before);
       expect(reads, what).toBeLessThan(20);
     }

@@ -1,101 +1,18 @@
 // The link mark, whose autolink reads only the blocks an edit changed.
-import { getChangedRanges, type MarkRange, type NodeWithPos, type Range } from "@tiptap/core";
+import { getChangedRanges, type NodeWithPos, type Range } from "@tiptap/core";
 import { isAllowedUri as allowedUri, Link } from "@tiptap/extension-link";
 import { isHistoryTransaction } from "@tiptap/pm/history";
-import { Fragment, type MarkType, type Node as PMNode } from "@tiptap/pm/model";
-import { type EditorState, Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
+import type { MarkType, Node as PMNode } from "@tiptap/pm/model";
+import { Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { AddMarkStep, Mapping, RemoveMarkStep, ReplaceAroundStep, ReplaceStep, type Step, type Transform } from "@tiptap/pm/transform";
 import { type MultiToken, tokenize } from "linkifyjs";
+import { BlockStretch, type BlockCursor, selectionBlock } from "./blockStretch";
 
 // The link extension's own whitespace (DOMPurify's).
 const WHITESPACE = "[\u0000-\u0020\u00A0\u1680\u180E\u2000-\u2029\u205F\u3000]";
 const WHITESPACE_RE = new RegExp(WHITESPACE);
 const WHITESPACE_END = new RegExp(`${WHITESPACE}$`);
 const WHITESPACE_TRAILING = new RegExp(`${WHITESPACE}+$`);
-
-/**
- * A stretch of a document's top-level blocks, found from a block whose index and start are known
- * (the selection's), by walking the blocks between: a document's own lookups walk every block
- * before a position. Positions are the document's.
- */
-class BlockStretch {
-  private constructor(
-    private readonly content: Fragment,
-    private readonly start: number,
-  ) {}
-
-  /** The blocks of `doc` around `from`…`to`, walked to from `cursor` (moved to the first of them). */
-  static of(doc: PMNode, cursor: { index: number; start: number }, from: number, to: number): BlockStretch {
-    const n = doc.childCount;
-    if (n === 0) return new BlockStretch(Fragment.empty, 0);
-    let { index, start } = cursor;
-    if (index >= n) {
-      index = n - 1;
-      start = doc.content.size - doc.child(index).nodeSize;
-    }
-    const target = Math.max(0, from - 1);
-    while (index > 0 && target < start) start -= doc.child(--index).nodeSize;
-    while (index < n - 1 && target >= start + doc.child(index).nodeSize) start += doc.child(index++).nodeSize;
-    cursor.index = index;
-    cursor.start = start;
-    const blocks: PMNode[] = [];
-    for (let i = index, pos = start; i < n && pos <= to; i++) {
-      const block = doc.child(i);
-      blocks.push(block);
-      pos += block.nodeSize;
-    }
-    return new BlockStretch(Fragment.fromArray(blocks), start);
-  }
-
-  /** `doc.nodesBetween(from, to, f)`. */
-  nodesBetween(from: number, to: number, f: (node: PMNode, pos: number) => boolean | void): void {
-    this.content.nodesBetween(from - this.start, to - this.start, f, this.start);
-  }
-
-  /** `doc.textBetween(from, to, blockSeparator, leafText)`. */
-  textBetween(from: number, to: number, blockSeparator?: string, leafText?: string): string {
-    return this.content.textBetween(from - this.start, to - this.start, blockSeparator, leafText);
-  }
-
-  /** `doc.rangeHasMark(from, to, type)`. */
-  rangeHasMark(from: number, to: number, type: MarkType): boolean {
-    let found = false;
-    if (to > from) this.nodesBetween(from, to, (node) => {
-      if (type.isInSet(node.marks)) found = true;
-      return !found;
-    });
-    return found;
-  }
-
-  /** Tiptap's `getMarksBetween(from, to, doc)` of a range that is not empty. */
-  marksBetween(from: number, to: number): MarkRange[] {
-    const marks: MarkRange[] = [];
-    this.nodesBetween(from, to, (node, pos) => {
-      for (const mark of node.marks) marks.push({ from: pos, to: pos + node.nodeSize, mark });
-    });
-    return marks;
-  }
-
-  /** The nodes before and after `pos` (null where `pos` lies between top-level blocks). */
-  around(pos: number): { before: PMNode | null; after: PMNode | null; inBlock: boolean } {
-    let offset = this.start;
-    for (let i = 0; i < this.content.childCount; i++) {
-      const block = this.content.child(i);
-      if (pos > offset && pos < offset + block.nodeSize) {
-        const $pos = block.resolve(pos - offset - 1);
-        return { before: $pos.nodeBefore, after: $pos.nodeAfter, inBlock: true };
-      }
-      offset += block.nodeSize;
-    }
-    return { before: null, after: null, inBlock: false };
-  }
-}
-
-/** The top-level index and start of the block holding the selection's head. */
-function selectionBlock(state: EditorState): { index: number; start: number } {
-  const $head = state.selection.$head;
-  return { index: $head.index(0), start: $head.depth > 0 ? $head.before(1) : $head.pos };
-}
 
 // Steps that leave every top-level block outside their range as it was (the same node).
 const LOCAL_STEPS = [ReplaceStep, ReplaceAroundStep, AddMarkStep, RemoveMarkStep];
@@ -104,7 +21,7 @@ const LOCAL_STEPS = [ReplaceStep, ReplaceAroundStep, AddMarkStep, RemoveMarkStep
  * `oldDoc.eq(newDoc)` after `steps` (mapped by `mapping`) made one of the other, comparing only the
  * blocks the steps touched.
  */
-function sameDocument(oldDoc: PMNode, newDoc: PMNode, steps: Step[], mapping: Mapping, cursor: { index: number; start: number }): boolean {
+function sameDocument(oldDoc: PMNode, newDoc: PMNode, steps: Step[], mapping: Mapping, cursor: BlockCursor): boolean {
   if (!steps.every((step) => LOCAL_STEPS.some((kind) => step instanceof kind))) return oldDoc.eq(newDoc);
   if (oldDoc.childCount !== newDoc.childCount || oldDoc.content.size !== newDoc.content.size || !oldDoc.sameMarkup(newDoc)) return false;
   let low = Number.POSITIVE_INFINITY;
@@ -133,7 +50,7 @@ function isValidLinkStructure(tokens: ReturnType<MultiToken["toObject"]>[]): boo
 }
 
 /** The link extension's removal of a link from the whitespace that ends `range`. */
-function unlinkTrailingWhitespace(tr: Transaction, range: Range, type: MarkType, cursor: { index: number; start: number }): void {
+function unlinkTrailingWhitespace(tr: Transaction, range: Range, type: MarkType, cursor: BlockCursor): void {
   const stretch = BlockStretch.of(tr.doc, cursor, range.from, range.to);
   const end = stretch.around(range.to);
   if (!end.before?.isText) return;

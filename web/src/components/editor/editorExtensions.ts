@@ -9,6 +9,7 @@ import { FocusHighlight } from "../../extensions/FocusHighlight";
 import { FontFamilyMark } from "../../extensions/FontFamilyMark";
 import { ManuscriptLink } from "../../extensions/ManuscriptLink";
 import { Placeholder } from "../../extensions/placeholder";
+import { PasteRulesByChange } from "../../extensions/PasteRulesByChange";
 import { OrnamentBlockWithView, OrnamentInlineWithView } from "../../extensions/OrnamentNodeView";
 import { OrnamentBlock, OrnamentInline } from "../../extensions/ornamentNode";
 import { ProofreadHighlight } from "../../extensions/ProofreadHighlight";
@@ -34,6 +35,8 @@ export function createEditorExtensions({ withViews = true }: { withViews?: boole
     }),
     // Links open in the system browser (the editor's click handler), never inside the window.
     ManuscriptLink.configure({ linkOnPaste: true, openOnClick: false }),
+    // Its plug-in runs just before the link's (its autolink), where the link's paste rule ran.
+    PasteRulesByChange,
     Placeholder.configure({ placeholder: PLACEHOLDER_TEXT }),
     TypographyRules,
     // No alignment keys: their Mod+Shift letters are the window's (Export, Rewrite, Line Edit).

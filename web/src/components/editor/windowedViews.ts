@@ -811,7 +811,8 @@ function warmUpTyping(view: EditorView): void {
       const from = $head.depth > 0 ? $head.before(1) : $head.pos;
       if (index + 1 >= state.doc.childCount) return;
       const to = from + state.doc.child(index).nodeSize + state.doc.child(index + 1).nodeSize;
-      state.apply(state.tr.replaceSelection(state.doc.slice(from + 1, to - 1)));
+      // As a paste from another program, so that the paste rules run too.
+      state.apply(state.tr.replaceSelection(state.doc.slice(from + 1, to - 1)).setMeta("uiEvent", "paste"));
     },
     () => {
       const { head } = view.state.selection;
