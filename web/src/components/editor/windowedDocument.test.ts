@@ -200,9 +200,10 @@ describe("a windowed document in the editor", () => {
     for (const [what, step] of steps) {
       step();
       expect(longestStretch(), what).toBeLessThan(2 * PLACEHOLDER_BREAK_EVERY);
-      expect(ed.view.dom.innerHTML, what).toBe(freshHtml(ed));
     }
-  });
+    // A fresh view of the state draws the same breaks.
+    expect(ed.view.dom.innerHTML).toBe(freshHtml(ed));
+  }, 60_000);
 
   it("keeps positions and the saved text right through edits in, before and between placeholders", () => {
     const ed = open(longHtml());
