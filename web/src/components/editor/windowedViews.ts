@@ -33,10 +33,11 @@ const drawnCounts = new WeakMap<EditorView, number>();
 /**
  * One block in this many drawn as placeholders is drawn as a block instead of an inline block, so
  * that a run of them is cut into stretches of line boxes: a change of one placeholder (its height,
- * its turn into text) lays out its own stretch, where a run of thousands was laid out whole. Which
+ * its turn into text) lays out its own stretch, where a run of thousands was laid out whole. Each
+ * break is a block more that every key's layout goes over (one in 64 cost a letter 1–2 ms). Which
  * ones is kept per block, so that every view of a state draws the same.
  */
-export const PLACEHOLDER_BREAK_EVERY = 64;
+export const PLACEHOLDER_BREAK_EVERY = 512;
 const breaks = new WeakMap<PMNode, boolean>();
 let placeholdersSeen = 0;
 function isBreak(node: PMNode): boolean {
