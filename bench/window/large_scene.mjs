@@ -10,6 +10,7 @@
 // the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
 // BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
 // (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
+// BENCH_FRAME=1 also tells what a change inside a run of placeholders costs the page (`FRAME_SCRIPT`).
 // BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
 // Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
 // tells its growth of the document); the figures of those keys are also given on their own, and the
@@ -230,6 +231,36 @@ function firstKeysReport(keys, prof, tasks) {
     .map(([n, s0, d]) => `${n} ${(s0 - first).toFixed(0)}+${d.toFixed(0)}`);
   return `before the first key: ${before.join(', ') || 'nothing timed'}\n` + keys.map((k, i) => `first key ${i}: handled ${at(k, k.handled)} flush ${at(k, k.flush?.[0])}–${at(k, k.flush?.[1])} dispatch ${at(k, k.dispatch?.[0])}–${at(k, k.dispatch?.[1])} input ${at(k, k.input)} frame ${at(k, k.frame)} after ${at(k, k.after)}`).join('\n');
 }
+
+// BENCH_FRAME=1: a placeholder a quarter into the scene made a pixel taller and back, five times:
+// the layout the change forces (a read of the page's height) and the frame it is made in (from the
+// frame's callback to the task after it: the page's style, layout and paint), medians in ms.
+const FRAME_SCRIPT = `
+  const [done] = arguments;
+  (async () => {
+    const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
+    const placeholders = [...dom.children].filter((c) => c.hasAttribute('data-window-placeholder'));
+    const far = placeholders[placeholders.length >> 2];
+    if (!far) return done(null);
+    const base = far.style.height;
+    const grow = () => { far.style.height = (parseFloat(base) + 1) + 'px'; };
+    const back = () => { far.style.height = base; document.body.offsetHeight; };
+    const median = (a) => a.sort((x, y) => x - y)[a.length >> 1];
+    const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+    const layouts = [], frames = [];
+    for (let i = 0; i < 5; i++) {
+      await nextFrame();
+      grow();
+      const t = performance.now();
+      document.body.offsetHeight;
+      layouts.push(performance.now() - t);
+      back();
+      await nextFrame();
+      frames.push(await new Promise((r) => requestAnimationFrame(() => { grow(); const t0 = performance.now(); setTimeout(() => r(performance.now() - t0), 0); })));
+      back();
+    }
+    done({ layout: median(layouts), frame: median(frames) });
+  })();`;
 
 /** BENCH_FIND=term: the find panel open on `term` while typing, its marks in the scene. */
 async function openFind(app, term) {
@@ -556,6 +587,10 @@ for (let run = 1; run <= RUNS; run++) {
          new MutationObserver(() => window.__changes.push([performance.timeOrigin + performance.now(), ed.state.doc.content.size])).observe(dom, { childList: true, subtree: true, characterData: true });`,
         [],
       );
+      if (process.env.BENCH_FRAME === '1') {
+        const cost = await app.run(FRAME_SCRIPT);
+        console.log(`run ${run}, ${mb} MB scene: ` + (cost ? `a far placeholder's change costs layout ${cost.layout.toFixed(1)} ms, frame ${cost.frame.toFixed(1)} ms` : 'no placeholders'));
+      }
       if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(TASKS_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(FIRST_KEYS_SCRIPT, []);

@@ -15,7 +15,7 @@ import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
-import { PLACEHOLDER, WINDOWED, pageBlocks, planBlocks, planCounts } from "./windowedViews";
+import { PLACEHOLDER, PLACEHOLDER_BREAK, PLACEHOLDER_BREAK_EVERY, WINDOWED, pageBlocks, planBlocks, planCounts } from "./windowedViews";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -166,6 +166,45 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.dom.children[30]!.hasAttribute(PLACEHOLDER)).toBe(true);
     expect(ed.view.dom.children[2005]!.textContent).toBe("Paragraph 2005 of the long scene, and a word more.");
   });
+
+  it("cuts every run of placeholders into short stretches of inline ones, through turns and edits", () => {
+    const ed = open(longHtml());
+    // The longest stretch of inline placeholders between two blocks of the page's layout.
+    const longestStretch = () => {
+      let longest = 0;
+      let stretch = 0;
+      for (const child of Array.from(ed.view.dom.children)) {
+        const inline = child.hasAttribute(PLACEHOLDER) && !child.hasAttribute(PLACEHOLDER_BREAK);
+        stretch = inline ? stretch + 1 : 0;
+        longest = Math.max(longest, stretch);
+      }
+      return longest;
+    };
+    const breaks = () => ed.view.dom.querySelectorAll(`[${PLACEHOLDER_BREAK}]`);
+    expect(longestStretch()).toBeLessThan(PLACEHOLDER_BREAK_EVERY);
+    expect(breaks().length).toBeGreaterThanOrEqual(Math.floor((BLOCKS - INITIAL_BLOCKS) / PLACEHOLDER_BREAK_EVERY));
+    // Only placeholders are breaks.
+    for (const brk of Array.from(breaks())) expect(brk.hasAttribute(PLACEHOLDER)).toBe(true);
+    const steps: [string, () => void][] = [
+      ["a new viewport", () => ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2100) } }))],
+      ["the first blocks shown again", () => ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: 0, to: startOf(ed, 60) } }))],
+      ["a letter typed into a far placeholder", () => ed.view.dispatch(ed.state.tr.insertText("q", startOf(ed, 3000) + 2))],
+      ["the caret far away and back", () => {
+        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 4000) + 3)));
+        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, 1)));
+      }],
+      ["paragraphs pasted far away", () => {
+        const pasted = Fragment.from(range(0, 199).map((i) => ed.schema.nodes.paragraph!.create(null, ed.schema.text(`Pasted ${i}.`))));
+        ed.view.dispatch(ed.state.tr.insert(startOf(ed, 3500), pasted));
+      }],
+    ];
+    for (const [what, step] of steps) {
+      step();
+      expect(longestStretch(), what).toBeLessThan(2 * PLACEHOLDER_BREAK_EVERY);
+    }
+    // A fresh view of the state draws the same breaks.
+    expect(ed.view.dom.innerHTML).toBe(freshHtml(ed));
+  }, 60_000);
 
   it("keeps positions and the saved text right through edits in, before and between placeholders", () => {
     const ed = open(longHtml());

@@ -31,6 +31,25 @@ function isBlockStart(doc: PMNode, pos: number): boolean {
 // How many top-level blocks each view has drawn with their text.
 const drawnCounts = new WeakMap<EditorView, number>();
 
+/**
+ * One block in this many drawn as placeholders is drawn as a block instead of an inline block, so
+ * that a run of them is cut into stretches of line boxes: a change of one placeholder (its height,
+ * its turn into text) lays out its own stretch, where a run of thousands was laid out whole. Each
+ * break is a block more that every key's layout goes over (one in 64 cost a letter 1–2 ms). Which
+ * ones is kept per block, so that every view of a state draws the same.
+ */
+export const PLACEHOLDER_BREAK_EVERY = 512;
+const breaks = new WeakMap<PMNode, boolean>();
+let placeholdersSeen = 0;
+function isBreak(node: PMNode): boolean {
+  let brk = breaks.get(node);
+  if (brk === undefined) {
+    placeholdersSeen = (placeholdersSeen + 1) % PLACEHOLDER_BREAK_EVERY;
+    breaks.set(node, (brk = placeholdersSeen === 0));
+  }
+  return brk;
+}
+
 class BlockView implements NodeView {
   dom: HTMLElement;
   contentDOM: HTMLElement | null = null;
@@ -51,12 +70,16 @@ class BlockView implements NodeView {
     }
     this.dom.setAttribute("contenteditable", "false");
     this.dom.setAttribute(PLACEHOLDER, "");
+    if (isBreak(node)) this.dom.setAttribute(PLACEHOLDER_BREAK, "");
     this.dom.style.height = `${Math.round(heightsOf(view).heightOf(node))}px`;
   }
 
   update(node: PMNode): boolean {
     if (node.type !== this.node.type || !node.sameMarkup(this.node) || isShownIn(this.view.state, node) !== this.shown) return false;
-    if (!this.shown && node !== this.node) this.dom.style.height = `${Math.round(heightsOf(this.view).heightOf(node))}px`;
+    if (!this.shown && node !== this.node) {
+      this.dom.style.height = `${Math.round(heightsOf(this.view).heightOf(node))}px`;
+      this.dom.toggleAttribute(PLACEHOLDER_BREAK, isBreak(node));
+    }
     this.node = node;
     return true;
   }
@@ -73,6 +96,8 @@ class BlockView implements NodeView {
 }
 
 export const PLACEHOLDER = "data-window-placeholder";
+/** On the placeholders drawn as blocks, which end a run's line boxes. */
+export const PLACEHOLDER_BREAK = "data-window-break";
 /** On the editor's element while its document is windowed. */
 export const WINDOWED = "data-windowed";
 
