@@ -234,6 +234,25 @@ def noted_table_in_cell(n):
     return PAGE + "#table(columns: (auto, 1fr), [Side], [" + noted_two_column_table(n) + "])\n"
 
 
+def noted_lists_eight_deep(n):
+    # Lists nested eight deep, bullets and numbers in turn, n items in all, each with a note;
+    # each level's next one in its last item: most of the stress documents over their budget
+    # under 100 pages are lists nested so.
+    per = n // 8
+    count = [0]
+
+    def level(d, indent):
+        out = ""
+        for i in range(per):
+            count[0] += 1
+            out += f"{indent}{'-+'[d % 2]} {words(count[0] * 20, 12)}#footnote[Note {count[0]:06d}.]\n"
+            if d < 7 and i == per - 1:
+                out += level(d + 1, indent + "  ")
+        return out
+
+    return PAGE + level(0, "")
+
+
 def noted_table_in_rowspan_cell(n):
     # The same table in a cell spanning two rows, under a noted repeated header. The header's
     # second cell is short: with a wider one, the rows' first cells take three lines instead of
@@ -277,6 +296,7 @@ SHAPES = {
     "noted_list_in_rowspan_cell": (noted_list_in_rowspan_cell, [100, 200, 400]),
     "noted_table_in_cell": (noted_table_in_cell, [200, 400, 800]),
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
+    "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
 }
 
 
