@@ -10,7 +10,8 @@
 // the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
 // BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
 // (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
-// BENCH_FRAME=1 also tells what a change inside a run of placeholders costs the page (`FRAME_SCRIPT`).
+// BENCH_FRAME=1 also tells what the page's frames cost: a change inside a run of placeholders, a
+// repaint, a letter's layout and paint (`FRAME_SCRIPT`), and each key's parts (`KEY_PARTS_SCRIPT`).
 // BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
 // Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
 // tells its growth of the document); the figures of those keys are also given on their own, and the
@@ -232,35 +233,117 @@ function firstKeysReport(keys, prof, tasks) {
   return `before the first key: ${before.join(', ') || 'nothing timed'}\n` + keys.map((k, i) => `first key ${i}: handled ${at(k, k.handled)} flush ${at(k, k.flush?.[0])}–${at(k, k.flush?.[1])} dispatch ${at(k, k.dispatch?.[0])}–${at(k, k.dispatch?.[1])} input ${at(k, k.input)} frame ${at(k, k.frame)} after ${at(k, k.after)}`).join('\n');
 }
 
-// BENCH_FRAME=1: a placeholder a quarter into the scene made a pixel taller and back, five times:
-// the layout the change forces (a read of the page's height) and the frame it is made in (from the
-// frame's callback to the task after it: the page's style, layout and paint), medians in ms.
+// BENCH_FRAME=1: what the page's frames cost in the scene, medians in ms. A placeholder a quarter
+// into the scene made a pixel taller and back: the layout the change forces (a read of the page's
+// height) and the frame it is made in (from the frame's callback to the task after it: the page's
+// style, layout and paint). Then the paint alone: a nearly clear box laid over the editor (outside
+// its document, so that the editor's observer does not read it as an edit) that changes its shade,
+// over a paragraph in view and over the whole view. And a letter put into the text of a paragraph
+// in view and of one drawn off the view (the editor's observer paused meanwhile): its frame, and
+// the same frame's layout apart from the rest (the paint). Each is done and undone nine times; the
+// editor's height, its scroll and a paragraph's place are read before and after and must be alike.
 const FRAME_SCRIPT = `
   const [done] = arguments;
   (async () => {
     const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
-    const placeholders = [...dom.children].filter((c) => c.hasAttribute('data-window-placeholder'));
-    const far = placeholders[placeholders.length >> 2];
-    if (!far) return done(null);
-    const base = far.style.height;
-    const grow = () => { far.style.height = (parseFloat(base) + 1) + 'px'; };
-    const back = () => { far.style.height = base; document.body.offsetHeight; };
+    const view = dom.editor.view;
+    const scroller = document.querySelector('[data-editor-scroll]');
     const median = (a) => a.sort((x, y) => x - y)[a.length >> 1];
     const nextFrame = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-    const layouts = [], frames = [];
-    for (let i = 0; i < 5; i++) {
-      await nextFrame();
-      grow();
-      const t = performance.now();
-      document.body.offsetHeight;
-      layouts.push(performance.now() - t);
-      back();
-      await nextFrame();
-      frames.push(await new Promise((r) => requestAnimationFrame(() => { grow(); const t0 = performance.now(); setTimeout(() => r(performance.now() - t0), 0); })));
-      back();
+    // The frame a change made in a frame's callback costs, and the part of it a forced layout takes.
+    const frameOf = (change, split) => new Promise((r) => requestAnimationFrame(() => {
+      change();
+      const t0 = performance.now();
+      if (split) document.body.offsetHeight;
+      const t1 = performance.now();
+      setTimeout(() => r([performance.now() - t0, t1 - t0]), 0);
+    }));
+    const children = [...dom.children];
+    const placeholders = children.filter((c) => c.hasAttribute('data-window-placeholder'));
+    const far = placeholders[placeholders.length >> 2];
+    if (!far) return done(null);
+    const sr = scroller.getBoundingClientRect();
+    const drawn = children.filter((c) => !c.hasAttribute('data-window-placeholder') && c.textContent.length > 20);
+    const inView = drawn.find((c) => { const q = c.getBoundingClientRect(); return q.top >= sr.top && q.bottom <= sr.bottom; });
+    const offView = drawn.find((c) => { const q = c.getBoundingClientRect(); return q.bottom < sr.top || q.top > sr.bottom; });
+    const where = () => ({ height: dom.offsetHeight, scrollTop: scroller.scrollTop, top: inView?.getBoundingClientRect().top });
+    // The editor settled first: its height and scroll alike over half a second.
+    let before = where();
+    for (let i = 0; i < 20; i++) {
+      await new Promise((r) => setTimeout(r, 500));
+      const now = where();
+      if (JSON.stringify(now) === JSON.stringify(before)) break;
+      before = now;
     }
-    done({ layout: median(layouts), frame: median(frames) });
-  })();`;
+    const out = [];
+    const measure = async (name, make, undo, split) => {
+      const frames = [], layouts = [];
+      for (let i = 0; i < 9; i++) {
+        await nextFrame();
+        const [frame, layout] = await frameOf(make, split);
+        frames.push(frame); layouts.push(layout);
+        undo();
+        document.body.offsetHeight;
+      }
+      out.push(split ? { name, frame: median(frames), layout: median(layouts) } : { name, frame: median(frames) });
+    };
+    // A far placeholder a pixel taller: its layout read apart, then its frame.
+    const base = far.style.height;
+    const grow = () => { far.style.height = (parseFloat(base) + 1) + 'px'; };
+    const back = () => { far.style.height = base; };
+    await measure('placeholder', grow, back, true);
+    // The paint of a box over a paragraph in view and over the whole view.
+    const host = dom.parentNode, hr = host.getBoundingClientRect();
+    for (const [name, box] of [['paragraph repaint', inView?.getBoundingClientRect()], ['view repaint', sr]]) {
+      if (!box) continue;
+      const cover = document.createElement('div');
+      cover.style.cssText = \`position: absolute; pointer-events: none; left: \${box.left - hr.left}px; top: \${box.top - hr.top}px; width: \${box.width}px; height: \${box.height}px; background: rgba(0, 0, 0, 0.01)\`;
+      host.append(cover);
+      await measure(name, () => { cover.style.background = 'rgba(0, 0, 0, 0.02)'; }, () => { cover.style.background = 'rgba(0, 0, 0, 0.01)'; }, false);
+      cover.remove();
+    }
+    // A letter in a paragraph's text, in view and off it.
+    view.domObserver.stop();
+    try {
+      for (const [name, block] of [['letter in view', inView], ['letter off the view', offView]]) {
+        const text = block && document.createTreeWalker(block, NodeFilter.SHOW_TEXT).nextNode();
+        if (text) await measure(name, () => text.insertData(1, 'q'), () => text.deleteData(1, 1), true);
+      }
+    } finally {
+      view.domObserver.start();
+    }
+    const after = where();
+    done({ costs: out, before, after });
+  })().catch((e) => done({ failure: String(e) }));`;
+
+// BENCH_FRAME=1, while typing: each key's way through WebKit and the editor, from the keydown's
+// first listener to the end of its last, to `beforeinput`, to the editor's read of the inserted
+// letter (WebKit's insertion and the `input` event), and that read with its dispatch.
+const KEY_PARTS_SCRIPT = `
+  const view = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  const keys = (window.__keyParts = []);
+  let key = null;
+  window.addEventListener('keydown', () => { keys.push((key = { keydown: performance.now() })); }, true);
+  window.addEventListener('keydown', () => { if (key) key.handled = performance.now(); });
+  window.addEventListener('beforeinput', () => { if (key) key.beforeinput = performance.now(); }, true);
+  const observer = view.domObserver;
+  const flush = observer.flush.bind(observer);
+  observer.flush = (...args) => {
+    const start = performance.now();
+    try { return flush(...args); } finally {
+      if (key && key.beforeinput !== undefined && key.read === undefined) key.read = [start, performance.now()];
+    }
+  };`;
+const KEY_PARTS_REPORT = `
+  const keys = window.__keyParts.filter((k) => k.handled !== undefined && k.beforeinput !== undefined && k.read);
+  const at = (a, f) => { a = a.sort((x, y) => x - y); return a[Math.min(a.length - 1, Math.floor(a.length * f))]; };
+  const part = (fn) => { const a = keys.map(fn); return [at(a, 0.5), at(a, 0.95), at(a, 1)]; };
+  return { n: keys.length, parts: [
+    ['keydown listeners', part((k) => k.handled - k.keydown)],
+    ['to beforeinput', part((k) => k.beforeinput - k.handled)],
+    ["WebKit's insertion", part((k) => k.read[0] - k.beforeinput)],
+    ["the editor's read and dispatch", part((k) => k.read[1] - k.read[0])],
+  ] };`;
 
 /** BENCH_FIND=term: the find panel open on `term` while typing, its marks in the scene. */
 async function openFind(app, term) {
@@ -589,7 +672,11 @@ for (let run = 1; run <= RUNS; run++) {
       );
       if (process.env.BENCH_FRAME === '1') {
         const cost = await app.run(FRAME_SCRIPT);
-        console.log(`run ${run}, ${mb} MB scene: ` + (cost ? `a far placeholder's change costs layout ${cost.layout.toFixed(1)} ms, frame ${cost.frame.toFixed(1)} ms` : 'no placeholders'));
+        if (cost?.failure) throw new Error(cost.failure);
+        const ms = (t) => t.toFixed(1);
+        console.log(`run ${run}, ${mb} MB scene: ` + (cost ? cost.costs.map((c) => `${c.name} frame ${ms(c.frame)}${c.layout === undefined ? '' : ` (layout ${ms(c.layout)})`} ms`).join(', ') : 'no placeholders'));
+        if (cost) assert.deepEqual(cost.after, cost.before, `the frames' changes leave the editor's height, scroll and paragraphs in place (${JSON.stringify(cost.before)}, ${JSON.stringify(cost.after)})`);
+        await app.client.executeScript(KEY_PARTS_SCRIPT, []);
       }
       if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(TASKS_SCRIPT, []);
@@ -653,6 +740,10 @@ for (let run = 1; run <= RUNS; run++) {
       assert.ok(latencies.every(Number.isFinite), `every key changed the document (${changes.length} changes for ${sent.length} keys; ${JSON.stringify(latencies.map((l) => Math.round(l)))})`);
       if (process.env.BENCH_VERBOSE) console.log(`latencies (ms): ${latencies.map((l) => Math.round(l)).join(' ')}`);
       if (process.env.BENCH_MISS) { const o = await app.client.executeScript('return performance.timeOrigin', []); const m = await app.client.executeScript('return window.__fastMiss ?? []', []); for (const e of m) console.log('miss', (e.t + o - sent[0]).toFixed(0), JSON.stringify(e)); }
+      if (process.env.BENCH_FRAME === '1') {
+        const { n, parts } = await app.client.executeScript(KEY_PARTS_REPORT, []);
+        console.log(`run ${run}, ${mb} MB scene, ${n} keys (p50 / p95 / max ms): ` + parts.map(([name, p]) => `${name} ${p.map((t) => t.toFixed(1)).join(' / ')}`).join('; '));
+      }
       const specials = sent.filter((_t, k) => special(k)).length;
       const typed = sent.length - specials + (pasted ? (specials + 1) * (pasted.text.match(/q/g) ?? []).length : 0);
       if (PROFILE) {
