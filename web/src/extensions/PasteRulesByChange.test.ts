@@ -3,6 +3,8 @@ import { Editor, type AnyExtension } from "@tiptap/core";
 import { undo } from "@tiptap/pm/history";
 import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
+import { createNotebookExtensions } from "../components/notebook/notebookExtensions";
+import { createReferenceNotebookExtensions, createReferenceSceneExtensions } from "../components/splitPane/referenceExtensions";
 import { WINDOWED_MIN_BLOCKS } from "../components/editor/windowedDocument";
 import { blocksRead } from "../test/blockReads";
 
@@ -25,8 +27,17 @@ afterEach(() => {
 });
 
 const manuscript = (): AnyExtension[] => createEditorExtensions({ withViews: false }).filter((e) => e.name !== "spellCheckHighlight");
-// The same set with the editor's own paste-rule plug-ins.
-const stock = (): AnyExtension[] => manuscript().filter((e) => e.name !== "pasteRulesByChange");
+// A set with the editor's own paste-rule plug-ins.
+const stockOf = (extensions: () => AnyExtension[]) => (): AnyExtension[] => extensions().filter((e) => e.name !== "pasteRulesByChange");
+const stock = stockOf(manuscript);
+
+// [editor, its extensions] of every editor of the program.
+const EDITORS: [string, () => AnyExtension[]][] = [
+  ["the manuscript", manuscript],
+  ["the notebook", () => createNotebookExtensions()],
+  ["the reference pane's scene", createReferenceSceneExtensions],
+  ["the reference pane's note", createReferenceNotebookExtensions],
+];
 
 function open(extensions: AnyExtension[], content: string): Editor {
   const editor = new Editor({ element: document.createElement("div"), extensions, content });
@@ -107,6 +118,28 @@ describe("the paste rules run over the pasted range", () => {
     }
     expect(html(theirs)).toBe(stockExpected ?? expected);
     expect(html(ours)).toBe(expected);
+  });
+
+  it.each(EDITORS)("in %s", (_editor, extensions) => {
+    // [the paste, the HTML after, the stock rules' HTML where it differs]
+    const PASTES: [string, string, string?][] = [
+      [
+        " https://example.org/page",
+        '<p>See <a href="https://example.org/page">https://example.org/page</a></p>',
+        '<p>See <a href="https://example.org/pag">https://example.org/pag</a>e</p>',
+      ],
+      [" **bold** and `code`", "<p>See <strong>bold</strong> and <code>code</code></p>"],
+    ];
+    for (const [pasted, expected, stockExpected] of PASTES) {
+      const ours = open(extensions(), "<p>See</p>");
+      const theirs = open(stockOf(extensions)(), "<p>See</p>");
+      for (const editor of [ours, theirs]) {
+        editor.commands.focus("end");
+        editor.view.pasteText(pasted);
+      }
+      expect(html(theirs), pasted).toBe(stockExpected ?? expected);
+      expect(html(ours), pasted).toBe(expected);
+    }
   });
 
   // A rule that matches reads more: its handler and the steps it makes walk the document.
