@@ -201,7 +201,7 @@ function dataTransfer(data: Record<string, string> = {}): DataTransfer {
 
 /** A drag event on `editor`'s page, at the document's position `pos` (jsdom lays nothing out). */
 function dragEvent(editor: Editor, type: string, pos: number, data: DataTransfer, modifiers: { ctrlKey?: boolean } = {}): void {
-  editor.view.posAtCoords = () => ({ pos, inside: -1 });
+  editor.view.posAtCoords = () => ({ pos, inside: -1, affinity: 1 });
   const event = new Event(type, { bubbles: true, cancelable: true });
   Object.defineProperties(event, { dataTransfer: { value: data }, ctrlKey: { value: !!modifiers.ctrlKey }, clientX: { value: 0 }, clientY: { value: 0 } });
   editor.view.dom.dispatchEvent(event);
