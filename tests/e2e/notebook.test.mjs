@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { dragBetween, launch, launchWithProject, makeSandbox, middleOf, pointerClick, writeChapterProject } from './lib/app.mjs';
-import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { copyFromOutside, pressKeys, typeKeys } from './lib/keys.mjs';
 import { solidPng } from './lib/png.mjs';
 
 let app;
@@ -234,12 +234,8 @@ test('text from another program pasted into a note with real Ctrl+C and Ctrl+V: 
 
   // Plain text on the clipboard, copied from a field outside the editor, that ends as the note does.
   const OUTSIDE = ' with **care** at https://example.org/see';
-  await app.client.executeScript(`const t = document.createElement('textarea'); t.id = 'outside-copy'; t.value = ${JSON.stringify(OUTSIDE)};
-    document.body.append(t); t.addEventListener('copy', () => { window.__outsideCopied = true; }, { once: true }); t.focus(); t.select();`, []);
-  await app.waitFor(`return document.activeElement?.id === 'outside-copy'`);
-  pressKeys(app, 'ctrl+c');
-  await app.waitFor('return window.__outsideCopied === true');
-  await app.waitFor(`document.getElementById('outside-copy').remove(); const ed = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').editor;
+  await copyFromOutside(app, OUTSIDE);
+  await app.waitFor(`const ed = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').editor;
     ed.commands.focus('end'); return ed.state.selection.from === ed.state.doc.content.size - 1 && !!document.activeElement?.closest('[data-testid=notebook-item-editor] .ProseMirror')`);
   pressKeys(app, 'ctrl+v');
   await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent === 'tides see with care at https://example.org/see'`);

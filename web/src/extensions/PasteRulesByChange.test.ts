@@ -10,14 +10,24 @@ import { blocksRead } from "../test/blockReads";
 
 // jsdom has no clipboard events; the view's paste makes one.
 (globalThis as { ClipboardEvent?: unknown }).ClipboardEvent ??= class extends Event {};
-// Nor a clipboard's data, which an insertion that asks for the rules makes.
+// Nor a clipboard's or a drag's data, which an insertion that asks for the rules makes and a drag
+// carries, as ProseMirror reads and writes it.
 (globalThis as { DataTransfer?: unknown }).DataTransfer ??= class {
   private readonly data = new Map<string, string>();
+  readonly files = [];
+  effectAllowed = "none";
+  dropEffect = "none";
   setData(type: string, value: string) {
     this.data.set(type, value);
   }
   getData(type: string) {
     return this.data.get(type) ?? "";
+  }
+  clearData() {
+    this.data.clear();
+  }
+  get types() {
+    return [...this.data.keys()];
   }
 };
 
@@ -183,20 +193,11 @@ describe("the paste rules run over the pasted range", () => {
   });
 });
 
-/** A drag's data as ProseMirror reads and writes it. */
+/** A drag's data holding `data`. */
 function dataTransfer(data: Record<string, string> = {}): DataTransfer {
-  const held = new Map(Object.entries(data));
-  return {
-    getData: (type: string) => held.get(type) ?? "",
-    setData: (type: string, value: string) => void held.set(type, value),
-    clearData: () => held.clear(),
-    get types() {
-      return [...held.keys()];
-    },
-    files: [],
-    effectAllowed: "none",
-    dropEffect: "none",
-  } as unknown as DataTransfer;
+  const transfer = new DataTransfer();
+  for (const [type, value] of Object.entries(data)) transfer.setData(type, value);
+  return transfer;
 }
 
 /** A drag event on `editor`'s page, at the document's position `pos` (jsdom lays nothing out). */
