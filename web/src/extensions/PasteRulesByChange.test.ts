@@ -300,4 +300,17 @@ describe("the paste rules of a drop", () => {
     expect(results[1]).toEqual(stockExpected ?? [expected, sourceExpected]);
     expect(results[0]).toEqual([expected, sourceExpected]);
   });
+
+  it.each(EDITORS)("text dragged from %s to any editor is moved there, its URL linked whole", (_from, sourceExtensions) => {
+    vi.useFakeTimers();
+    const content = "<p>Take| https://example.org/page| now</p>";
+    for (const [to, targetExtensions] of EDITORS) {
+      const source = open(sourceExtensions(), content);
+      const target = open(targetExtensions(), "<p>See</p>");
+      place(source, content);
+      drag(source, target, end(target));
+      vi.runAllTimers();
+      expect([html(target), html(source)], to).toEqual(['<p>See <a href="https://example.org/page">https://example.org/page</a></p>', "<p>Take now</p>"]);
+    }
+  });
 });
