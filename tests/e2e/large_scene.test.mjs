@@ -13,7 +13,7 @@ import { appendFileSync, readFileSync, statSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
 import { caretAtEnd, launch, makeSandbox, menu, saveFromMenu, writeChapterProject } from './lib/app.mjs';
-import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { copyFromOutside, pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
 after(async () => { await app?.close(); });
@@ -292,12 +292,8 @@ test('in a 5 MB scene Enter, Backspace at a paragraph\'s start, a paste of two p
   // Text from another program (plain text on the clipboard, copied from a field outside the
   // editor) pasted at the end of a paragraph that ends as it does: its bold and its whole URL marked.
   const OUTSIDE = ' with **care** at https://example.org/see';
-  await app.client.executeScript(`const t = document.createElement('textarea'); t.id = 'outside-copy'; t.value = ${JSON.stringify(OUTSIDE)};
-    document.body.append(t); t.addEventListener('copy', () => { window.__outsideCopied = true; }, { once: true }); t.focus(); t.select();`, []);
-  await app.waitFor(`return document.activeElement?.id === 'outside-copy'`);
-  pressKeys(app, 'ctrl+c');
-  await app.waitFor('return window.__outsideCopied === true');
-  await app.waitFor(`document.getElementById('outside-copy').remove(); const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
+  await copyFromOutside(app, OUTSIDE);
+  await app.waitFor(`const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
     for (let i = 0; i <= ${at + 3}; i++) pos += ed.state.doc.child(i).nodeSize;
     ed.commands.setTextSelection(pos - 1); ed.commands.focus(null, { scrollIntoView: true }); return ed.state.selection.from === pos - 1`);
   typeKeys(app, ' see');

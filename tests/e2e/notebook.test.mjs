@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { appendFileSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { dragBetween, launch, launchWithProject, makeSandbox, middleOf, pointerClick, writeChapterProject } from './lib/app.mjs';
-import { pressKeys, typeKeys } from './lib/keys.mjs';
+import { copyFromOutside, pressKeys, typeKeys } from './lib/keys.mjs';
 import { solidPng } from './lib/png.mjs';
 
 let app;
@@ -219,4 +219,35 @@ test('an image inserted from the toolbar is copied into assets/images and shown 
   await app.waitFor(`return !document.querySelector('.ornament-insert-overlay') && /data-ornament-id="[^"]+"/.test(window.__proselane.notebook.getState().items[0].content)`);
   const block = await app.client.executeScript(`const d = document.createElement('div'); d.innerHTML = window.__proselane.notebook.getState().items[0].content; const b = d.querySelector('[data-ornament-id]'); return { size: b.dataset.ornamentSize, tag: b.tagName }`, []);
   assert.deepEqual(block, { size: '1', tag: 'DIV' }, `the ornament ${chosen} as a block`);
+});
+
+test('text from another program pasted into a note with real Ctrl+C and Ctrl+V: its bold and its whole URL marked, and so in its file', async () => {
+  await app?.close();
+  let dir;
+  ({ app, dir } = await launchWithProject('notebook-paste', 'tides', (d) => writeChapterProject(d, { id: 'p-tides-5', title: 'Tides', chapter: { id: 'c1', dir: 'ch1', title: 'Low Water' }, scenes: [['s1', '001--scene.md', 'Ebb', 'The water went out.']] })));
+  await app.clickButton('Notebook');
+  await app.clickButton('New Note');
+  await pointerClick(app, `document.querySelector('[data-testid=notebook-item-editor] .ProseMirror')`);
+  await app.waitFor(`return !!document.activeElement?.closest('[data-testid=notebook-item-editor] .ProseMirror')`);
+  typeKeys(app, 'tides see');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent === 'tides see'`);
+
+  // Plain text on the clipboard, copied from a field outside the editor, that ends as the note does.
+  const OUTSIDE = ' with **care** at https://example.org/see';
+  await copyFromOutside(app, OUTSIDE);
+  await app.waitFor(`const ed = document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').editor;
+    ed.commands.focus('end'); return ed.state.selection.from === ed.state.doc.content.size - 1 && !!document.activeElement?.closest('[data-testid=notebook-item-editor] .ProseMirror')`);
+  pressKeys(app, 'ctrl+v');
+  await app.waitFor(`return document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').textContent === 'tides see with care at https://example.org/see'`);
+  const marks = await app.client.executeScript(`const out = [];
+    document.querySelector('[data-testid=notebook-item-editor] .ProseMirror').editor.state.doc.descendants((n) => { for (const m of n.marks) out.push([n.text, m.type.name, m.attrs.href ?? null]); }); return out;`, []);
+  assert.deepEqual(marks, [['care', 'bold', null], ['https://example.org/see', 'link', 'https://example.org/see']]);
+
+  // Autosave writes the note into knowledge/notebook.
+  await app.waitFor(`const n = window.__proselane.notebook.getState(); return n.items.length === 1 && n.items[0].content.includes('care') && n.dirtyItemIds.size === 0 && !window.__proselane.persistence.getState().isSaving`, 120000);
+  const notes = path.join(dir, 'knowledge', 'notebook');
+  const files = readdirSync(notes);
+  assert.equal(files.length, 1);
+  const { content } = JSON.parse(readFileSync(path.join(notes, files[0]), 'utf8'));
+  assert.equal(content.replace(/ style="text-align: left;"/g, ''), '<p>tides see with <strong>care</strong> at <a target="_blank" rel="noopener noreferrer nofollow" href="https://example.org/see">https://example.org/see</a></p>');
 });

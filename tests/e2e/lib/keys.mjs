@@ -56,3 +56,14 @@ export async function mouseClickAt(app, x, y) {
   const top = height - inner[0] * inner[1];
   xdotool(['mousemove', '--window', id, String(Math.round(x * inner[1])), String(Math.round(top + y * inner[1])), 'click', '1']);
 }
+
+// Copies `text` with a real Ctrl+C from a field outside the editors, as plain text on the
+// clipboard the way another program leaves it; the field is gone afterwards.
+export async function copyFromOutside(app, text) {
+  await app.client.executeScript(`window.__outsideCopied = false; const t = document.createElement('textarea'); t.id = 'outside-copy'; t.value = ${JSON.stringify(text)};
+    document.body.append(t); t.addEventListener('copy', () => { window.__outsideCopied = true; }, { once: true }); t.focus(); t.select();`, []);
+  await app.waitFor(`return document.activeElement?.id === 'outside-copy'`);
+  pressKeys(app, 'ctrl+c');
+  await app.waitFor('return window.__outsideCopied === true');
+  await app.client.executeScript(`document.getElementById('outside-copy').remove()`, []);
+}

@@ -18,7 +18,7 @@ import {
   sortExtensions,
 } from "@tiptap/core";
 import { Fragment, type Node as PMNode } from "@tiptap/pm/model";
-import { type EditorState, Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
+import { type EditorState, type NodeSelection, Plugin, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { BlockStretch, type BlockCursor, selectionBlock } from "./blockStretch";
 
 /** The rules' matches in `text`, as the editor's own paste rules make them. */
@@ -123,6 +123,9 @@ function pasteRulesOf(editor: Editor, enabled: EnableRules): PasteRule[] {
 // Set while text dragged from one editor is dropped in another, which then deletes it.
 let dragFromOtherEditor: Editor | null = null;
 
+/** What a view drags (the view's own record, which it keeps until a while after the drag). */
+const draggingOf = (editor: Editor) => (editor.view as unknown as { dragging: { move: boolean; node?: NodeSelection } | null }).dragging;
+
 const newPasteEvent = () => (typeof ClipboardEvent !== "undefined" ? new ClipboardEvent("paste") : null);
 function newDropEvent(): DragEvent | null {
   try {
@@ -159,6 +162,9 @@ export const PasteRulesByChange = Extension.create<unknown, { enabled: EnableRul
     let dragSource: Element | null = null;
     let pastedFromEditor = false;
     let droppedFromEditor = false;
+    // The range a drop from another editor moves, deleted there once the drop went in here.
+    let moved: { source: Editor; from: number; to: number } | null = null;
+    let dropTaken = false;
     let pasteEvent = newPasteEvent();
     let dropEvent = newDropEvent();
     editor.on("destroy", () => {
@@ -175,6 +181,7 @@ export const PasteRulesByChange = Extension.create<unknown, { enabled: EnableRul
           };
           const dragend = () => {
             dragFromOtherEditor = null;
+            dragSource = null;
           };
           window.addEventListener("dragstart", dragstart);
           window.addEventListener("dragend", dragend);
@@ -191,14 +198,20 @@ export const PasteRulesByChange = Extension.create<unknown, { enabled: EnableRul
               droppedFromEditor = dragSource === view.dom.parentElement;
               dropEvent = event;
               const source = dragFromOtherEditor;
-              if (!droppedFromEditor && source?.isEditable) {
-                // After the drop's own transaction.
-                setTimeout(() => {
-                  if (source.isDestroyed) return;
-                  const { from, to } = source.state.selection;
-                  source.commands.deleteRange({ from, to });
-                }, 10);
-              }
+              const dragging = source && draggingOf(source);
+              // A copy (the drag's modifier held) leaves the text where it was.
+              if (droppedFromEditor || !source?.isEditable || dragging?.move === false) return false;
+              const { from, to } = dragging?.node ?? source.state.selection;
+              moved = { source, from, to };
+              dropTaken = false;
+              // After the drop's own transaction, and only when it put the text here (not in an
+              // editor that cannot be edited, nor when the drop was refused).
+              setTimeout(() => {
+                const move = moved;
+                moved = null;
+                if (!move || !dropTaken || move.source.isDestroyed) return;
+                move.source.commands.deleteRange({ from: move.from, to: Math.min(move.to, move.source.state.doc.content.size) });
+              }, 10);
               return false;
             },
             paste: (_view, event) => {
@@ -213,14 +226,17 @@ export const PasteRulesByChange = Extension.create<unknown, { enabled: EnableRul
           const simulated = first.getMeta("applyPasteRules") as { from: number; text: string | PMNode | Fragment } | undefined;
           const pasted = first.getMeta("uiEvent") === "paste" && !pastedFromEditor;
           const dropped = first.getMeta("uiEvent") === "drop" && !droppedFromEditor;
+          if (dropped) dropTaken = true;
           if (!pasted && !dropped && !simulated) return;
 
           let range: Range | null;
           let event = pasteEvent;
           if (simulated) {
-            // The range and clipboard an insertion that asks for the rules names.
+            // The range and clipboard an insertion that asks for the rules names, the range no longer
+            // than what its steps inserted (its markup's length is more than its text's).
             const text = typeof simulated.text === "string" ? simulated.text : getHTMLFromFragment(Fragment.from(simulated.text), state.schema);
-            range = { from: simulated.from, to: simulated.from + text.length };
+            const inserted = changedRange(transactions);
+            range = { from: simulated.from, to: Math.min(simulated.from + text.length, inserted?.to ?? Infinity) };
             event = new ClipboardEvent("paste", { clipboardData: new DataTransfer() });
             event.clipboardData?.setData("text/html", text);
           } else {

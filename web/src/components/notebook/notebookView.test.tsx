@@ -1,9 +1,11 @@
+import type { Editor } from "@tiptap/core";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { useLayoutEffect } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../../stores/editorStore";
 import { useNotebookStore } from "../../stores/notebookStore";
 import NotebookView, { ALL_NOTES_DROP, FOLDER_DROP, ITEM_DRAG, endDrag } from "./NotebookView";
+import { NotebookItemEditor } from "./NotebookItemEditor";
 
 const nb = () => useNotebookStore.getState();
 const rows = () => screen.queryAllByTestId("notebook-item-row").map((r) => r.querySelector(".notebook-item-title")!.textContent);
@@ -153,5 +155,19 @@ describe("the notebook view", () => {
     fireEvent.change(again, { target: { value: "  " } });
     fireEvent.blur(again);
     expect(nb().folders.map((f) => f.name)).toEqual(["Places"]);
+  });
+});
+
+describe("the note's editor", () => {
+  it("a URL pasted from another program after a word it ends as is stored linked whole", () => {
+    const id = note("Links", null, { content: "<p>See</p>" });
+    nb().setActiveItem(id);
+    const { container } = render(<NotebookItemEditor />);
+    const editor = (container.querySelector(".notebook-document") as HTMLElement & { editor: Editor }).editor;
+    act(() => {
+      editor.commands.focus("end");
+      editor.view.pasteText(" https://example.org/page");
+    });
+    expect(nb().items.find((i) => i.id === id)!.content).toMatch(/<p[^>]*>See <a [^>]*href="https:\/\/example.org\/page"[^>]*>https:\/\/example.org\/page<\/a><\/p>/);
   });
 });

@@ -83,6 +83,18 @@ describe("reference scene editor", () => {
     expect(content("b")).toContain("Edited ");
   });
 
+  it("a URL pasted in the pane from another program after a word it ends as is stored linked whole", () => {
+    act(() => split().openSplitPane({ type: REF_TYPE.SCENE, id: "b" }, { editable: true }));
+    const { container } = mount();
+    act(() => {
+      const editor = paneEditor(container);
+      editor.commands.focus("end");
+      editor.view.pasteText(" https://example.org/context");
+    });
+    act(() => e().setActiveScene("b"));
+    expect(content("b")).toMatch(/<p[^>]*>Reference text <a [^>]*href="https:\/\/example.org\/context"[^>]*>https:\/\/example.org\/context<\/a><\/p>/);
+  });
+
   it("stores a pending edit when another target is chosen, which turns editing off", () => {
     act(() => split().openSplitPane({ type: REF_TYPE.SCENE, id: "b" }, { editable: true }));
     const { container } = mount();

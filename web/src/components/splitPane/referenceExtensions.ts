@@ -9,6 +9,7 @@ import StarterKit from "@tiptap/starter-kit";
 import { CommentMark } from "../../extensions/CommentMark";
 import { FontFamilyMark } from "../../extensions/FontFamilyMark";
 import { OrnamentBlockWithView, OrnamentInlineWithView } from "../../extensions/OrnamentNodeView";
+import { PasteRulesByChange } from "../../extensions/PasteRulesByChange";
 import { ResizableImage } from "../../extensions/ResizableImage";
 import { TypographyRules } from "../../extensions/typography";
 import { countEditorWords } from "../../extensions/wordCount";
@@ -16,6 +17,8 @@ import { FontSizeMark } from "../notebook/fontSizeMark";
 
 const base = (): AnyExtension[] => [
   StarterKit.configure({ heading: { levels: [1, 2, 3] }, horizontalRule: false }),
+  // The marks' and the link's paste rules, run over the pasted range as in the manuscript.
+  PasteRulesByChange,
   TypographyRules,
   TextAlign.configure({ types: ["heading", "paragraph"], alignments: ["left", "center", "right"], defaultAlignment: "left" }),
 ];
