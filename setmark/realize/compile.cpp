@@ -178,6 +178,7 @@ CompileResult compile(const CompileEnvironment& env, const CompileSettings& sett
   CompileResult result;
   try {
     MemoryBudgetScope budget(settings.memory_budget);
+    MemoLastCompileScope last(settings.last_compile);
     TimedScope timing("compile");
     DiagnosticSink sink;
     result = compile_run(env, settings, sink);

@@ -543,6 +543,14 @@ void memo_evict(std::size_t max_age) {
   aged_caches_evict(max_age);
 }
 
+namespace {
+std::atomic<bool> g_last_compile{false};
+}  // namespace
+
+MemoLastCompileScope::MemoLastCompileScope(bool last) : before_(g_last_compile.exchange(last)) {}
+MemoLastCompileScope::~MemoLastCompileScope() { g_last_compile.store(before_); }
+bool memo_last_compile() { return g_last_compile.load(std::memory_order_relaxed); }
+
 MemoCallLists memo_call_lists() { return {call_lists().size(), call_lists().holders()}; }
 
 std::size_t memo_entry_count() {

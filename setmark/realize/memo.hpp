@@ -340,6 +340,20 @@ class MemoCacheBase {
 };
 // Evicts every cache by age; `compile` (compile.hpp) runs it after each compile.
 void memo_evict(std::size_t max_age);
+// While a compile that no later one follows runs (`CompileSettings::last_compile`): a layout's
+// entry whose introspector questions answer otherwise now is dropped when a lookup finds so,
+// as it could serve only the first pass of a later compile.
+class MemoLastCompileScope {
+ public:
+  explicit MemoLastCompileScope(bool last);
+  ~MemoLastCompileScope();
+  MemoLastCompileScope(const MemoLastCompileScope&) = delete;
+  MemoLastCompileScope& operator=(const MemoLastCompileScope&) = delete;
+
+ private:
+  bool before_;
+};
+bool memo_last_compile();
 // The number of stored entries of all caches.
 std::size_t memo_entry_count();
 // The distinct call lists that stored records share, and the records that hold them (for tests).
@@ -464,12 +478,13 @@ class MemoCache final : public MemoCacheBase {
   // Drops the entries stored under the key for which `drop(record, result)` holds.
   template <class Drop>
   void erase_where(u128 key, Drop&& drop) {
-    std::unique_lock guard(lock_);
-    auto it = map_.find(key);
-    if (it == map_.end()) return;
-    if (std::erase_if(it->second.entries, [&](const Entry& e) { return drop(*e.record, e.result); }) > 0)
-      entries_dropped(it->second);
-    if (it->second.entries.empty()) map_.erase(it);
+    erase_in(key, drop, false);
+  }
+  // The same for a key whose entries are few enough not to be indexed (dropping from many
+  // would index them all again, each time).
+  template <class Drop>
+  void erase_where_unindexed(u128 key, Drop&& drop) {
+    erase_in(key, drop, true);
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
@@ -522,6 +537,15 @@ class MemoCache final : public MemoCacheBase {
       slot.sets = 0;
     slot.index.reset();
     if (slot.entries.size() > kIndexedFrom) index_answers(slot);
+  }
+  template <class Drop>
+  void erase_in(u128 key, Drop& drop, bool unindexed_only) {
+    std::unique_lock guard(lock_);
+    auto it = map_.find(key);
+    if (it == map_.end() || (unindexed_only && it->second.index)) return;
+    if (std::erase_if(it->second.entries, [&](const Entry& e) { return drop(*e.record, e.result); }) > 0)
+      entries_dropped(it->second);
+    if (it->second.entries.empty()) map_.erase(it);
   }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;
