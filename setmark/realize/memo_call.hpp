@@ -129,7 +129,7 @@ class LayoutMemoCache {
     };
     // Entries whose questions answer otherwise, to drop in a compile no later one follows.
     std::vector<const QueryQuestions*> stale;
-    const bool last = memo_last_compile();
+    const bool last = introspector && memo_last_compile_pass() == introspector->inner().identity();
     auto questions_hold = [&](const Entry& e) {
       if (!e.questions) return true;
       if (!introspector) return false;
