@@ -112,6 +112,8 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
     engine.sink = &*pass_sink;
     engine.diagnostics = &*pass_sink;
     engine.route = Route{};
+    // The first pass's stale entries are a compile's before, which its later passes may find.
+    MemoLastCompileScope::pass_begins(n > 1 ? current->identity() : 0);
     auto laid_out = layouter(engine, content, styles);
     if (!laid_out) return std::unexpected(std::move(laid_out.error()));
     if (!laid_out->introspector) laid_out->introspector = empty;
@@ -178,6 +180,7 @@ CompileResult compile(const CompileEnvironment& env, const CompileSettings& sett
   CompileResult result;
   try {
     MemoryBudgetScope budget(settings.memory_budget);
+    MemoLastCompileScope last(settings.last_compile);
     TimedScope timing("compile");
     DiagnosticSink sink;
     result = compile_run(env, settings, sink);

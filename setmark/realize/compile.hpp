@@ -39,6 +39,9 @@ struct CompileSettings {
   std::size_t memory_budget = kDefaultMemoryBudget;
   bool layout = true;
   DocumentLayouter layouter = nullptr;  // null: page layout
+  // No later compile reads the caches this one leaves (the process ends after it): layouts
+  // that only a later compile's first pass would find are let go as the passes go on.
+  bool last_compile = false;
 };
 
 // An allocation that fails anyway, and a broken invariant, end the compile with one

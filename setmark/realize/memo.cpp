@@ -543,6 +543,21 @@ void memo_evict(std::size_t max_age) {
   aged_caches_evict(max_age);
 }
 
+namespace {
+std::atomic<bool> g_last_compile{false};
+std::atomic<std::uint64_t> g_last_compile_pass{0};
+}  // namespace
+
+MemoLastCompileScope::MemoLastCompileScope(bool last) : before_(g_last_compile.exchange(last)) {}
+MemoLastCompileScope::~MemoLastCompileScope() {
+  g_last_compile.store(before_);
+  g_last_compile_pass.store(0);
+}
+void MemoLastCompileScope::pass_begins(std::uint64_t introspector) {
+  g_last_compile_pass.store(g_last_compile.load() ? introspector : 0);
+}
+std::uint64_t memo_last_compile_pass() { return g_last_compile_pass.load(std::memory_order_relaxed); }
+
 MemoCallLists memo_call_lists() { return {call_lists().size(), call_lists().holders()}; }
 
 std::size_t memo_entry_count() {

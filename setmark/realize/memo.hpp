@@ -340,6 +340,23 @@ class MemoCacheBase {
 };
 // Evicts every cache by age; `compile` (compile.hpp) runs it after each compile.
 void memo_evict(std::size_t max_age);
+// While a compile that no later one follows runs (`CompileSettings::last_compile`): a layout's
+// entry whose introspector questions the pass's own introspector answers otherwise is dropped
+// when a lookup finds so, as it could serve only the first pass of a later compile.
+class MemoLastCompileScope {
+ public:
+  explicit MemoLastCompileScope(bool last);
+  ~MemoLastCompileScope();
+  MemoLastCompileScope(const MemoLastCompileScope&) = delete;
+  MemoLastCompileScope& operator=(const MemoLastCompileScope&) = delete;
+  // The identity of the introspector the pass that begins asks (`IntrospectorQueries`).
+  static void pass_begins(std::uint64_t introspector);
+
+ private:
+  bool before_;
+};
+// The identity of the pass's introspector while such a compile runs, else 0.
+std::uint64_t memo_last_compile_pass();
 // The number of stored entries of all caches.
 std::size_t memo_entry_count();
 // The distinct call lists that stored records share, and the records that hold them (for tests).
@@ -465,11 +482,14 @@ class MemoCache final : public MemoCacheBase {
   template <class Drop>
   void erase_where(u128 key, Drop&& drop) {
     std::unique_lock guard(lock_);
-    auto it = map_.find(key);
-    if (it == map_.end()) return;
-    if (std::erase_if(it->second.entries, [&](const Entry& e) { return drop(*e.record, e.result); }) > 0)
-      entries_dropped(it->second);
-    if (it->second.entries.empty()) map_.erase(it);
+    erase_in(key, [&](const Entry& e) { return drop(*e.record, e.result); }, false);
+  }
+  // The same for a key whose entries are few enough not to be indexed (dropping from many
+  // would index them all again, each time).
+  template <class Drop>
+  void erase_where_unindexed(u128 key, Drop&& drop) {
+    std::unique_lock guard(lock_);
+    erase_in(key, [&](const Entry& e) { return drop(*e.record, e.result); }, true);
   }
   void evict(std::size_t max_age) override {
     std::unique_lock guard(lock_);
@@ -522,6 +542,15 @@ class MemoCache final : public MemoCacheBase {
       slot.sets = 0;
     slot.index.reset();
     if (slot.entries.size() > kIndexedFrom) index_answers(slot);
+  }
+  // With the lock held.
+  template <class Drop>
+  void erase_in(u128 key, Drop&& drop, bool unindexed_only) {
+    auto it = map_.find(key);
+    if (it == map_.end() || (unindexed_only && it->second.index)) return;
+    if (std::erase_if(it->second.entries, drop) > 0)
+      entries_dropped(it->second);
+    if (it->second.entries.empty()) map_.erase(it);
   }
   mutable std::shared_mutex lock_;
   std::unordered_map<u128, Slot, U128Hash> map_;

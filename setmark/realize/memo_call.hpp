@@ -7,6 +7,7 @@
 // paragraphs, blocks, pages) and by realization (context functions). Safe to call from the
 // work pool's threads.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <utility>
@@ -126,6 +127,9 @@ class LayoutMemoCache {
       return (!e.has_locator || (locator && (e.small_locator == 0 || *locator == u128(e.small_locator - 1)))) &&
              accept(e.result);
     };
+    // Entries whose questions answer otherwise, to drop in a compile no later one follows.
+    std::vector<const QueryQuestions*> stale;
+    const bool last = introspector && memo_last_compile_pass() == introspector->inner().identity();
     auto questions_hold = [&](const Entry& e) {
       if (!e.questions) return true;
       if (!introspector) return false;
@@ -133,9 +137,15 @@ class LayoutMemoCache {
       // hold for every later hit with it (each pass has its own introspector).
       if (e.questions->checked.load(std::memory_order_relaxed) == introspector->inner().identity()) return true;
       note_memo_checked();
-      return setmark::questions_hold(*e.questions, introspector->inner());
+      const bool hold = setmark::questions_hold(*e.questions, introspector->inner());
+      if (!hold && last) stale.push_back(e.questions.get());
+      return hold;
     };
     auto hit = cache_.lookup(key, inputs, questions_hold, why, accepted, answers);
+    if (!stale.empty())
+      cache_.erase_where_unindexed(key, [&](const MemoRecord&, const Entry& e) {
+        return std::find(stale.begin(), stale.end(), e.questions.get()) != stale.end();
+      });
     if (!hit) return std::nullopt;
     memo_note_bits(hit->notes);
     if (introspector && hit->questions) {

@@ -193,7 +193,9 @@ int compile_file(std::span<char*> args) {
         set_timing_enabled(true);
       }
       const auto t0 = std::chrono::steady_clock::now();
-      CompileResult result = compile(env);
+      CompileSettings settings;
+      settings.last_compile = i == repeat;
+      CompileResult result = compile(env, settings);
       const double compile_ms = ms_since(t0);
       report = diagnostics_report(env, result);
       const auto t1 = std::chrono::steady_clock::now();

@@ -418,10 +418,10 @@ struct IntroProject {
     env->use_fonts(font_set_from_files({std::filesystem::path("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf")}));
   }
   ~IntroProject() { std::filesystem::remove_all(dir); }
-  CompileResult compile_with(const std::string& intro) {
+  CompileResult compile_with(const std::string& intro, const CompileSettings& settings = {}) {
     std::ofstream(dir / "intro.smk", std::ios::binary | std::ios::trunc) << intro;
     env->reset();
-    CompileResult r = compile(*env);
+    CompileResult r = compile(*env, settings);
     EXPECT_TRUE(r.document) << describe_all(*env, r.errors, false);
     return r;
   }
@@ -596,6 +596,47 @@ TEST(CompileTest, ACellMeasuredAgainInTheNextPassFindsTheLayoutsInsideItThatAske
   EXPECT_LE(double(with.misses), 0.97 * double(without.misses)) << with.misses << " against " << without.misses;
   EXPECT_LE(with.regions, without.regions);
   EXPECT_LE(double(with.entries), 1.5 * double(without.entries)) << with.entries << " against " << without.entries;
+}
+
+// A list of noted items: each item's layouts ask for its note's number, which the first pass
+// answers otherwise than the second, so a compile keeps the layouts of both passes, those of
+// the first for the next compile's first pass. A compile that no later one follows lets them
+// go as the second pass finds them stale: it holds a quarter fewer entries, and the pages are
+// the same, also of a compile after it.
+TEST(CompileTest, ACompileNoLaterOneFollowsLetsGoOfTheFirstPassesLayouts) {
+  auto list = [](int n) {
+    return "#for i in range(" + std::to_string(n) +
+           ") [\n- #(\"w\" + str(1000 + i)) a#(i) b#(i) c#(i) d#(i) e#(i) f#(i) g#(i) h#(i) "
+           "i#(i)#footnote[Note #i.]\n]\n";
+  };
+  struct Run {
+    std::size_t entries;
+    std::string pages;
+  };
+  auto run = [&](int n, bool last) {
+    IntroProject project("setmark-last-compile", "#set page(width: 300pt, height: 400pt, margin: 25pt)\n"
+                                                 "#include \"intro.smk\"\n\n" + list(n));
+    memo_evict(0);
+    aged_caches_evict(0);
+    CompileSettings settings;
+    settings.last_compile = last;
+    const CompileResult compiled = project.compile_with("Intro.\n", settings);
+    Run r{memo_entry_count(), IntroProject::dump(compiled)};
+    // The entries let go served no page of this compile, nor of the next.
+    EXPECT_EQ(IntroProject::dump(project.compile_with("Intro.\n")), r.pages);
+    return r;
+  };
+  const Run kept[2] = {run(60, false), run(120, false)};
+  const Run let_go[2] = {run(60, true), run(120, true)};
+  EXPECT_EQ(let_go[0].pages, kept[0].pages);
+  EXPECT_EQ(let_go[1].pages, kept[1].pages);
+  const double grown_kept = double(kept[1].entries) - double(kept[0].entries);
+  const double grown_let_go = double(let_go[1].entries) - double(let_go[0].entries);
+  EXPECT_GT(grown_let_go, 0.0);
+  // 1,837 / 3,678 entries held against 2,664 / 4,922.
+  EXPECT_LE(grown_let_go, 0.9 * grown_kept) << let_go[0].entries << " / " << let_go[1].entries << " against "
+                                            << kept[0].entries << " / " << kept[1].entries;
+  EXPECT_LE(double(let_go[1].entries), 0.85 * double(kept[1].entries));
 }
 
 }  // namespace
