@@ -34,7 +34,15 @@ void add_part(std::string_view what, std::int64_t us) {
   g_parts.push_back(LoopPart{std::string(what), us, 1});
 }
 
+// The thread that runs the main loop; another thread that iterates the default context is not timed.
+GThread* g_loop_thread = nullptr;
+
 gint timed_poll(GPollFD* fds, guint nfds, gint timeout) {
+  if (g_thread_self() != g_loop_thread) {
+    std::string line = fmt::format("[loop] at {:.1f} the default context polled by another thread\n", wall_ms());
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return g_poll(fds, nfds, timeout);
+  }
   std::int64_t now = g_get_monotonic_time();
   if (g_turn_start != 0 && now - g_turn_start > kReportOverUs) {
     double at = wall_ms() - double(now - g_turn_start) / 1000.0;
@@ -92,6 +100,7 @@ void loop_profile_start() {
   const char* v = std::getenv("PROSELANE_PROFILE_LOOP");
   if (g_on || !v || std::strcmp(v, "1") != 0) return;
   g_on = true;
+  g_loop_thread = g_thread_self();
   GMainContext* ctx = g_main_context_default();
   g_poll = g_main_context_get_poll_func(ctx);
   g_main_context_set_poll_func(ctx, timed_poll);
