@@ -478,6 +478,13 @@ function nativeReport(lines, sent, latencies) {
     causes[loopLate ? 'main loop' : inGc.some((g) => Number(g.split('pause ')[1].split(' ')[0]) >= 8) ? 'collection' : 'neither'] += 1;
   }
   out.push(`slow keys by the native side: ${Object.entries(causes).map(([n, c]) => `${n} ${c}`).join(', ')}`);
+  // The main thread's stacks the program wrote in its turns of 250 ms or more.
+  let inStack = false;
+  for (const [, line] of lines) {
+    if (line.startsWith('[loop] stack at')) inStack = true;
+    if (inStack) out.push(`  ${line}`);
+    if (line.startsWith('[loop] stack end')) inStack = false;
+  }
   return out.join('\n');
 }
 
