@@ -502,6 +502,7 @@ function programOutput() {
 function nativeReport(lines, sent, latencies) {
   const turns = [];
   const presses = [];
+  const others = [];
   const pauses = [];
   const requests = [];
   for (const [stamp, line] of lines) {
@@ -509,6 +510,9 @@ function nativeReport(lines, sent, latencies) {
     if (turn) turns.push([Number(turn[1]), Number(turn[2]), turn[3]]);
     const press = /^\[loop\] at ([\d.]+) key press/.exec(line);
     if (press) presses.push(Number(press[1]));
+    // Another thread iterating the program's default context (its polls are not the main loop's turns).
+    const other = /^\[loop\] at ([\d.]+) the default context polled by another thread/.exec(line);
+    if (other) others.push([Number(other[1]), 0]);
     // A collection's end: its pause (p=) ends at about the line's arrival.
     const gc = /GC<(0x[0-9a-f]+)>: .*p=([\d.]+)ms \(max [\d.]+\), cycle ([\d.]+)ms END/.exec(line);
     if (gc) pauses.push([stamp - Number(gc[3]), Number(gc[3]), Number(gc[2]), gc[1]]);
@@ -541,8 +545,10 @@ function nativeReport(lines, sent, latencies) {
   }
   for (const [top, e] of [...by].sort((a, b) => b[1].ms - a[1].ms)) out.push(`  turns led by ${top}: ${e.n}, ${e.ms.toFixed(0)} ms, max ${e.max.toFixed(0)}`);
   out.push(`  ${askedLine}`);
+  out.push(`  polls of the default context by another thread while typing: ${typing(others).length}`);
+  out.push(`  turns of 100 ms or more: ${turns.filter(([, ms]) => ms >= 100).length}`);
   for (const [heap, e] of [...heaps].sort((a, b) => b[1].pause - a[1].pause)) out.push(`  collections of heap ${heap}: ${e.n}, paused ${e.pause.toFixed(0)} ms, max ${e.max.toFixed(0)}, ${e.over8} of 8 ms or more`);
-  for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key: ${ms.toFixed(0)} ms (${what.slice(0, 200)})`);
+  for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key (${at.toFixed(1)} on the wall clock): ${ms.toFixed(0)} ms (${what.slice(0, 200)})`);
   const causes = { 'main loop': 0, collection: 0, neither: 0 };
   for (const [k, t] of sent.entries()) {
     if (!(latencies[k] > SLOW_MS)) continue;
@@ -555,6 +561,13 @@ function nativeReport(lines, sent, latencies) {
     causes[loopLate ? 'main loop' : inGc.some((g) => Number(g.split('pause ')[1].split(' ')[0]) >= 8) ? 'collection' : 'neither'] += 1;
   }
   out.push(`slow keys by the native side: ${Object.entries(causes).map(([n, c]) => `${n} ${c}`).join(', ')}`);
+  // The main thread's stacks the program wrote in its turns of 250 ms or more.
+  let inStack = false;
+  for (const [, line] of lines) {
+    if (line.startsWith('[loop] stack at')) inStack = true;
+    if (inStack) out.push(`  ${line}`);
+    if (line.startsWith('[loop] stack end')) inStack = false;
+  }
   return out.join('\n');
 }
 

@@ -35,9 +35,24 @@ const char* bridge_script() {
   // Sends a message text made by the page itself: a whole call or a piece of a long one.
   async function post(message) {
     if (typeof message !== 'string') throw `hostkit.post: the message must be a text, not ${kind(message)}`;
-    const answer = JSON.parse(await handler.postMessage(message));
+    let text = await handler.postMessage(message);
+    // A long answer comes in pieces, each asked for in its own turn.
+    if (text.startsWith('pieces ')) text = await joinPieces(text);
+    const answer = JSON.parse(text);
     if (answer.ok) return answer.value;
     throw answer.error;
+  }
+
+  async function joinPieces(first) {
+    const lineEnd = first.indexOf('\n');
+    const { reply, count } = JSON.parse(first.slice('pieces '.length, lineEnd));
+    const parts = [first.slice(lineEnd + 1)];
+    for (let index = 1; index < count; index++) {
+      const piece = await handler.postMessage(`reply-piece {"reply":${reply},"index":${index}}`);
+      if (piece[0] !== '+') return piece;
+      parts.push(piece.slice(1));
+    }
+    return parts.join('');
   }
 
   async function listen(event, callback) {

@@ -2,6 +2,7 @@
 
 #include "core/loop_profile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -194,6 +195,48 @@ std::optional<std::expected<MessagePiece, std::string>> read_message_piece(std::
   if (found != 3) return bad("needs `call`, `index` and `last` in its header");
   piece.text = rest.substr(end + 1);
   return piece;
+}
+
+namespace {
+
+// Where a piece from `at` ends: at most kReplyPieceBytes on, never inside a UTF-8 sequence.
+std::size_t reply_piece_end(std::string_view text, std::size_t at) {
+  std::size_t end = std::min(text.size(), at + kReplyPieceBytes);
+  while (end < text.size() && end > at + 1 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
+}  // namespace
+
+std::string LongReplies::first(std::string text) {
+  if (text.size() <= kReplyPieceBytes) return text;
+  Reply reply;
+  for (std::size_t at = 0; at < text.size();) reply.ends.push_back(at = reply_piece_end(text, at));
+  long long id = next_++;
+  std::string out = fmt::format("{}{{\"reply\":{},\"count\":{}}}\n", kReplyPiecesPrefix, id, reply.ends.size());
+  out.append(text, 0, reply.ends[0]);
+  reply.text = std::move(text);
+  replies_.emplace(id, std::move(reply));
+  return out;
+}
+
+std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::string_view message) {
+  if (!message.starts_with(kReplyPiecePrefix)) return std::nullopt;
+  auto asked = parse_bounded_json(message.substr(kReplyPiecePrefix.size()), 2);
+  if (!asked || !asked->is_object() || !(*asked)["reply"].is_number_integer() || !(*asked)["index"].is_number_integer())
+    return std::unexpected(invalid("a piece of a long answer asked for without its reply and index"));
+  long long id = (*asked)["reply"].get<long long>();
+  long long index = (*asked)["index"].get<long long>();
+  auto it = replies_.find(id);
+  if (it == replies_.end()) return std::unexpected(invalid(fmt::format("no long answer {} is waiting", id)));
+  const Reply& reply = it->second;
+  if (index < 1 || std::size_t(index) >= reply.ends.size())
+    return std::unexpected(invalid(fmt::format("the long answer {} has no piece {}", id, index)));
+  std::size_t from = reply.ends[std::size_t(index) - 1];
+  std::string out = "+";
+  out.append(reply.text, from, reply.ends[std::size_t(index)] - from);
+  if (std::size_t(index) + 1 == reply.ends.size()) replies_.erase(it);
+  return out;
 }
 
 struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::State> {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "builder.h"
 #include "hostkit.h"
@@ -66,6 +67,35 @@ struct MessagePiece {
 
 // Nothing when the message is not a piece; else the piece, or the answer for a malformed one.
 std::optional<std::expected<MessagePiece, std::string>> read_message_piece(std::string_view message);
+
+// An answer whose text is long goes to the page in pieces, so that no turn of the main loop hands
+// over megabytes at once: the first message is "pieces {"reply":R,"count":N}\n" followed by the
+// first piece, and the page asks for each next one with "reply-piece {"reply":R,"index":I}", which
+// is answered with "+" and the piece's text (an error is answered as any error). A piece is at most kReplyPieceBytes and never cuts a
+// UTF-8 sequence. Used on the main thread, one per page.
+inline constexpr std::string_view kReplyPiecesPrefix = "pieces ";
+inline constexpr std::string_view kReplyPiecePrefix = "reply-piece ";
+inline constexpr std::size_t kReplyPieceBytes = std::size_t(256) << 10;
+
+class LongReplies {
+ public:
+  // What to send for an answer's text: the text itself when short, else its first piece.
+  std::string first(std::string text);
+  // Nothing when the message is not a piece asked for; else its answer, or what is wrong. The
+  // answer is dropped once its last piece is taken.
+  std::optional<std::expected<std::string, std::string>> piece(std::string_view message);
+  // A new page: the answers the last one did not take are dropped.
+  void page_started() { replies_.clear(); }
+  std::size_t held() const { return replies_.size(); }
+
+ private:
+  struct Reply {
+    std::string text;
+    std::vector<std::size_t> ends;  // each piece's end in text
+  };
+  std::map<long long, Reply> replies_;
+  long long next_ = 1;
+};
 
 // The messages of one page, handled in the order they came: pieces joined into their call, and a
 // long text decoded on a worker while the messages after it wait. Used on the main thread.

@@ -415,5 +415,88 @@ TEST(ChannelPieces, ANewPageDropsThePiecesOfTheOldOneAndEachPieceKeepsItsPage) {
   EXPECT_TRUE(pages.ch.queued.empty());
 }
 
+
+// The header of a long answer's first message, and the piece after it.
+std::pair<Json, std::string> first_of(const std::string& sent) {
+  EXPECT_TRUE(sent.starts_with(kReplyPiecesPrefix)) << sent.substr(0, 80);
+  auto line = sent.find('\n');
+  return {Json::parse(sent.substr(kReplyPiecesPrefix.size(), line - kReplyPiecesPrefix.size())), sent.substr(line + 1)};
+}
+
+std::string ask(long long reply, long long index) {
+  return fmt::format("{}{{\"reply\":{},\"index\":{}}}", kReplyPiecePrefix, reply, index);
+}
+
+TEST(LongReplies, ALongAnswerGoesInPiecesThatJoinedAreTheAnswer) {
+  const std::size_t P = kReplyPieceBytes;
+  // Multi-byte characters across every cut: two, three and four bytes.
+  auto across = [&](const std::string& ch) {
+    std::string t;
+    while (t.size() < 3 * P + 17) t += "abc" + ch;
+    return t;
+  };
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"one piece more than the limit", std::string(P + 1, 'x')},
+      {"exactly two pieces", std::string(2 * P, 'y')},
+      {"a megabyte and some", std::string((std::size_t(1) << 20) + 3, 'z')},
+      {"two-byte characters", across("\xc3\xa9")},
+      {"three-byte characters", across("\xe2\x80\x94")},
+      {"four-byte characters", across("\xf0\x9f\x93\x96")},
+  };
+  for (const auto& [name, text] : cases) {
+    SCOPED_TRACE(name);
+    LongReplies replies;
+    std::string sent = replies.first(text);
+    auto [header, joined] = first_of(sent);
+    long long id = header["reply"].get<long long>();
+    long long count = header["count"].get<long long>();
+    EXPECT_GE(count, 2);
+    EXPECT_LE(joined.size(), P);
+    EXPECT_EQ(replies.held(), 1u);
+    for (long long i = 1; i < count; ++i) {
+      auto piece = replies.piece(ask(id, i));
+      ASSERT_TRUE(piece && *piece) << (piece ? piece->error() : "not a piece");
+      const std::string& p = **piece;
+      ASSERT_EQ(p[0], '+');
+      // No turn hands over more than a piece, and no piece begins inside a character.
+      EXPECT_LE(p.size() - 1, P);
+      EXPECT_NE(static_cast<unsigned char>(p[1]) & 0xC0, 0x80);
+      joined += p.substr(1);
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(replies.held(), 0u);
+  }
+}
+
+TEST(LongReplies, AShortAnswerGoesWholeAndOtherMessagesAreNotPieces) {
+  LongReplies replies;
+  std::string text(kReplyPieceBytes, 'q');
+  EXPECT_EQ(replies.first(text), text);
+  EXPECT_EQ(replies.first(R"({"ok":true,"value":1})"), R"({"ok":true,"value":1})");
+  EXPECT_EQ(replies.held(), 0u);
+  EXPECT_FALSE(replies.piece(R"({"cmd":"plugin:fs|read_file","args":{}})"));
+  EXPECT_FALSE(replies.piece(R"(piece {"call":1,"index":0,"last":true})"));
+}
+
+TEST(LongReplies, APieceNotWaitingIsAnErrorAndANewPageDropsWhatWasLeft) {
+  LongReplies replies;
+  auto [header, _] = first_of(replies.first(std::string(3 * kReplyPieceBytes, 'w')));
+  long long id = header["reply"].get<long long>();
+  for (const std::string& wrong : {ask(id + 1, 1), ask(id, 0), ask(id, 3), ask(id, -1),
+                                   std::string(kReplyPiecePrefix) + "{}", std::string(kReplyPiecePrefix) + "[1",
+                                   std::string(kReplyPiecePrefix) + R"({"reply":"1","index":1})"}) {
+    SCOPED_TRACE(wrong);
+    auto piece = replies.piece(wrong);
+    ASSERT_TRUE(piece);
+    EXPECT_FALSE(*piece);
+  }
+  // The wrong asks took nothing: the answer still waits, whole.
+  EXPECT_EQ(replies.held(), 1u);
+  ASSERT_TRUE(*replies.piece(ask(id, 1)));
+  replies.page_started();
+  EXPECT_EQ(replies.held(), 0u);
+  EXPECT_FALSE(*replies.piece(ask(id, 2)));
+}
+
 }  // namespace
 }  // namespace hostkit

@@ -84,8 +84,10 @@ class GtkApp;
 // A reply travelling back to the page's pending promise.
 class ChannelReply final : public Reply, public std::enable_shared_from_this<ChannelReply> {
  public:
-  ChannelReply(WebKitScriptMessageReply* reply, JSCContext* ctx)
-      : reply_(webkit_script_message_reply_ref(reply)), ctx_(JSC_CONTEXT(g_object_ref(ctx))) {}
+  ChannelReply(WebKitScriptMessageReply* reply, JSCContext* ctx, std::weak_ptr<LongReplies> long_replies)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        ctx_(JSC_CONTEXT(g_object_ref(ctx))),
+        long_replies_(std::move(long_replies)) {}
   ~ChannelReply() override {
     // An unanswered call must not leave the page waiting forever.
     if (!answered_.exchange(true)) {
@@ -107,13 +109,21 @@ class ChannelReply final : public Reply, public std::enable_shared_from_this<Cha
   }
   void resolve(Json value) override { answer(Json{{"ok", true}, {"value", std::move(value)}}); }
   void reject(Json error) override { answer(Json{{"ok", false}, {"error", std::move(error)}}); }
+  // Answers with a text made already (a piece of a long answer); on the main thread.
+  void answer_text(const std::string& text) {
+    if (!answered_.exchange(true)) send_text(reply_, ctx_, text);
+  }
 
  private:
   void answer(Json message) {
     if (answered_.exchange(true)) return;
     auto self = shared_from_this();
     std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-    run_on_main([self, text = std::move(text)] { send_text(self->reply_, self->ctx_, text); });
+    run_on_main([self, text = std::move(text)]() mutable {
+      // A long answer goes in pieces the page asks for, one turn of the loop each.
+      auto replies = self->long_replies_.lock();
+      send_text(self->reply_, self->ctx_, replies ? replies->first(std::move(text)) : text);
+    });
   }
   static void send_text(WebKitScriptMessageReply* reply, JSCContext* ctx, const std::string& text) {
     std::optional<LoopNote> note;
@@ -126,6 +136,7 @@ class ChannelReply final : public Reply, public std::enable_shared_from_this<Cha
   }
   WebKitScriptMessageReply* reply_;
   JSCContext* ctx_;
+  std::weak_ptr<LongReplies> long_replies_;
   std::atomic<bool> answered_{false};
 };
 
@@ -221,6 +232,8 @@ class WebWindow final : public Window {
   std::vector<PageFirstKey> page_first_keys;
   // The page's messages, in the order it sent them.
   InboundChannel inbound;
+  // The page's long answers, while it takes their pieces.
+  std::shared_ptr<LongReplies> long_replies = std::make_shared<LongReplies>();
   gboolean on_key_press(GdkEventKey* event);
 
  private:
@@ -333,6 +346,7 @@ class GtkApp final : public App, public Runner {
   void on_page_started(WebWindow& w) {
     w.listened.clear();
     w.inbound.page_started();
+    w.long_replies->page_started();
     for (auto& p : b_.plugins_) p->page_started(*this, w.label());
   }
   void on_window_destroyed(WebWindow* w) {
@@ -682,7 +696,7 @@ void GtkApp::install_menu(WebWindow& w) {
 
 void GtkApp::on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply* reply) {
   LoopNote note("bridge message");
-  auto r = std::make_shared<ChannelReply>(reply, jsc_value_get_context(value));
+  auto r = std::make_shared<ChannelReply>(reply, jsc_value_get_context(value), w.long_replies);
   try {
     if (!jsc_value_is_string(value)) {
       r->reject("invalid message on the command channel: the message is not a JSON text");
@@ -695,7 +709,15 @@ void GtkApp::on_message(WebWindow& w, JSCValue* value, WebKitScriptMessageReply*
     const char* uri = webkit_web_view_get_uri(w.view());
     origin.url = uri ? uri : "";
     origin.local = origin.url.rfind(std::string(kAppOrigin) + "/", 0) == 0;
-    w.inbound.receive(text ? std::string_view(text.get()) : std::string_view(), std::move(origin), r);
+    std::string_view message = text ? std::string_view(text.get()) : std::string_view();
+    if (auto piece = w.long_replies->piece(message)) {
+      if (*piece)
+        r->answer_text(**piece);
+      else
+        r->reject(piece->error());
+      return;
+    }
+    w.inbound.receive(message, std::move(origin), r);
   } catch (...) {
     // Nothing may reach GTK's main loop.
     r->reject(answer_for_exception("a command message"));

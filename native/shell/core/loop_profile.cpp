@@ -3,8 +3,16 @@
 
 #include <gtk/gtk.h>
 
+#include <execinfo.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,7 +25,13 @@ constexpr std::int64_t kReportOverUs = 8000;
 
 bool g_on = false;
 GPollFunc g_poll = nullptr;
-std::int64_t g_turn_start = 0;  // monotonic µs; 0 before the first poll returned
+std::atomic<std::int64_t> g_turn_start{0};  // monotonic µs; 0 while polling and before the first poll
+std::atomic<std::int64_t> g_turn{0};         // counts the turns
+// A turn this long gets the main thread's stack written, and again at each such step.
+constexpr std::int64_t kStackEveryUs = 250000;
+pthread_t g_loop_pthread;
+char g_stack_header[128];
+std::atomic<int> g_stack_header_size{0};
 std::vector<LoopPart> g_parts;
 // The time of the notes open inside the innermost open note, taken off its own.
 std::vector<std::int64_t> g_inner;
@@ -34,16 +48,56 @@ void add_part(std::string_view what, std::int64_t us) {
   g_parts.push_back(LoopPart{std::string(what), us, 1});
 }
 
+// The thread that runs the main loop; another thread that iterates the default context is not timed.
+GThread* g_loop_thread = nullptr;
+
+// On the main thread, in a long turn: where it is, on stderr.
+void write_stack(int) {
+  void* frames[64];
+  int n = backtrace(frames, 64);
+  ssize_t ignored = ::write(2, g_stack_header, std::size_t(g_stack_header_size.load()));
+  (void)ignored;
+  backtrace_symbols_fd(frames, n, 2);
+  ignored = ::write(2, "[loop] stack end\n", 17);
+}
+
+// Looks at the main loop's turn every 10 ms; a long one's stack is written at each step of its length.
+void watch_turns() {
+  std::int64_t turn = -1;
+  std::int64_t steps = 0;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::int64_t start = g_turn_start.load();
+    std::int64_t now = g_get_monotonic_time();
+    if (start == 0) continue;
+    if (g_turn.load() != turn) turn = g_turn.load(), steps = 0;
+    if ((now - start) / kStackEveryUs <= steps) continue;
+    steps = (now - start) / kStackEveryUs;
+    std::string head = fmt::format("[loop] stack at {:.1f} of a turn {} ms long:\n", wall_ms(), (now - start) / 1000);
+    head.resize(std::min(head.size(), sizeof g_stack_header));
+    std::memcpy(g_stack_header, head.data(), head.size());
+    g_stack_header_size.store(int(head.size()));
+    pthread_kill(g_loop_pthread, SIGPROF);
+  }
+}
+
 gint timed_poll(GPollFD* fds, guint nfds, gint timeout) {
+  if (g_thread_self() != g_loop_thread) {
+    std::string line = fmt::format("[loop] at {:.1f} the default context polled by another thread\n", wall_ms());
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    return g_poll(fds, nfds, timeout);
+  }
   std::int64_t now = g_get_monotonic_time();
-  if (g_turn_start != 0 && now - g_turn_start > kReportOverUs) {
-    double at = wall_ms() - double(now - g_turn_start) / 1000.0;
-    std::string line = loop_turn_report(at, now - g_turn_start, g_parts);
+  std::int64_t start = g_turn_start.exchange(0);
+  if (start != 0 && now - start > kReportOverUs) {
+    double at = wall_ms() - double(now - start) / 1000.0;
+    std::string line = loop_turn_report(at, now - start, g_parts);
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
   }
   g_parts.clear();
   gint r = g_poll(fds, nfds, timeout);
+  ++g_turn;
   g_turn_start = g_get_monotonic_time();
   return r;
 }
@@ -92,6 +146,17 @@ void loop_profile_start() {
   const char* v = std::getenv("PROSELANE_PROFILE_LOOP");
   if (g_on || !v || std::strcmp(v, "1") != 0) return;
   g_on = true;
+  g_loop_thread = g_thread_self();
+  g_loop_pthread = pthread_self();
+  // Loaded now, not first in the signal handler.
+  void* warm[4];
+  backtrace(warm, 4);
+  struct sigaction action {};
+  action.sa_handler = write_stack;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPROF, &action, nullptr);
+  std::thread(watch_turns).detach();
   GMainContext* ctx = g_main_context_default();
   g_poll = g_main_context_get_poll_func(ctx);
   g_main_context_set_poll_func(ctx, timed_poll);

@@ -1,6 +1,7 @@
 // PROSELANE_PROFILE_LOOP=1: every turn of the main loop over 8 ms is written to stderr with the
 // work that ran in it (bridge messages, main-thread callbacks, GDK events, frame paints) and each
 // key press the loop handled, stamped on the wall clock (ms since the epoch).
+// A turn of 250 ms or more also gets the main thread's stack written, at each 250 ms of it.
 #pragma once
 
 #include <cstdint>
