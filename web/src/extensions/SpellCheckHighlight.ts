@@ -152,16 +152,13 @@ export function blocksToCheckAfter(before: PMNode, doc: PMNode): { check: Paragr
   const newTo = newStarts[newEnd]!;
   // The paragraphs the changed blocks held before, by node.
   const was = new Map<PMNode, number>();
-  before.nodesBetween(from, oldTo, (node, pos) => {
-    if (!node.isTextblock) return true;
+  textblocksOf(before, oldStarts, first, oldEnd, (node, pos) => {
     if (!was.has(node) && node.textContent.trim() !== "") was.set(node, pos);
-    return false;
   });
   const check: ParagraphToCheck[] = [];
   const moves: number[] = [];
   const seen = new Set<PMNode>();
-  doc.nodesBetween(from, newTo, (node, pos) => {
-    if (!node.isTextblock) return true;
+  textblocksOf(doc, newStarts, first, newEnd, (node, pos) => {
     const old = seen.has(node) ? undefined : was.get(node);
     seen.add(node);
     const last = moves.length > 0 ? moves[moves.length - 2]! : Number.NEGATIVE_INFINITY;
@@ -171,12 +168,24 @@ export function blocksToCheckAfter(before: PMNode, doc: PMNode): { check: Paragr
       const text = node.textContent;
       if (text.trim() !== "") check.push({ key: String(pos), text, startPos: pos + 1 });
     }
-    return false;
   });
   const spans = [Number.NEGATIVE_INFINITY, from, 0];
   for (let k = 0; k < moves.length; k += 2) spans.push(moves[k]!, moves[k]! + 1, moves[k + 1]! - moves[k]!);
   spans.push(oldTo, Number.POSITIVE_INFINITY, newTo - oldTo);
   return { check, spans: Float64Array.from(spans) };
+}
+
+/** The text blocks of top-level blocks `first` to before `end` of `doc` (whose blocks start at `starts`), in order. */
+function textblocksOf(doc: PMNode, starts: Int32Array, first: number, end: number, f: (node: PMNode, pos: number) => void): void {
+  for (let i = first; i < end; i++) {
+    const block = doc.child(i);
+    const start = starts[i]!;
+    if (block.isTextblock) f(block, start);
+    else block.descendants((node, pos) => {
+      if (node.isTextblock) f(node, start + 1 + pos);
+      return !node.isTextblock;
+    });
+  }
 }
 
 /** Sends the document's blocks to the checker on its own clock and refreshes the marks. */
