@@ -2,7 +2,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { changeOf, noteChange, startsAfterChange } from "./blockStarts";
+import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange } from "./blockStarts";
 import { decorationsByBlock, replaceStretchMarks } from "./decorationLayer";
 import { activeMatchStarts, noteActiveMatch, searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
@@ -27,9 +27,13 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
   return -1;
 }
 
-/** The decorations of the matches in each text node between `from` and `to`, numbered on from `n`; the active one gets its own class. */
-function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange, from: number, to: number, n: number, into: Decoration[]): number {
-  doc.nodesBetween(from, to, (node, pos) => {
+/**
+ * The decorations of the matches in each text node between `from` and `to`, numbered on from `n`;
+ * the active one gets its own class. With the blocks' `starts`, `from` and `to` are the ends of
+ * top-level blocks, walked to by index (the document's own walk goes over every block before).
+ */
+function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange, from: number, to: number, n: number, into: Decoration[], starts?: Int32Array): number {
+  const inText = (node: PMNode, pos: number) => {
     if (!node.isText || !node.text) return;
     forEachMatch(re, node.text, (index, m) => {
       const start = pos + index;
@@ -39,7 +43,14 @@ function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: D
         Decoration.inline(start, start + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
       );
     });
-  });
+  };
+  if (!starts) doc.nodesBetween(from, to, inText);
+  else {
+    for (let i = lastStartAtOrBefore(starts, doc.childCount, from); i < doc.childCount && starts[i]! < to; i++) {
+      const block = doc.child(i);
+      block.nodesBetween(0, block.content.size, inText, starts[i]! + 1);
+    }
+  }
   return n;
 }
 
@@ -77,31 +88,32 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
   }
   const { from: start, newTo: end } = change;
   // The top-level blocks from the one holding the first change to the one holding the last.
-  const $from = doc.resolve(start);
-  const $to = doc.resolve(end);
-  const from = $from.depth > 0 ? $from.before(1) : start;
-  const to = $to.depth > 0 ? $to.after(1) : end;
+  const starts = startsAfterChange(built.doc, doc, start, change.oldTo);
+  const count = doc.childCount;
+  const from = starts[lastStartAtOrBefore(starts, count, start)]!;
+  const last = lastStartAtOrBefore(starts, count, end);
+  const to = count === 0 || starts[last] === end ? end : starts[last + 1]!;
   const found: Decoration[] = [];
   // The region in the document before: the same start, the end moved by the change of size.
   const oldTo = to + built.doc.content.size - doc.content.size;
   const countBefore = () => built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo).length;
   if (activeLocal >= 1 && current.some((d) => d.to <= from)) {
     // The current match lies before the change: every match from the change on is numbered after it.
-    matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found);
+    matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts);
   } else if (activeLocal >= 1 && current.length > 0 && current.every((d) => d.from >= to)) {
     // After it: the matches keep their numbers while the change keeps their count.
-    if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found) - activeLocal !== countBefore()) return null;
+    if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal !== countBefore()) return null;
   } else if (activeLocal >= 1) {
     // The matches before the change keep their numbers; those after it keep theirs while the change keeps their count.
     const earlier = mapped.find(0, from).filter((d) => d.to <= from).length;
-    const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found) - earlier;
+    const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found, starts) - earlier;
     if (activeLocal > earlier && count !== countBefore()) return null;
   } else {
-    matchDecorations(doc, re, activeLocal, null, from, to, 0, found);
+    matchDecorations(doc, re, activeLocal, null, from, to, 0, found, starts);
   }
   // The current match: one kept or one found again (read before `add`, which takes the list).
   const near = [...current.filter((d) => d.to <= from || d.from >= to), ...found.filter((d) => isActive(d.spec as { active?: boolean }))].map((d) => d.from);
-  const set = replaceStretchMarks(doc, startsAfterChange(built.doc, doc, start, change.oldTo), mapped, from, to, found);
+  const set = replaceStretchMarks(doc, starts, mapped, from, to, found);
   if (set !== DecorationSet.empty) noteActiveMatch(set, near);
   return set;
 }
