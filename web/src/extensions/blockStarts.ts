@@ -101,8 +101,9 @@ export interface Change {
   newTo: number;
 }
 
-// Each document's change from the one its transaction was applied to.
-const changes = new WeakMap<PMNode, Change & { before: PMNode }>();
+// Each document's change from the one its transaction was applied to, which it does not keep
+// alive (a chain of every document typed would hold each one's list of blocks).
+const changes = new WeakMap<PMNode, Change & { before: WeakRef<PMNode> }>();
 
 /** Notes what `tr` changed, for `changeBetween`; steps without a map of their change (marks, attributes) leave it unknown. */
 export function noteChange(tr: Transaction): void {
@@ -121,14 +122,14 @@ export function noteChange(tr: Transaction): void {
   }
   const oldTo = newTo - (tr.doc.content.size - tr.before.content.size);
   if (stretches.length === 0 || oldTo < from) return;
-  changes.set(tr.doc, { before: tr.before, from, oldTo, newTo });
+  changes.set(tr.doc, { before: new WeakRef(tr.before), from, oldTo, newTo });
 }
 
-/** The change from `old` to `next` through the edits noted between them; null when one is unknown. */
+/** The change from `old` to `next` through the edits noted between them; null when one is unknown or gone. */
 export function changeBetween(old: PMNode, next: PMNode): Change | null {
   let change: Change | null = null;
-  for (let doc = next, hops = 0; doc !== old; hops++) {
-    const step = changes.get(doc);
+  for (let doc: PMNode | undefined = next, hops = 0; doc !== old; hops++) {
+    const step: (Change & { before: WeakRef<PMNode> }) | undefined = doc && changes.get(doc);
     if (!step || hops > 1000) return null;
     if (!change) change = { from: step.from, oldTo: step.oldTo, newTo: step.newTo };
     else {
@@ -137,7 +138,7 @@ export function changeBetween(old: PMNode, next: PMNode): Change | null {
       const to = Math.max(step.newTo, change.oldTo);
       change = { from, oldTo: to - (step.newTo - step.oldTo), newTo: to + (change.newTo - change.oldTo) };
     }
-    doc = step.before;
+    doc = step.before.deref();
   }
   return change;
 }
