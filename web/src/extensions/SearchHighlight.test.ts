@@ -1,12 +1,17 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
 import StarterKit from "@tiptap/starter-kit";
+import Document from "@tiptap/extension-document";
+import Paragraph from "@tiptap/extension-paragraph";
+import Text from "@tiptap/extension-text";
 import type { Transaction } from "@tiptap/pm/state";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../stores/editorStore";
 import { type MatchUnit, useFindReplaceStore } from "../stores/findReplaceStore";
 import { parseSearchTerm, PatternCache } from "../services/search/searchPattern";
 import { buildSearchDecorations, localActiveMatch, SearchHighlight, searchHighlightKey } from "./SearchHighlight";
+import { activeMatchStarts } from "./searchHighlightKey";
+import { topLevelReads } from "../test/blockReads";
 
 let editor: Editor | null = null;
 const initial = useFindReplaceStore.getState();
@@ -122,8 +127,43 @@ describe("the find's marks after an edit", () => {
       set.find().map((d) => [d.from, d.to, (d as unknown as { type: { attrs: { class: string } } }).type.attrs.class, (d.spec as { active?: boolean }).active ?? false]);
     for (const [what, edit] of EDITS) {
       editor!.view.dispatch(edit());
-      expect(look(searchHighlightKey.getState(editor!.state)!), what).toEqual(look(buildSearchDecorations(editor!.state.doc, re, active)));
+      const set = searchHighlightKey.getState(editor!.state)!;
+      expect(look(set), what).toEqual(look(buildSearchDecorations(editor!.state.doc, re, active)));
+      // The current match noted for the set is the one in it.
+      expect(activeMatchStarts(set), what).toEqual(set.find(undefined, undefined, (spec: { active?: boolean }) => spec.active === true).map((d) => d.from));
     }
+  });
+
+  // [the current match: none, before the key, after it]
+  it.each([0, 1, 4000])("reads at most one walk of a long scene's blocks at a key, current match %i", (active) => {
+    const blocks = 4500;
+    const content = Array.from({ length: blocks }, (_, i) => `<p>one lamp ${i}, a second lamp here</p>`).join("");
+    // The reads of the editor's own steps, counted without the find.
+    const plain = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text], content });
+    editor = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text, SearchHighlight], content });
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: "lamp", activeMatchIndex: active, matchesPerContent: [unit("s1", 2 * blocks)] });
+    editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, true));
+    const typed = 3 + editor.state.doc.child(0).nodeSize * 2500;
+    const key = (ed: Editor, text: string) => {
+      const tr = ed.state.tr.insertText(text, typed);
+      // (The step's own selection, which ProseMirror resolves from the document's start.)
+      void tr.selection;
+      const { reads, result } = topLevelReads([tr.before, tr.doc], () => ed.state.apply(tr));
+      ed.view.updateState(result);
+      return reads;
+    };
+    // The first key after the build notes what it found.
+    key(editor, "q");
+    key(plain, "q");
+    for (const text of ["x", "y"]) {
+      const own = key(editor, text) - key(plain, text);
+      // (The mapping of the set through the edit walks the blocks before it once.)
+      expect(own).toBeLessThanOrEqual(blocks);
+    }
+    plain.destroy();
+    const re = new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
+    const look = (set: ReturnType<typeof buildSearchDecorations>) => set.find().map((d) => [d.from, d.to, (d.spec as { active?: boolean }).active ?? false]);
+    expect(look(searchHighlightKey.getState(editor.state)!)).toEqual(look(buildSearchDecorations(editor.state.doc, re, active)));
   });
 
   it("searches the block a key was typed into, not the whole document", () => {

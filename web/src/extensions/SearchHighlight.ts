@@ -1,9 +1,10 @@
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { Plugin } from "@tiptap/pm/state";
+import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { decorationsByBlock } from "./decorationLayer";
-import { searchHighlightKey } from "./searchHighlightKey";
+import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange } from "./blockStarts";
+import { decorationsByBlock, replaceStretchMarks } from "./decorationLayer";
+import { activeMatchStarts, noteActiveMatch, searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
 import { forEachMatch, parseSearchTerm, PatternCache } from "../services/search/searchPattern";
 import { useEditorStore } from "../stores/editorStore";
@@ -26,9 +27,13 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
   return -1;
 }
 
-/** The decorations of the matches in each text node between `from` and `to`, numbered on from `n`; the active one gets its own class. */
-function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange, from: number, to: number, n: number, into: Decoration[]): number {
-  doc.nodesBetween(from, to, (node, pos) => {
+/**
+ * The decorations of the matches in each text node between `from` and `to`, numbered on from `n`;
+ * the active one gets its own class. With the blocks' `starts`, `from` and `to` are the ends of
+ * top-level blocks, walked to by index (the document's own walk goes over every block before).
+ */
+function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: DocRange, from: number, to: number, n: number, into: Decoration[], starts?: Int32Array): number {
+  const inText = (node: PMNode, pos: number) => {
     if (!node.isText || !node.text) return;
     forEachMatch(re, node.text, (index, m) => {
       const start = pos + index;
@@ -38,7 +43,14 @@ function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: D
         Decoration.inline(start, start + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
       );
     });
-  });
+  };
+  if (!starts) doc.nodesBetween(from, to, inText);
+  else {
+    for (let i = lastStartAtOrBefore(starts, doc.childCount, from); i < doc.childCount && starts[i]! < to; i++) {
+      const block = doc.child(i);
+      block.nodesBetween(0, block.content.size, inText, starts[i]! + 1);
+    }
+  }
   return n;
 }
 
@@ -61,39 +73,49 @@ export interface BuiltMatches {
  * The set after an edit of `built.doc` into `doc`, with the matches of the top-level blocks the
  * edit changed found again and every other block's kept (`mapped`): what `buildSearchDecorations`
  * gives for the new document, a key costing its block instead of a search of the whole scene.
- * Null where the matches' numbers after the edit decide which is the active one (their count
- * changed before it): those are built whole.
+ * `active` holds the starts of the current match's marks mapped through the edit, so that finding
+ * it does not look through every match. Null where the matches' numbers after the edit decide
+ * which is the active one (their count changed before it): those are built whole.
  */
-export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: DecorationSet, re: RegExp, activeLocal: number): DecorationSet | null {
+export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: DecorationSet, re: RegExp, activeLocal: number, active: readonly number[]): DecorationSet | null {
   if (built.re !== re || built.activeLocal !== activeLocal) return null;
-  const start = built.doc.content.findDiffStart(doc.content);
-  if (start === null) return mapped;
-  const end = Math.max(start, built.doc.content.findDiffEnd(doc.content)?.b ?? start);
-  // The top-level blocks from the one holding the first change to the one holding the last.
-  const $from = doc.resolve(start);
-  const $to = doc.resolve(end);
-  const from = $from.depth > 0 ? $from.before(1) : start;
-  const to = $to.depth > 0 ? $to.after(1) : end;
-  const stale = mapped.find(from, to).filter((d) => d.from >= from && d.to <= to);
-  const found: Decoration[] = [];
   const isActive = (spec: { active?: boolean }) => spec.active === true;
-  if (activeLocal >= 1 && mapped.find(0, from, isActive).some((d) => d.to <= from)) {
+  const current = active.flatMap((pos) => mapped.find(pos, pos, isActive));
+  const change = changeOf(built.doc, doc);
+  if (!change) {
+    if (mapped !== DecorationSet.empty) noteActiveMatch(mapped, current.map((d) => d.from));
+    return mapped;
+  }
+  const { from: start, newTo: end } = change;
+  // The top-level blocks from the one holding the first change to the one holding the last.
+  const starts = startsAfterChange(built.doc, doc, start, change.oldTo);
+  const count = doc.childCount;
+  const from = starts[lastStartAtOrBefore(starts, count, start)]!;
+  const last = lastStartAtOrBefore(starts, count, end);
+  const to = count === 0 || starts[last] === end ? end : starts[last + 1]!;
+  const found: Decoration[] = [];
+  // The region in the document before: the same start, the end moved by the change of size.
+  const oldTo = to + built.doc.content.size - doc.content.size;
+  const countBefore = () => built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo).length;
+  if (activeLocal >= 1 && current.some((d) => d.to <= from)) {
     // The current match lies before the change: every match from the change on is numbered after it.
-    matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found);
+    matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts);
+  } else if (activeLocal >= 1 && current.length > 0 && current.every((d) => d.from >= to)) {
+    // After it: the matches keep their numbers while the change keeps their count.
+    if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal !== countBefore()) return null;
   } else if (activeLocal >= 1) {
     // The matches before the change keep their numbers; those after it keep theirs while the change keeps their count.
     const earlier = mapped.find(0, from).filter((d) => d.to <= from).length;
-    const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found) - earlier;
-    if (activeLocal > earlier) {
-      // The region in the document before: the same start, the end moved by the change of size.
-      const oldTo = to + built.doc.content.size - doc.content.size;
-      const before = built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo).length;
-      if (count !== before) return null;
-    }
+    const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found, starts) - earlier;
+    if (activeLocal > earlier && count !== countBefore()) return null;
   } else {
-    matchDecorations(doc, re, activeLocal, null, from, to, 0, found);
+    matchDecorations(doc, re, activeLocal, null, from, to, 0, found, starts);
   }
-  return mapped.remove(stale).add(doc, found);
+  // The current match: one kept or one found again (read before `add`, which takes the list).
+  const near = [...current.filter((d) => d.to <= from || d.from >= to), ...found.filter((d) => isActive(d.spec as { active?: boolean }))].map((d) => d.from);
+  const set = replaceStretchMarks(doc, starts, mapped, from, to, found);
+  if (set !== DecorationSet.empty) noteActiveMatch(set, near);
+  return set;
 }
 
 /**
@@ -114,8 +136,8 @@ class BuiltSets {
   }
 }
 
-/** The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the document before the edit), only the changed blocks are searched again. */
-function currentDecorations(doc: PMNode, cache: PatternCache, previous: DecorationSet | undefined, built: BuiltSets, edited?: { set: DecorationSet; doc: PMNode }): DecorationSet {
+/** The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the edit), only the changed blocks are searched again. */
+function currentDecorations(doc: PMNode, cache: PatternCache, previous: DecorationSet | undefined, built: BuiltSets, edited?: { set: DecorationSet; tr: Transaction }): DecorationSet {
   const s = useFindReplaceStore.getState();
   if (!s.isOpen || s.searchTerm === "" || s.regexError) return DecorationSet.empty;
   const re = cache.get(parseSearchTerm(s.searchTerm).term, s);
@@ -125,9 +147,9 @@ function currentDecorations(doc: PMNode, cache: PatternCache, previous: Decorati
   const activeLocal = localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId);
   const range = selectionRange(s);
   const last = edited ? built.get(edited.set) : null;
-  const set =
-    (range === null && last && previous && last.doc === edited!.doc ? searchDecorationsAfter(last, doc, previous, re, activeLocal) : null) ??
-    buildSearchDecorations(doc, re, activeLocal, range, previous);
+  const active = edited ? activeMatchStarts(edited.set).map((pos) => edited.tr.mapping.map(pos, 1)) : [];
+  const after = range === null && last && previous && last.doc === edited!.tr.before ? searchDecorationsAfter(last, doc, previous, re, activeLocal, active) : null;
+  const set = after ?? buildSearchDecorations(doc, re, activeLocal, range, previous);
   if (range === null) built.set({ set, doc, re, activeLocal });
   return set;
 }
@@ -158,7 +180,8 @@ export const SearchHighlight = Extension.create({
             if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
             if (!tr.docChanged) return currentDecorations(newState.doc, cache, old, built);
-            return currentDecorations(newState.doc, cache, old.map(tr.mapping, tr.doc), built, { set: old, doc: tr.before });
+            noteChange(tr);
+            return currentDecorations(newState.doc, cache, old.map(tr.mapping, tr.doc), built, { set: old, tr });
           },
         },
         props: {

@@ -5,7 +5,11 @@ import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
 import { allMarks } from "./decorationLayer";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
-import { blocksToCheck, spellCheckHighlightKey } from "./SpellCheckHighlight";
+import { blocksToCheck, blocksToCheckAfter, spellCheckHighlightKey } from "./SpellCheckHighlight";
+import { PositionMap } from "../stores/positionMap";
+import { startsOf } from "./blockStarts";
+import { WINDOWED_MIN_BLOCKS } from "../components/editor/windowedDocument";
+import { topLevelReads } from "../test/blockReads";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -102,5 +106,73 @@ describe("the spelling marks through edits before the next check", () => {
     const marks = allMarks(spellCheckHighlightKey.getState(editor.state), editor.state.doc);
     expect(marks.map((d) => editor!.state.doc.textBetween(d.from, d.to, "\n"))).toEqual(marks.map((d) => (d.spec as { word: string }).word));
     expect(marks.map((d) => (d.spec as { word: string }).word).sort()).toEqual([...kept].sort());
+  });
+});
+
+describe("the blocks sent after an edit", () => {
+  const CONTENT = "<p>First one.</p><p></p><ul><li><p>An item.</p></li><li><p>Two items.</p></li></ul><blockquote><p>Quoted.</p><p>Quoted again.</p></blockquote><p>Middle here.</p><p>Last.</p>";
+  const at = (text: string) => {
+    let found = -1;
+    editor!.state.doc.descendants((node, pos) => {
+      if (found < 0 && node.isText && node.text!.includes(text)) found = pos + node.text!.indexOf(text);
+    });
+    return found;
+  };
+  const run = (steps: ((ed: Editor) => void)[]) => () => steps.forEach((step) => step(editor!));
+  const type = (text: string, where: string) => (ed: Editor) => ed.view.dispatch(ed.state.tr.insertText(text, at(where)));
+  // [what, the edits between two feeds]
+  const EDITS: [string, () => void][] = [
+    ["a letter in the first block", run([type("x", "irst")])],
+    ["a letter in a list item", run([type("x", "item.")])],
+    ["letters in two far blocks", run([type("x", "irst"), type("y", "Last")])],
+    ["an Enter in a quoted paragraph", run([(ed) => ed.view.dispatch(ed.state.tr.split(at("again")))])],
+    ["two paragraphs joined", run([(ed) => ed.view.dispatch(ed.state.tr.join(at("Last") - 1))])],
+    ["a deletion across blocks", run([(ed) => ed.view.dispatch(ed.state.tr.delete(at("ted again"), at("ddle")))])],
+    ["a paste of two paragraphs", run([(ed) => ed.commands.insertContentAt(at("here"), "<p>one more</p><p>and two</p>")])],
+    ["the empty paragraph filled", run([(ed) => ed.view.dispatch(ed.state.tr.insertText("Now full", at("irst") + 11))])],
+    ["a paragraph inserted at the top", run([(ed) => ed.view.dispatch(ed.state.tr.insert(0, ed.schema.nodes.paragraph!.create(null, ed.schema.text("Above."))))])],
+    ["the quote lifted, its paragraphs kept", run([(ed) => ed.chain().setTextSelection(at("Quoted.")).lift("blockquote").run()])],
+    ["bold over a word", run([(ed) => ed.view.dispatch(ed.state.tr.addMark(at("Middle"), at("Middle") + 6, ed.schema.marks.bold!.create()))])],
+    ["a block deleted", run([(ed) => ed.view.dispatch(ed.state.tr.delete(at("Middle") - 1, at("Middle") + 13))])],
+    ["nothing", run([])],
+    ["an edit undone by the next", run([type("x", "irst"), (ed) => ed.commands.undo()])],
+  ];
+  // Each paragraph's key, moved as the store moves its findings.
+  const keysOf = (map: PositionMap<string>) => [...map.entries()];
+
+  it.each(EDITS.map(([what]) => what))("are those a walk of the whole document sends: %s", (what) => {
+    const [, edit] = EDITS.find(([w]) => w === what)!;
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions({ withViews: false }).filter((e) => e.name !== "spellCheckHighlight"), content: CONTENT });
+    const sent = new WeakMap<PMNode, string>();
+    const before = editor.state.doc;
+    const first = blocksToCheck(before, sent);
+    const entries = new PositionMap<string>().update(new Map(first.check.map((p) => [p.key, p.key])));
+    edit();
+    const whole = blocksToCheck(editor.state.doc, sent);
+    const changed = blocksToCheckAfter(before, editor.state.doc);
+    expect(changed.check).toEqual(whole.check);
+    expect(keysOf(entries.copy().keptSpans(changed.spans))).toEqual(keysOf(entries.copy().kept(whole.kept)));
+  });
+
+  it("walks the blocks a key changed, not the scene, and keeps the others' findings", () => {
+    const blocks = WINDOWED_MIN_BLOCKS + 500;
+    editor = new Editor({
+      element: document.createElement("div"),
+      // The spelling layer notes each edit (its checker cannot start here).
+      extensions: createEditorExtensions({ withViews: false }),
+      content: Array.from({ length: blocks }, (_, i) => `<p>Paragraph ${i} of the long scene.</p>`).join(""),
+    });
+    const sent = new WeakMap<PMNode, string>();
+    const before = editor.state.doc;
+    const first = blocksToCheck(before, sent);
+    const entries = new PositionMap<string>().update(new Map(first.check.map((p) => [p.key, p.key])));
+    startsOf(before);
+    const typed = at("Paragraph 2500 ") + 3;
+    for (const text of ["x", "y", "z"]) editor.view.dispatch(editor.state.tr.insertText(text, typed));
+    const { reads, result } = topLevelReads([before, editor.state.doc], () => blocksToCheckAfter(before, editor!.state.doc));
+    expect(result.check.map((p) => p.text)).toEqual(["Parzyxagraph 2500 of the long scene."]);
+    expect(reads).toBeLessThan(20);
+    const whole = blocksToCheck(editor.state.doc, sent);
+    expect(keysOf(entries.copy().keptSpans(result.spans))).toEqual(keysOf(entries.copy().kept(whole.kept)));
   });
 });

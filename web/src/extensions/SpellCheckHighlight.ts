@@ -7,8 +7,8 @@ import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state"
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
 import { isShownIn } from "../components/editor/windowedDocument";
-import { blockIndexAt, startsOf } from "./blockStarts";
-import { changedStretches, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
+import { blockIndexAt, changedStretches, changeOf, lastStartAtOrBefore, startsAfterChange, startsOf } from "./blockStarts";
+import { decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
@@ -131,12 +131,69 @@ export function blocksToCheck(doc: PMNode, sent: WeakMap<PMNode, string>): { che
   return { check, kept };
 }
 
+/**
+ * `blocksToCheck` for `doc`, an edit of `before`, the document last sent, whose blocks were all
+ * sent: only the top-level blocks holding what the edits between them changed are walked. The
+ * paragraphs kept are given as spans of keys with their shift (`keepStretches`): those before the
+ * change as they are, those after it moved by the change of size, and those the changed blocks
+ * still hold one by one. A paragraph moved out of order there is sent again.
+ */
+export function blocksToCheckAfter(before: PMNode, doc: PMNode): { check: ParagraphToCheck[]; spans: Float64Array } {
+  const change = changeOf(before, doc);
+  if (!change) return { check: [], spans: Float64Array.of(Number.NEGATIVE_INFINITY, Number.POSITIVE_INFINITY, 0) };
+  const { from: start, oldTo: a } = change;
+  const oldStarts = startsOf(before);
+  const newStarts = startsAfterChange(before, doc, start, a);
+  const first = lastStartAtOrBefore(oldStarts, before.childCount, start);
+  const oldEnd = Math.min(before.childCount, lastStartAtOrBefore(oldStarts, before.childCount, Math.max(start, a - 1)) + 1);
+  const newEnd = oldEnd + doc.childCount - before.childCount;
+  const from = oldStarts[first]!;
+  const oldTo = oldStarts[oldEnd]!;
+  const newTo = newStarts[newEnd]!;
+  // The paragraphs the changed blocks held before, by node.
+  const was = new Map<PMNode, number>();
+  textblocksOf(before, oldStarts, first, oldEnd, (node, pos) => {
+    if (!was.has(node) && node.textContent.trim() !== "") was.set(node, pos);
+  });
+  const check: ParagraphToCheck[] = [];
+  const moves: number[] = [];
+  const seen = new Set<PMNode>();
+  textblocksOf(doc, newStarts, first, newEnd, (node, pos) => {
+    const old = seen.has(node) ? undefined : was.get(node);
+    seen.add(node);
+    const last = moves.length > 0 ? moves[moves.length - 2]! : Number.NEGATIVE_INFINITY;
+    const lastTo = moves.length > 0 ? moves[moves.length - 1]! : Number.NEGATIVE_INFINITY;
+    if (old !== undefined && old > last && pos > lastTo) moves.push(old, pos);
+    else {
+      const text = node.textContent;
+      if (text.trim() !== "") check.push({ key: String(pos), text, startPos: pos + 1 });
+    }
+  });
+  const spans = [Number.NEGATIVE_INFINITY, from, 0];
+  for (let k = 0; k < moves.length; k += 2) spans.push(moves[k]!, moves[k]! + 1, moves[k + 1]! - moves[k]!);
+  spans.push(oldTo, Number.POSITIVE_INFINITY, newTo - oldTo);
+  return { check, spans: Float64Array.from(spans) };
+}
+
+/** The text blocks of top-level blocks `first` to before `end` of `doc` (whose blocks start at `starts`), in order. */
+function textblocksOf(doc: PMNode, starts: Int32Array, first: number, end: number, f: (node: PMNode, pos: number) => void): void {
+  for (let i = first; i < end; i++) {
+    const block = doc.child(i);
+    const start = starts[i]!;
+    if (block.isTextblock) f(block, start);
+    else block.descendants((node, pos) => {
+      if (node.isTextblock) f(node, start + 1 + pos);
+      return !node.isTextblock;
+    });
+  }
+}
+
 /** Sends the document's blocks to the checker on its own clock and refreshes the marks. */
 class SpellCheckFeeder {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribe: (() => void)[];
-  // The blocks sent to the checker, with the key each has now; a check is never started while one runs.
-  private sent = new WeakMap<PMNode, string>();
+  // The document last sent to the checker (every block of it sent); a check is never started while one runs.
+  private sent: PMNode | null = null;
   private checking: Promise<void> | null = null;
 
   constructor(private readonly view: EditorView) {
@@ -180,9 +237,18 @@ class SpellCheckFeeder {
       const store = useSpellCheckStore.getState();
       if (!store.ready || !store.enabled) return;
       // Everything is checked afresh once the checked texts were dropped (a scene switch, a word added to the dictionary).
-      if (store._checkedHashes.size === 0) this.sent = new WeakMap();
-      const { check, kept } = blocksToCheck(this.view.state.doc, this.sent);
-      store.keepParagraphs(kept);
+      const { doc } = this.view.state;
+      let check: ParagraphToCheck[];
+      if (this.sent && store._checkedHashes.size > 0) {
+        const changed = blocksToCheckAfter(this.sent, doc);
+        store.keepStretches(changed.spans);
+        check = changed.check;
+      } else {
+        const all = blocksToCheck(doc, new WeakMap());
+        store.keepParagraphs(all.kept);
+        check = all.check;
+      }
+      this.sent = doc;
       const run = store.checkParagraphs(check).finally(() => {
         if (this.checking === run) this.checking = null;
       });

@@ -13,7 +13,7 @@ import { Plugin, type PluginKey, type PluginView } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { isShownIn, windowedDocumentKey } from "../components/editor/windowedDocument";
-import { blockIndexAt, childrenOf, startsOf } from "./blockStarts";
+import { blockIndexAt, childrenOf, lastStartAtOrBefore, noteChange, startsOf } from "./blockStarts";
 
 /** The marks of blocks not drawn, by block: a set of the block's, or its decorations relative to its content. */
 export type MarksAside = WeakMap<PMNode, DecorationSet | readonly Decoration[]>;
@@ -66,6 +66,7 @@ export function decorationLayer(
               const meta: unknown = tr.getMeta(key);
               let layer = previous;
               if (tr.docChanged) {
+                noteChange(tr);
                 let set = previous.set.map(tr.mapping, tr.doc);
                 if (prune) set = prune(set, tr);
                 layer = { set, aside: keepAsideThroughEdit(previous.aside, tr, state) };
@@ -160,24 +161,6 @@ function keepAsideThroughEdit(aside: MarksAside, tr: Transaction, state: EditorS
     if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) aside.set(now, entry);
   }
   return aside;
-}
-
-/** The stretches of `tr`'s document its steps wrote, ascending (a deletion is an empty stretch). */
-export function changedStretches(tr: Transaction): [number, number][] {
-  const out: [number, number][] = [];
-  const maps = tr.mapping.maps;
-  maps.forEach((map, i) => {
-    map.forEach((_oldStart, _oldEnd, newStart, newEnd) => {
-      let from = newStart;
-      let to = newEnd;
-      for (let j = i + 1; j < maps.length; j++) {
-        from = maps[j]!.map(from, -1);
-        to = maps[j]!.map(to, 1);
-      }
-      out.push([from, to]);
-    });
-  });
-  return out.sort((a, b) => a[0] - b[0]);
 }
 
 // The view's own record of a decoration and of a set (positions relative to a block's content).
@@ -282,7 +265,51 @@ export function replaceBlockMarks(state: EditorState, layer: LayerState, indices
     if (own) layer.aside.set(block, own);
     else if (layer.aside.has(block)) layer.aside.set(block, []);
   }
-  return { set: drawn.length > 0 ? set.add(doc, drawn) : set, aside: layer.aside };
+  if (drawn.length === 0) return { set, aside: layer.aside };
+  const coming = partsOf(set).local.length === 0 ? blockTriples(doc, starts, drawn) : null;
+  return { set: coming ? setOf(mergeTriples(partsOf(set).children, coming)) : set.add(doc, drawn), aside: layer.aside };
+}
+
+/**
+ * The (start, end, set) triples of `marks` by top-level block of `doc`, whose blocks' starts are
+ * `starts`, ascending; null when a mark does not lie inside one block. Costs the marks' blocks,
+ * where adding to a set walks every block of the document.
+ */
+function blockTriples(doc: PMNode, starts: Int32Array, marks: Decoration[]): (number | DecorationSet)[] | null {
+  marks.sort(byStart);
+  const out: (number | DecorationSet)[] = [];
+  for (let i = 0; i < marks.length; ) {
+    const index = lastStartAtOrBefore(starts, doc.childCount, marks[i]!.from);
+    const block = doc.child(index);
+    const offset = starts[index]!;
+    const end = offset + block.nodeSize;
+    if (block.isLeaf || marks[i]!.from <= offset) return null;
+    const own: Decoration[] = [];
+    for (; i < marks.length && marks[i]!.from < end; i++) {
+      const d = marks[i]!;
+      if (d.to >= end) return null;
+      own.push((d as unknown as DecorationRecord).copy(d.from - offset - 1, d.to - offset - 1));
+    }
+    out.push(offset, end, DecorationSet.create(block, own));
+  }
+  return out;
+}
+
+/**
+ * `set` with its marks from `from` to `to` (the start of a top-level block of `doc` and the end of
+ * one) replaced by `marks`, each inside a block of that stretch; `starts` are the blocks' starts.
+ * Costs the stretch and the set's entries, not the document. Consumes `marks`.
+ */
+export function replaceStretchMarks(doc: PMNode, starts: Int32Array, set: DecorationSet, from: number, to: number, marks: Decoration[]): DecorationSet {
+  const { local, children } = partsOf(set);
+  const coming = local.length === 0 ? blockTriples(doc, starts, marks) : null;
+  if (!coming) {
+    const stale = set.find(from, to).filter((d) => d.from >= from && d.to <= to);
+    return set.remove(stale).add(doc, marks);
+  }
+  const kept: (number | DecorationSet)[] = [];
+  for (let i = 0; i < children.length; i += 3) if ((children[i] as number) < from || (children[i + 1] as number) > to) kept.push(children[i]!, children[i + 1]!, children[i + 2]!);
+  return setOf(mergeTriples(kept, coming));
 }
 
 /**

@@ -132,6 +132,36 @@ export class PositionMap<V> extends Map<string, V> {
     return out;
   }
 
+  /**
+   * A map of the entries whose keys lie in the spans given as (from, to, shift) triples, ascending
+   * and apart in their keys and in their keys moved, each moved by its span's shift; the others are
+   * left out. Costs the spans and the runs, not the entries.
+   */
+  keptSpans(spans: Float64Array): PositionMap<V> {
+    const runs: Run<V>[] = [];
+    let count = 0;
+    for (let k = 0; k < spans.length; k += 3) {
+      const from = spans[k]!;
+      const to = spans[k + 1]!;
+      const by = spans[k + 2]!;
+      for (const run of this.runs) {
+        if (lastKey(run) < from || firstKey(run) >= to) continue;
+        const lo = lowerBound(run.keys, run.lo, run.hi, from - run.shift);
+        const hi = lowerBound(run.keys, lo, run.hi, to - run.shift);
+        if (lo >= hi) continue;
+        const last = runs[runs.length - 1];
+        if (last && last.keys === run.keys && last.hi === lo && last.shift === run.shift + by) runs[runs.length - 1] = { ...last, hi };
+        else runs.push({ ...run, lo, hi, shift: run.shift + by });
+        count += hi - lo;
+      }
+    }
+    const out = this.empty();
+    out.runs = runs;
+    out.count = count;
+    out.compact();
+    return out;
+  }
+
   /** `keptMoves` for pairs out of order: entry by entry. */
   private keptOneByOne(moves: Float64Array): PositionMap<V> {
     const changes = new Map<number, { value: V; origin: number } | undefined>();

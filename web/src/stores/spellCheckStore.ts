@@ -38,6 +38,12 @@ export interface SpellCheckState {
    * checked under to its key now (its findings moved as far); every other paragraph's are dropped.
    */
   keepParagraphs(kept: readonly (readonly [from: string, to: string])[]): void;
+  /**
+   * Keeps the findings and checked texts of the paragraphs whose keys lie in the spans, given as
+   * (from, to, shift) triples ascending and apart, each moved by its span's shift; every other
+   * paragraph's are dropped. An edit so moves the paragraphs after it at once.
+   */
+  keepStretches(spans: Float64Array): void;
   getSuggestions(word: string): Promise<string[]>;
   replaceWord(editor: Editor, from: number, to: number, replacement: string): void;
   addToPersonalDictionary(word: string): void;
@@ -213,6 +219,11 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
     const hashes = hashesOf(s._checkedHashes).keptMoves(moves);
     // The marks on the page move with the edits themselves: no new version.
     set({ misspelledWords, _checkedHashes: hashes });
+  },
+
+  keepStretches(spans) {
+    const s = get();
+    set({ misspelledWords: ParagraphFindings.from(s.misspelledWords).keptSpans(spans), _checkedHashes: hashesOf(s._checkedHashes).keptSpans(spans) });
   },
 
   getSuggestions(word) {

@@ -6,8 +6,8 @@
 import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorState, Selection, Transaction } from "@tiptap/pm/state";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
-import { DecorationSet } from "@tiptap/pm/view";
-import { searchHighlightKey } from "../../extensions/searchHighlightKey";
+import type { DecorationSet } from "@tiptap/pm/view";
+import { activeMatchStarts, searchHighlightKey } from "../../extensions/searchHighlightKey";
 
 /** Documents of at least this many characters (or top-level blocks) are windowed. */
 export const WINDOWED_MIN_SIZE = 1_000_000;
@@ -79,7 +79,7 @@ function addAround(doc: PMNode, pos: number, around: number, into: Map<number, P
  * The blocks to show, by their start: those of the viewport range, those holding the selection's
  * ends with their neighbours, and those holding the extra positions.
  */
-export function shownBlocks(doc: PMNode, viewport: BlockRange | null, selection: Pick<Selection, "from" | "to">, extra: number[] = []): Map<number, PMNode> {
+export function shownBlocks(doc: PMNode, viewport: BlockRange | null, selection: Pick<Selection, "from" | "to">, extra: readonly number[] = []): Map<number, PMNode> {
   const shown = new Map<number, PMNode>();
   if (doc.childCount === 0) return shown;
   if (viewport) addBlocks(doc, viewport.from, viewport.to, MAX_VIEWPORT_BLOCKS, shown);
@@ -94,14 +94,9 @@ export function blocksToShow(doc: PMNode, viewport: BlockRange | null, selection
   return [...shownBlocks(doc, viewport, selection, extra).keys()].sort((a, b) => a - b);
 }
 
-function activeMatch(search: DecorationSet | undefined): number[] {
-  if (!search || search === DecorationSet.empty) return [];
-  return search.find(undefined, undefined, (spec) => (spec as { active?: boolean }).active === true).map((d) => d.from);
-}
-
 function compute(state: EditorState, viewport: BlockRange | null, search: DecorationSet | undefined, previous: WindowState | null, tr: Transaction | null): WindowState {
   const shown = new Map<PMNode, number>();
-  for (const [offset, node] of shownBlocks(state.doc, viewport, state.selection, activeMatch(search))) shown.set(node, offset);
+  for (const [offset, node] of shownBlocks(state.doc, viewport, state.selection, activeMatchStarts(search))) shown.set(node, offset);
   const show: PMNode[] = [];
   const hide: PMNode[] = [];
   if (previous && tr) {
