@@ -211,9 +211,15 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   // hold the square of the block's frames. A flow going back that far lays the block out
   // again from its start. So does one whose rest went past a region with no room and goes
   // back to how it waited there.
+  // The positions at 1, 2, 4, … regions below those keep theirs too, so that a flow going back
+  // to its first regions (a cell measured over the pages from its row on) goes on from there
+  // instead of from the block's start.
   void release_old_rest() {
     if (checkpoints_.size() <= kRestKeptRegions) return;
-    std::shared_ptr<const Checkpoint>& c = checkpoints_[checkpoints_.size() - 1 - kRestKeptRegions];
+    const std::size_t i = checkpoints_.size() - 1 - kRestKeptRegions;
+    if ((i & (i - 1)) != 0 || i >= kRestKeptRegions) release_rest_at(checkpoints_[i]);
+  }
+  static void release_rest_at(std::shared_ptr<const Checkpoint>& c) {
     const std::optional<MultiBlockRest>& rest = c->at.work.rest;
     if (!rest || !holds_rest_layout(*rest)) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
