@@ -209,11 +209,17 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   // that rest continues, which holds the block's frames up to there: a rest whose regions
   // change at each region is resumed anew there, so that positions keeping one each would
   // hold the square of the block's frames. A flow going back that far lays the block out
-  // again from its start. So does one whose rest went past a region with no room and goes
-  // back to how it waited there.
+  // again from its start, but the positions at regions 0, 1, 2, 4, 8 and 16 keep theirs
+  // however far back they lie, so that a flow going back to its first regions (a cell's whose
+  // row is laid out again from its first page) goes on from the latest of them before where it
+  // goes back to. A flow whose rest went past a region with no room and goes back to how it
+  // waited there lays the block out again too.
   void release_old_rest() {
     if (checkpoints_.size() <= kRestKeptRegions) return;
-    std::shared_ptr<const Checkpoint>& c = checkpoints_[checkpoints_.size() - 1 - kRestKeptRegions];
+    const std::size_t i = checkpoints_.size() - 1 - kRestKeptRegions;
+    if ((i & (i - 1)) != 0 || i >= kRestKeptRegions) release_rest_at(checkpoints_[i]);
+  }
+  static void release_rest_at(std::shared_ptr<const Checkpoint>& c) {
     const std::optional<MultiBlockRest>& rest = c->at.work.rest;
     if (!rest || !holds_rest_layout(*rest)) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
