@@ -493,8 +493,12 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
   CheckOutcome out;
   try {
     MarkupEnv env(doc.markup);
+    // A document is checked by one compile that no later one follows, as a command-line
+    // compile is: its memory is measured without caches only a next compile would read.
+    CompileSettings compile_settings;
+    compile_settings.last_compile = true;
     const ProcessUse before = process_use();
-    CompileResult result = compile(env);
+    CompileResult result = compile(env, compile_settings);
     const ProcessUse after = process_use();
     out.compile_seconds = after.seconds - before.seconds;
     out.compile_cpu_seconds = after.cpu_seconds - before.cpu_seconds;
