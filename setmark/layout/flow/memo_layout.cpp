@@ -158,6 +158,13 @@ namespace {
 std::atomic<bool> g_first_region_blocks{true};
 std::atomic<std::uint64_t> g_multi_blocks_laid{0};
 
+// The width lines are set in; below zero, whether they may warn that they overflow it
+// (`measuring_narrowest`).
+void feed_line_width(Hasher128& h, AbsLength width) {
+  h.write_f64(width.v);
+  if (width.v < 0) h.write_bool(measuring_narrowest());
+}
+
 Hasher128 element_key(const Content& element, const StyleCascade& styles) {
   Hasher128 h;
   hash_content(element, h, true);
@@ -249,7 +256,7 @@ Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Co
                                                  ParagraphPlacement placement) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   Hasher128 h = element_key(par, chain);
-  h.write_f64(base.x.v);
+  feed_line_width(h, base.x);
   h.write_bool(expand);
   h.write_u8(std::uint8_t(placement));
   return memo_lines(cache, engine, h, locator, base.y, false, [&](EngineContext& e) {
@@ -269,7 +276,7 @@ Result<LayoutFragment> layout_inline_memoized(EngineContext& engine, std::span<c
   }
   // The options come from the shared styles.
   hash_style_cascade(shared, h);
-  h.write_f64(base.x.v);
+  feed_line_width(h, base.x);
   h.write_bool(expand);
   return memo_lines(cache, engine, h, locator, base.y, true, [&](EngineContext& e) {
     Locator loc = locator;

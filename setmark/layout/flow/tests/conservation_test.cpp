@@ -307,6 +307,11 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "", ""},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},
+      // A term list's indent wider than its column: its lines, set in less than no width, run
+      // into the next column. A fraction column's floor, measured in no width, says nothing.
+      {page + "#columns(3, gutter: 12pt)[#columns(3, gutter: 12pt)[#terms(([" + joined_tokens(0, 4) + "], []))]]\n", line,
+       "2:54"},
+      {page + "#table(columns: (1fr, auto), [#terms(([w00000], [w00001 w00002]))], [w00003])\n", "", ""},
       // Justified lines longer than the measure until their spaces shrink fit it.
       {"#set page(width: 5.5in, height: 8.5in, margin: (x: 0.75in, y: 1in))\n"
        "#set text(font: \"EB Garamond\", size: 11pt, lang: \"en\")\n"
