@@ -331,5 +331,28 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
   }
 }
 
+// The rest of a note split at the foot of a page was laid out for a whole column of the next:
+// a float over the page's columns that would leave less room than that rest takes waits for the
+// page after it, instead of being drawn over by the rest.
+TEST(FlowFootnotes, AParentFloatWaitsWhereItWouldSqueezeTheRestOfASplitNote) {
+  struct Case {
+    std::size_t before, note;  // words before the noted line, words of the note
+  };
+  for (const Case& c : {Case{90, 120}, Case{70, 200}}) {
+    const std::size_t anchor = c.before + 4, float_from = anchor + c.note, end = float_from + 60;
+    CompiledDocument doc = compile_markup(
+        "#set page(width: 420pt, height: 400pt, margin: 30pt, columns: 2)\n\n" + joined_tokens(0, c.before) + "\n\n" +
+        joined_tokens(c.before, anchor) + "#footnote[" + joined_tokens(anchor, float_from) +
+        "]\n\n#place(top, float: true, scope: \"parent\", clearance: 1em)[" + joined_tokens(float_from, end) + "]\n");
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    EXPECT_EQ(doc.lost(tokens(0, anchor)), "");
+    EXPECT_EQ(doc.lost(tokens(anchor, float_from)), "");
+    EXPECT_EQ(doc.lost(tokens(float_from, end)), "");
+    EXPECT_EQ(doc.page_of(token(float_from - 1)), 2u) << c.note;
+    EXPECT_EQ(doc.page_of(token(float_from)), 3u) << c.note;
+    EXPECT_EQ(doc.err, "");
+  }
+}
+
 }  // namespace
 }  // namespace setmark
