@@ -409,6 +409,37 @@ std::vector<Fault> check_tokens(const WrittenDocument& doc, const std::vector<Fo
   return faults;
 }
 
+namespace {
+
+// The markup of each heading: `#heading(...)[...]` to its closing bracket (past strings in its
+// arguments), or a line that starts with `=`.
+std::vector<std::string_view> heading_texts(std::string_view markup) {
+  std::vector<std::string_view> out;
+  for (std::size_t at = markup.find("#heading("); at != std::string_view::npos; at = markup.find("#heading(", at + 1)) {
+    std::size_t depth = 0, end = at;
+    for (; end < markup.size(); ++end) {
+      char ch = markup[end];
+      if (ch == '"') {
+        for (++end; end < markup.size() && markup[end] != '"'; ++end)
+          if (markup[end] == '\\') ++end;
+        continue;
+      }
+      if (ch == '(' || ch == '[') ++depth;
+      if ((ch == ')' || ch == ']') && depth > 0 && --depth == 0 && (end + 1 >= markup.size() || markup[end + 1] != '['))
+        break;
+    }
+    out.push_back(markup.substr(at, end - at + 1));
+  }
+  for (std::size_t at = 0; at < markup.size();) {
+    std::size_t end = std::min(markup.find('\n', at), markup.size());
+    if (markup[at] == '=') out.push_back(markup.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
 // Whether a run's box leaves its page by more than a point.
 bool off_page(const PlacedText& r, const PageBox& p) {
   return r.x1 > p.width + 1 || r.x0 < -1 || r.y0 + r.size * 0.5 < -1 || r.y1 > p.height + 1;
@@ -606,7 +637,11 @@ CheckOutcome check_document(const WrittenDocument& doc, const CheckSettings& set
         auto to = std::lower_bound(breaks.begin(), breaks.end(), range->second);
         auto after_from = std::upper_bound(breaks.begin(), breaks.end(), range->first);
         std::size_t from = after_from == breaks.begin() ? 0 : *std::prev(after_from);
-        covered.push_back(markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from));
+        std::string_view block = markup.substr(from, to == breaks.end() ? std::string_view::npos : *to - from);
+        covered.push_back(block);
+        // An outline prints its headings' words: its entries overflow with them.
+        if (block.find("#outline(") != std::string_view::npos)
+          for (std::string_view h : heading_texts(markup)) covered.push_back(h);
       }
       auto in_text = [&](const PlacedText& r, const std::vector<std::string_view>& texts) {
         if (texts.empty()) return false;

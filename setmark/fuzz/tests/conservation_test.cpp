@@ -250,6 +250,7 @@ TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
     const char* what;
     const char* markup;
     std::set<std::string> expected;
+    std::set<std::string> copied = {};  // words printed twice, in any order
   };
   const Case cases[] = {
       {"the overflowing block", "#set page(width: 200pt, height: 100pt)\n\n#block(breakable: false)[" 
@@ -282,11 +283,20 @@ TEST(ConservationChecks, AnOverflowWarningExcusesItsOwnBlockOnly) {
        "#set page(width: 200pt, height: 300pt)\n\nw00001 w00002 w00003\n\n#move(dy: -17pt)[w00004 w00005]\n\n"
        "w00006 correspondencecorrespondencecorrespondence w00007\n",
        {"off-page-warned", "overlap"}},
+      // An outline's entry overflows with its heading's words, which stand in the heading's
+      // own source.
+      {"an outline's entry too wide for its column",
+       "#set page(width: 250pt, height: 200pt, margin: 20pt, columns: 2)\n#outline()\n\n#colbreak()\n\n"
+       "w00001 w00002 w00003 w00004 w00005 w00006 w00007 w00008 w00009 w00010\n\n"
+       "#heading(level: 5, numbering: \"I.a\")[w00011]\n\n#heading(level: 5, numbering: \"I.a\")[w00012]\n",
+       {"overlap-warned"},
+       {"w00011", "w00012"}},
       // The page's own last check: text that lies outside the page.
       {"a page too low for its line", "#set page(width: 200pt, height: 1pt, margin: 0pt)\n\nw00001 w00002\n",
        {"off-page-warned"}},
   };
-  for (const Case& c : cases) EXPECT_EQ(kinds(check_document(by_hand(c.markup)).faults), c.expected) << c.what;
+  for (const Case& c : cases)
+    EXPECT_EQ(kinds(check_document(by_hand(c.markup, c.copied, c.copied)).faults), c.expected) << c.what;
 }
 
 TEST(ConservationChecks, CompiledDocuments) {

@@ -104,6 +104,7 @@ struct ParagraphsAhead {
   Size base;
   bool expand = false;
   std::size_t budget = 0;
+  bool narrowest = false;  // the flow is laid out to find its narrowest (`measuring_narrowest`)
   std::vector<Item> items;
   std::unique_ptr<std::atomic<std::uint8_t>[]> state;
   std::atomic<std::size_t> next{0};
@@ -133,6 +134,8 @@ struct ParagraphsAhead {
     }
   }
   void lay_out(const Item& a) {
+    std::optional<NarrowestMeasure> measuring;
+    if (narrowest) measuring.emplace();
     lay_out_ahead_into_memo(engine, budget, [&](EngineContext& own) {
       return layout_paragraph_memoized(own, *a.par, a.locator, *a.chain, base, expand, a.position);
     });
@@ -524,6 +527,7 @@ void lay_paragraphs_ahead(AheadRun& run, EngineContext& engine, std::span<const 
   ahead->base = base;
   ahead->expand = expand;
   ahead->budget = memory_budget();
+  ahead->narrowest = measuring_narrowest();
   ahead->state = std::make_unique<std::atomic<std::uint8_t>[]>(ahead->items.size());
   for (std::size_t i = 0; i < ahead->items.size(); ++i) ahead->state[i].store(ParagraphsAhead::Free);
   run.ahead = ahead;

@@ -253,6 +253,7 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
     area_add_footnote(c.column_area, fn.gap, std::move(spill.front()));
     spill.erase(spill.begin());
     if (!spill.empty()) c.spill = std::move(spill);
+    scalar_max_assign(c.spilled, c.column_area.height());
   }
   // Notes that came waiting from earlier columns: their markers are behind.
   std::vector<Location> carried;
@@ -427,7 +428,11 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
                             ? regions.size.y
                             : scalar_div(sum_region_heights(regions, count - c.column), double(count));
   AbsLength need = scalar_add(frame->size.y, clearance ? piece.clearance : Scalar(0.0));
-  if (!abs_fits(remaining, need) && regions_can_advance(regions)) {
+  // The rest of a split note was laid out for a whole column and cannot shrink beside it; the
+  // next page starts with no such rest, or with less of the note.
+  bool squeezes_spill = piece.scope == PlaceScope::Parent && c.spilled.v > 0 &&
+                        !abs_fits(scalar_sub(scalar_sub(c.page_base.y, c.page_area.height()), need), c.spilled);
+  if ((!abs_fits(remaining, need) && regions_can_advance(regions)) || squeezes_spill) {
     c.work->floats.push_back(&piece);
     return std::nullopt;
   }

@@ -466,6 +466,9 @@ struct RegionComposer {
   std::vector<Location> met_notes, deferred_notes;
   // The notes of parent-scoped floats, placed in the first column after the float.
   std::vector<Content> parent_notes;
+  // The most room the rest of a note split on an earlier page took at the top of a column of
+  // this one: a parent-scoped float that leaves a column less waits for the next page.
+  AbsLength spilled;
 
   AbsLength insertion_width() const { return scalar_max(page_area.width, column_area.width); }
 };

@@ -17,6 +17,9 @@
 
 namespace setmark::flow {
 
+// A width; below zero, whether lines set in it may warn that they overflow it
+// (`measuring_narrowest`).
+void feed_width(Hasher128& h, AbsLength width);
 void feed_regions(Hasher128& h, const RegionSequence& r);
 void feed_region(Hasher128& h, const LayoutRegion& r);
 using setmark::feed_locator;

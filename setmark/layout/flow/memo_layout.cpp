@@ -16,8 +16,13 @@ namespace setmark::flow {
 // The backlog is fed as one run of bytes: the same bytes as height by height, in a fraction
 // of the time (a rest's backlog grows with the regions it took).
 static_assert(sizeof(AbsLength) == sizeof(double));
+void feed_width(Hasher128& h, AbsLength width) {
+  h.write_f64(width.v);
+  if (width.v < 0) h.write_bool(measuring_narrowest());
+}
+
 void feed_regions(Hasher128& h, const RegionSequence& r) {
-  h.write_f64(r.size.x.v);
+  feed_width(h, r.size.x);
   h.write_f64(r.size.y.v);
   h.write_bool(r.expand.x);
   h.write_bool(r.expand.y);
@@ -36,7 +41,7 @@ LocatorKeys with_regions(LocatorKeys base, const RegionSequence& regions) {
 }
 
 void feed_region(Hasher128& h, const LayoutRegion& r) {
-  h.write_f64(r.size.x.v);
+  feed_width(h, r.size.x);
   h.write_f64(r.size.y.v);
   h.write_bool(r.expand.x);
   h.write_bool(r.expand.y);
@@ -249,7 +254,7 @@ Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Co
                                                  ParagraphPlacement placement) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   Hasher128 h = element_key(par, chain);
-  h.write_f64(base.x.v);
+  feed_width(h, base.x);
   h.write_bool(expand);
   h.write_u8(std::uint8_t(placement));
   return memo_lines(cache, engine, h, locator, base.y, false, [&](EngineContext& e) {
@@ -269,7 +274,7 @@ Result<LayoutFragment> layout_inline_memoized(EngineContext& engine, std::span<c
   }
   // The options come from the shared styles.
   hash_style_cascade(shared, h);
-  h.write_f64(base.x.v);
+  feed_width(h, base.x);
   h.write_bool(expand);
   return memo_lines(cache, engine, h, locator, base.y, true, [&](EngineContext& e) {
     Locator loc = locator;

@@ -10,6 +10,7 @@
 #include "layout/flow/flow_internal.hpp"
 #include "library/introspection/split_locator.hpp"
 #include "layout/flow/memo_call.hpp"
+#include "layout/inline/inline.hpp"
 #include "library/foundations/content.hpp"
 #include "library/layout/memo_keys.hpp"
 #include "realize/memo_call.hpp"
@@ -116,6 +117,8 @@ LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
 Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
                                                           const StyleCascade& styles, const RegionSequence& regions) {
   auto measure = [&](EngineContext& e) -> Result<std::vector<CellMeasure>> {
+    std::optional<NarrowestMeasure> narrowest;
+    if (regions.size.x.v == 0) narrowest.emplace();
     auto frag = layout_grid_cell(cell, e, 0, styles, regions);
     if (!frag) return std::unexpected(std::move(frag.error()));
     std::vector<CellMeasure> out;

@@ -104,6 +104,14 @@ ParagraphConfig build_config(std::span<const RealizedPair> children, const Style
 // How far a line may run past its width before it counts as overflowing (half a point).
 const double kOverfullTolerance = abs_pt(0.5).v;
 
+namespace {
+thread_local std::size_t t_narrowest = 0;
+}  // namespace
+
+NarrowestMeasure::NarrowestMeasure() { ++t_narrowest; }
+NarrowestMeasure::~NarrowestMeasure() { --t_narrowest; }
+bool measuring_narrowest() { return t_narrowest != 0; }
+
 Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,
                                      Locator& locator, const StyleCascade& shared, AbsLength width,
                                      AbsLength height, bool expand, ParagraphPlacement placement,
@@ -127,14 +135,18 @@ Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const Real
 
   bool any_fr = false;
   double widest = 0, overflow = 0;
+  // In less than no width, a line overflows by what it draws.
+  const double room = width.v < 0 ? std::max(available, 0.0) : available;
   for (const ParagraphLine& line : lines) {
     any_fr = any_fr || line_fraction_sum(line) != 0;
     widest = std::max(widest, line.width.v);
-    if (std::isfinite(available)) overflow = std::max(overflow, line_overflow(line, available));
+    if (std::isfinite(room)) overflow = std::max(overflow, line_overflow(line, room));
   }
   // A word (or box) wider than the line runs into what lies beside it, even with its spaces
-  // shrunk. Columns measured in no width at all (their narrowest) are not text set.
-  if (engine.sink && width.v > 0 && overflow > kOverfullTolerance) {
+  // shrunk; so does all of a line whose insets left less than no width. Columns measured in
+  // no width at all (their narrowest) are not text set.
+  const bool set = width.v > 0 || (width.v < 0 && !measuring_narrowest());
+  if (engine.sink && set && overflow > kOverfullTolerance) {
     Span span = Span::detached();
     for (const RealizedPair& child : children)
       if (child.content && !child.content->span.is_detached()) {

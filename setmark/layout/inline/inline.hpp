@@ -22,6 +22,18 @@ struct ParagraphOptions {
   AbsLength hanging_indent = 0;  // resolved by the caller
 };
 
+// While one lives on a thread, content is laid out in no width to find its narrowest (a
+// column's floor): lines that overflow a width its insets took below zero are not text set
+// there, and do not warn.
+class NarrowestMeasure {
+ public:
+  NarrowestMeasure();
+  ~NarrowestMeasure();
+  NarrowestMeasure(const NarrowestMeasure&) = delete;
+  NarrowestMeasure& operator=(const NarrowestMeasure&) = delete;
+};
+bool measuring_narrowest();
+
 // One frame per line, first line first. Leading and paragraph spacing are the caller's.
 Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,
                                      Locator& locator, const StyleCascade& shared, AbsLength width,

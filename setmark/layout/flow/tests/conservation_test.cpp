@@ -307,6 +307,11 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "", ""},
       {page + "#table(columns: (1fr, auto, 1fr), [" + joined_tokens(0, 3) + "], [" + joined_tokens(3, 6) + "], [" + joined_tokens(6, 9) + "])\n", "", ""},
       {page + joined_tokens(0, 200) + "\n", "", ""},
+      // A term list's indent wider than its column: its lines, set in less than no width, run
+      // into the next column. A fraction column's floor, measured in no width, says nothing.
+      {page + "#columns(3, gutter: 12pt)[#columns(3, gutter: 12pt)[#terms(([" + joined_tokens(0, 4) + "], []))]]\n", line,
+       "2:54"},
+      {page + "#table(columns: (1fr, auto), [#terms(([w00000], [w00001 w00002]))], [w00003])\n", "", ""},
       // Justified lines longer than the measure until their spaces shrink fit it.
       {"#set page(width: 5.5in, height: 8.5in, margin: (x: 0.75in, y: 1in))\n"
        "#set text(font: \"EB Garamond\", size: 11pt, lang: \"en\")\n"
@@ -323,6 +328,29 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
       EXPECT_EQ(n, w == c.warning ? 1u : 0u) << c.markup << "\n" << doc.err;
     }
     if (!c.at.empty()) EXPECT_NE(doc.err.find("warning: " + c.at + ": " + c.warning), std::string::npos) << doc.err;
+  }
+}
+
+// The rest of a note split at the foot of a page was laid out for a whole column of the next:
+// a float over the page's columns that would leave less room than that rest takes waits for the
+// page after it, instead of being drawn over by the rest.
+TEST(FlowFootnotes, AParentFloatWaitsWhereItWouldSqueezeTheRestOfASplitNote) {
+  struct Case {
+    std::size_t before, note;  // words before the noted line, words of the note
+  };
+  for (const Case& c : {Case{90, 120}, Case{70, 200}}) {
+    const std::size_t anchor = c.before + 4, float_from = anchor + c.note, end = float_from + 60;
+    CompiledDocument doc = compile_markup(
+        "#set page(width: 420pt, height: 400pt, margin: 30pt, columns: 2)\n\n" + joined_tokens(0, c.before) + "\n\n" +
+        joined_tokens(c.before, anchor) + "#footnote[" + joined_tokens(anchor, float_from) +
+        "]\n\n#place(top, float: true, scope: \"parent\", clearance: 1em)[" + joined_tokens(float_from, end) + "]\n");
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    EXPECT_EQ(doc.lost(tokens(0, anchor)), "");
+    EXPECT_EQ(doc.lost(tokens(anchor, float_from)), "");
+    EXPECT_EQ(doc.lost(tokens(float_from, end)), "");
+    EXPECT_EQ(doc.page_of(token(float_from - 1)), 2u) << c.note;
+    EXPECT_EQ(doc.page_of(token(float_from)), 3u) << c.note;
+    EXPECT_EQ(doc.err, "");
   }
 }
 
