@@ -885,6 +885,7 @@ export function installState(view: EditorView, state: EditorState): void {
       } finally {
         if (docView) damageSources.delete(docView);
       }
+      updateChangedBlocks(view);
     };
   }
   const plain = plainViews.get(view);
@@ -892,5 +893,6 @@ export function installState(view: EditorView, state: EditorState): void {
   const nodeViews = windowed ? { ...windowedNodeViews(state.schema), ...plain } : plain;
   if (nodeViews === view.props.nodeViews) view.updateState(state);
   else view.update({ ...view.props, state, nodeViews });
+  updateChangedBlocks(view);
   if (windowed) warmUpTyping(view);
 }
