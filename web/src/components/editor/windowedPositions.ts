@@ -36,8 +36,10 @@ class BlockIndex {
   base = 0;
   edits: Edit[] = [];
   updating = 0;
-  // The document for which the views were found not to be one per block (until the next update).
+  // The document for which the views were found not to be one per block, and the one for which
+  // the index was built (each until the next update).
   unaligned: PMNode | null = null;
+  builtFor: PMNode | null = null;
 
   get epoch(): number {
     return this.base + this.edits.length;
@@ -70,7 +72,7 @@ function blockIndexOf(root: DescLike, index: BlockIndex, child: DescLike): numbe
   const children = root.children;
   if (children.length !== blocks.length) return -1;
   let at = find(index, child);
-  if (at < 0 || children[at] !== child) {
+  if ((at < 0 || children[at] !== child) && index.builtFor !== node) {
     build(root, index, blocks);
     at = find(index, child);
   }
@@ -100,6 +102,7 @@ function build(root: DescLike, index: BlockIndex, blocks: readonly PMNode[]): vo
     return;
   }
   index.forget();
+  index.builtFor = root.node;
   index.seen = new WeakMap();
   const epoch = index.epoch;
   root.children.forEach((child, i) => index.seen.set(child, { index: i, epoch }));
@@ -168,7 +171,7 @@ export function updatingBlocks<T>(root: object, update: () => T): T {
     return update();
   } finally {
     index.updating--;
-    index.unaligned = null;
+    index.unaligned = index.builtFor = null;
   }
 }
 
