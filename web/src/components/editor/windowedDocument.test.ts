@@ -600,7 +600,8 @@ describe("the positions of a windowed document's blocks", () => {
         return [id(r.node), r.from, r.to, r.fromOffset, r.toOffset];
       };
       out.push(["parse", i, range(start + 1, start + size - 1), range(start + 2, start + 3), range(start, start + size), range(start + 1, start + size), range(start + 1, Math.min(end, start + size + 3))]);
-      // Every place of the block's own elements and text on the page.
+      // The places before and after it in the editor's element, then every place of its own elements and text.
+      for (const offset of [i, i + 1]) out.push(["root", offset, ed.view.posAtDOM(ed.view.dom, offset, -1), ed.view.posAtDOM(ed.view.dom, offset, 1)]);
       const walker = document.createTreeWalker(child.dom);
       for (let node: Node | null = walker.currentNode; node; node = walker.nextNode()) {
         const length = node.nodeType === 3 ? (node as Text).length : node.childNodes.length;
