@@ -648,6 +648,12 @@ describe("the positions of a windowed document's blocks", () => {
       ["a paste of three paragraphs", () => ed.view.pasteText("one word\n\ntwo\n\nthree word")],
       ["Backspace at a paragraph's start", () => (at(startOf(ed, 37) + 1), ed.commands.joinBackward())],
       ["the paste and the join undone", () => (ed.commands.undo(), ed.commands.undo(), ed.commands.undo())],
+      ["a letter and Enter through the editor's own update", () => {
+        for (const edit of [() => ed.view.dispatch(ed.state.tr.insertText("o")), () => ed.commands.enter()]) {
+          (rootOf(ed) as unknown as { damage: number }).damage |= 2;
+          edit();
+        }
+      }],
       ["the caret far away and a letter", () => (at(startOf(ed, 4200) + 2), ed.view.dispatch(ed.state.tr.insertText("y")))],
       ["a paste there", () => ed.view.pasteText("far one\n\nfar two")],
       ["a new viewport far away", () => ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2060) } }))],
@@ -699,6 +705,8 @@ describe("the positions of a windowed document's blocks", () => {
       ["a letter typed", () => ed.view.dispatch(ed.state.tr.insertText("a"))],
       ["Enter", () => ed.commands.enter()],
       ["a paste of two paragraphs", () => ed.view.pasteText("one\n\ntwo")],
+      // (Damage of the document's own list of blocks sends an update to the editor's own walk, as an IME composition does.)
+      ["a letter through the editor's own update", () => ((root as unknown as { damage: number }).damage |= 2, ed.view.dispatch(ed.state.tr.insertText("b")))],
       ["the caret in the middle", () => caretAt(7_500)],
     ];
     // The first read after opening builds the index once.

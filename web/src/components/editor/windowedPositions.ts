@@ -2,7 +2,7 @@
 // and an index of the blocks' views, where the editor's own view walks the sizes of every block
 // before the one it looks for (a key's reads between the page and positions ask several times).
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { childrenOf, lastStartAtOrBefore, startsOf } from "../../extensions/blockStarts";
+import { changeBetween, childrenOf, lastStartAtOrBefore, startsAfterChange, startsOf } from "../../extensions/blockStarts";
 
 /** The editor's record of a view, as far as the reads below use it. */
 export interface DescLike {
@@ -162,10 +162,16 @@ export function indexBlockPositions(root: DescLike): void {
   };
 }
 
-/** Runs an update of `root`'s children; the reads take the editor's walk meanwhile. */
-export function updatingBlocks<T>(root: object, update: () => T): T {
+/**
+ * Runs an update of `root`'s children to document `next`; the reads take the editor's walk
+ * meanwhile. The starts of `next` come from those of the document before where the edits between
+ * them are known.
+ */
+export function updatingBlocks<T>(root: DescLike, next: PMNode, update: () => T): T {
   const index = indices.get(root);
   if (!index) return update();
+  const change = root.node && root.node !== next ? changeBetween(root.node, next) : null;
+  if (change) startsAfterChange(root.node!, next, change.from, change.oldTo);
   index.updating++;
   try {
     return update();
@@ -176,18 +182,16 @@ export function updatingBlocks<T>(root: object, update: () => T): T {
 }
 
 /**
- * After an update of `root`: the blocks from `start` to `oldEnd` became those from `start` to
- * `newEnd`, and `drawn` are views at their new indices. With no edit known (the editor's own
- * update), the index is built again when next read.
+ * After an update of `root` by blocks: those from `start` to `oldEnd` became those from `start`
+ * to `newEnd`, and `drawn` are views at their new indices. (After the editor's own update the
+ * index keeps what it saw: an index is only taken where the view found there is the one looked
+ * for, and the index is built again when one is not.)
  */
-export function noteBlocksUpdated(root: object, edit: Edit | null, drawn: readonly [DescLike, number][] = []): void {
+export function noteBlocksUpdated(root: object, edit: Edit, drawn: readonly [DescLike, number][]): void {
   const index = indices.get(root);
   if (!index) return;
-  if (!edit || index.edits.length >= MAX_EDITS) {
-    index.forget();
-    return;
-  }
-  if (edit.oldEnd !== edit.newEnd) index.edits.push(edit);
+  if (index.edits.length >= MAX_EDITS) index.forget();
+  else if (edit.oldEnd !== edit.newEnd) index.edits.push(edit);
   const epoch = index.epoch;
   for (const [desc, at] of drawn) index.seen.set(desc, { index: at, epoch });
 }

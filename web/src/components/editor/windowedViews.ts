@@ -800,11 +800,10 @@ function updateChangedBlocks(view: EditorView): void {
         ? planBlocks(this, node, innerDeco)
         : null;
     if (!plan) {
-      updatingBlocks(this, () => full.call(this, node, outerDeco, innerDeco, editorView, pos));
-      noteBlocksUpdated(this, null);
+      updatingBlocks(this as unknown as DescLike, node, () => full.call(this, node, outerDeco, innerDeco, editorView, pos));
       return;
     }
-    const drawn = updatingBlocks(this, () => {
+    const drawn = updatingBlocks(this as unknown as DescLike, node, () => {
       const drawn = applyPlan(this, node, plan, editorView, draw);
       this.updateOuterDeco(outerDeco);
       this.node = node;
