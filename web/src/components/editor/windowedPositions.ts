@@ -53,7 +53,7 @@ class BlockIndex {
 
 const indices = new WeakMap<object, BlockIndex>();
 
-/** Child visits of the index's builds, for tests. */
+/** How many times an index was built (each looks at every block), for tests. */
 export const indexCounts = { built: 0 };
 
 /** Whether the root's views are one per top-level block of its document, checked in full. */
