@@ -11,7 +11,8 @@
 // BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
 // (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
 // BENCH_FRAME=1 also tells what the page's frames cost: a change inside a run of placeholders, a
-// repaint, a letter's layout and paint (`FRAME_SCRIPT`), and each key's parts (`KEY_PARTS_SCRIPT`).
+// repaint, a letter's layout and paint (`FRAME_SCRIPT`), each key's parts (`KEY_PARTS_SCRIPT`) and
+// the editor's reads at the caret (`READS_SCRIPT`).
 // BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
 // Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
 // tells its growth of the document); the figures of those keys are also given on their own, and the
@@ -344,6 +345,21 @@ const KEY_PARTS_REPORT = `
     ["WebKit's insertion", part((k) => k.read[0] - k.beforeinput)],
     ["the editor's read and dispatch", part((k) => k.read[1] - k.read[0])],
   ] };`;
+
+// BENCH_FRAME=1, after the keys: the editor's reads between the page and positions at the caret
+// (mean ms of 50 calls each), which a key asks several times.
+const READS_SCRIPT = `
+  const view = document.querySelector('[data-editor-scroll] .ProseMirror').editor.view;
+  const head = view.state.selection.head;
+  const block = view.docView.children[view.state.selection.$head.index(0)];
+  const { node, offset } = view.domAtPos(head);
+  const mean = (read) => { read(); const start = performance.now(); for (let i = 0; i < 50; i++) read(); return (performance.now() - start) / 50; };
+  return [
+    ['posAtDOM', mean(() => view.posAtDOM(node, offset))],
+    ['domAtPos', mean(() => view.domAtPos(head))],
+    ["a block's posBefore", mean(() => block.posBefore)],
+    ['coordsAtPos', mean(() => view.coordsAtPos(head))],
+  ];`;
 
 /** BENCH_FIND=term: the find panel open on `term` while typing, its marks in the scene. */
 async function openFind(app, term) {
@@ -756,6 +772,8 @@ for (let run = 1; run <= RUNS; run++) {
       if (process.env.BENCH_FRAME === '1') {
         const { n, parts } = await app.client.executeScript(KEY_PARTS_REPORT, []);
         console.log(`run ${run}, ${mb} MB scene, ${n} keys (p50 / p95 / max ms): ` + parts.map(([name, p]) => `${name} ${p.map((t) => t.toFixed(1)).join(' / ')}`).join('; '));
+        const reads = await app.client.executeScript(READS_SCRIPT, []);
+        console.log(`run ${run}, ${mb} MB scene, reads at the caret (ms, mean of 50): ` + reads.map(([name, t]) => `${name} ${t.toFixed(3)}`).join(', '));
       }
       const specials = sent.filter((_t, k) => special(k)).length;
       const typed = sent.length - specials + (pasted ? (specials + 1) * (pasted.text.match(/q/g) ?? []).length : 0);

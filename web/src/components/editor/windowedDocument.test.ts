@@ -16,6 +16,7 @@ import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
 import { PLACEHOLDER, PLACEHOLDER_BREAK, PLACEHOLDER_BREAK_EVERY, WINDOWED, pageBlocks, planBlocks, planCounts } from "./windowedViews";
+import { indexCounts } from "./windowedPositions";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -566,6 +567,156 @@ describe("a windowed document in the editor", () => {
     // The blocks up to the caret, which the selection's place on the page is found by.
     expect(read).toBeLessThan(100);
   });
+});
+
+describe("the positions of a windowed document's blocks", () => {
+  // The document's view and its reads by the blocks' starts.
+  type Desc = { node: PMNode | null; dom: Node; children: Desc[]; posBefore: number; posBeforeChild(child: Desc): number; descAt(pos: number): Desc | undefined; domFromPos(pos: number, side: number): { node: Node; offset: number }; parseRange(from: number, to: number): { node: Node; from: number; to: number; fromOffset: number; toOffset: number } };
+  const READS = ["posBeforeChild", "descAt", "domFromPos", "parseRange"] as const;
+  const rootOf = (ed: Editor) => (ed.view as unknown as { docView: Desc }).docView;
+
+  /** What the page answers for block starts, positions inside blocks and DOM places, as labels. */
+  function reads(ed: Editor, blocks: number[]): unknown[] {
+    const root = rootOf(ed);
+    const ids = new Map<unknown, number>();
+    const id = (value: unknown) => (value === undefined ? -1 : (ids.get(value) ?? (ids.set(value, ids.size), ids.size - 1)));
+    const out: unknown[] = [];
+    const end = ed.state.doc.content.size;
+    for (const i of blocks) {
+      const child = root.children[i]!;
+      const start = startOf(ed, i);
+      const size = ed.state.doc.child(i).nodeSize;
+      out.push(["before", i, child.posBefore, root.posBeforeChild(child)]);
+      for (const pos of [start, start + 1, start + 2, start + (size >> 1), start + size - 1]) {
+        if (pos > end) continue;
+        const place = (side: number) => {
+          const { node, offset } = root.domFromPos(pos, side);
+          return [id(node), offset, ed.view.posAtDOM(node, offset, side)];
+        };
+        out.push(["at", pos, id(root.descAt(pos)), place(-1), place(1), ed.view.domAtPos(pos).offset]);
+      }
+      const range = (from: number, to: number) => {
+        const r = root.parseRange(from, to);
+        return [id(r.node), r.from, r.to, r.fromOffset, r.toOffset];
+      };
+      out.push(["parse", i, range(start + 1, start + size - 1), range(start + 2, start + 3), range(start, start + size), range(start + 1, start + size), range(start + 1, Math.min(end, start + size + 3))]);
+      // The places before and after it in the editor's element, then every place of its own elements and text.
+      for (const offset of [i, i + 1]) out.push(["root", offset, ed.view.posAtDOM(ed.view.dom, offset, -1), ed.view.posAtDOM(ed.view.dom, offset, 1)]);
+      const walker = document.createTreeWalker(child.dom);
+      for (let node: Node | null = walker.currentNode; node; node = walker.nextNode()) {
+        const length = node.nodeType === 3 ? (node as Text).length : node.childNodes.length;
+        for (const offset of new Set([0, length >> 1, length])) out.push(["dom", i, offset, ed.view.posAtDOM(node, offset, -1), ed.view.posAtDOM(node, offset, 1)]);
+      }
+    }
+    return out;
+  }
+
+  /** The same reads by the editor's own walk of the blocks. */
+  function walkedReads(ed: Editor, blocks: number[]): unknown[] {
+    const root = rootOf(ed) as unknown as Record<string, unknown>;
+    const own = READS.map((name) => [name, root[name]] as const);
+    for (const [name] of own) delete root[name];
+    try {
+      return reads(ed, blocks);
+    } finally {
+      for (const [name, read] of own) root[name] = read;
+    }
+  }
+
+  it("answers every read between the page and positions as the editor's own walk does, through a run of edits", () => {
+    if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
+    const ed = open(longHtml());
+    expect(Object.keys(rootOf(ed))).toEqual(expect.arrayContaining([...READS]));
+    const at = (pos: number) => ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, pos)));
+    const caretBlock = () => ed.state.selection.$head.index(0);
+    // A letter typed into the page's own text, read back by the editor's observer.
+    const typeIntoPage = (letter: string) => {
+      const { node, offset } = ed.view.domAtPos(ed.state.selection.head);
+      const text = node.nodeType === 3 ? (node as Text) : (node.childNodes[offset] ?? node.childNodes[offset - 1])!;
+      text.textContent += letter;
+      (ed.view as unknown as { domObserver: { flush(): void } }).domObserver.flush();
+      expect(ed.state.doc.child(caretBlock()).textContent.endsWith(letter)).toBe(true);
+    };
+    // [what, the edit]
+    const edits: [string, () => void][] = [
+      ["opened", () => at(startOf(ed, 40) + 3)],
+      ["a letter typed", () => ed.view.dispatch(ed.state.tr.insertText("q"))],
+      ["a letter typed into the page", () => typeIntoPage("z")],
+      ["Enter", () => ed.commands.enter()],
+      ["Enter again and a letter", () => (ed.commands.enter(), ed.view.dispatch(ed.state.tr.insertText("n")))],
+      ["a deletion across four blocks", () => (ed.commands.setTextSelection({ from: startOf(ed, 35) + 4, to: startOf(ed, 39) + 4 }), ed.commands.deleteSelection())],
+      ["a paste of three paragraphs", () => ed.view.pasteText("one word\n\ntwo\n\nthree word")],
+      ["Backspace at a paragraph's start", () => (at(startOf(ed, 37) + 1), ed.commands.joinBackward())],
+      ["the paste and the join undone", () => (ed.commands.undo(), ed.commands.undo(), ed.commands.undo())],
+      ["a letter and Enter through the editor's own update", () => {
+        for (const edit of [() => ed.view.dispatch(ed.state.tr.insertText("o")), () => ed.commands.enter()]) {
+          (rootOf(ed) as unknown as { damage: number }).damage |= 2;
+          edit();
+        }
+      }],
+      ["the caret far away and a letter", () => (at(startOf(ed, 4200) + 2), ed.view.dispatch(ed.state.tr.insertText("y")))],
+      ["a paste there", () => ed.view.pasteText("far one\n\nfar two")],
+      ["a new viewport far away", () => ed.view.dispatch(ed.state.tr.setMeta(windowedDocumentKey, { viewport: { from: startOf(ed, 2000), to: startOf(ed, 2060) } }))],
+      ["everything undone", () => ed.commands.undo()],
+    ];
+    for (const [what, edit] of edits) {
+      edit();
+      const count = ed.state.doc.childCount;
+      const caret = caretBlock();
+      const blocks = [...new Set([0, 1, 7, 9, ...range(Math.max(0, caret - 3), Math.min(count - 1, caret + 3)), ...range(0, Math.floor((count - 1) / 97)).map((k) => k * 97), 2030, count - 2, count - 1])];
+      const ours = reads(ed, blocks);
+      expect(ours, what).toEqual(walkedReads(ed, blocks));
+      expect(ours.length, what).toBeGreaterThan(blocks.length * 8);
+    }
+  }, 120_000);
+
+  it("reads a few blocks' sizes for each read at the caret, wherever it is in a scene of 15,000 blocks", () => {
+    if (typeof ClipboardEvent === "undefined") vi.stubGlobal("ClipboardEvent", class extends Event {});
+    const ed = open(longHtml(15_000));
+    const caretAt = (i: number) => ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, i) + 5)));
+    const proto = Object.getPrototypeOf(ed.state.doc) as PMNode;
+    // The top-level blocks whose size each read asked, with the index's builds.
+    const visits = (read: () => void) => {
+      const blocks = new Set(childrenOf(ed.state.doc));
+      const built = indexCounts.built;
+      const size = vi.spyOn(proto, "nodeSize", "get");
+      try {
+        read();
+        return size.mock.contexts.filter((node) => blocks.has(node as PMNode)).length + (indexCounts.built - built) * blocks.size;
+      } finally {
+        size.mockRestore();
+      }
+    };
+    const root = rootOf(ed);
+    const readsAtCaret: [string, () => void][] = [
+      ["posAtDOM", () => {
+        const { node, offset } = ed.view.domAtPos(ed.state.selection.head);
+        ed.view.posAtDOM(node, offset);
+      }],
+      ["domAtPos", () => ed.view.domAtPos(ed.state.selection.head)],
+      ["a block's posBefore", () => root.children[ed.state.selection.$head.index(0)]!.posBefore],
+      ["a shown block's below", () => root.children[ed.state.selection.$head.index(0) + 2]!.posBefore],
+      ["descAt", () => root.descAt(ed.state.selection.$head.before(1))],
+      ["parseRange", () => root.parseRange(ed.state.selection.$head.start(1), ed.state.selection.$head.end(1))],
+    ];
+    // [what, the edit before the reads]
+    const steps: [string, () => void][] = [
+      ["the caret near the end", () => caretAt(14_900)],
+      ["a letter typed", () => ed.view.dispatch(ed.state.tr.insertText("a"))],
+      ["Enter", () => ed.commands.enter()],
+      ["a paste of two paragraphs", () => ed.view.pasteText("one\n\ntwo")],
+      // (Damage of the document's own list of blocks sends an update to the editor's own walk, as an IME composition does.)
+      ["a letter through the editor's own update", () => ((root as unknown as { damage: number }).damage |= 2, ed.view.dispatch(ed.state.tr.insertText("b")))],
+      ["the caret in the middle", () => caretAt(7_500)],
+    ];
+    // The first read after opening builds the index once.
+    root.posBeforeChild(root.children[100]!);
+    for (const [what, step] of steps) {
+      step();
+      for (const [read, run] of readsAtCaret) expect(visits(run), `${what}: ${read}`).toBeLessThan(20);
+    }
+    expect(ed.state.doc.childCount).toBeGreaterThan(15_000);
+  }, 120_000);
 });
 
 describe("the spelling marks of a windowed document", () => {

@@ -8,6 +8,7 @@ import { type EditorState, Selection, TextSelection } from "@tiptap/pm/state";
 import { DecorationSet, type EditorView, type NodeView, type NodeViewConstructor } from "@tiptap/pm/view";
 import { afterPaintTask } from "../../utils/nextTask";
 import { childrenOf, lastStartAtOrBefore, startsAfterEdit, startsOf } from "../../extensions/blockStarts";
+import { type DescLike, indexBlockPositions, noteBlocksUpdated, updatingBlocks } from "./windowedPositions";
 import { type BlockRange, HeightCache, type WindowMeta, isShownIn, windowedDocumentKey, windowedDocumentPlugin } from "./windowedDocument";
 
 /** The viewport range reaches this many screens above and below the visible area. */
@@ -732,11 +733,12 @@ function drawBlock(docView: DocViewLike, draw: DrawNode, step: BlockStep, node: 
  * Updates the blocks of `plan` in place, draws the new ones and removes the ones an edit took
  * away; a block whose view cannot take its node is drawn afresh (as the editor's update does).
  */
-function applyPlan(docView: DocViewLike, node: PMNode, plan: BlockPlan, view: EditorView, draw: DrawNode): void {
+function applyPlan(docView: DocViewLike, node: PMNode, plan: BlockPlan, view: EditorView, draw: DrawNode): [BlockDescLike, number][] {
   const contentDOM = docView.contentDOM!;
   const children = docView.children;
   const { start, oldEnd, newEnd } = plan;
   const replaced: BlockDescLike[] = [];
+  const drawn: [BlockDescLike, number][] = [];
   for (const step of plan.steps) {
     const child = node.child(step.index);
     const old = step.from >= 0 ? children[step.from]! : null;
@@ -759,10 +761,11 @@ function applyPlan(docView: DocViewLike, node: PMNode, plan: BlockPlan, view: Ed
     }
     if (step.index >= start && step.index < newEnd) replaced.push(desc);
     else children[step.from] = desc;
+    drawn.push([desc, step.index]);
   }
   if (oldEnd === newEnd) {
     for (let i = start; i < oldEnd; i++) children[i] = replaced[i - start]!;
-    return;
+    return drawn;
   }
   // The blocks an edit took away, past those whose views the new ones took.
   for (let i = start + (newEnd - start); i < oldEnd; i++) {
@@ -771,6 +774,7 @@ function applyPlan(docView: DocViewLike, node: PMNode, plan: BlockPlan, view: Ed
     if (gone.dom.parentNode === contentDOM) contentDOM.removeChild(gone.dom);
   }
   docView.children = children.slice(0, start).concat(replaced, children.slice(oldEnd));
+  return drawn;
 }
 
 const fastUpdates = new WeakSet<object>();
@@ -785,6 +789,7 @@ function updateChangedBlocks(view: EditorView): void {
   const docView = (view as unknown as { docView?: DocViewLike }).docView;
   if (!docView || fastUpdates.has(docView)) return;
   fastUpdates.add(docView);
+  indexBlockPositions(docView as unknown as DescLike);
   const create = (docView.constructor as unknown as { create?: DrawNode }).create;
   if (typeof create !== "function") return;
   const draw = create.bind(docView.constructor);
@@ -795,14 +800,18 @@ function updateChangedBlocks(view: EditorView): void {
         ? planBlocks(this, node, innerDeco)
         : null;
     if (!plan) {
-      full.call(this, node, outerDeco, innerDeco, editorView, pos);
+      updatingBlocks(this as unknown as DescLike, node, () => full.call(this, node, outerDeco, innerDeco, editorView, pos));
       return;
     }
-    applyPlan(this, node, plan, editorView, draw);
-    this.updateOuterDeco(outerDeco);
-    this.node = node;
-    this.innerDeco = innerDeco;
-    this.damage = 0;
+    const drawn = updatingBlocks(this as unknown as DescLike, node, () => {
+      const drawn = applyPlan(this, node, plan, editorView, draw);
+      this.updateOuterDeco(outerDeco);
+      this.node = node;
+      this.innerDeco = innerDeco;
+      this.damage = 0;
+      return drawn;
+    });
+    noteBlocksUpdated(this, { start: plan.start, oldEnd: plan.oldEnd, newEnd: plan.newEnd }, drawn as unknown as [DescLike, number][]);
   };
 }
 
@@ -875,6 +884,7 @@ export function installState(view: EditorView, state: EditorState): void {
       } finally {
         if (docView) damageSources.delete(docView);
       }
+      updateChangedBlocks(view);
     };
   }
   const plain = plainViews.get(view);
@@ -882,5 +892,6 @@ export function installState(view: EditorView, state: EditorState): void {
   const nodeViews = windowed ? { ...windowedNodeViews(state.schema), ...plain } : plain;
   if (nodeViews === view.props.nodeViews) view.updateState(state);
   else view.update({ ...view.props, state, nodeViews });
+  updateChangedBlocks(view);
   if (windowed) warmUpTyping(view);
 }
