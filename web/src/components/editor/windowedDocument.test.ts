@@ -14,7 +14,7 @@ import { docMatches, replaceMatchesInTr } from "../../services/search/editorSear
 import { readDocument } from "./documentSnapshot";
 import { replaceDocument } from "./editorDocument";
 import { createEditorExtensions } from "./editorExtensions";
-import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowedDocumentKey } from "./windowedDocument";
+import { HeightCache, INITIAL_BLOCKS, SELECTION_NEIGHBOURS, WINDOWED_MIN_BLOCKS, blockAt, blocksToShow, windowStateField, windowedDocumentKey } from "./windowedDocument";
 import { PLACEHOLDER, PLACEHOLDER_BREAK, PLACEHOLDER_BREAK_EVERY, WINDOWED, pageBlocks, planBlocks, planCounts } from "./windowedViews";
 import { indexCounts } from "./windowedPositions";
 
@@ -567,6 +567,40 @@ describe("a windowed document in the editor", () => {
     // The blocks up to the caret, which the selection's place on the page is found by.
     expect(read).toBeLessThan(100);
   });
+});
+
+describe("the window's step of a key", () => {
+  it("reads a few blocks' sizes at a letter, an Enter and a deletion near the end of 15,000 blocks, and shows what a fresh window shows", () => {
+    const ed = open(longHtml(15_000));
+    ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, startOf(ed, 14_900) + 5)));
+    const proto = Object.getPrototypeOf(ed.state.doc) as PMNode;
+    const edits: [string, (state: EditorState) => Transaction][] = [
+      ["a letter", (state) => state.tr.insertText("a")],
+      ["Enter", (state) => state.tr.split(state.selection.from)],
+      ["a deletion across two blocks", (state) => state.tr.delete(startOf(ed, 14_890) + 2, startOf(ed, 14_891) + 2)],
+    ];
+    for (const [what, edit] of edits) {
+      const tr = edit(ed.state);
+      const previous = windowedDocumentKey.getState(ed.state)!;
+      const next = ed.state.apply(tr);
+      const blocks = new Set(childrenOf(next.doc));
+      const size = vi.spyOn(proto, "nodeSize", "get");
+      let read = 0;
+      let step: ReturnType<typeof windowStateField.apply>;
+      try {
+        step = windowStateField.apply(tr, previous, next);
+        read = size.mock.contexts.filter((node) => blocks.has(node as PMNode)).length;
+      } finally {
+        size.mockRestore();
+      }
+      expect(read, what).toBeLessThan(100);
+      // The blocks found by the starts carried over from the document before, against a fresh walk's.
+      const fresh = next.doc.copy(next.doc.content);
+      expect([...step.shown.values()].sort((a, b) => a - b), what).toEqual(blocksToShow(fresh, step.viewport, next.selection));
+      expect([...step.shown.entries()].every(([node, at]) => next.doc.nodeAt(at) === node), what).toBe(true);
+      ed.view.updateState(next);
+    }
+  }, 120_000);
 });
 
 describe("the positions of a windowed document's blocks", () => {

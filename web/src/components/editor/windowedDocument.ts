@@ -7,6 +7,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { EditorState, Selection, Transaction } from "@tiptap/pm/state";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import type { DecorationSet } from "@tiptap/pm/view";
+import { changeBetween, lastStartAtOrBefore, noteChange, startsAfterChange, startsOf } from "../../extensions/blockStarts";
 import { activeMatchStarts, searchHighlightKey } from "../../extensions/searchHighlightKey";
 
 /** Documents of at least this many characters (or top-level blocks) are windowed. */
@@ -48,18 +49,26 @@ export interface WindowMeta {
 
 export const windowedDocumentKey = new PluginKey<WindowState>("windowedDocument");
 
-/** The index and start of the top-level block holding `pos` (the last block for the document's end). */
-export function blockAt(doc: PMNode, pos: number): { index: number; offset: number } {
+/** The index and start of the top-level block holding `pos` (the last block for the document's end), by a search of its blocks' starts. */
+export function blockAt(doc: PMNode, pos: number, starts: Int32Array = startsOf(doc)): { index: number; offset: number } {
   if (doc.childCount === 0) return { index: 0, offset: 0 };
-  const clamped = Math.max(0, Math.min(pos, doc.content.size));
-  const { index, offset } = (doc.content as unknown as { findIndex(pos: number): { index: number; offset: number } }).findIndex(clamped);
-  if (index >= doc.childCount) return { index: doc.childCount - 1, offset: doc.content.size - doc.lastChild!.nodeSize };
-  return { index, offset };
+  const index = lastStartAtOrBefore(starts, doc.childCount, Math.max(0, Math.min(pos, doc.content.size)));
+  return { index, offset: starts[index]! };
+}
+
+/** The starts of `tr`'s document, from those of the one before where its change is known. */
+function startsAfter(tr: Transaction | null, doc: PMNode): Int32Array {
+  if (tr?.docChanged && tr.doc === doc) {
+    noteChange(tr);
+    const change = changeBetween(tr.before, doc);
+    if (change) return startsAfterChange(tr.before, doc, change.from, change.oldTo);
+  }
+  return startsOf(doc);
 }
 
 /** Adds the blocks from the one holding `from` on, while they begin before `to` (at most `max`). */
-function addBlocks(doc: PMNode, from: number, to: number, max: number, into: Map<number, PMNode>): void {
-  let { index, offset } = blockAt(doc, from);
+function addBlocks(doc: PMNode, starts: Int32Array, from: number, to: number, max: number, into: Map<number, PMNode>): void {
+  let { index, offset } = blockAt(doc, from, starts);
   for (let n = 0; index < doc.childCount && n < max && (n === 0 || offset < to); n++, index++) {
     const child = doc.child(index);
     into.set(offset, child);
@@ -68,24 +77,23 @@ function addBlocks(doc: PMNode, from: number, to: number, max: number, into: Map
 }
 
 /** Adds the block holding `pos` and `around` blocks on either side of it. */
-function addAround(doc: PMNode, pos: number, around: number, into: Map<number, PMNode>): void {
-  let { index, offset } = blockAt(doc, pos);
-  let before = 0;
-  for (; before < around && index > 0; before++) offset -= doc.child(--index).nodeSize;
-  addBlocks(doc, offset, Number.POSITIVE_INFINITY, before + around + 1, into);
+function addAround(doc: PMNode, starts: Int32Array, pos: number, around: number, into: Map<number, PMNode>): void {
+  const { index } = blockAt(doc, pos, starts);
+  const first = Math.max(0, index - around);
+  addBlocks(doc, starts, starts[first]!, Number.POSITIVE_INFINITY, index - first + around + 1, into);
 }
 
 /**
  * The blocks to show, by their start: those of the viewport range, those holding the selection's
  * ends with their neighbours, and those holding the extra positions.
  */
-export function shownBlocks(doc: PMNode, viewport: BlockRange | null, selection: Pick<Selection, "from" | "to">, extra: readonly number[] = []): Map<number, PMNode> {
+export function shownBlocks(doc: PMNode, viewport: BlockRange | null, selection: Pick<Selection, "from" | "to">, extra: readonly number[] = [], starts: Int32Array = startsOf(doc)): Map<number, PMNode> {
   const shown = new Map<number, PMNode>();
   if (doc.childCount === 0) return shown;
-  if (viewport) addBlocks(doc, viewport.from, viewport.to, MAX_VIEWPORT_BLOCKS, shown);
-  addAround(doc, selection.from, SELECTION_NEIGHBOURS, shown);
-  if (selection.to !== selection.from) addAround(doc, selection.to, SELECTION_NEIGHBOURS, shown);
-  for (const pos of extra) addAround(doc, pos, 0, shown);
+  if (viewport) addBlocks(doc, starts, viewport.from, viewport.to, MAX_VIEWPORT_BLOCKS, shown);
+  addAround(doc, starts, selection.from, SELECTION_NEIGHBOURS, shown);
+  if (selection.to !== selection.from) addAround(doc, starts, selection.to, SELECTION_NEIGHBOURS, shown);
+  for (const pos of extra) addAround(doc, starts, pos, 0, shown);
   return shown;
 }
 
@@ -96,7 +104,8 @@ export function blocksToShow(doc: PMNode, viewport: BlockRange | null, selection
 
 function compute(state: EditorState, viewport: BlockRange | null, search: DecorationSet | undefined, previous: WindowState | null, tr: Transaction | null): WindowState {
   const shown = new Map<PMNode, number>();
-  for (const [offset, node] of shownBlocks(state.doc, viewport, state.selection, activeMatchStarts(search))) shown.set(node, offset);
+  const starts = startsAfter(tr, state.doc);
+  for (const [offset, node] of shownBlocks(state.doc, viewport, state.selection, activeMatchStarts(search), starts)) shown.set(node, offset);
   const show: PMNode[] = [];
   const hide: PMNode[] = [];
   if (previous && tr) {
@@ -105,10 +114,16 @@ function compute(state: EditorState, viewport: BlockRange | null, search: Decora
     for (const [node, offset] of previous.shown) {
       if (shown.has(node)) continue;
       const at = tr.docChanged ? tr.mapping.map(offset, 1) : offset;
-      if (at < state.doc.content.size && (!tr.docChanged || state.doc.nodeAt(at) === node)) hide.push(node);
+      if (at < state.doc.content.size && (!tr.docChanged || blockStartingAt(state.doc, starts, at) === node)) hide.push(node);
     }
   }
   return { active: true, viewport, shown, search, show, hide };
+}
+
+/** The top-level block that starts at `pos`, if one does. */
+function blockStartingAt(doc: PMNode, starts: Int32Array, pos: number): PMNode | null {
+  const { index, offset } = blockAt(doc, pos, starts);
+  return offset === pos ? doc.child(index) : null;
 }
 
 function initialViewport(doc: PMNode): BlockRange {
