@@ -85,7 +85,13 @@ export function decorationLayer(
 }
 
 type SetConstructor = new (local: Decoration[], children: (number | DecorationSet)[]) => DecorationSet;
-const setOf = (children: (number | DecorationSet)[]) => (children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)([], children));
+/**
+ * The set of the document's own decorations `local` (ascending) and the top-level blocks' sets
+ * `children` ((start, end, set) triples, ascending), made without a walk of the document's blocks.
+ */
+export const setOfParts = (local: Decoration[], children: (number | DecorationSet)[]) =>
+  local.length === 0 && children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)(local, children);
+const setOf = (children: (number | DecorationSet)[]) => setOfParts([], children);
 const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
 
 /** A block's set from what was kept aside for it. */
