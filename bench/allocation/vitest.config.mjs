@@ -17,7 +17,7 @@ export default {
     ],
   },
   test: {
-    include: [path.join(here, "typing.bench.tsx")],
+    include: [path.join(here, "typing.bench.tsx"), path.join(here, "plugins.bench.ts")],
     environment: "jsdom",
     globals: false,
     testTimeout: 600000,
