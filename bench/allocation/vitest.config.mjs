@@ -1,4 +1,5 @@
 // Runs the allocation benchmark with the web front end's TypeScript toolchain.
+import { realpathSync } from "node:fs";
 import path from "node:path";
 
 const here = path.dirname(new URL(import.meta.url).pathname);
@@ -14,10 +15,12 @@ export default {
       { find: /^dictionary-en\/(index\.(?:aff|dic)\?raw)$/, replacement: path.join(web, "node_modules/dictionary-en/$1") },
       { find: /^@testing-library\/react$/, replacement: path.join(web, "node_modules/@testing-library/react") },
       { find: /^react(\/.*)?$/, replacement: path.join(web, "node_modules/react$1") },
+      // The package's real place, where web's own imports of it resolve (one instance of ProseMirror).
+      { find: /^@tiptap\/core$/, replacement: realpathSync(path.join(web, "node_modules/@tiptap/core/dist/index.js")) },
     ],
   },
   test: {
-    include: [path.join(here, "typing.bench.tsx")],
+    include: [path.join(here, "typing.bench.tsx"), path.join(here, "plugins.bench.ts")],
     environment: "jsdom",
     globals: false,
     testTimeout: 600000,

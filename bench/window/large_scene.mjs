@@ -9,7 +9,8 @@
 // for the author, and its cost falls on the keys it holds up. Asserts that every typed key is in
 // the saved file. `BENCH_SIZES=1,5` picks the scene sizes (MB), `BENCH_KEYS` the keys (200);
 // BENCH_AUTOSAVE=0 types without the autosave, BENCH_PROFILE=1 as below; BENCH_FIRST_WAIT the pause
-// (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open.
+// (ms, 500) between the caret's placing and the first key; BENCH_FIND=term types with the find open;
+// BENCH_FOCUS=paragraph|sentence types in that focus mode (the other blocks, or sentences, dimmed).
 // BENCH_FRAME=1 also tells what the page's frames cost: a change inside a run of placeholders, a
 // repaint, a letter's layout and paint (`FRAME_SCRIPT`), each key's parts (`KEY_PARTS_SCRIPT`) and
 // the editor's reads at the caret (`READS_SCRIPT`).
@@ -688,6 +689,7 @@ for (let run = 1; run <= RUNS; run++) {
       if (opened.failure) throw new Error(opened.failure);
 
       if (process.env.BENCH_FIND) await openFind(app, process.env.BENCH_FIND);
+      if (process.env.BENCH_FOCUS) await app.client.executeScript(`window.__proselane.editor.getState().setFocusHighlight(${JSON.stringify(process.env.BENCH_FOCUS)});`, []);
       // The caret in the middle of the scene, and the page's clock on the changes.
       await app.client.executeScript(
         `const dom = document.querySelector('[data-editor-scroll] .ProseMirror');

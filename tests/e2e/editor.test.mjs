@@ -112,3 +112,27 @@ test('typing into an empty scene writes into its one paragraph however it is rea
     assert.match(await sceneContent(app), /^<p[^>]*>\u201CHi,\u201D she said\.<\/p>$/, way);
   }
 });
+
+test('focus highlight dims the blocks but the caret\'s, then the sentences but the caret\'s, as the author types', async () => {
+  const surface = `document.querySelector('[data-editor-scroll] .ProseMirror')`;
+  await app.client.executeScript(`const ed = ${surface}.editor; ed.commands.setContent('<p>One went out. Two came in.</p><p>Three stayed.</p><p>Four left.</p>', { emitUpdate: true }); ed.commands.setTextSelection(3); ed.commands.focus();`, []);
+  await pointerClick(app, `[...document.querySelectorAll('button')].find((b) => (b.title ?? '').startsWith('Focus highlight:'))`);
+  await app.waitFor(`return window.__proselane.editor.getState().focusHighlight === 'paragraph'`);
+  // Each paragraph's opacity once its fade is over.
+  const opacities = `return [...${surface}.children].map((p) => getComputedStyle(p).opacity)`;
+  await app.waitFor(`const o = (() => { ${opacities} })(); return o.join() === '1,0.3,0.3'`);
+  typeKeys(app, 'x');
+  await app.waitFor(`return ${surface}.children[0].textContent.startsWith('Onxe')`);
+  assert.deepEqual(await app.client.executeScript(opacities, []), ['1', '0.3', '0.3']);
+  // The caret into the third paragraph moves the light with it.
+  await app.client.executeScript(`const ed = ${surface}.editor; let pos = 0; ed.state.doc.forEach((b, at, i) => { if (i === 2) pos = at + 3; }); ed.commands.setTextSelection(pos);`, []);
+  await app.waitFor(`const o = (() => { ${opacities} })(); return o.join() === '0.3,0.3,1'`);
+  // Sentence mode: in the first paragraph, the sentence the caret is not in is dimmed.
+  await pointerClick(app, `[...document.querySelectorAll('button')].find((b) => (b.title ?? '').startsWith('Focus highlight:'))`);
+  await app.waitFor(`return window.__proselane.editor.getState().focusHighlight === 'sentence'`);
+  await app.client.executeScript(`${surface}.editor.commands.setTextSelection(20)`, []);
+  await app.waitFor(`const d = [...document.querySelectorAll('.focus-dimmed-text')]; return d.length === 1 && d[0].textContent === 'Onxe went out.' && getComputedStyle(d[0]).opacity === '0.3'`);
+  await app.waitFor(`const o = (() => { ${opacities} })(); return o.join() === '1,0.3,0.3'`);
+  await pointerClick(app, `[...document.querySelectorAll('button')].find((b) => (b.title ?? '').startsWith('Focus highlight:'))`);
+  await app.waitFor(`const o = (() => { ${opacities} })(); return o.join() === '1,1,1' && !document.querySelector('.focus-dimmed-text')`);
+});

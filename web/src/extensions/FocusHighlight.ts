@@ -1,13 +1,24 @@
 // Dims everything but the block (paragraph mode) or the sentence (sentence mode) around the caret.
+// The editor's class dims the blocks, so that a key costs the caret's block and not the scene's.
 import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
+import { setOfParts } from "./decorationLayer";
 
 export type FocusHighlightMode = "off" | "paragraph" | "sentence";
 
-export const focusHighlightKey = new PluginKey<DecorationSet>("focusHighlight");
+/** The mode the marks were made for, and the marks. */
+export interface FocusState {
+  mode: FocusHighlightMode;
+  set: DecorationSet;
+}
+
+export const focusHighlightKey = new PluginKey<FocusState>("focusHighlight");
+
+const isOn = (mode: FocusHighlightMode) => mode === "paragraph" || mode === "sentence";
+const OFF: FocusState = { mode: "off", set: DecorationSet.empty };
 
 const isSpace = (ch: string) => /\s/.test(ch);
 // What may follow a sentence mark and still belong to the sentence: spaces, quotes, closing brackets.
@@ -62,29 +73,35 @@ function textWithPositions(block: PMNode, blockPos: number): { text: string; pos
   return { text, positions };
 }
 
+/** The class the editor takes in focus mode: it dims every top-level block but the one marked active. */
+export const FOCUS_MODE_CLASS = "focus-dimming";
+
+/**
+ * The focus marks of a state: the block around the caret marked active (the page dims the others
+ * through the editor's class) and, in sentence mode, the rest of its text dimmed. Reads the
+ * caret's block only.
+ */
 export function buildFocusDecorations(state: EditorState, mode: FocusHighlightMode): DecorationSet {
-  if (mode !== "paragraph" && mode !== "sentence") return DecorationSet.empty;
-  const { doc } = state;
-  const caret = state.selection.from;
-  const decorations: Decoration[] = [];
-  doc.forEach((block, pos) => {
-    const active = caret > pos && caret < pos + block.nodeSize;
-    if (!active) {
-      decorations.push(Decoration.node(pos, pos + block.nodeSize, { class: "focus-dimmed" }));
-      return;
-    }
-    if (mode !== "sentence") return;
-    const { text, positions } = textWithPositions(block, pos);
-    if (text === "") return;
-    let offset = positions.findIndex((p) => p >= caret);
-    if (offset < 0) offset = text.length;
-    const [start, end] = sentenceAround(text, offset);
-    const contentEnd = pos + block.nodeSize - 1;
-    const at = (k: number) => (k < positions.length ? positions[k]! : contentEnd);
-    if (start > 0) decorations.push(Decoration.inline(pos + 1, at(start), { class: "focus-dimmed-text" }));
-    if (end < text.length) decorations.push(Decoration.inline(at(end), contentEnd, { class: "focus-dimmed-text" }));
-  });
-  return DecorationSet.create(doc, decorations);
+  if (!isOn(mode)) return DecorationSet.empty;
+  const { $from } = state.selection;
+  if ($from.depth === 0) return DecorationSet.empty;
+  const block = $from.node(1);
+  const pos = $from.before(1);
+  const caret = $from.pos;
+  const active = Decoration.node(pos, pos + block.nodeSize, { class: "focus-active" });
+  if (mode !== "sentence") return setOfParts([active], []);
+  const { text, positions } = textWithPositions(block, pos);
+  if (text === "") return setOfParts([active], []);
+  let offset = positions.findIndex((p) => p >= caret);
+  if (offset < 0) offset = text.length;
+  const [start, end] = sentenceAround(text, offset);
+  const contentEnd = pos + block.nodeSize - 1;
+  const at = (k: number) => (k < positions.length ? positions[k]! : contentEnd);
+  // The block's own marks, relative to its content.
+  const dimmed: Decoration[] = [];
+  if (start > 0) dimmed.push(Decoration.inline(0, at(start) - pos - 1, { class: "focus-dimmed-text" }));
+  if (end < text.length) dimmed.push(Decoration.inline(at(end) - pos - 1, contentEnd - pos - 1, { class: "focus-dimmed-text" }));
+  return setOfParts([active], dimmed.length === 0 ? [] : [pos, pos + block.nodeSize, DecorationSet.create(block, dimmed)]);
 }
 
 export interface FocusHighlightOptions {
@@ -101,21 +118,23 @@ export const FocusHighlight = Extension.create<FocusHighlightOptions>({
   addProseMirrorPlugins() {
     const getMode = this.options.getMode;
     return [
-      new Plugin<DecorationSet>({
+      new Plugin<FocusState>({
         key: focusHighlightKey,
         state: {
-          init: (_config, state) => buildFocusDecorations(state, getMode()),
+          init: (_config, state) => {
+            const mode = getMode();
+            return isOn(mode) ? { mode, set: buildFocusDecorations(state, mode) } : OFF;
+          },
           apply(tr, previous, oldState, newState) {
             const mode = getMode();
-            if (mode !== "paragraph" && mode !== "sentence") return DecorationSet.empty;
-            if (tr.docChanged || !oldState.selection.eq(newState.selection) || tr.getMeta(focusHighlightKey)) {
-              return buildFocusDecorations(newState, mode);
-            }
-            return previous;
+            if (!isOn(mode)) return OFF;
+            if (mode === previous.mode && !tr.docChanged && oldState.selection.eq(newState.selection) && !tr.getMeta(focusHighlightKey)) return previous;
+            return { mode, set: buildFocusDecorations(newState, mode) };
           },
         },
         props: {
-          decorations: (state) => focusHighlightKey.getState(state),
+          decorations: (state) => focusHighlightKey.getState(state)?.set,
+          attributes: (state): Record<string, string> => (isOn(focusHighlightKey.getState(state)?.mode ?? "off") ? { class: FOCUS_MODE_CLASS } : {}),
         },
       }),
     ];

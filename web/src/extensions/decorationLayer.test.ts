@@ -3,8 +3,14 @@ import { Editor } from "@tiptap/core";
 import type { Mapping } from "@tiptap/pm/transform";
 import { Decoration, DecorationSet, type DecorationSource } from "@tiptap/pm/view";
 import { afterEach, describe, expect, it } from "vitest";
+import type { Plugin } from "@tiptap/pm/state";
+import { replaceDocument } from "../components/editor/editorDocument";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
+import { WINDOWED_MIN_BLOCKS } from "../components/editor/windowedDocument";
+import { topLevelReads } from "../test/blockReads";
+import { startsOf } from "./blockStarts";
 import { decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
+import { proofreadHighlightKey } from "./ProofreadHighlight";
 
 let editor: Editor | null = null;
 afterEach(() => {
@@ -79,5 +85,25 @@ describe("a decoration set built block by block", () => {
     const ed = open(CONTENT);
     const size = ed.state.doc.content.size;
     for (let from = 0; from < size; from++) for (let to = from; to <= Math.min(size, from + 12); to++) expect(textBetweenInBlock(ed.state.doc, from, to)).toBe(ed.state.doc.textBetween(from, to));
+  });
+});
+
+describe("a decoration layer in a long scene", () => {
+  it("steps through a letter reading the blocks it changed, not the scene's", () => {
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    const ed = (editor = new Editor({ element, extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" }));
+    replaceDocument(ed, Array.from({ length: WINDOWED_MIN_BLOCKS + 500 }, (_, i) => `<p>Paragraph ${i} of the long scene.</p>`).join(""));
+    let pos = 0;
+    for (let i = 0; i < 2_500; i++) pos += ed.state.doc.child(i).nodeSize;
+    ed.commands.setTextSelection(pos + 5);
+    const key = (proofreadHighlightKey as unknown as { key: string }).key;
+    const plugin = ed.state.plugins.find((p) => (p as unknown as { key: string }).key === key) as Plugin;
+    const before = ed.state;
+    const tr = before.tr.insertText("q");
+    const after = before.apply(tr);
+    startsOf(before.doc);
+    const { reads } = topLevelReads([before.doc, after.doc], () => plugin.spec.state!.apply.call(plugin, tr, proofreadHighlightKey.getState(before), before, after));
+    expect(reads).toBeLessThan(10);
   });
 });

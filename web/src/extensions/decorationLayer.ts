@@ -13,7 +13,7 @@ import { Plugin, type PluginKey, type PluginView } from "@tiptap/pm/state";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { type Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { isShownIn, windowedDocumentKey } from "../components/editor/windowedDocument";
-import { blockIndexAt, childrenOf, lastStartAtOrBefore, noteChange, startsOf } from "./blockStarts";
+import { blockIndexAt, changeBetween, childrenOf, lastStartAtOrBefore, noteChange, startsOf } from "./blockStarts";
 
 /** The marks of blocks not drawn, by block: a set of the block's, or its decorations relative to its content. */
 export type MarksAside = WeakMap<PMNode, DecorationSet | readonly Decoration[]>;
@@ -85,7 +85,13 @@ export function decorationLayer(
 }
 
 type SetConstructor = new (local: Decoration[], children: (number | DecorationSet)[]) => DecorationSet;
-const setOf = (children: (number | DecorationSet)[]) => (children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)([], children));
+/**
+ * The set of the document's own decorations `local` (ascending) and the top-level blocks' sets
+ * `children` ((start, end, set) triples, ascending), made without a walk of the document's blocks.
+ */
+export const setOfParts = (local: Decoration[], children: (number | DecorationSet)[]) =>
+  local.length === 0 && children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)(local, children);
+const setOf = (children: (number | DecorationSet)[]) => setOfParts([], children);
 const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
 
 /** A block's set from what was kept aside for it. */
@@ -150,9 +156,16 @@ function keepAsideThroughEdit(aside: MarksAside, tr: Transaction, state: EditorS
   const before = childrenOf(tr.before);
   const after = childrenOf(tr.doc);
   if (before.length !== after.length) return aside;
+  // The blocks the edit changed, from its noted stretch (else found from either end).
   let start = 0;
-  while (start < after.length && after[start] === before[start]) start++;
   let end = after.length;
+  const change = changeBetween(tr.before, tr.doc);
+  if (change && before.length > 0) {
+    const starts = startsOf(tr.before);
+    start = lastStartAtOrBefore(starts, before.length, change.from);
+    end = Math.min(before.length, lastStartAtOrBefore(starts, before.length, Math.max(change.from, change.oldTo - 1)) + 1);
+  }
+  while (start < end && after[start] === before[start]) start++;
   while (end > start && after[end - 1] === before[end - 1]) end--;
   for (let i = start; i < end; i++) {
     const was = before[i]!;

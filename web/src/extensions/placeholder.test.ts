@@ -1,8 +1,11 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
 import { Placeholder as TiptapPlaceholder } from "@tiptap/extensions";
+import type { DecorationSet } from "@tiptap/pm/view";
 import { afterEach, describe, expect, it } from "vitest";
 import { createEditorExtensions, PLACEHOLDER_TEXT } from "../components/editor/editorExtensions";
+import { topLevelReads } from "../test/blockReads";
+import { placeholderKey } from "./placeholder";
 
 const editors: Editor[] = [];
 afterEach(() => editors.splice(0).forEach((e) => e.destroy()));
@@ -38,6 +41,18 @@ describe("the placeholder", () => {
     act(ours);
     act(theirs);
     expect(marked(ours)).toEqual(marked(theirs));
+  });
+
+  it("marks the empty paragraph an Enter made in a long scene reading its block, not the scene's", () => {
+    const [ours] = pair(Array.from({ length: 15_000 }, (_, i) => `<p>Paragraph ${i}.</p>`).join(""));
+    let pos = 0;
+    for (let i = 0; i < 7_000; i++) pos += ours.state.doc.child(i).nodeSize;
+    ours.chain().setTextSelection(pos - 1).splitBlock().run();
+    const plugin = ours.state.plugins.find((p) => (p as unknown as { key: string }).key === (placeholderKey as unknown as { key: string }).key)!;
+    const { reads, result } = topLevelReads([ours.state.doc], () => plugin.props.decorations!.call(plugin, ours.state));
+    expect(reads).toBeLessThan(5);
+    expect((result as DecorationSet).find()).toHaveLength(1);
+    expect(marked(ours)).toEqual([`P is-empty ${PLACEHOLDER_TEXT} `]);
   });
 
   it("shows the text in an empty document", () => {

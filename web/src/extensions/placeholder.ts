@@ -1,12 +1,13 @@
 // The placeholder text of an empty editor. It marks the empty text block that holds the caret, as
 // tiptap's own placeholder does, but reads only that block: the caret's block comes from the
 // selection, and the document is found empty or not at its first block with text, so a key in a
-// long scene does not walk all of its blocks.
+// long scene (or an Enter) does not walk all of its blocks.
 import { isNodeEmpty } from "@tiptap/core";
 import { Placeholder as TiptapPlaceholder, type PlaceholderOptions } from "@tiptap/extensions";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, PluginKey } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
+import { setOfParts } from "./decorationLayer";
 
 export const placeholderKey = new PluginKey("placeholder");
 
@@ -39,7 +40,9 @@ export const Placeholder = TiptapPlaceholder.extend<PlaceholderOptions>({
             const emptyNode = typeof options.emptyNodeClass === "function" ? options.emptyNodeClass({ editor, node, pos, hasAnchor }) : options.emptyNodeClass;
             const classes = isEmptyDocument(doc) ? [emptyNode, options.emptyEditorClass] : [emptyNode];
             const text = typeof options.placeholder === "function" ? options.placeholder({ editor, node, pos, hasAnchor }) : options.placeholder;
-            return DecorationSet.create(doc, [Decoration.node(pos, pos + node.nodeSize, { class: classes.join(" "), [dataAttribute]: text })]);
+            // A top-level block's mark is the document's own: made without a walk of its blocks.
+            const mark = Decoration.node(pos, pos + node.nodeSize, { class: classes.join(" "), [dataAttribute]: text });
+            return $anchor.depth <= 1 ? setOfParts([mark], []) : DecorationSet.create(doc, [mark]);
           },
         },
       }),
