@@ -220,10 +220,12 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     if ((i & (i - 1)) != 0 || i >= kRestKeptRegions) release_rest_at(checkpoints_[i]);
   }
   static void release_rest_at(std::shared_ptr<const Checkpoint>& c) {
-    const std::optional<MultiBlockRest>& rest = c->at.work.rest;
+    const HeldRest& rest = c->at.work.rest;
     if (!rest || !holds_rest_layout(*rest)) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
-    release_rest_layouts(*lighter->at.work.rest);
+    MultiBlockRest released = *rest;
+    release_rest_layouts(released);
+    lighter->at.work.rest = std::move(released);
     c = std::move(lighter);
   }
   // Whether the rest, or the one it waited as before a region it went past, holds a layout.

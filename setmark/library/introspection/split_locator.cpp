@@ -22,7 +22,11 @@ u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local) {
 }
 
 u128 SplitLocator::derive(u128 key) {
-  std::uint64_t& n = counts_[key];
+  if (!has_first_) {
+    has_first_ = true;
+    first_key_ = key;
+  }
+  std::uint64_t& n = key == first_key_ ? first_count_ : counts_[key];
   std::uint64_t current = n;
   n = current + 1;
   return hash_key_index_copy(key, current, local_);

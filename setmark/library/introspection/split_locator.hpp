@@ -31,7 +31,12 @@ class SplitLocator {
   struct KeyHash {
     std::size_t operator()(u128 k) const { return std::size_t(std::uint64_t(k) ^ std::uint64_t(k >> 64) * 0x9e3779b97f4a7c15ull); }
   };
-  std::unordered_map<u128, std::uint64_t, KeyHash> counts_;
+  // The first key's count inline: most splits (a flow's, copied at each of its regions) count
+  // one key, and a map of one holds a node and a table of buckets.
+  u128 first_key_ = 0;
+  std::uint64_t first_count_ = 0;
+  bool has_first_ = false;
+  std::unordered_map<u128, std::uint64_t, KeyHash> counts_;  // the other keys
   u128 local_;
   std::shared_ptr<const LocatorLink> link_;
 };
