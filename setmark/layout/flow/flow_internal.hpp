@@ -582,6 +582,11 @@ std::size_t rest_marked_frames();
 std::size_t rest_sessions_alive();
 std::size_t rest_sessions_peak();
 void rest_sessions_peak_reset();
+// The bytes the positions of resumable flows alive hold (each position, and its locator's
+// counts), for tests of what flows keep.
+std::size_t flow_position_bytes_alive();
+std::size_t flow_position_bytes_peak();
+void flow_position_bytes_peak_reset();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
 
 // Block layout.

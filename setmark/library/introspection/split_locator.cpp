@@ -32,6 +32,13 @@ u128 SplitLocator::derive(u128 key) {
   return hash_key_index_copy(key, current, local_);
 }
 
+std::size_t SplitLocator::counts_bytes() const {
+  // A node holds its key, its count, the next node and the key's hash; a table of one bucket
+  // is the map's own.
+  const std::size_t buckets = counts_.bucket_count() > 1 ? counts_.bucket_count() * sizeof(void*) : 0;
+  return buckets + counts_.size() * (sizeof(u128) + 2 * sizeof(std::uint64_t) + sizeof(void*));
+}
+
 Locator SplitLocator::next_key(u128 key) { return Locator{derive(key), link_}; }
 
 Locator SplitLocator::next_word(std::uint64_t word) {

@@ -24,6 +24,8 @@ class SplitLocator {
   Location next_location(TrackedIntrospector* introspector, u128 key);
 
   u128 local() const { return local_; }
+  // The bytes its counts of keys past the first hold on the heap.
+  std::size_t counts_bytes() const;
 
  private:
   u128 derive(u128 key);

@@ -423,6 +423,46 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   }
 }
 
+// A resumable flow keeps a position at the start of each region. Most stand in no block's rest
+// and count one key of their locator: such a position holds neither a rest's room nor a table
+// of counts, and one that stands in a rest shares it with the flow's progress. The bytes the
+// positions alive hold at once stay within a bound per page as the document doubles.
+TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
+  const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
+  auto noted_items = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
+             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> markup;
+    int n;
+  };
+  const Case cases[] = {
+      {"a list in a cell under a repeated header",
+       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       60},
+      {"a padded block in a quote in a cell",
+       [](int n) { return "#table(columns: (1fr, 1fr), [#quote(block: true)[#pad(x: 6pt)[" + paragraphs(n, 3) + "]]], [x])"; },
+       60},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> per_page;
+    for (int n : {c.n, 2 * c.n}) {
+      flow::flow_position_bytes_peak_reset();
+      const std::size_t before = flow::flow_position_bytes_alive();
+      const Compiled run = compile_markup(page + c.markup(n));
+      ASSERT_GE(run.pages, 8u) << c.what;
+      per_page.push_back(double(flow::flow_position_bytes_peak() - before) / double(run.pages));
+    }
+    for (double b : per_page) EXPECT_LT(b, 40000.0) << c.what << ": " << per_page[0] << ", " << per_page[1];
+    EXPECT_LT(per_page[1], 1.3 * per_page[0] + 2000.0) << c.what << ": " << per_page[0] << ", " << per_page[1];
+  }
+}
+
 // A breakable child of a cell (a list in a table's cell, in a list's item) is laid out whole
 // at each try of its page, over the regions left, whose later heights the notes of the pages
 // further on change from try to try. Kept under the regions it read, it is found again over
