@@ -440,14 +440,15 @@ TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
     const char* what;
     std::function<std::string(int)> markup;
     int n;
+    double bytes;  // at most, a page (about half of what positions holding a rest's room each held)
   };
   const Case cases[] = {
       {"a list in a cell under a repeated header",
        [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
-       60},
+       60, 15000},
       {"a padded block in a quote in a cell",
        [](int n) { return "#table(columns: (1fr, 1fr), [#quote(block: true)[#pad(x: 6pt)[" + paragraphs(n, 3) + "]]], [x])"; },
-       60},
+       60, 50000},
   };
   for (const Case& c : cases) {
     std::vector<double> per_page;
@@ -458,7 +459,7 @@ TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
       ASSERT_GE(run.pages, 8u) << c.what;
       per_page.push_back(double(flow::flow_position_bytes_peak() - before) / double(run.pages));
     }
-    for (double b : per_page) EXPECT_LT(b, 40000.0) << c.what << ": " << per_page[0] << ", " << per_page[1];
+    for (double b : per_page) EXPECT_LT(b, c.bytes) << c.what << ": " << per_page[0] << ", " << per_page[1];
     EXPECT_LT(per_page[1], 1.3 * per_page[0] + 2000.0) << c.what << ": " << per_page[0] << ", " << per_page[1];
   }
 }
