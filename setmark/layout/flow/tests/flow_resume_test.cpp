@@ -381,6 +381,15 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
   }
 }
 
+// Items of a list, every third with a note.
+std::string noted_items(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
+           (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+  return out;
+}
+
 // A flow's positions keep the layout that the rest of the block they stand in continues for
 // their latest regions alone. Where notes change a cell's regions at every page, the rest at
 // each page is a layout resumed anew, holding the block's frames up to there: positions that
@@ -388,13 +397,6 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
 // stays the same however long the block is, and the pages are those of a layout from the start.
 TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
-  auto noted_items = [](int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
-             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
-    return out;
-  };
   struct Case {
     const char* what;
     std::function<std::string(int)> markup;
@@ -404,7 +406,7 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
       {"a padded block in a cell",
        [](int n) { return "#table(columns: (1fr, 1fr), [#pad(x: 6pt)[" + paragraphs(n, 3) + "]], [x])"; }, 80},
       {"a list in a cell under a repeated header",
-       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       [](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
        40},
   };
   for (const Case& c : cases) {
@@ -429,13 +431,6 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
 // positions alive hold at once stay within a bound per page as the document doubles.
 TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
   const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
-  auto noted_items = [](int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
-             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
-    return out;
-  };
   struct Case {
     const char* what;
     std::function<std::string(int)> markup;
@@ -444,7 +439,7 @@ TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
   };
   const Case cases[] = {
       {"a list in a cell under a repeated header",
-       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       [](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
        60, 15000},
       {"a padded block in a quote in a cell",
        [](int n) { return "#table(columns: (1fr, 1fr), [#quote(block: true)[#pad(x: 6pt)[" + paragraphs(n, 3) + "]]], [x])"; },
