@@ -2,6 +2,7 @@
 // locator and, through the introspector, the location of keyed elements.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "library/foundations/locator.hpp"
@@ -14,6 +15,10 @@ class TrackedIntrospector;
 class SplitLocator {
  public:
   explicit SplitLocator(const Locator& loc) : local_(loc.local), link_(loc.link) {}
+  SplitLocator(const SplitLocator& o);
+  SplitLocator& operator=(const SplitLocator& o);
+  SplitLocator(SplitLocator&&) noexcept = default;
+  SplitLocator& operator=(SplitLocator&&) noexcept = default;
   // The child locator for an element keyed by `key`; repeated keys count up.
   Locator next_key(u128 key);
   // Variants used by grid resolution: a 64-bit key word, or no data at all.
@@ -38,7 +43,8 @@ class SplitLocator {
   u128 first_key_ = 0;
   std::uint64_t first_count_ = 0;
   bool has_first_ = false;
-  std::unordered_map<u128, std::uint64_t, KeyHash> counts_;  // the other keys
+  using Counts = std::unordered_map<u128, std::uint64_t, KeyHash>;
+  std::unique_ptr<Counts> counts_;  // the other keys, once there are any
   u128 local_;
   std::shared_ptr<const LocatorLink> link_;
 };
