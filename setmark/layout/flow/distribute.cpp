@@ -453,11 +453,11 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         auto laid = lay(*rest);
         if (!laid) return FlowStop::error(std::move(laid.error()));
         const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
-        if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(*rest));
-        composer.work->rest = past ? std::move(laid->next) : std::move(rest);
+        if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(rest).take());
+        composer.work->rest = past ? HeldRest(std::move(laid->next)) : std::move(rest);
         return FlowStop::finish(false);
       }
-      auto r = lay(std::move(*rest));
+      auto r = lay(std::move(rest).take());
       if (!r) return FlowStop::error(std::move(r.error()));
       if (r->overflows && composer.engine->sink)
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",

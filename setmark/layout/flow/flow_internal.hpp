@@ -348,10 +348,36 @@ class SkipSet {
   SharedLog<u128, bool, U128Hash> log_;
 };
 
+// The rest of the block a flow stands in, shared by the copies of its progress (a checkpoint
+// at each region, a distributor's snapshots): a copy holds a pointer, not the rest, and one
+// that stands in no block holds nothing.
+class HeldRest {
+ public:
+  HeldRest() = default;
+  HeldRest(std::nullopt_t) {}
+  HeldRest(MultiBlockRest rest) : held_(std::make_shared<MultiBlockRest>(std::move(rest))) {}
+  HeldRest(std::optional<MultiBlockRest> rest) {
+    if (rest) held_ = std::make_shared<MultiBlockRest>(std::move(*rest));
+  }
+  explicit operator bool() const { return held_ != nullptr; }
+  const MultiBlockRest& operator*() const { return *held_; }
+  const MultiBlockRest* operator->() const { return held_.get(); }
+  void reset() { held_.reset(); }
+  // The rest to change: moved out where no other copy shares it, else copied.
+  MultiBlockRest take() && {
+    std::shared_ptr<MultiBlockRest> held = std::move(held_);
+    if (held.use_count() == 1) return std::move(*held);
+    return *held;
+  }
+
+ private:
+  std::shared_ptr<MultiBlockRest> held_;  // changed only by `take` where no other copy shares it
+};
+
 struct FlowProgress {
   const FlowPiece* pieces = nullptr;  // the remaining pieces
   std::size_t remaining = 0;
-  std::optional<MultiBlockRest> rest;
+  HeldRest rest;
   std::vector<PlacedPiece*> floats;
   std::vector<Content> footnotes;
   std::optional<std::vector<Frame>> spill;  // frames of a footnote entry still to place, in order
@@ -559,6 +585,11 @@ std::size_t rest_marked_frames();
 std::size_t rest_sessions_alive();
 std::size_t rest_sessions_peak();
 void rest_sessions_peak_reset();
+// The bytes the positions of resumable flows alive hold (each position, and its locator's
+// counts), for tests of what flows keep.
+std::size_t flow_position_bytes_alive();
+std::size_t flow_position_bytes_peak();
+void flow_position_bytes_peak_reset();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
 
 // Block layout.

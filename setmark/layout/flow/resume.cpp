@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -134,9 +135,30 @@ std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
   return h.finish();
 }
 
+std::atomic<std::size_t> g_position_bytes{0}, g_position_bytes_peak{0};
+
+// Counts the bytes of a position while it is kept.
+class PositionBytes {
+ public:
+  explicit PositionBytes(std::size_t bytes) : bytes_(bytes) {
+    const std::size_t alive = g_position_bytes.fetch_add(bytes, std::memory_order_relaxed) + bytes;
+    std::size_t peak = g_position_bytes_peak.load(std::memory_order_relaxed);
+    while (peak < alive && !g_position_bytes_peak.compare_exchange_weak(peak, alive, std::memory_order_relaxed)) {
+    }
+  }
+  PositionBytes(const PositionBytes& o) : PositionBytes(o.bytes_) {}
+  PositionBytes& operator=(const PositionBytes&) = delete;
+  ~PositionBytes() { g_position_bytes.fetch_sub(bytes_, std::memory_order_relaxed); }
+
+ private:
+  std::size_t bytes_;
+};
+
 struct Checkpoint {
+  Checkpoint(FlowPosition position, const FlowRegionReads& read) : at(std::move(position)), reads(read) {}
   FlowPosition at;
   FlowRegionReads reads;
+  PositionBytes counted{sizeof(Checkpoint) + at.split.counts_bytes()};
 };
 
 class FlowSession final : public CheckpointedLayout<Checkpoint> {
@@ -192,7 +214,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
         // A resumed layout takes the backlog of its own regions, so the checkpoint keeps none
         // (one per region, each as long as the regions left, would grow with their square).
         RegionHeights backlog = std::move(at_.regions.backlog);
-        checkpoints_.push_back(std::make_shared<const Checkpoint>(Checkpoint{at_, reads_}));
+        checkpoints_.push_back(std::make_shared<const Checkpoint>(at_, reads_));
         at_.regions.backlog = std::move(backlog);
         release_old_rest();
       }
@@ -220,10 +242,12 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     if ((i & (i - 1)) != 0 || i >= kRestKeptRegions) release_rest_at(checkpoints_[i]);
   }
   static void release_rest_at(std::shared_ptr<const Checkpoint>& c) {
-    const std::optional<MultiBlockRest>& rest = c->at.work.rest;
+    const HeldRest& rest = c->at.work.rest;
     if (!rest || !holds_rest_layout(*rest)) return;
     auto lighter = std::make_shared<Checkpoint>(*c);
-    release_rest_layouts(*lighter->at.work.rest);
+    MultiBlockRest released = *rest;
+    release_rest_layouts(released);
+    lighter->at.work.rest = std::move(released);
     c = std::move(lighter);
   }
   // Whether the rest, or the one it waited as before a region it went past, holds a layout.
@@ -545,6 +569,12 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
 }
 
 }  // namespace
+
+std::size_t flow_position_bytes_alive() { return g_position_bytes.load(std::memory_order_relaxed); }
+std::size_t flow_position_bytes_peak() { return g_position_bytes_peak.load(std::memory_order_relaxed); }
+void flow_position_bytes_peak_reset() {
+  g_position_bytes_peak.store(flow_position_bytes_alive(), std::memory_order_relaxed);
+}
 
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,

@@ -22,10 +22,36 @@ u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local) {
 }
 
 u128 SplitLocator::derive(u128 key) {
-  std::uint64_t& n = counts_[key];
+  if (!has_first_) {
+    has_first_ = true;
+    first_key_ = key;
+  }
+  if (key != first_key_ && !counts_) counts_ = std::make_unique<Counts>();
+  std::uint64_t& n = key == first_key_ ? first_count_ : (*counts_)[key];
   std::uint64_t current = n;
   n = current + 1;
   return hash_key_index_copy(key, current, local_);
+}
+
+std::size_t SplitLocator::counts_bytes() const {
+  // A node holds its key, its count, the next node and the key's hash; a table of one bucket
+  // is the map's own.
+  if (!counts_) return 0;
+  const std::size_t buckets = counts_->bucket_count() > 1 ? counts_->bucket_count() * sizeof(void*) : 0;
+  return sizeof(Counts) + buckets + counts_->size() * (sizeof(u128) + 2 * sizeof(std::uint64_t) + sizeof(void*));
+}
+
+SplitLocator::SplitLocator(const SplitLocator& o)
+    : first_key_(o.first_key_),
+      first_count_(o.first_count_),
+      has_first_(o.has_first_),
+      counts_(o.counts_ ? std::make_unique<Counts>(*o.counts_) : nullptr),
+      local_(o.local_),
+      link_(o.link_) {}
+
+SplitLocator& SplitLocator::operator=(const SplitLocator& o) {
+  if (this != &o) *this = SplitLocator(o);
+  return *this;
 }
 
 Locator SplitLocator::next_key(u128 key) { return Locator{derive(key), link_}; }

@@ -2,6 +2,7 @@
 // locator and, through the introspector, the location of keyed elements.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 
 #include "library/foundations/locator.hpp"
@@ -14,6 +15,10 @@ class TrackedIntrospector;
 class SplitLocator {
  public:
   explicit SplitLocator(const Locator& loc) : local_(loc.local), link_(loc.link) {}
+  SplitLocator(const SplitLocator& o);
+  SplitLocator& operator=(const SplitLocator& o);
+  SplitLocator(SplitLocator&&) noexcept = default;
+  SplitLocator& operator=(SplitLocator&&) noexcept = default;
   // The child locator for an element keyed by `key`; repeated keys count up.
   Locator next_key(u128 key);
   // Variants used by grid resolution: a 64-bit key word, or no data at all.
@@ -24,6 +29,8 @@ class SplitLocator {
   Location next_location(TrackedIntrospector* introspector, u128 key);
 
   u128 local() const { return local_; }
+  // The bytes its counts of keys past the first hold on the heap.
+  std::size_t counts_bytes() const;
 
  private:
   u128 derive(u128 key);
@@ -31,7 +38,13 @@ class SplitLocator {
   struct KeyHash {
     std::size_t operator()(u128 k) const { return std::size_t(std::uint64_t(k) ^ std::uint64_t(k >> 64) * 0x9e3779b97f4a7c15ull); }
   };
-  std::unordered_map<u128, std::uint64_t, KeyHash> counts_;
+  // The first key's count inline: most splits (a flow's, copied at each of its regions) count
+  // one key, and a map of one holds a node and a table of buckets.
+  u128 first_key_ = 0;
+  std::uint64_t first_count_ = 0;
+  bool has_first_ = false;
+  using Counts = std::unordered_map<u128, std::uint64_t, KeyHash>;
+  std::unique_ptr<Counts> counts_;  // the other keys, once there are any
   u128 local_;
   std::shared_ptr<const LocatorLink> link_;
 };

@@ -381,6 +381,15 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
   }
 }
 
+// Items of a list, every third with a note.
+std::string noted_items(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
+           (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
+  return out;
+}
+
 // A flow's positions keep the layout that the rest of the block they stand in continues for
 // their latest regions alone. Where notes change a cell's regions at every page, the rest at
 // each page is a layout resumed anew, holding the block's frames up to there: positions that
@@ -388,13 +397,6 @@ TEST(FlowResume, ABreakableChildsFirstLayoutAnswersForItsPlan) {
 // stays the same however long the block is, and the pages are those of a layout from the start.
 TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
   const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
-  auto noted_items = [](int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i)
-      out += (i ? ", [Item " : "[Item ") + std::to_string(i) + " with words enough for a line or two" +
-             (i % 3 == 0 ? "#footnote[Note " + std::to_string(i) + ".]" : "") + "]";
-    return out;
-  };
   struct Case {
     const char* what;
     std::function<std::string(int)> markup;
@@ -404,7 +406,7 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
       {"a padded block in a cell",
        [](int n) { return "#table(columns: (1fr, 1fr), [#pad(x: 6pt)[" + paragraphs(n, 3) + "]], [x])"; }, 80},
       {"a list in a cell under a repeated header",
-       [&](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       [](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
        40},
   };
   for (const Case& c : cases) {
@@ -420,6 +422,40 @@ TEST(FlowResume, TheRestLayoutsAFlowsPositionsKeepDoNotGrowWithTheBlock) {
     }
     EXPECT_GE(pages[2], 3 * pages[0]) << c.what;
     EXPECT_LE(peaks[2], peaks[1] + 8) << c.what << ": " << peaks[0] << ", " << peaks[1] << ", " << peaks[2];
+  }
+}
+
+// A resumable flow keeps a position at the start of each region. Most stand in no block's rest
+// and count one key of their locator: such a position holds neither a rest's room nor a table
+// of counts, and one that stands in a rest shares it with the flow's progress. The bytes the
+// positions alive hold at once stay within a bound per page as the document doubles.
+TEST(FlowResume, ThePositionsOfLongFlowsHoldBoundedBytesAPage) {
+  const std::string page = "#set page(width: 320pt, height: 200pt, margin: 20pt)\n";
+  struct Case {
+    const char* what;
+    std::function<std::string(int)> markup;
+    int n;
+    double bytes;  // at most, a page (about half of what positions holding a rest's room each held)
+  };
+  const Case cases[] = {
+      {"a list in a cell under a repeated header",
+       [](int n) { return "#table(columns: (60pt, 1fr), table.header([H], [H]), [a], [#list(" + noted_items(n) + ")])"; },
+       60, 15000},
+      {"a padded block in a quote in a cell",
+       [](int n) { return "#table(columns: (1fr, 1fr), [#quote(block: true)[#pad(x: 6pt)[" + paragraphs(n, 3) + "]]], [x])"; },
+       60, 50000},
+  };
+  for (const Case& c : cases) {
+    std::vector<double> per_page;
+    for (int n : {c.n, 2 * c.n}) {
+      flow::flow_position_bytes_peak_reset();
+      const std::size_t before = flow::flow_position_bytes_alive();
+      const Compiled run = compile_markup(page + c.markup(n));
+      ASSERT_GE(run.pages, 8u) << c.what;
+      per_page.push_back(double(flow::flow_position_bytes_peak() - before) / double(run.pages));
+    }
+    for (double b : per_page) EXPECT_LT(b, c.bytes) << c.what << ": " << per_page[0] << ", " << per_page[1];
+    EXPECT_LT(per_page[1], 1.3 * per_page[0] + 2000.0) << c.what << ": " << per_page[0] << ", " << per_page[1];
   }
 }
 
