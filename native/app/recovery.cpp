@@ -15,6 +15,7 @@
 
 #include "app/command_reply.h"
 #include "core/command_args.h"
+#include "core/utf16_offsets.h"
 #include "files/atomic_write.h"
 
 namespace proselane {
@@ -22,6 +23,7 @@ namespace {
 
 using hostkit::Invocation;
 using hostkit::Json;
+using hostkit::utf16_units;
 
 std::uint64_t fnv1a(const std::string& text) {
   std::uint64_t h = 1469598103934665603ull;
@@ -56,41 +58,6 @@ std::shared_ptr<PageSession> session_of(hostkit::App& app) {
 
 namespace {
 
-constexpr std::size_t kNoByte = std::string::npos;
-
-// The text's length in UTF-16 units: one a character, two for one past U+FFFF.
-std::size_t utf16_units(std::string_view text) {
-  std::size_t units = 0;
-  for (unsigned char c : text)
-    if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
-  return units;
-}
-
-// The byte `units` UTF-16 units after byte `from`; kNoByte past the end or inside a character.
-std::size_t byte_after(std::string_view text, std::size_t from, std::size_t units) {
-  std::size_t i = from;
-  while (units > 0) {
-    // Eight ASCII bytes at a time.
-    if (units >= 8 && i + 8 <= text.size()) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        i += 8;
-        units -= 8;
-        continue;
-      }
-    }
-    if (i >= text.size()) return kNoByte;
-    const auto c = static_cast<unsigned char>(text[i]);
-    const std::size_t bytes = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-    const std::size_t width = bytes == 4 ? 2 : 1;
-    if (width > units || i + bytes > text.size()) return kNoByte;
-    units -= width;
-    i += bytes;
-  }
-  return i;
-}
-
 std::string whole_line(const std::string& scene, const std::string& html, std::int64_t seq) {
   return Json{{"scene", scene}, {"seq", seq}, {"html", html}}.dump() + "\n";
 }
@@ -121,14 +88,8 @@ static std::string older_file_of(const std::string& log) { return log.substr(0, 
 // The edit applied to the scene's text; the reason when it does not fit that text.
 static std::optional<std::string> apply(std::string& html, std::int64_t seq, std::size_t& units, const JournalChange& edit) {
   if (seq != edit.base) return fmt::format("the journal holds the text of {}, not of {}", seq, edit.base);
-  const std::size_t added = utf16_units(edit.text);
-  if (edit.at > units || edit.removed > units - edit.at || units - edit.removed + added != edit.length)
+  if (!hostkit::splice_utf16(html, units, edit.at, edit.removed, edit.text, edit.length))
     return fmt::format("the change of {} units at {} to a text of {} does not leave {}", edit.removed, edit.at, units, edit.length);
-  const std::size_t from = byte_after(html, 0, edit.at);
-  const std::size_t to = from == kNoByte ? kNoByte : byte_after(html, from, edit.removed);
-  if (to == kNoByte) return fmt::format("the change at {} falls inside a character", edit.at);
-  html.replace(from, to - from, edit.text);
-  units = edit.length;
   return std::nullopt;
 }
 

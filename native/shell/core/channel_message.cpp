@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/command_args.h"
+#include "core/utf16_offsets.h"
 
 namespace hostkit {
 namespace {
@@ -239,6 +240,68 @@ std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::s
   return out;
 }
 
+std::optional<std::string> KeptTexts::resolve(Json& args) {
+  if (!args.is_object()) return std::nullopt;
+  for (auto& [key, value] : args.items()) {
+    if (!value.is_object() || value.size() != 1 || !value.contains("$long")) continue;
+    const Json& spec = value["$long"];
+    auto wrong = [&](std::string_view what) { return invalid(fmt::format("`{}`: {}", key, what)); };
+    if (!spec.is_object() || !spec.contains("slot") || !spec["slot"].is_string() || !spec.contains("as") ||
+        !spec["as"].is_number_integer() || !spec.contains("text") || !spec["text"].is_string())
+      return wrong("a long text needs a slot, an id and a text");
+    const auto slot = spec["slot"].get<std::string>();
+    std::string text = spec["text"].get<std::string>();
+    std::lock_guard lock(mutex_);
+    std::size_t units = 0;
+    if (spec.contains("of")) {
+      auto number = [&](const char* name) -> std::optional<std::size_t> {
+        if (!spec.contains(name) || !spec[name].is_number_integer() || spec[name].get<long long>() < 0) return std::nullopt;
+        return spec[name].get<std::size_t>();
+      };
+      auto at = number("at"), removed = number("removed"), length = number("length");
+      if (!spec["of"].is_number_integer() || !at || !removed || !length)
+        return wrong("a change of a long text needs `of`, `at`, `removed` and `length`");
+      auto found = slots_.find(slot);
+      if (found == slots_.end() || found->second.id != spec["of"].get<long long>())
+        return fmt::format("{} (`{}`)", kKeptTextGone, key);
+      Kept& base = found->second;
+      std::string whole = base.text;
+      units = base.units;
+      if (!hostkit::splice_utf16(whole, units, *at, *removed, text, *length))
+        return wrong(fmt::format("the change of {} units at {} does not fit a text of {} to leave {}", *removed, *at, base.units, *length));
+      text = std::move(whole);
+    } else {
+      units = utf16_units(text);
+    }
+    slots_[slot] = Kept{spec["as"].get<long long>(), text, units, ++uses_};
+    value = Json(std::move(text));
+  }
+  // Over the bound: the texts used longest ago go.
+  std::lock_guard lock(mutex_);
+  std::size_t total = 0;
+  for (const auto& [slot, kept] : slots_) total += kept.text.size();
+  while (total > kKeptTextBytes && slots_.size() > 1) {
+    auto oldest = slots_.begin();
+    for (auto it = slots_.begin(); it != slots_.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    total -= oldest->second.text.size();
+    slots_.erase(oldest);
+  }
+  return std::nullopt;
+}
+
+void KeptTexts::clear() {
+  std::lock_guard lock(mutex_);
+  slots_.clear();
+}
+
+std::size_t KeptTexts::bytes() const {
+  std::lock_guard lock(mutex_);
+  std::size_t total = 0;
+  for (const auto& [slot, kept] : slots_) total += kept.text.size();
+  return total;
+}
+
 struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::State> {
   struct Entry {
     std::vector<std::string> text;  // the call's text, in the pieces it came in
@@ -261,15 +324,25 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   bool decoding = false;
   std::optional<Assembly> open;
 
-  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces) {
+  std::shared_ptr<KeptTexts> kept = std::make_shared<KeptTexts>();
+
+  // The message, with the long texts it builds on put in.
+  static std::expected<ChannelMessage, std::string> decode_kept(std::string_view text, KeptTexts& kept) {
+    auto msg = decode_channel_message(text);
+    if (!msg) return msg;
+    if (auto failed = kept.resolve(msg->args)) return std::unexpected(std::move(*failed));
+    return msg;
+  }
+
+  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces, KeptTexts& kept) {
     try {
-      if (pieces.size() == 1) return decode_channel_message(pieces[0]);
+      if (pieces.size() == 1) return decode_kept(pieces[0], kept);
       std::size_t size = 0;
       for (auto& p : pieces) size += p.size();
       std::string text;
       text.reserve(size);
       for (auto& p : pieces) text.append(std::exchange(p, {}));
-      return decode_channel_message(text);
+      return decode_kept(text, kept);
     } catch (...) {
       return std::unexpected(answer_for_exception("a command message"));
     }
@@ -279,7 +352,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     if (queue.empty() && text.size() <= kInlineDecodeBytes) {
       std::expected<ChannelMessage, std::string> msg;
       try {
-        msg = decode_channel_message(text);
+        msg = decode_kept(text, *kept);
       } catch (...) {
         msg = std::unexpected(answer_for_exception("a command message"));
       }
@@ -322,8 +395,8 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
         decoding = true;
         std::weak_ptr<State> weak = weak_from_this();
         auto text = std::make_shared<std::vector<std::string>>(std::move(first.text));
-        run_async([weak, text] {
-          auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text));
+        run_async([weak, text, kept = kept] {
+          auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text, *kept));
           text->clear();
           run_on_main([weak, decoded] {
             LoopNote note("long message decoded, routed");
@@ -338,7 +411,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
       }
       Entry entry = std::move(first);
       queue.pop_front();
-      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text), std::move(entry.origin), entry.reply);
+      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text, *kept), std::move(entry.origin), entry.reply);
     }
   }
 };
@@ -361,7 +434,10 @@ void InboundChannel::receive(std::string_view message, CallOrigin origin, ReplyP
   }
 }
 
-void InboundChannel::page_started() { state_->open.reset(); }
+void InboundChannel::page_started() {
+  state_->open.reset();
+  state_->kept->clear();
+}
 
 bool start_program_command(const CommandHandler& handler, Invocation& inv) {
   try {

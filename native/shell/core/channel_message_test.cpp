@@ -1,4 +1,5 @@
 #include "core/channel_message.h"
+#include "core/utf16_offsets.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -317,6 +318,54 @@ TEST(ChannelPieces, PiecesJoinedAreTheWholeCall) {
     EXPECT_EQ(in.ch.queued[0]->args(), whole->args);
     EXPECT_EQ(replies.back()->count, 0);  // the command's own answer, when it runs
   }
+}
+
+// A call that carries a long text kept for the next call, or a change of the text kept.
+std::string kept_call(const std::string& cmd, const Json& spec) {
+  return Json{{"cmd", cmd}, {"args", {{"path", "/p/scene.md"}, {"contents", {{"$long", spec}}}}}}.dump();
+}
+
+TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
+  Inbound in;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 3 * kInlineDecodeBytes; ++i) text += "Ein Fluß, “quoted” — 😀 line\n";
+  const std::size_t units = hostkit::utf16_units(text);
+  // The first call sends it whole, in pieces as any long call.
+  for (auto& p : pieces_of(kept_call("write_kept", {{"slot", "write /p"}, {"as", 1}, {"text", text}}), 100003, 1)) in.send(p);
+  in.settle(1);
+  ASSERT_EQ(in.ch.queued.size(), 1u);
+  EXPECT_EQ(in.ch.queued[0]->args()["contents"], text);
+  EXPECT_EQ(in.ch.queued[0]->args()["path"], "/p/scene.md");
+  // A letter typed into the first line (at UTF-16 unit 25), then three units taken from its start.
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 2}, {"of", 1}, {"at", 25}, {"removed", 0}, {"text", "q"}, {"length", units + 1}}));
+  in.settle(2);
+  std::string expected = text;
+  expected.insert(hostkit::byte_after(text, 0, 25), "q");
+  EXPECT_EQ(in.ch.queued[1]->args()["contents"], expected);
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 3}, {"of", 2}, {"at", 0}, {"removed", 3}, {"text", ""}, {"length", units - 2}}));
+  in.settle(3);
+  EXPECT_EQ(in.ch.queued[2]->args()["contents"], expected.substr(3));
+
+  // A change of a text no longer kept, of another slot, inside a pictograph or of the wrong length is refused.
+  for (const Json& bad : {Json{{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}},
+                          Json{{"slot", "write /q"}, {"as", 4}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 3}, {"at", 19}, {"removed", 1}, {"text", ""}, {"length", units - 3}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units}}}) {
+    auto reply = in.send(kept_call("write_kept", bad));
+    ASSERT_EQ(reply->count, 1) << bad.dump();
+    EXPECT_FALSE(reply->ok);
+  }
+  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}}))
+                  ->value.get<std::string>()
+                  .starts_with(kKeptTextGone));
+  // The kept text is unchanged by the refusals; a new page keeps nothing of the last.
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 5}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "A"}, {"length", units - 1}}));
+  in.settle(4);
+  EXPECT_EQ(in.ch.queued[3]->args()["contents"], "A" + expected.substr(3));
+  in.inbound.page_started();
+  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"at", 0}, {"removed", 0}, {"text", "B"}, {"length", units}}))
+                  ->value.get<std::string>()
+                  .starts_with(kKeptTextGone));
 }
 
 TEST(ChannelPieces, TheChecksApplyToTheJoinedCall) {

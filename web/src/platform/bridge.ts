@@ -1,4 +1,5 @@
 import { nextTask } from "../utils/nextTask";
+import { spliceBetween } from "../utils/textSplice";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
@@ -149,6 +150,43 @@ function* messagePieces(parts: readonly Part[]): Generator<string> {
 type Post = (message: string) => Promise<unknown>;
 let nextPiecedCall = 1;
 
+/**
+ * A long string argument the program keeps for the next call of the same command and slot, so
+ * that a next text that differs little goes as its change (`KeptTexts`, native/shell/core/channel_message.h).
+ */
+export interface KeepLong {
+  /** The argument whose text is kept. */
+  arg: string;
+  /** What the text is of (a file's path): the next call's text is compared with this slot's. */
+  slot: string;
+}
+
+/** The start of the program's refusal of a change of a text it no longer keeps; the call then goes whole. */
+export const KEPT_TEXT_GONE = "the long text this call builds on is not kept";
+// The slots whose last text the program was sent, by command and slot; the oldest goes past this many.
+const KEPT_SLOTS = 8;
+const keptTexts = new Map<string, { id: number; text: string }>();
+let nextKeptId = 1;
+
+// The arguments with the kept argument's text as a change of the slot's last text, when that is
+// at most a quarter of it, else whole; and the slot and id the program keeps it under.
+function withKeptText(name: string, args: Record<string, unknown>, keep: KeepLong, whole: boolean) {
+  const value = args[keep.arg];
+  if (typeof value !== "string" || value.length <= PIECE_CHARS) return { args, kept: null };
+  const slot = `${name} ${keep.slot}`;
+  const id = nextKeptId++;
+  const last = whole ? undefined : keptTexts.get(slot);
+  let spec: Record<string, unknown> | undefined;
+  if (last) {
+    const splice = spliceBetween(last.text, value) ?? { at: 0, removed: 0, text: "" };
+    if (splice.text.length <= value.length / 4) spec = { slot, as: id, of: last.id, ...splice, length: value.length };
+  }
+  keptTexts.delete(slot);
+  keptTexts.set(slot, { id, text: value });
+  if (keptTexts.size > KEPT_SLOTS) keptTexts.delete(keptTexts.keys().next().value!);
+  return { args: { ...args, [keep.arg]: { $long: spec ?? { slot, as: id, text: value } } }, kept: { slot, id } };
+}
+
 // Sends the pieces a few at a time, a turn of the page each; the answer is the last
 // piece's. A piece refused ends the call (the program has dropped what it had of it); the pieces
 // are not waited for one by one.
@@ -183,7 +221,21 @@ async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answe
 let waitingSends = 0;
 let sendTail: Promise<void> = Promise.resolve();
 
-function send(post: Post, name: string, args: Record<string, unknown>): Promise<unknown> {
+function send(post: Post, name: string, args: Record<string, unknown>, keep?: KeepLong, whole = false): Promise<unknown> {
+  if (!keep) return sendCall(post, name, args);
+  const made = withKeptText(name, args, keep, whole);
+  if (!made.kept) return sendCall(post, name, args);
+  const { slot, id } = made.kept;
+  return sendCall(post, name, made.args).catch((error: unknown) => {
+    // The program may not hold the text: the next call sends it whole, as this one does again
+    // when the program no longer kept the text it built on.
+    if (keptTexts.get(slot)?.id === id) keptTexts.delete(slot);
+    if (!whole && typeof error === "string" && error.startsWith(KEPT_TEXT_GONE)) return send(post, name, args, keep, true);
+    throw error;
+  });
+}
+
+function sendCall(post: Post, name: string, args: Record<string, unknown>): Promise<unknown> {
   const { parts, size } = messageParts(name, args);
   const whole = size <= PIECE_CHARS;
   if (whole && waitingSends === 0) return post(parts.join(""));
@@ -200,18 +252,18 @@ function send(post: Post, name: string, args: Record<string, unknown>): Promise<
  * Calls a native command. The rejection value is passed on exactly as the native side sent it
  * (usually a string; `read_chapter_bundle` rejects with an object).
  */
-export async function invoke<T>(name: string, args: object = {}): Promise<T> {
+export async function invoke<T>(name: string, args: object = {}, keep?: KeepLong): Promise<T> {
   const hostkit = host();
   if (!hostkit) throw OUTSIDE_SHELL;
   const named = withoutUndefined(args);
   if (!hostkit.post || name.length === 0 || ArrayBuffer.isView(args) || args instanceof ArrayBuffer)
     return (await hostkit.invoke(name, named)) as T;
-  return (await send(hostkit.post.bind(hostkit), name, named)) as T;
+  return (await send(hostkit.post.bind(hostkit), name, named, keep)) as T;
 }
 
 /** Calls the command `command` of the plug-in `plugin` ("plugin:<plugin>|<command>"). */
-export function invokePlugin<T>(plugin: string, command: string, args: object = {}): Promise<T> {
-  return invoke<T>(`plugin:${plugin}|${command}`, args);
+export function invokePlugin<T>(plugin: string, command: string, args: object = {}, keep?: KeepLong): Promise<T> {
+  return invoke<T>(`plugin:${plugin}|${command}`, args, keep);
 }
 
 /** Creates a message channel for a command argument. Throws `OUTSIDE_SHELL` outside the shell. */

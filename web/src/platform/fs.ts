@@ -65,7 +65,8 @@ export class FileChangedOnDiskError extends Error {
 export async function writeTextFileAtomic(path: string, contents: string, expect?: string): Promise<void> {
   // A long text's fingerprint, which the caller asks for next, is worked out while it is sent.
   const fingerprint = contents.length > PIECE_CHARS ? contentFingerprintInTurns(contents) : null;
-  const answer = await fs<{ lastChanged?: boolean } | null>("write_text_file_atomic", { path, contents, ...(expect ? { expect } : {}) });
+  // A long text the program keeps: the next write of the file sends only what changed.
+  const answer = await invokePlugin<{ lastChanged?: boolean } | null>("fs", "write_text_file_atomic", { path, contents, ...(expect ? { expect } : {}) }, { arg: "contents", slot: path });
   await fingerprint;
   if (answer?.lastChanged) throw new FileChangedOnDiskError(path);
 }

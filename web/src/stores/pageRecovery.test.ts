@@ -201,13 +201,18 @@ describe("the journal of a long text", () => {
     if (save === "saved") expect(disk.get("s1")).toBe(long("rain"));
   });
 
-  it("that reaches the store after a save took the one before waits its own time, not the rest of the earlier wait", async () => {
+  /** A page with "Winter" open, on fake timers; the journal's whole writes watched. */
+  async function openWinter() {
     vi.useFakeTimers();
     const program = fakeProgram();
     const disk = new Map([["s1", "<p>Snow.</p>"]]);
     const one = page(program, disk, {});
     await one.persistence.getState().reopenProject("/books/winter");
-    const writes = vi.spyOn(program.port, "write");
+    return { program, disk, one, writes: vi.spyOn(program.port, "write") };
+  }
+
+  it("that reaches the store after a save took the one before waits its own time, not the rest of the earlier wait", async () => {
+    const { disk, one, writes } = await openWinter();
     one.type("s1", long("snow"));
     await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
     await one.persistence.getState().save("all");
@@ -218,5 +223,20 @@ describe("the journal of a long text", () => {
     await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
     await vi.advanceTimersByTimeAsync(1);
     expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+  });
+
+  it("after a save took it once, is journaled in its gap whatever saves begin, and then goes by change", async () => {
+    const { program, one, writes } = await openWinter();
+    const changes = vi.spyOn(program.port, "change");
+    one.type("s1", long("snow"));
+    await one.persistence.getState().save("all");
+    one.type("s1", long("rain"));
+    await one.persistence.getState().save("all");
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 1);
+    expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+    one.type("s1", long("rain") + "<p>hail</p>");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(changes.mock.calls.map((c) => c[2].text)).toEqual(["<p>hail</p>"]);
+    expect(program.text("/books/winter", "scene:s1")).toBe(long("rain") + "<p>hail</p>");
   });
 });

@@ -11,9 +11,8 @@ import { countWordsInHtmlText } from "../utils/wordCount";
 /**
  * The journal takes a text whole once, then only what each write changed in it. A whole text at
  * least this long is journaled in a gap of the typing, at most `LONG_JOURNAL_WAIT_MS` after it
- * reached the store, and not at all when a save that writes it begins first (the autosave follows
- * a change within a few seconds): each such message holds the page and the program's own thread
- * for tens of milliseconds and more.
+ * reached the store (each such message holds the page and the program's own thread for tens of
+ * milliseconds and more); the first time, not at all when a save that writes it begins first.
  */
 export const LONG_JOURNAL_CHARS = 256 * 1024;
 export const LONG_JOURNAL_WAIT_MS = 3000;
@@ -193,6 +192,7 @@ export function createPageRecovery(env: RecoveryEnv) {
 
   // The long texts a running save writes instead of the journal: the store held each when the save began.
   let heldBySave = new Map<string, { project: string; html: string; wait: number; read?: number }>();
+  const takenOnce = new Set<string>();
 
   /** Follows the open project, and drops what each successful save covered. */
   function watch(): () => void {
@@ -200,13 +200,21 @@ export function createPageRecovery(env: RecoveryEnv) {
       if (s.projectHandle !== prev.projectHandle) {
         coveredBySave = 0;
         held.clear();
+        takenOnce.clear();
         void port.openProject(s.projectHandle).catch(warn("session"));
       }
       // What was journaled before a save began is in what it writes.
+      // A save takes over an item's long text once: the next one waits for its gap whatever
+      // saves begin, so that the journal holds the text and takes each later write's change.
       if (s.isSaving && !prev.isSaving) {
         coveredBySave = lastSeq;
-        heldBySave = new Map(waitingLong);
-        waitingLong.clear();
+        heldBySave = new Map();
+        for (const [key, entry] of waitingLong) {
+          if (takenOnce.has(key)) continue;
+          takenOnce.add(key);
+          heldBySave.set(key, entry);
+          waitingLong.delete(key);
+        }
       }
       if (!s.isSaving && prev.isSaving) {
         const upTo = coveredBySave;
