@@ -247,30 +247,39 @@ std::optional<std::string> KeptTexts::resolve(Json& args) {
     const Json& spec = value["$long"];
     auto wrong = [&](std::string_view what) { return invalid(fmt::format("`{}`: {}", key, what)); };
     if (!spec.is_object() || !spec.contains("slot") || !spec["slot"].is_string() || !spec.contains("as") ||
-        !spec["as"].is_number_integer() || !spec.contains("text") || !spec["text"].is_string())
-      return wrong("a long text needs a slot, an id and a text");
+        !spec["as"].is_number_integer())
+      return wrong("a long text needs a slot and an id");
     const auto slot = spec["slot"].get<std::string>();
-    std::string text = spec["text"].get<std::string>();
     std::lock_guard lock(mutex_);
+    std::string text;
     std::size_t units = 0;
     if (spec.contains("of")) {
-      auto number = [&](const char* name) -> std::optional<std::size_t> {
-        if (!spec.contains(name) || !spec[name].is_number_integer() || spec[name].get<long long>() < 0) return std::nullopt;
-        return spec[name].get<std::size_t>();
+      auto count = [](const Json& in, const char* name) -> std::optional<std::size_t> {
+        if (!in.contains(name) || !in[name].is_number_integer() || in[name].get<long long>() < 0) return std::nullopt;
+        return in[name].get<std::size_t>();
       };
-      auto at = number("at"), removed = number("removed"), length = number("length");
-      if (!spec["of"].is_number_integer() || !at || !removed || !length)
-        return wrong("a change of a long text needs `of`, `at`, `removed` and `length`");
+      auto length = count(spec, "length");
+      if (!spec["of"].is_number_integer() || !length || !spec.contains("changes") || !spec["changes"].is_array())
+        return wrong("the changes of a long text need `of`, `changes` and `length`");
+      std::vector<Utf16Change> changes;
+      for (const Json& change : spec["changes"]) {
+        auto at = change.is_object() ? count(change, "at") : std::nullopt;
+        auto removed = change.is_object() ? count(change, "removed") : std::nullopt;
+        if (!at || !removed || !change.contains("text") || !change["text"].is_string())
+          return wrong("each change needs `at`, `removed` and `text`");
+        changes.push_back(Utf16Change{*at, *removed, change["text"].get<std::string>()});
+      }
       auto found = slots_.find(slot);
       if (found == slots_.end() || found->second.id != spec["of"].get<long long>())
         return fmt::format("{} (`{}`)", kKeptTextGone, key);
       Kept& base = found->second;
-      std::string whole = base.text;
+      text = base.text;
       units = base.units;
-      if (!hostkit::splice_utf16(whole, units, *at, *removed, text, *length))
-        return wrong(fmt::format("the change of {} units at {} does not fit a text of {} to leave {}", *removed, *at, base.units, *length));
-      text = std::move(whole);
+      if (!splice_utf16(text, units, changes, *length))
+        return wrong(fmt::format("{} changes do not fit a text of {} units to leave {}", changes.size(), base.units, *length));
     } else {
+      if (!spec.contains("text") || !spec["text"].is_string()) return wrong("a long text needs a text");
+      text = spec["text"].get<std::string>();
       units = utf16_units(text);
     }
     slots_[slot] = Kept{spec["as"].get<long long>(), text, units, ++uses_};

@@ -101,8 +101,9 @@ class LongReplies {
 // Long texts a page's calls build on, so that a call whose long argument differs little from the
 // last one sends only the difference. In place of a string argument a call may send
 // {"$long": {"slot": S, "as": N, "text": T}}: the text T, kept under S as N; or
-// {"$long": {"slot": S, "as": N, "of": M, "at": A, "removed": R, "text": T, "length": L}}: the text
-// kept under S as M with R UTF-16 units at A replaced by T, L units long, kept as N in its place.
+// {"$long": {"slot": S, "as": N, "of": M, "changes": [{"at": A, "removed": R, "text": T}, …], "length": L}}:
+// the text kept under S as M with, for each change in order, R UTF-16 units at A (in M) replaced
+// by T, L units long, kept as N in its place.
 // A call that builds on a text not kept fails with kKeptTextGone; the page then sends it whole.
 inline constexpr std::string_view kKeptTextGone = "the long text this call builds on is not kept";
 // The most kept at once, in bytes; the longest unused goes first.

@@ -337,33 +337,43 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
   EXPECT_EQ(in.ch.queued[0]->args()["contents"], text);
   EXPECT_EQ(in.ch.queued[0]->args()["path"], "/p/scene.md");
   // A letter typed into the first line (at UTF-16 unit 25), then three units taken from its start.
-  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 2}, {"of", 1}, {"at", 25}, {"removed", 0}, {"text", "q"}, {"length", units + 1}}));
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 2}, {"of", 1}, {"changes", Json::array({Json{{"at", 25}, {"removed", 0}, {"text", "q"}}})}, {"length", units + 1}}));
   in.settle(2);
   std::string expected = text;
   expected.insert(hostkit::byte_after(text, 0, 25), "q");
   EXPECT_EQ(in.ch.queued[1]->args()["contents"], expected);
-  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 3}, {"of", 2}, {"at", 0}, {"removed", 3}, {"text", ""}, {"length", units - 2}}));
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 3}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 3}, {"text", ""}}})}, {"length", units - 2}}));
   in.settle(3);
   EXPECT_EQ(in.ch.queued[2]->args()["contents"], expected.substr(3));
 
+  // Two changes far apart, in the order of the text.
+  auto two = in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 7}, {"of", 3}, {"changes", Json::array({Json{{"at", 0}, {"removed", 1}, {"text", "X"}}, Json{{"at", 601}, {"removed", 0}, {"text", "YY"}}})}, {"length", units}}));
+  ASSERT_EQ(two->count, 0) << two->value.dump();
+  in.settle(4);
+  std::string both = expected.substr(3);
+  both.insert(hostkit::byte_after(both, 0, 601), "YY");
+  both.replace(0, 1, "X");
+  EXPECT_EQ(in.ch.queued[3]->args()["contents"], both);
+  // Out of order, they are refused.
+  EXPECT_FALSE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 8}, {"of", 7}, {"changes", Json::array({Json{{"at", 600}, {"removed", 0}, {"text", "Z"}}, Json{{"at", 0}, {"removed", 0}, {"text", "Z"}}})}, {"length", units + 2}}))->ok);
   // A change of a text no longer kept, of another slot, inside a pictograph or of the wrong length is refused.
-  for (const Json& bad : {Json{{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}},
-                          Json{{"slot", "write /q"}, {"as", 4}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}},
-                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 3}, {"at", 19}, {"removed", 1}, {"text", ""}, {"length", units - 3}},
-                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units}}}) {
+  for (const Json& bad : {Json{{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}},
+                          Json{{"slot", "write /q"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units + 1}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 19}, {"removed", 1}, {"text", ""}}})}, {"length", units - 1}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units}}}) {
     auto reply = in.send(kept_call("write_kept", bad));
     ASSERT_EQ(reply->count, 1) << bad.dump();
     EXPECT_FALSE(reply->ok);
   }
-  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"at", 0}, {"removed", 0}, {"text", "x"}, {"length", units - 1}}))
+  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}}))
                   ->value.get<std::string>()
                   .starts_with(kKeptTextGone));
   // The kept text is unchanged by the refusals; a new page keeps nothing of the last.
-  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 5}, {"of", 3}, {"at", 0}, {"removed", 0}, {"text", "A"}, {"length", units - 1}}));
-  in.settle(4);
-  EXPECT_EQ(in.ch.queued[3]->args()["contents"], "A" + expected.substr(3));
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 5}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "A"}}})}, {"length", units + 1}}));
+  in.settle(5);
+  EXPECT_EQ(in.ch.queued[4]->args()["contents"], "A" + both);
   in.inbound.page_started();
-  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"at", 0}, {"removed", 0}, {"text", "B"}, {"length", units}}))
+  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "B"}}})}, {"length", units}}))
                   ->value.get<std::string>()
                   .starts_with(kKeptTextGone));
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hostkit {
 
@@ -44,18 +45,42 @@ inline std::size_t byte_after(std::string_view text, std::size_t from, std::size
   return i;
 }
 
-// `text` of `units` UTF-16 units with `removed` units at `at` replaced by `insert`; false, and
-// `text` as it was, when the stretch is past the end or cuts a character, or when the result
-// would not be `length` units long. `units` becomes the new length.
-inline bool splice_utf16(std::string& text, std::size_t& units, std::size_t at, std::size_t removed,
-                         std::string_view insert, std::size_t length) {
-  if (at > units || removed > units - at || units - removed + utf16_units(insert) != length) return false;
-  const std::size_t from = byte_after(text, 0, at);
-  const std::size_t to = from == kNoByte ? kNoByte : byte_after(text, from, removed);
-  if (to == kNoByte) return false;
-  text.replace(from, to - from, insert);
+// One replaced stretch of a text, in UTF-16 units of the text before any change.
+struct Utf16Change {
+  std::size_t at = 0;
+  std::size_t removed = 0;
+  std::string text;
+};
+
+// `text` of `units` UTF-16 units with each change made, the changes in order and apart; false
+// when one is out of order, past the end or cuts a character, or the result is not `length`
+// units long. On success `text` and `units` are the result's.
+inline bool splice_utf16(std::string& text, std::size_t& units, const std::vector<Utf16Change>& changes,
+                         std::size_t length) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t unit = 0, byte = 0, made = units;
+  for (const auto& change : changes) {
+    if (change.at < unit || change.at > units || change.removed > units - change.at) return false;
+    const std::size_t from = byte_after(text, byte, change.at - unit);
+    const std::size_t to = from == kNoByte ? kNoByte : byte_after(text, from, change.removed);
+    if (to == kNoByte) return false;
+    out.append(text, byte, from - byte).append(change.text);
+    made = made - change.removed + utf16_units(change.text);
+    unit = change.at + change.removed;
+    byte = to;
+  }
+  if (made != length) return false;
+  out.append(text, byte, std::string::npos);
+  text = std::move(out);
   units = length;
   return true;
+}
+
+// The same for one change.
+inline bool splice_utf16(std::string& text, std::size_t& units, std::size_t at, std::size_t removed,
+                         std::string_view insert, std::size_t length) {
+  return splice_utf16(text, units, {Utf16Change{at, removed, std::string(insert)}}, length);
 }
 
 }  // namespace hostkit

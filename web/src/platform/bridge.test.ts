@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { KEPT_TEXT_GONE, PIECE_CHARS, invoke, invokePlugin } from "./bridge";
-import { applySplice } from "../utils/textSplice";
+import { type Splice, applySplices } from "../utils/textSplice";
 import type { HostKit } from "./bridge";
 
 // A bridge whose post records each message and answers as the program does: a piece of a long
@@ -133,13 +133,13 @@ describe("a long text the program keeps", () => {
       const value = args.contents as string | { $long: Record<string, unknown> };
       let text = value as string;
       if (typeof value === "object") {
-        const spec = value.$long as { slot: string; as: number; of?: number; at?: number; removed?: number; text: string; length?: number };
+        const spec = value.$long as { slot: string; as: number; of?: number; changes?: Splice[]; text?: string; length?: number };
         if (spec.of !== undefined) {
           const base = kept.get(spec.slot);
           if (base?.id !== spec.of) throw `${KEPT_TEXT_GONE} (\`contents\`)`;
-          text = applySplice(base.text, { at: spec.at!, removed: spec.removed!, text: spec.text });
+          text = applySplices(base.text, spec.changes!);
           expect(text.length).toBe(spec.length);
-        } else text = spec.text;
+        } else text = spec.text!;
         kept.set(spec.slot, { id: spec.as, text });
       }
       const refusal = refuse(text);
@@ -165,6 +165,8 @@ describe("a long text the program keeps", () => {
       (t) => typed(1, "q", t),
       (t) => typed(t.length, "q", t),
       (t) => t.slice(0, 100) + t.slice(4000),
+      // A file's header field and a letter far into the text.
+      (t) => "x" + typed(t.length / 3, "q", t).slice(1),
       (t) => t,
     ];
     let text = scene;

@@ -1,5 +1,5 @@
 import { nextTask } from "../utils/nextTask";
-import { spliceBetween } from "../utils/textSplice";
+import { splicesBetween } from "../utils/textSplice";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
@@ -168,8 +168,8 @@ const KEPT_SLOTS = 8;
 const keptTexts = new Map<string, { id: number; text: string }>();
 let nextKeptId = 1;
 
-// The arguments with the kept argument's text as a change of the slot's last text, when that is
-// at most a quarter of it, else whole; and the slot and id the program keeps it under.
+// The arguments with the kept argument's text as its changes from the slot's last text, when they
+// add at most a quarter of it, else whole; and the slot and id the program keeps it under.
 function withKeptText(name: string, args: Record<string, unknown>, keep: KeepLong, whole: boolean) {
   const value = args[keep.arg];
   if (typeof value !== "string" || value.length <= PIECE_CHARS) return { args, kept: null };
@@ -178,8 +178,8 @@ function withKeptText(name: string, args: Record<string, unknown>, keep: KeepLon
   const last = whole ? undefined : keptTexts.get(slot);
   let spec: Record<string, unknown> | undefined;
   if (last) {
-    const splice = spliceBetween(last.text, value) ?? { at: 0, removed: 0, text: "" };
-    if (splice.text.length <= value.length / 4) spec = { slot, as: id, of: last.id, ...splice, length: value.length };
+    const changes = splicesBetween(last.text, value);
+    if (changes.reduce((n, c) => n + c.text.length, 0) <= value.length / 4) spec = { slot, as: id, of: last.id, changes, length: value.length };
   }
   keptTexts.delete(slot);
   keptTexts.set(slot, { id, text: value });

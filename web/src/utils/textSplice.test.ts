@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applySplice, spliceBetween } from "./textSplice";
+import { applySplice, applySplices, spliceBetween, splicesBetween } from "./textSplice";
 
 const long = "<p>Snow fell on the orchard — “all night”.</p>".repeat(400);
 const mid = long.length / 2;
@@ -29,5 +29,26 @@ describe("the splice between two texts", () => {
 
   it("is null for equal texts", () => {
     expect(spliceBetween(long, long.slice(0))).toBeNull();
+  });
+});
+
+describe("the splices between two texts", () => {
+  const header = (n: number) => `---\nwordCount: ${n}\nmodified: 2026-12-31T21:${n % 60}:00Z\n---\n\n`;
+  const body = long + long;
+  const at = body.length / 2 + 7;
+  it.each([
+    ["a header field and a letter far apart", header(9) + body, header(10) + body.slice(0, at) + "q" + body.slice(at), 2, true],
+    ["the same", header(9) + body, header(9) + body, 0, true],
+    ["three letters far apart", body, "q" + body.slice(0, at) + "q" + body.slice(at) + "q", 3, true],
+    ["a letter between pictograph halves' neighbours", `\u{1F600}${body}\u{1F600}`, `\u{1F601}${body}\u{1F400}`, 2, true],
+    ["a text all new", body, "x".repeat(body.length), 1, false],
+  ])("%s", (_name, before, after, count, small) => {
+    const splices = splicesBetween(before, after);
+    expect(applySplices(before, splices)).toBe(after);
+    if (small) expect(splices.reduce((n, s) => n + s.text.length + s.removed, 0)).toBeLessThan(200);
+    expect(splices).toHaveLength(count);
+    for (const s of splices) {
+      for (const edge of [s.at, s.at + s.removed]) expect(before.charCodeAt(edge) >= 0xdc00 && before.charCodeAt(edge) <= 0xdfff).toBe(false);
+    }
   });
 });
