@@ -240,10 +240,20 @@ std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::s
   return out;
 }
 
-std::optional<std::string> KeptTexts::resolve(Json& args) {
-  if (!args.is_object()) return std::nullopt;
-  for (auto& [key, value] : args.items()) {
-    if (!value.is_object() || value.size() != 1 || !value.contains("$long")) continue;
+std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, std::size_t depth) {
+  if (value.is_array() && depth < kKeptTextDepth) {
+    for (std::size_t i = 0; i < value.size(); ++i)
+      if (auto failed = put(value[i], fmt::format("{}[{}]", key, i), depth + 1)) return failed;
+    return std::nullopt;
+  }
+  if (!value.is_object()) return std::nullopt;
+  if (value.size() != 1 || !value.contains("$long")) {
+    if (depth >= kKeptTextDepth) return std::nullopt;
+    for (auto& [name, item] : value.items())
+      if (auto failed = put(item, key.empty() ? name : fmt::format("{}.{}", key, name), depth + 1)) return failed;
+    return std::nullopt;
+  }
+  {
     const Json& spec = value["$long"];
     auto wrong = [&](std::string_view what) { return invalid(fmt::format("`{}`: {}", key, what)); };
     if (!spec.is_object() || !spec.contains("slot") || !spec["slot"].is_string() || !spec.contains("as") ||
@@ -285,6 +295,11 @@ std::optional<std::string> KeptTexts::resolve(Json& args) {
     slots_[slot] = Kept{spec["as"].get<long long>(), text, units, ++uses_};
     value = Json(std::move(text));
   }
+  return std::nullopt;
+}
+
+std::optional<std::string> KeptTexts::resolve(Json& args) {
+  if (auto failed = put(args, "", 0)) return failed;
   // Over the bound: the texts used longest ago go.
   std::lock_guard lock(mutex_);
   std::size_t total = 0;
@@ -338,7 +353,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   // The message, with the long texts it builds on put in.
   static std::expected<ChannelMessage, std::string> decode_kept(std::string_view text, KeptTexts& kept) {
     auto msg = decode_channel_message(text);
-    if (!msg) return msg;
+    if (!msg || text.find("\"$long\"") == std::string_view::npos) return msg;
     if (auto failed = kept.resolve(msg->args)) return std::unexpected(std::move(*failed));
     return msg;
   }

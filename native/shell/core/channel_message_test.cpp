@@ -356,6 +356,10 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
   EXPECT_EQ(in.ch.queued[3]->args()["contents"], both);
   // Out of order, they are refused.
   EXPECT_FALSE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 8}, {"of", 7}, {"changes", Json::array({Json{{"at", 600}, {"removed", 0}, {"text", "Z"}}, Json{{"at", 0}, {"removed", 0}, {"text", "Z"}}})}, {"length", units + 2}}))->ok);
+  // Inside a list of maps, as the write of several files sends them.
+  in.send(Json{{"cmd", "write_kept"}, {"args", {{"before", Json::array({Json{{"path", "/p/a.md"}, {"contents", {{"$long", {{"slot", "write /a"}, {"as", 9}, {"text", "short"}}}}}}})}}}}.dump());
+  in.settle(5);
+  EXPECT_EQ(in.ch.queued[4]->args()["before"][0]["contents"], "short");
   // A change of a text no longer kept, of another slot, inside a pictograph or of the wrong length is refused.
   for (const Json& bad : {Json{{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}},
                           Json{{"slot", "write /q"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units + 1}},
@@ -370,8 +374,8 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
                   .starts_with(kKeptTextGone));
   // The kept text is unchanged by the refusals; a new page keeps nothing of the last.
   in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 5}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "A"}}})}, {"length", units + 1}}));
-  in.settle(5);
-  EXPECT_EQ(in.ch.queued[4]->args()["contents"], "A" + both);
+  in.settle(6);
+  EXPECT_EQ(in.ch.queued[5]->args()["contents"], "A" + both);
   in.inbound.page_started();
   EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "B"}}})}, {"length", units}}))
                   ->value.get<std::string>()

@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { KEPT_TEXT_GONE, PIECE_CHARS, invoke, invokePlugin } from "./bridge";
+import { KEPT_TEXT_GONE, KeptText, PIECE_CHARS, invoke, invokePlugin } from "./bridge";
 import { type Splice, applySplices } from "../utils/textSplice";
 import type { HostKit } from "./bridge";
 
@@ -156,7 +156,7 @@ describe("a long text the program keeps", () => {
   it("goes whole once, then as its change, and the program writes the whole text each time", async () => {
     const program = keepingHost();
     window.hostkit = program.host;
-    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/a.md", contents }, { arg: "contents", slot: "/p/a.md" });
+    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/a.md", contents: new KeptText("/p/a.md", contents) }, true);
     await write(scene);
     expect(chars(program.posted)).toBeGreaterThan(scene.length);
     // Each edit of the text before it: a letter in the middle, at the start, at the end, a stretch cut, the same text.
@@ -179,7 +179,7 @@ describe("a long text the program keeps", () => {
     }
     // Another file keeps its own text; a text all new goes whole.
     program.posted.length = 0;
-    await invokePlugin("fs", "write_text_file_atomic", { path: "/p/b.md", contents: scene }, { arg: "contents", slot: "/p/b.md" });
+    await invokePlugin("fs", "write_text_file_atomic", { path: "/p/b.md", contents: new KeptText("/p/b.md", scene) }, true);
     await write("x".repeat(scene.length));
     expect(chars(program.posted)).toBeGreaterThan(2 * scene.length);
     expect(program.written.slice(-2)).toEqual([scene, "x".repeat(scene.length)]);
@@ -189,7 +189,7 @@ describe("a long text the program keeps", () => {
     let fail = false;
     const program = keepingHost(() => (fail ? "No space left on device" : null));
     window.hostkit = program.host;
-    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/c.md", contents }, { arg: "contents", slot: "/p/c.md" });
+    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/c.md", contents: new KeptText("/p/c.md", contents) }, true);
     await write(scene);
     // A new program (or page) keeps nothing: the change is refused and the call sent again whole.
     program.kept.clear();
