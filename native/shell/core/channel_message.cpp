@@ -240,6 +240,11 @@ std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::s
   return out;
 }
 
+namespace {
+// Only a message that holds this can build on a kept text.
+constexpr std::string_view kLongMarker = "\"$long\"";
+}  // namespace
+
 std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, std::size_t depth) {
   if (value.is_array() && depth < kKeptTextDepth) {
     for (std::size_t i = 0; i < value.size(); ++i)
@@ -333,6 +338,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     CallOrigin origin;
     ReplyPtr reply;
     std::optional<std::expected<ChannelMessage, std::string>> decoded;
+    bool worker = false;  // decoded on a worker
   };
   // The call whose pieces are coming.
   struct Assembly {
@@ -353,7 +359,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   // The message, with the long texts it builds on put in.
   static std::expected<ChannelMessage, std::string> decode_kept(std::string_view text, KeptTexts& kept) {
     auto msg = decode_channel_message(text);
-    if (!msg || text.find("\"$long\"") == std::string_view::npos) return msg;
+    if (!msg || text.find(kLongMarker) == std::string_view::npos) return msg;
     if (auto failed = kept.resolve(msg->args)) return std::unexpected(std::move(*failed));
     return msg;
   }
@@ -372,8 +378,13 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     }
   }
 
+  // A call that builds on a kept text makes it whole again: megabytes, decoded on a worker too.
+  static bool long_to_decode(std::string_view text) {
+    return text.size() > kInlineDecodeBytes || text.find(kLongMarker) != std::string_view::npos;
+  }
+
   void take(std::string_view text, CallOrigin origin, ReplyPtr reply) {
-    if (queue.empty() && text.size() <= kInlineDecodeBytes) {
+    if (queue.empty() && !long_to_decode(text)) {
       std::expected<ChannelMessage, std::string> msg;
       try {
         msg = decode_kept(text, *kept);
@@ -382,7 +393,8 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
       }
       return route(std::move(msg), std::move(origin), reply);
     }
-    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt});
+    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt,
+                          long_to_decode(text)});
     pump();
   }
 
@@ -408,14 +420,17 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     if (!piece.last) return reply->resolve(nullptr);
     Assembly whole = std::move(*open);
     open.reset();
-    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt});
+    const bool worker = whole.size > kInlineDecodeBytes ||
+                        std::any_of(whole.text.begin(), whole.text.end(),
+                                    [](const std::string& p) { return p.find(kLongMarker) != std::string::npos; });
+    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt, worker});
     pump();
   }
 
   void pump() {
     while (!queue.empty() && !decoding) {
       Entry& first = queue.front();
-      if (!first.decoded && first.size > kInlineDecodeBytes) {
+      if (!first.decoded && first.worker) {
         decoding = true;
         std::weak_ptr<State> weak = weak_from_this();
         auto text = std::make_shared<std::vector<std::string>>(std::move(first.text));

@@ -286,6 +286,16 @@ struct Inbound {
     inbound.receive(text, CallOrigin{"main", "main", true, std::move(url)}, reply);
     return reply;
   }
+  // Sends `text` and runs the main loop until its answer has come.
+  std::shared_ptr<Recorded> answer(const std::string& text) {
+    auto reply = send(text);
+    answered(reply);
+    return reply;
+  }
+  // Runs the main loop until `reply` has its answer.
+  void answered(const std::shared_ptr<Recorded>& reply) {
+    while (reply->count == 0) g_main_context_iteration(nullptr, TRUE);
+  }
   // Runs the main loop until `n` calls have been routed (a long text is decoded on a worker).
   void settle(std::size_t n) {
     while (routed.size() < n) g_main_context_iteration(nullptr, TRUE);
@@ -349,13 +359,15 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
   // Two changes far apart, in the order of the text.
   auto two = in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 7}, {"of", 3}, {"changes", Json::array({Json{{"at", 0}, {"removed", 1}, {"text", "X"}}, Json{{"at", 601}, {"removed", 0}, {"text", "YY"}}})}, {"length", units}}));
   ASSERT_EQ(two->count, 0) << two->value.dump();
+  // Short as it is, it makes a long text whole: decoded on a worker, not in this turn.
+  EXPECT_EQ(in.routed.size(), 3u);
   in.settle(4);
   std::string both = expected.substr(3);
   both.insert(hostkit::byte_after(both, 0, 601), "YY");
   both.replace(0, 1, "X");
   EXPECT_EQ(in.ch.queued[3]->args()["contents"], both);
   // Out of order, they are refused.
-  EXPECT_FALSE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 8}, {"of", 7}, {"changes", Json::array({Json{{"at", 600}, {"removed", 0}, {"text", "Z"}}, Json{{"at", 0}, {"removed", 0}, {"text", "Z"}}})}, {"length", units + 2}}))->ok);
+  EXPECT_FALSE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 8}, {"of", 7}, {"changes", Json::array({Json{{"at", 600}, {"removed", 0}, {"text", "Z"}}, Json{{"at", 0}, {"removed", 0}, {"text", "Z"}}})}, {"length", units + 2}}))->ok);
   // Inside a list of maps, as the write of several files sends them.
   in.send(Json{{"cmd", "write_kept"}, {"args", {{"before", Json::array({Json{{"path", "/p/a.md"}, {"contents", {{"$long", {{"slot", "write /a"}, {"as", 9}, {"text", "short"}}}}}}})}}}}.dump());
   in.settle(5);
@@ -366,10 +378,11 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
                           Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 19}, {"removed", 1}, {"text", ""}}})}, {"length", units - 1}},
                           Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units}}}) {
     auto reply = in.send(kept_call("write_kept", bad));
+    in.answered(reply);
     ASSERT_EQ(reply->count, 1) << bad.dump();
     EXPECT_FALSE(reply->ok);
   }
-  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}}))
+  EXPECT_TRUE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}}))
                   ->value.get<std::string>()
                   .starts_with(kKeptTextGone));
   // The kept text is unchanged by the refusals; a new page keeps nothing of the last.
@@ -377,7 +390,7 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
   in.settle(6);
   EXPECT_EQ(in.ch.queued[5]->args()["contents"], "A" + both);
   in.inbound.page_started();
-  EXPECT_TRUE(in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "B"}}})}, {"length", units}}))
+  EXPECT_TRUE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "B"}}})}, {"length", units}}))
                   ->value.get<std::string>()
                   .starts_with(kKeptTextGone));
 }
