@@ -112,8 +112,16 @@ const PROFILE_SCRIPT = `
   // The channel's messages and the long texts made for them.
   const handler = window.webkit.messageHandlers.hostkit;
   const post = handler.postMessage.bind(handler);
+  // The characters posted by command (a long call's pieces counted to its command), and the times
+  // of the journal's posts, for the journal's share of the channel while typing.
+  window.__sent = [];
+  const pieceCmd = new Map();
   handler.postMessage = (message) => {
     const start = performance.now();
+    const piece = message.startsWith('piece ') ? /^piece \{"call":(\\d+)/.exec(message)?.[1] : undefined;
+    let name = /"cmd":"([^"]*)"/.exec(message.slice(0, 400))?.[1] ?? '';
+    if (piece !== undefined) { if (name) pieceCmd.set(piece, name); else name = pieceCmd.get(piece) ?? ''; }
+    window.__sent.push([start, name, message.length]);
     try { return post(message); } finally {
       const cmd = /^\{"cmd":"([^"]*)"/.exec(message.slice(0, 200))?.[1] ?? '';
       window.__profAdd(message.startsWith('piece ') ? 'channel: post a piece' : message.length > 262144 ? 'channel: post a long message ' + cmd : 'channel: post ' + cmd, start);
@@ -515,8 +523,26 @@ function programOutput() {
   return { fifo, lines, close };
 }
 
+/** What the page posted while typing, by command: messages and characters, and a minute's worth. */
+function sentReport(posted, sent) {
+  const typing = posted.filter(([at]) => at >= sent[0] && at <= sent.at(-1));
+  const minutes = (sent.at(-1) - sent[0]) / 60000;
+  const by = new Map();
+  for (const [, name, len] of typing) {
+    const e = by.get(name) ?? { n: 0, chars: 0 };
+    e.n += 1; e.chars += len;
+    by.set(name, e);
+  }
+  const kb = (n) => (n / 1024).toFixed(0);
+  const lines = [`posted while typing (${(minutes * 60).toFixed(0)} s), by command: messages, K characters, K characters a minute`];
+  for (const [name, e] of [...by].sort((a, b) => b[1].chars - a[1].chars)) lines.push(`  ${name || '?'}: ${e.n}, ${kb(e.chars)}, ${kb(e.chars / minutes)}`);
+  const journal = typing.filter(([, n]) => n.startsWith('journal_')).reduce((t, [, , len]) => t + len, 0);
+  lines.push(`the journal's characters a minute while typing: ${kb(journal / minutes)} K`);
+  return lines.join('\n');
+}
+
 /** The main loop's turns and JavaScriptCore's pauses that overlap each key over 50 ms. */
-function nativeReport(lines, sent, latencies) {
+function nativeReport(lines, sent, latencies, posts = []) {
   const turns = [];
   const presses = [];
   const others = [];
@@ -565,7 +591,13 @@ function nativeReport(lines, sent, latencies) {
   out.push(`  polls of the default context by another thread while typing: ${typing(others).length}`);
   out.push(`  turns of 100 ms or more: ${turns.filter(([, ms]) => ms >= 100).length}`);
   for (const [heap, e] of [...heaps].sort((a, b) => b[1].pause - a[1].pause)) out.push(`  collections of heap ${heap}: ${e.n}, paused ${e.pause.toFixed(0)} ms, max ${e.max.toFixed(0)}, ${e.over8} of 8 ms or more`);
-  for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key (${at.toFixed(1)} on the wall clock): ${ms.toFixed(0)} ms (${what.slice(0, 200)})`);
+  // The page's last journal post and last long piece before a moment, and how long before it.
+  const lastPost = (t, which, none) => {
+    const before = posts.filter(([at, n, len]) => at <= t && which(n, len));
+    return before.length ? `${before.at(-1)[1]} of ${(before.at(-1)[2] / 1024).toFixed(0)} K chars ${(t - before.at(-1)[0]).toFixed(0)} ms before` : none;
+  };
+  const lastJournal = (t) => `${lastPost(t, (n) => n.startsWith('journal_'), 'no journal post before')}; last long piece: ${lastPost(t, (_n, len) => len > 200000, 'none')}`;
+  for (const [at, ms, what] of turns) if (ms >= 30) out.push(`  long turn at ${(at - sent[0]).toFixed(0)} ms from the first key (${at.toFixed(1)} on the wall clock): ${ms.toFixed(0)} ms (${what.slice(0, 200)}); ${lastJournal(at)}`);
   const causes = { 'main loop': 0, collection: 0, neither: 0 };
   for (const [k, t] of sent.entries()) {
     if (!(latencies[k] > SLOW_MS)) continue;
@@ -573,7 +605,7 @@ function nativeReport(lines, sent, latencies) {
     const press = presses.find((p) => p >= t - 5 && p <= end);
     const inTurns = turns.filter(([at, ms]) => at < end && at + ms > t).map(([at, ms, what]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} (${what.slice(0, 160)})`);
     const inGc = pauses.filter(([at, ms]) => at < end && at + ms > t - 20).map(([at, ms, p, heap]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} pause ${p.toFixed(0)} ${heap}`);
-    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms: the loop had it at ${press === undefined ? '-' : (press - t).toFixed(0)}; turns ${inTurns.join('; ') || 'none'}; collections ${inGc.join('; ') || 'none'}`);
+    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms: the loop had it at ${press === undefined ? '-' : (press - t).toFixed(0)}; turns ${inTurns.join('; ') || 'none'}; collections ${inGc.join('; ') || 'none'}; ${lastJournal(t)}`);
     const loopLate = press !== undefined && press - t > 20;
     causes[loopLate ? 'main loop' : inGc.some((g) => Number(g.split('pause ')[1].split(' ')[0]) >= 8) ? 'collection' : 'neither'] += 1;
   }
@@ -782,10 +814,13 @@ for (let run = 1; run <= RUNS; run++) {
       if (PROFILE) {
         const page = await app.client.executeScript('return { prof: window.__prof, stalls: window.__stalls, origin: performance.timeOrigin }', []);
         console.log(profileReport(page));
+        const posted = await app.client.executeScript('return window.__sent', []);
+        const posts = posted.map(([t, n, len]) => [t + page.origin, n, len]);
+        console.log(sentReport(posts, sent));
         console.log(firstKeysReport(await app.client.executeScript('return window.__firstKeys', []), page.prof, await app.client.executeScript('return window.__tasks.filter((t) => t[2] >= 3).map(([n, s, d]) => [n, s, d])', [])));
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         console.log(await pageTasks(app, sent, latencies));
-        console.log(nativeReport(output.lines, sent, latencies));
+        console.log(nativeReport(output.lines, sent, latencies, posts));
         // What the page did in the second before each key that waited over 300 ms.
         for (const [k, t] of sent.entries()) {
           if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;

@@ -1,15 +1,21 @@
 #include "recovery.h"
 
 #include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 #include "app/command_reply.h"
 #include "core/command_args.h"
+#include "core/utf16_offsets.h"
 #include "files/atomic_write.h"
 
 namespace proselane {
@@ -17,6 +23,7 @@ namespace {
 
 using hostkit::Invocation;
 using hostkit::Json;
+using hostkit::utf16_units;
 
 std::uint64_t fnv1a(const std::string& text) {
   std::uint64_t h = 1469598103934665603ull;
@@ -49,70 +56,238 @@ std::shared_ptr<PageSession> session_of(hostkit::App& app) {
 
 }  // namespace
 
-std::string EditJournal::file_of(const std::string& project) const {
-  return folder_.empty() ? "" : fmt::format("{}/{:016x}.json", folder_, fnv1a(project));
+namespace {
+
+std::string whole_line(const std::string& scene, const std::string& html, std::int64_t seq) {
+  return Json{{"scene", scene}, {"seq", seq}, {"html", html}}.dump() + "\n";
 }
 
-std::map<std::string, JournalEntry>& EditJournal::entries(const std::string& project) {
-  auto found = projects_.find(project);
-  if (found != projects_.end()) return found->second;
-  auto& out = projects_[project];
-  const std::string file = file_of(project);
-  if (file.empty()) return out;
+std::string change_line(const std::string& scene, const JournalChange& edit) {
+  return Json{{"scene", scene}, {"seq", edit.seq}, {"base", edit.base}, {"at", edit.at}, {"removed", edit.removed},
+              {"text", edit.text}, {"length", edit.length}}
+             .dump() +
+         "\n";
+}
+
+bool read_whole(const std::string& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return out;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  Json doc = Json::parse(text, nullptr, false);
-  // A journal of another path that shares the file name is not this project's.
-  if (!doc.is_object() || doc.value("project", Json()) != Json(project) || !doc.contains("scenes") ||
-      !doc["scenes"].is_object())
-    return out;
-  for (auto& [id, entry] : doc["scenes"].items()) {
-    if (!entry.is_object() || !entry.contains("html") || !entry["html"].is_string()) continue;
-    out[id] = JournalEntry{entry["html"].get<std::string>(), entry.value("seq", std::int64_t{0})};
-  }
-  return out;
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
 }
 
-std::optional<std::string> EditJournal::store(const std::string& project) {
-  const std::string file = file_of(project);
-  if (file.empty()) return std::nullopt;
-  auto& list = projects_[project];
-  if (list.empty()) {
-    if (std::remove(file.c_str()) != 0 && errno != ENOENT) return fmt::format("could not remove {}", file);
-    return std::nullopt;
-  }
-  Json scenes = Json::object();
-  for (const auto& [id, entry] : list) scenes[id] = Json{{"html", entry.html}, {"seq", entry.seq}};
-  Json doc{{"project", project}, {"scenes", scenes}};
-  auto written = files::write_file_atomic(file, doc.dump(), files::FileMode::masked(0600), files::Folders::Make);
-  if (!written) return fmt::format("could not write the edit journal {} (os error {})", written.error().path, written.error().code);
+}  // namespace
+
+std::string EditJournal::file_of(const std::string& project) const {
+  return folder_.empty() ? "" : fmt::format("{}/{:016x}.jsonl", folder_, fnv1a(project));
+}
+
+// The journal file of an earlier version: one JSON document of every scene's whole text.
+static std::string older_file_of(const std::string& log) { return log.substr(0, log.size() - 1); }
+
+// The edit applied to the scene's text; the reason when it does not fit that text.
+static std::optional<std::string> apply(std::string& html, std::int64_t seq, std::size_t& units, const JournalChange& edit) {
+  if (seq != edit.base) return fmt::format("the journal holds the text of {}, not of {}", seq, edit.base);
+  if (!hostkit::splice_utf16(html, units, edit.at, edit.removed, edit.text, edit.length))
+    return fmt::format("the change of {} units at {} to a text of {} does not leave {}", edit.removed, edit.at, units, edit.length);
   return std::nullopt;
 }
 
-std::optional<std::string> EditJournal::write(const std::string& project, const std::string& scene, std::string html,
+EditJournal::Project& EditJournal::project_of(const std::string& project) {
+  auto found = projects_.find(project);
+  if (found != projects_.end()) return found->second;
+  auto& state = projects_[project];
+  const std::string file = file_of(project);
+  if (file.empty()) return state;
+  std::string text;
+  if (!read_whole(file, text)) {
+    // Left by an earlier version: read once, then written again as a log.
+    if (!read_whole(older_file_of(file), text)) return state;
+    state.rewrite = true;
+    Json doc = Json::parse(text, nullptr, false);
+    if (!doc.is_object() || doc.value("project", Json()) != Json(project) || !doc.contains("scenes") ||
+        !doc["scenes"].is_object())
+      return state;
+    for (auto& [id, entry] : doc["scenes"].items()) {
+      if (!entry.is_object() || !entry.contains("html") || !entry["html"].is_string()) continue;
+      auto html = entry["html"].get<std::string>();
+      const std::size_t units = utf16_units(html);
+      state.scenes[id] = Scene{std::move(html), entry.value("seq", std::int64_t{0}), units, true, false};
+    }
+    return state;
+  }
+  // The records up to the first torn or unreadable line; what follows it is not trusted.
+  std::size_t at = 0;
+  bool header = false;
+  while (at < text.size()) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    Json record = Json::parse(std::string_view(text).substr(at, end - at), nullptr, false);
+    if (!record.is_object()) break;
+    if (!header) {
+      // A journal of another path that shares the file name is not this project's.
+      if (record.value("project", Json()) != Json(project)) break;
+      header = true;
+    } else {
+      if (!record.contains("scene") || !record["scene"].is_string() || !record.contains("seq") ||
+          !record["seq"].is_number_integer())
+        break;
+      const auto id = record["scene"].get<std::string>();
+      const auto seq = record["seq"].get<std::int64_t>();
+      if (record.contains("html") && record["html"].is_string()) {
+        auto& scene = state.scenes[id];
+        if (seq >= scene.seq) {
+          scene.html = record["html"].get<std::string>();
+          scene.units = utf16_units(scene.html);
+          scene.seq = seq;
+          scene.live = scene.in_file = true;
+        }
+      } else {
+        auto found_scene = state.scenes.find(id);
+        JournalChange edit;
+        try {
+          edit = JournalChange{seq, record.at("base").get<std::int64_t>(), record.at("at").get<std::size_t>(),
+                               record.at("removed").get<std::size_t>(), record.at("text").get<std::string>(),
+                               record.at("length").get<std::size_t>()};
+        } catch (const Json::exception&) {
+          break;
+        }
+        // A change that does not fit its scene's text leaves the text as it was.
+        if (found_scene != state.scenes.end()) {
+          auto& scene = found_scene->second;
+          if (!apply(scene.html, scene.seq, scene.units, edit)) scene.seq = seq;
+        }
+      }
+    }
+    at = end + 1;
+  }
+  state.file_bytes = at;
+  if (at < text.size() || !header) state.rewrite = true;
+  return state;
+}
+
+std::optional<std::string> EditJournal::rewrite(const std::string& project, Project& state) {
+  const std::string file = file_of(project);
+  if (file.empty()) return std::nullopt;
+  std::string text = Json{{"project", project}}.dump() + "\n";
+  bool any = false;
+  for (auto& [id, scene] : state.scenes) {
+    scene.in_file = scene.live;
+    if (!scene.live) continue;
+    text += whole_line(id, scene.html, scene.seq);
+    any = true;
+  }
+  const std::string older = older_file_of(file);
+  if (std::remove(older.c_str()) != 0 && errno != ENOENT) return fmt::format("could not remove {}", older);
+  if (!any) {
+    if (std::remove(file.c_str()) != 0 && errno != ENOENT) return fmt::format("could not remove {}", file);
+    state.file_bytes = 0;
+    state.rewrite = false;
+    return std::nullopt;
+  }
+  auto written = files::write_file_atomic(file, text, files::FileMode::masked(0600), files::Folders::Make);
+  if (!written) {
+    state.rewrite = true;
+    return fmt::format("could not write the edit journal {} (os error {})", written.error().path, written.error().code);
+  }
+  state.file_bytes = text.size();
+  state.rewrite = false;
+  return std::nullopt;
+}
+
+std::optional<std::string> EditJournal::append(const std::string& project, Project& state, const std::string& lines) {
+  const std::string file = file_of(project);
+  if (file.empty()) return std::nullopt;
+  std::string text = state.file_bytes == 0 ? Json{{"project", project}}.dump() + "\n" + lines : lines;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return fmt::format("could not open the edit journal {} (os error {})", file, errno);
+  // A file cut short before this write would end in a torn line: it is written again whole.
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  std::size_t done = 0;
+  int error = size == static_cast<off_t>(state.file_bytes) ? 0 : -1;
+  while (error == 0 && done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) error = n < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(n);
+  }
+  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
+  ::close(fd);
+  if (error != 0) {
+    state.rewrite = true;
+    if (error < 0) return rewrite(project, state);
+    return fmt::format("could not write the edit journal {} (os error {})", file, error);
+  }
+  state.file_bytes += text.size();
+  return std::nullopt;
+}
+
+// After a scene's text changed in memory: `line` appended, or the file written again when it must
+// be, or when the log has grown to over twice its live texts (and a megabyte).
+std::optional<std::string> EditJournal::keep(const std::string& project, Project& state, const std::string& line) {
+  if (state.rewrite) return rewrite(project, state);
+  if (auto failed = append(project, state, line)) return failed;
+  std::size_t live = 0;
+  for (const auto& [id, scene] : state.scenes)
+    if (scene.live) live += scene.html.size();
+  if (state.file_bytes > 2 * live + (1u << 20)) return rewrite(project, state);
+  return std::nullopt;
+}
+
+std::optional<std::string> EditJournal::write(const std::string& project, const std::string& name, std::string html,
                                               std::int64_t seq) {
   std::lock_guard lock(mutex_);
-  auto& list = entries(project);
-  auto& entry = list[scene];
+  auto& state = project_of(project);
+  auto& scene = state.scenes[name];
   // A write that arrives late never replaces a newer one.
-  if (seq < entry.seq) return std::nullopt;
-  entry = JournalEntry{std::move(html), seq};
-  return store(project);
+  if (seq < scene.seq) return std::nullopt;
+  scene.units = utf16_units(html);
+  scene.html = std::move(html);
+  scene.seq = seq;
+  scene.live = true;
+  scene.in_file = true;
+  return keep(project, state, whole_line(name, scene.html, seq));
+}
+
+std::optional<std::string> EditJournal::change(const std::string& project, const std::string& name, JournalChange edit) {
+  std::lock_guard lock(mutex_);
+  auto& state = project_of(project);
+  auto found = state.scenes.find(name);
+  if (found == state.scenes.end()) return fmt::format("the journal holds no text of {}", name);
+  auto& scene = found->second;
+  if (auto failed = apply(scene.html, scene.seq, scene.units, edit)) return failed;
+  scene.seq = edit.seq;
+  scene.live = true;
+  // A text a save had cleared is not in the file: it goes in whole.
+  const bool whole = !scene.in_file;
+  scene.in_file = true;
+  return keep(project, state, whole ? whole_line(name, scene.html, scene.seq) : change_line(name, edit));
 }
 
 std::map<std::string, JournalEntry> EditJournal::read(const std::string& project) {
   std::lock_guard lock(mutex_);
-  return entries(project);
+  std::map<std::string, JournalEntry> out;
+  for (const auto& [id, scene] : project_of(project).scenes)
+    if (scene.live) out[id] = JournalEntry{scene.html, scene.seq};
+  return out;
 }
 
 std::optional<std::string> EditJournal::clear(const std::string& project, std::int64_t up_to) {
   std::lock_guard lock(mutex_);
-  auto& list = entries(project);
-  const auto before = list.size();
-  std::erase_if(list, [up_to](const auto& item) { return item.second.seq <= up_to; });
-  if (list.size() == before && !list.empty()) return std::nullopt;
-  return store(project);
+  auto& state = project_of(project);
+  bool cleared = false;
+  bool left = false;
+  for (auto& [id, scene] : state.scenes) {
+    if (scene.live && scene.seq <= up_to) {
+      scene.live = false;
+      cleared = true;
+    }
+    left = left || scene.live;
+  }
+  if (!cleared && left && !state.rewrite) return std::nullopt;
+  return rewrite(project, state);
 }
 
 bool dispatch_recovery_command(Invocation& inv) {
@@ -150,6 +325,31 @@ bool dispatch_recovery_command(Invocation& inv) {
                html = *html, seq = *seq]() mutable {
       return outcome_of(journal->write(project, scene, html->get<std::string>(), seq));
     });
+    return true;
+  }
+  if (name == "journal_change") {
+    auto args = args_of(inv);
+    auto project = args.string("project");
+    if (!project) return inv.reject(project.error()), true;
+    auto scene = args.string("scene");
+    if (!scene) return inv.reject(scene.error()), true;
+    auto text = args.string("text");
+    if (!text) return inv.reject(text.error()), true;
+    JournalChange edit;
+    edit.text = std::move(*text);
+    for (auto [key, out] : {std::pair<const char*, std::int64_t*>{"seq", &edit.seq}, {"base", &edit.base}}) {
+      auto value = args.integer(key);
+      if (!value) return inv.reject(value.error()), true;
+      *out = *value;
+    }
+    for (auto [key, out] : {std::pair<const char*, std::size_t*>{"at", &edit.at}, {"removed", &edit.removed}, {"length", &edit.length}}) {
+      auto value = args.integer(key);
+      if (!value) return inv.reject(value.error()), true;
+      if (*value < 0) return inv.reject(fmt::format("{}: {} is below 0", key, *value)), true;
+      *out = static_cast<std::size_t>(*value);
+    }
+    inv.defer([journal = journal_of(inv.app()), project = std::move(*project), scene = std::move(*scene),
+               edit = std::move(edit)]() mutable { return outcome_of(journal->change(project, scene, std::move(edit))); });
     return true;
   }
   if (name == "journal_read") {

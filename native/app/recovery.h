@@ -2,6 +2,7 @@
 // handed over and had not yet saved. A page that comes back after its process died asks for both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -18,27 +19,58 @@ struct JournalEntry {
   std::int64_t seq = 0;
 };
 
+// What an edit did to a scene's text, in UTF-16 units as the page counts them: `removed` units
+// from `at` replaced by `text`, leaving `length` units. It applies only to the text written at `base`.
+struct JournalChange {
+  std::int64_t seq = 0;
+  std::int64_t base = 0;
+  std::size_t at = 0;
+  std::size_t removed = 0;
+  std::string text;
+  std::size_t length = 0;
+};
+
+// The journal file is a log, one JSON record a line: a first line naming the project, then whole
+// texts and changes to them. A change is appended; the file is written again whole only when the
+// log has grown well past its texts, when a save cleared some of them, or when it ends in a torn line.
 class EditJournal {
  public:
   // `folder` holds one file per project; empty keeps the journal in memory only.
   explicit EditJournal(std::string folder) : folder_(std::move(folder)) {}
 
-  // Records the scene's text and writes the project's journal file; the error text on failure.
+  // Records the scene's whole text and appends it to the project's journal; the error text on failure.
   std::optional<std::string> write(const std::string& project, const std::string& scene, std::string html, std::int64_t seq);
-  // The project's entries, read from its file when this process has not seen it yet.
+  // Applies an edit to the scene's text and appends it; an error when the journal's text is not the edit's base.
+  std::optional<std::string> change(const std::string& project, const std::string& scene, JournalChange edit);
+  // The project's entries not yet cleared, read from its file when this process has not seen it yet.
   std::map<std::string, JournalEntry> read(const std::string& project);
-  // Drops the entries written at or before `up_to`; the file goes when none is left.
+  // Drops the entries written at or before `up_to` from the file; their texts stay known as bases of later changes.
   std::optional<std::string> clear(const std::string& project, std::int64_t up_to);
 
   std::string file_of(const std::string& project) const;
 
  private:
-  std::map<std::string, JournalEntry>& entries(const std::string& project);
-  std::optional<std::string> store(const std::string& project);
+  struct Scene {
+    std::string html;
+    std::int64_t seq = 0;
+    std::size_t units = 0;  // the text's length in UTF-16 units
+    bool live = false;      // not cleared by a save
+    bool in_file = false;   // the file holds its text
+  };
+  struct Project {
+    std::map<std::string, Scene> scenes;
+    std::size_t file_bytes = 0;
+    bool rewrite = false;  // the file must be written again before anything is appended
+  };
+
+  Project& project_of(const std::string& project);
+  std::optional<std::string> append(const std::string& project, Project& state, const std::string& lines);
+  std::optional<std::string> rewrite(const std::string& project, Project& state);
+  std::optional<std::string> keep(const std::string& project, Project& state, const std::string& line);
 
   std::mutex mutex_;
   std::string folder_;
-  std::map<std::string, std::map<std::string, JournalEntry>> projects_;
+  std::map<std::string, Project> projects_;
 };
 
 // The project the page has open, held while the page lives and after its process dies.
@@ -49,7 +81,8 @@ struct PageSession {
 
 // "session_open_project" {path|null}, "session_reopen" {} (the project open when the previous
 // page of this run went away, or null), "journal_write" {project, scene, html, seq},
-// "journal_read" {project}, "journal_clear" {project, upTo}. False for any other name.
+// "journal_change" {project, scene, seq, base, at, removed, text, length}, "journal_read"
+// {project}, "journal_clear" {project, upTo}. False for any other name.
 bool dispatch_recovery_command(hostkit::Invocation& invocation);
 
 }  // namespace proselane

@@ -114,5 +114,108 @@ TEST(EditJournal, WritesRunOnTheWorkerNotTheMainLoop) {
   EXPECT_EQ(call(app, "journal_read", {{"project", "/p"}})->value["scenes"]["s"]["html"], "<p>x</p>");
 }
 
+
+// A change as the page sends it: `removed` UTF-16 units at `at` replaced by `text`.
+JournalChange edit(std::int64_t seq, std::int64_t base, std::size_t at, std::size_t removed, std::string text, std::size_t length) {
+  return JournalChange{seq, base, at, removed, std::move(text), length};
+}
+
+TEST(EditJournal, ABasePlusChangesRecoversTheTextAndATornLastRecordIsIgnored) {
+  TempDir dir;
+  const auto folder = (dir.path / "edit-journal").string();
+  EditJournal journal(folder);
+  // UTF-16 offsets over a text of one-, two-, three- and four-byte characters.
+  ASSERT_FALSE(journal.write("/books/a", "s1", "<p>Ada — “late” 😀 end</p>", 10));
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(11, 10, 3, 0, "Q", 27)));         // <p>QAda
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(12, 11, 17, 2, "🐀!", 28)));       // the pictograph replaced
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(13, 12, 21, 3, "", 25)));          // "end" deleted
+  ASSERT_FALSE(journal.write("/books/a", "s2", "<p>x</p>", 14));
+  const std::string expected = "<p>QAda — “late” 🐀! </p>";
+  EXPECT_EQ(journal.read("/books/a")["s1"].html, expected);
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, expected);
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].seq, 13);
+
+  // A change of another base, past the end or inside a pictograph is refused and changes nothing.
+  for (auto bad : {edit(20, 12, 0, 0, "x", 26), edit(20, 13, 30, 0, "x", 26), edit(20, 13, 18, 1, "", 24),
+                   edit(20, 13, 0, 0, "x", 99)})
+    EXPECT_TRUE(journal.change("/books/a", "s1", bad));
+  EXPECT_TRUE(journal.change("/books/a", "s9", edit(20, 0, 0, 0, "x", 1)));
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, expected);
+
+  // The program killed in the middle of appending a change: every cut of the last record
+  // recovers the text before it, never a mixture.
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(21, 13, 3, 1, "Z", 25)));
+  const std::string file = journal.file_of("/books/a");
+  std::ifstream in(file, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t last = whole.rfind('\n', whole.size() - 2) + 1;
+  for (std::size_t cut = last; cut < whole.size(); cut += 7) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    auto torn = EditJournal(folder).read("/books/a");
+    EXPECT_EQ(torn["s1"].html, expected) << "cut at " << cut;
+    EXPECT_EQ(torn["s2"].html, "<p>x</p>");
+  }
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, "<p>ZAda — “late” 🐀! </p>");
+
+  // After a torn record, the journal that reads it writes the file again before appending.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << whole.substr(0, last + 5);
+  EditJournal after(folder);
+  ASSERT_FALSE(after.change("/books/a", "s1", edit(30, 13, 0, 0, "A", 26)));
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, "A" + expected);
+}
+
+TEST(EditJournal, ASaveClearsTheFileButKeepsTheTextAsTheBaseOfLaterChanges) {
+  TempDir dir;
+  const auto folder = (dir.path / "edit-journal").string();
+  EditJournal journal(folder);
+  ASSERT_FALSE(journal.write("/books/a", "s1", "<p>one</p>", 10));
+  ASSERT_FALSE(journal.clear("/books/a", 10));
+  EXPECT_TRUE(journal.read("/books/a").empty());
+  EXPECT_FALSE(std::filesystem::exists(journal.file_of("/books/a")));
+  // The next change goes on from the saved text, and the file holds it whole.
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(11, 10, 6, 0, " two", 14)));
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, "<p>one two</p>");
+}
+
+TEST(EditJournal, ALongLogIsWrittenAgainAsItsTexts) {
+  TempDir dir;
+  const auto folder = (dir.path / "edit-journal").string();
+  EditJournal journal(folder);
+  std::string text = "<p></p>";
+  ASSERT_FALSE(journal.write("/books/a", "s1", text, 1));
+  // Over a megabyte of changes to a short text: the file is written again as its text past a megabyte.
+  const std::string word(1000, 'w');
+  for (std::int64_t seq = 2; seq < 1300; ++seq) {
+    ASSERT_FALSE(journal.change("/books/a", "s1", edit(seq, seq - 1, 3, text.size() - 7, word, 7 + word.size())));
+    text = "<p>" + word + "</p>";
+  }
+  EXPECT_LT(std::filesystem::file_size(journal.file_of("/books/a")), (1u << 20) + 8192);
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].html, text);
+  EXPECT_EQ(EditJournal(folder).read("/books/a")["s1"].seq, 1299);
+}
+
+TEST(EditJournal, AJournalOfTheEarlierFormIsRead) {
+  TempDir dir;
+  EditJournal journal((dir.path / "j").string());
+  std::filesystem::create_directories(dir.path / "j");
+  const std::string log = journal.file_of("/books/a");
+  std::ofstream(log.substr(0, log.size() - 1)) << R"({"project":"/books/a","scenes":{"s1":{"html":"<p>kept</p>","seq":4}}})";
+  EXPECT_EQ(journal.read("/books/a")["s1"].html, "<p>kept</p>");
+  ASSERT_FALSE(journal.change("/books/a", "s1", edit(5, 4, 7, 0, "!", 12)));
+  EXPECT_EQ(EditJournal((dir.path / "j").string()).read("/books/a")["s1"].html, "<p>kept!</p>");
+}
+
+TEST(EditJournal, TheChangeCommandAppliesOnTheWorker) {
+  TempDir dir;
+  FakeApp app;
+  app.dirs["appData"] = dir.path.string();
+  EXPECT_TRUE(call(app, "journal_write", {{"project", "/p"}, {"scene", "s"}, {"html", "<p>x</p>"}, {"seq", 7}})->ok);
+  EXPECT_TRUE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 8}, {"base", 7}, {"at", 4}, {"removed", 0}, {"text", "y"}, {"length", 9}})->ok);
+  EXPECT_EQ(call(app, "journal_read", {{"project", "/p"}})->value["scenes"]["s"]["html"], "<p>xy</p>");
+  EXPECT_FALSE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 9}, {"base", 7}, {"at", 4}, {"removed", 0}, {"text", "y"}, {"length", 10}})->ok);
+  EXPECT_FALSE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 9}, {"base", 8}, {"at", -1}, {"removed", 0}, {"text", "y"}, {"length", 10}})->ok);
+}
+
 }  // namespace
 }  // namespace proselane

@@ -8,7 +8,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { appendFileSync, existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync, renameSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, caretAtEnd, harbourSandbox, launch, makeSandbox, menu, pointerClickButton, program, sandboxPrograms, until, writeChapterProject, writeTree } from './lib/app.mjs';
+import { caretAtEnd, harbourSandbox, journalTexts, launch, makeSandbox, menu, pointerClickButton, program, sandboxPrograms, until, writeChapterProject, writeTree } from './lib/app.mjs';
 import { pressKeys, typeKeys } from './lib/keys.mjs';
 
 const apps = [];
@@ -39,14 +39,7 @@ function killProgram(sandbox) {
 
 /** The recovery journal's entries by project folder. */
 function journals(sandbox) {
-  const folder = path.join(appDataDir(sandbox), 'edit-journal');
-  if (!existsSync(folder)) return {};
-  const out = {};
-  for (const f of readdirSync(folder).filter((n) => n.endsWith('.json'))) {
-    const doc = JSON.parse(readFileSync(path.join(folder, f), 'utf8'));
-    out[doc.project] = Object.values(doc.scenes).map((e) => e.html).join('\n');
-  }
-  return out;
+  return Object.fromEntries(Object.entries(journalTexts(sandbox)).map(([project, texts]) => [project, Object.values(texts).join('\n')]));
 }
 
 /** Every file below `dir`, relative: a whole scene file for each ".md", a whole JSON document for each ".json". */

@@ -295,7 +295,8 @@ test('in a 5 MB scene Enter, Backspace at a paragraph\'s start, a paste of two p
   await copyFromOutside(app, OUTSIDE);
   await app.waitFor(`const ed = document.querySelector('[data-editor-scroll] .ProseMirror').editor; let pos = 0;
     for (let i = 0; i <= ${at + 3}; i++) pos += ed.state.doc.child(i).nodeSize;
-    ed.commands.setTextSelection(pos - 1); ed.commands.focus(null, { scrollIntoView: true }); return ed.state.selection.from === pos - 1`);
+    ed.commands.setTextSelection(pos - 1); ed.commands.focus(null, { scrollIntoView: true });
+    return ed.state.selection.from === pos - 1 && !!document.activeElement?.closest('[data-editor-scroll] .ProseMirror')`);
   typeKeys(app, ' see');
   await app.waitFor(`const t = (() => { ${texts(at + 3, 1)} })(); return t[0].endsWith(' see')`, 60_000);
   pressKeys(app, 'ctrl+v');

@@ -5,7 +5,7 @@ import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync, readFileSync, readdirSync, readlinkSync, realpathSync } from 'node:fs';
 import path from 'node:path';
-import { appDataDir, chooseFolder, launch, makeSandbox, program, sandboxPrograms } from './lib/app.mjs';
+import { chooseFolder, journalTexts, launch, makeSandbox, program, sandboxPrograms } from './lib/app.mjs';
 import { typeKeys } from './lib/keys.mjs';
 
 const sandbox = makeSandbox('page-crash');
@@ -44,9 +44,7 @@ function webProcesses() {
 }
 
 function journalText() {
-  const folder = path.join(appDataDir(sandbox), 'edit-journal');
-  if (!existsSync(folder)) return '';
-  return readdirSync(folder).filter((f) => f.endsWith('.json')).map((f) => readFileSync(path.join(folder, f), 'utf8')).join('\n');
+  return Object.values(journalTexts(sandbox)).flatMap((texts) => Object.values(texts)).join('\n');
 }
 
 const sceneFiles = () => {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "core/command_args.h"
+#include "core/utf16_offsets.h"
 
 namespace hostkit {
 namespace {
@@ -239,6 +240,97 @@ std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::s
   return out;
 }
 
+namespace {
+// Only a message that holds this can build on a kept text.
+constexpr std::string_view kLongMarker = "\"$long\"";
+}  // namespace
+
+std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, std::size_t depth) {
+  if (value.is_array() && depth < kKeptTextDepth) {
+    for (std::size_t i = 0; i < value.size(); ++i)
+      if (auto failed = put(value[i], fmt::format("{}[{}]", key, i), depth + 1)) return failed;
+    return std::nullopt;
+  }
+  if (!value.is_object()) return std::nullopt;
+  if (value.size() != 1 || !value.contains("$long")) {
+    if (depth >= kKeptTextDepth) return std::nullopt;
+    for (auto& [name, item] : value.items())
+      if (auto failed = put(item, key.empty() ? name : fmt::format("{}.{}", key, name), depth + 1)) return failed;
+    return std::nullopt;
+  }
+  {
+    const Json& spec = value["$long"];
+    auto wrong = [&](std::string_view what) { return invalid(fmt::format("`{}`: {}", key, what)); };
+    if (!spec.is_object() || !spec.contains("slot") || !spec["slot"].is_string() || !spec.contains("as") ||
+        !spec["as"].is_number_integer())
+      return wrong("a long text needs a slot and an id");
+    const auto slot = spec["slot"].get<std::string>();
+    std::lock_guard lock(mutex_);
+    std::string text;
+    std::size_t units = 0;
+    if (spec.contains("of")) {
+      auto count = [](const Json& in, const char* name) -> std::optional<std::size_t> {
+        if (!in.contains(name) || !in[name].is_number_integer() || in[name].get<long long>() < 0) return std::nullopt;
+        return in[name].get<std::size_t>();
+      };
+      auto length = count(spec, "length");
+      if (!spec["of"].is_number_integer() || !length || !spec.contains("changes") || !spec["changes"].is_array())
+        return wrong("the changes of a long text need `of`, `changes` and `length`");
+      std::vector<Utf16Change> changes;
+      for (const Json& change : spec["changes"]) {
+        auto at = change.is_object() ? count(change, "at") : std::nullopt;
+        auto removed = change.is_object() ? count(change, "removed") : std::nullopt;
+        if (!at || !removed || !change.contains("text") || !change["text"].is_string())
+          return wrong("each change needs `at`, `removed` and `text`");
+        changes.push_back(Utf16Change{*at, *removed, change["text"].get<std::string>()});
+      }
+      auto found = slots_.find(slot);
+      if (found == slots_.end() || found->second.id != spec["of"].get<long long>())
+        return fmt::format("{} (`{}`)", kKeptTextGone, key);
+      Kept& base = found->second;
+      text = base.text;
+      units = base.units;
+      if (!splice_utf16(text, units, changes, *length))
+        return wrong(fmt::format("{} changes do not fit a text of {} units to leave {}", changes.size(), base.units, *length));
+    } else {
+      if (!spec.contains("text") || !spec["text"].is_string()) return wrong("a long text needs a text");
+      text = spec["text"].get<std::string>();
+      units = utf16_units(text);
+    }
+    slots_[slot] = Kept{spec["as"].get<long long>(), text, units, ++uses_};
+    value = Json(std::move(text));
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> KeptTexts::resolve(Json& args) {
+  if (auto failed = put(args, "", 0)) return failed;
+  // Over the bound: the texts used longest ago go.
+  std::lock_guard lock(mutex_);
+  std::size_t total = 0;
+  for (const auto& [slot, kept] : slots_) total += kept.text.size();
+  while (total > kKeptTextBytes && slots_.size() > 1) {
+    auto oldest = slots_.begin();
+    for (auto it = slots_.begin(); it != slots_.end(); ++it)
+      if (it->second.used < oldest->second.used) oldest = it;
+    total -= oldest->second.text.size();
+    slots_.erase(oldest);
+  }
+  return std::nullopt;
+}
+
+void KeptTexts::clear() {
+  std::lock_guard lock(mutex_);
+  slots_.clear();
+}
+
+std::size_t KeptTexts::bytes() const {
+  std::lock_guard lock(mutex_);
+  std::size_t total = 0;
+  for (const auto& [slot, kept] : slots_) total += kept.text.size();
+  return total;
+}
+
 struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::State> {
   struct Entry {
     std::vector<std::string> text;  // the call's text, in the pieces it came in
@@ -246,6 +338,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     CallOrigin origin;
     ReplyPtr reply;
     std::optional<std::expected<ChannelMessage, std::string>> decoded;
+    bool worker = false;  // decoded on a worker
   };
   // The call whose pieces are coming.
   struct Assembly {
@@ -261,31 +354,47 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
   bool decoding = false;
   std::optional<Assembly> open;
 
-  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces) {
+  std::shared_ptr<KeptTexts> kept = std::make_shared<KeptTexts>();
+
+  // The message, with the long texts it builds on put in.
+  static std::expected<ChannelMessage, std::string> decode_kept(std::string_view text, KeptTexts& kept) {
+    auto msg = decode_channel_message(text);
+    if (!msg || text.find(kLongMarker) == std::string_view::npos) return msg;
+    if (auto failed = kept.resolve(msg->args)) return std::unexpected(std::move(*failed));
+    return msg;
+  }
+
+  static std::expected<ChannelMessage, std::string> decode(std::vector<std::string>& pieces, KeptTexts& kept) {
     try {
-      if (pieces.size() == 1) return decode_channel_message(pieces[0]);
+      if (pieces.size() == 1) return decode_kept(pieces[0], kept);
       std::size_t size = 0;
       for (auto& p : pieces) size += p.size();
       std::string text;
       text.reserve(size);
       for (auto& p : pieces) text.append(std::exchange(p, {}));
-      return decode_channel_message(text);
+      return decode_kept(text, kept);
     } catch (...) {
       return std::unexpected(answer_for_exception("a command message"));
     }
   }
 
+  // A call that builds on a kept text makes it whole again: megabytes, decoded on a worker too.
+  static bool long_to_decode(std::string_view text) {
+    return text.size() > kInlineDecodeBytes || text.find(kLongMarker) != std::string_view::npos;
+  }
+
   void take(std::string_view text, CallOrigin origin, ReplyPtr reply) {
-    if (queue.empty() && text.size() <= kInlineDecodeBytes) {
+    if (queue.empty() && !long_to_decode(text)) {
       std::expected<ChannelMessage, std::string> msg;
       try {
-        msg = decode_channel_message(text);
+        msg = decode_kept(text, *kept);
       } catch (...) {
         msg = std::unexpected(answer_for_exception("a command message"));
       }
       return route(std::move(msg), std::move(origin), reply);
     }
-    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt});
+    queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt,
+                          long_to_decode(text)});
     pump();
   }
 
@@ -311,19 +420,22 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     if (!piece.last) return reply->resolve(nullptr);
     Assembly whole = std::move(*open);
     open.reset();
-    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt});
+    const bool worker = whole.size > kInlineDecodeBytes ||
+                        std::any_of(whole.text.begin(), whole.text.end(),
+                                    [](const std::string& p) { return p.find(kLongMarker) != std::string::npos; });
+    queue.push_back(Entry{std::move(whole.text), whole.size, std::move(whole.origin), std::move(reply), std::nullopt, worker});
     pump();
   }
 
   void pump() {
     while (!queue.empty() && !decoding) {
       Entry& first = queue.front();
-      if (!first.decoded && first.size > kInlineDecodeBytes) {
+      if (!first.decoded && first.worker) {
         decoding = true;
         std::weak_ptr<State> weak = weak_from_this();
         auto text = std::make_shared<std::vector<std::string>>(std::move(first.text));
-        run_async([weak, text] {
-          auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text));
+        run_async([weak, text, kept = kept] {
+          auto decoded = std::make_shared<std::expected<ChannelMessage, std::string>>(decode(*text, *kept));
           text->clear();
           run_on_main([weak, decoded] {
             LoopNote note("long message decoded, routed");
@@ -338,7 +450,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
       }
       Entry entry = std::move(first);
       queue.pop_front();
-      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text), std::move(entry.origin), entry.reply);
+      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text, *kept), std::move(entry.origin), entry.reply);
     }
   }
 };
@@ -361,7 +473,10 @@ void InboundChannel::receive(std::string_view message, CallOrigin origin, ReplyP
   }
 }
 
-void InboundChannel::page_started() { state_->open.reset(); }
+void InboundChannel::page_started() {
+  state_->open.reset();
+  state_->kept->clear();
+}
 
 bool start_program_command(const CommandHandler& handler, Invocation& inv) {
   try {

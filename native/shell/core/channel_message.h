@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +96,40 @@ class LongReplies {
   };
   std::map<long long, Reply> replies_;
   long long next_ = 1;
+};
+
+// Long texts a page's calls build on, so that a call whose long argument differs little from the
+// last one sends only the difference. In place of a string anywhere in its arguments a call may send
+// {"$long": {"slot": S, "as": N, "text": T}}: the text T, kept under S as N; or
+// {"$long": {"slot": S, "as": N, "of": M, "changes": [{"at": A, "removed": R, "text": T}, …], "length": L}}:
+// the text kept under S as M with, for each change in order, R UTF-16 units at A (in M) replaced
+// by T, L units long, kept as N in its place.
+// A call that builds on a text not kept fails with kKeptTextGone; the page then sends it whole.
+inline constexpr std::string_view kKeptTextGone = "the long text this call builds on is not kept";
+// Markers are looked for in maps and lists this deep within the arguments.
+inline constexpr std::size_t kKeptTextDepth = 8;
+// The most kept at once, in bytes; the longest unused goes first.
+inline constexpr std::size_t kKeptTextBytes = std::size_t(64) << 20;
+
+class KeptTexts {
+ public:
+  // Puts the text of each such argument of `args` in its place; the error answer when one cannot be made.
+  std::optional<std::string> resolve(Json& args);
+  void clear();
+  std::size_t bytes() const;
+
+ private:
+  // Puts the text of each long-text marker within `value` (at `key`) in its place.
+  std::optional<std::string> put(Json& value, const std::string& key, std::size_t depth);
+  struct Kept {
+    long long id = 0;
+    std::string text;
+    std::size_t units = 0;
+    unsigned long long used = 0;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::string, Kept> slots_;
+  unsigned long long uses_ = 0;
 };
 
 // The messages of one page, handled in the order they came: pieces joined into their call, and a

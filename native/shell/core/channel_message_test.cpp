@@ -1,4 +1,5 @@
 #include "core/channel_message.h"
+#include "core/utf16_offsets.h"
 
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -285,6 +286,16 @@ struct Inbound {
     inbound.receive(text, CallOrigin{"main", "main", true, std::move(url)}, reply);
     return reply;
   }
+  // Sends `text` and runs the main loop until its answer has come.
+  std::shared_ptr<Recorded> answer(const std::string& text) {
+    auto reply = send(text);
+    answered(reply);
+    return reply;
+  }
+  // Runs the main loop until `reply` has its answer.
+  void answered(const std::shared_ptr<Recorded>& reply) {
+    while (reply->count == 0) g_main_context_iteration(nullptr, TRUE);
+  }
   // Runs the main loop until `n` calls have been routed (a long text is decoded on a worker).
   void settle(std::size_t n) {
     while (routed.size() < n) g_main_context_iteration(nullptr, TRUE);
@@ -317,6 +328,71 @@ TEST(ChannelPieces, PiecesJoinedAreTheWholeCall) {
     EXPECT_EQ(in.ch.queued[0]->args(), whole->args);
     EXPECT_EQ(replies.back()->count, 0);  // the command's own answer, when it runs
   }
+}
+
+// A call that carries a long text kept for the next call, or a change of the text kept.
+std::string kept_call(const std::string& cmd, const Json& spec) {
+  return Json{{"cmd", cmd}, {"args", {{"path", "/p/scene.md"}, {"contents", {{"$long", spec}}}}}}.dump();
+}
+
+TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
+  Inbound in;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 3 * kInlineDecodeBytes; ++i) text += "Ein Fluß, “quoted” — 😀 line\n";
+  const std::size_t units = hostkit::utf16_units(text);
+  // The first call sends it whole, in pieces as any long call.
+  for (auto& p : pieces_of(kept_call("write_kept", {{"slot", "write /p"}, {"as", 1}, {"text", text}}), 100003, 1)) in.send(p);
+  in.settle(1);
+  ASSERT_EQ(in.ch.queued.size(), 1u);
+  EXPECT_EQ(in.ch.queued[0]->args()["contents"], text);
+  EXPECT_EQ(in.ch.queued[0]->args()["path"], "/p/scene.md");
+  // A letter typed into the first line (at UTF-16 unit 25), then three units taken from its start.
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 2}, {"of", 1}, {"changes", Json::array({Json{{"at", 25}, {"removed", 0}, {"text", "q"}}})}, {"length", units + 1}}));
+  in.settle(2);
+  std::string expected = text;
+  expected.insert(hostkit::byte_after(text, 0, 25), "q");
+  EXPECT_EQ(in.ch.queued[1]->args()["contents"], expected);
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 3}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 3}, {"text", ""}}})}, {"length", units - 2}}));
+  in.settle(3);
+  EXPECT_EQ(in.ch.queued[2]->args()["contents"], expected.substr(3));
+
+  // Two changes far apart, in the order of the text.
+  auto two = in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 7}, {"of", 3}, {"changes", Json::array({Json{{"at", 0}, {"removed", 1}, {"text", "X"}}, Json{{"at", 601}, {"removed", 0}, {"text", "YY"}}})}, {"length", units}}));
+  ASSERT_EQ(two->count, 0) << two->value.dump();
+  // Short as it is, it makes a long text whole: decoded on a worker, not in this turn.
+  EXPECT_EQ(in.routed.size(), 3u);
+  in.settle(4);
+  std::string both = expected.substr(3);
+  both.insert(hostkit::byte_after(both, 0, 601), "YY");
+  both.replace(0, 1, "X");
+  EXPECT_EQ(in.ch.queued[3]->args()["contents"], both);
+  // Out of order, they are refused.
+  EXPECT_FALSE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 8}, {"of", 7}, {"changes", Json::array({Json{{"at", 600}, {"removed", 0}, {"text", "Z"}}, Json{{"at", 0}, {"removed", 0}, {"text", "Z"}}})}, {"length", units + 2}}))->ok);
+  // Inside a list of maps, as the write of several files sends them.
+  in.send(Json{{"cmd", "write_kept"}, {"args", {{"before", Json::array({Json{{"path", "/p/a.md"}, {"contents", {{"$long", {{"slot", "write /a"}, {"as", 9}, {"text", "short"}}}}}}})}}}}.dump());
+  in.settle(5);
+  EXPECT_EQ(in.ch.queued[4]->args()["before"][0]["contents"], "short");
+  // A change of a text no longer kept, of another slot, inside a pictograph or of the wrong length is refused.
+  for (const Json& bad : {Json{{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}},
+                          Json{{"slot", "write /q"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units + 1}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 19}, {"removed", 1}, {"text", ""}}})}, {"length", units - 1}},
+                          Json{{"slot", "write /p"}, {"as", 4}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units}}}) {
+    auto reply = in.send(kept_call("write_kept", bad));
+    in.answered(reply);
+    ASSERT_EQ(reply->count, 1) << bad.dump();
+    EXPECT_FALSE(reply->ok);
+  }
+  EXPECT_TRUE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 4}, {"of", 2}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "x"}}})}, {"length", units - 1}}))
+                  ->value.get<std::string>()
+                  .starts_with(kKeptTextGone));
+  // The kept text is unchanged by the refusals; a new page keeps nothing of the last.
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 5}, {"of", 7}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "A"}}})}, {"length", units + 1}}));
+  in.settle(6);
+  EXPECT_EQ(in.ch.queued[5]->args()["contents"], "A" + both);
+  in.inbound.page_started();
+  EXPECT_TRUE(in.answer(kept_call("write_kept", {{"slot", "write /p"}, {"as", 6}, {"of", 5}, {"changes", Json::array({Json{{"at", 0}, {"removed", 0}, {"text", "B"}}})}, {"length", units}}))
+                  ->value.get<std::string>()
+                  .starts_with(kKeptTextGone));
 }
 
 TEST(ChannelPieces, TheChecksApplyToTheJoinedCall) {

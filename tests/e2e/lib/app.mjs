@@ -142,6 +142,32 @@ export function appDataDir(sandbox) {
   return path.join(sandbox.env.XDG_DATA_HOME, 'com.proselane.app');
 }
 
+/**
+ * The recovery journal's texts by project folder and item, as the program reads its files: each a
+ * log of whole texts and changes (UTF-16 offsets) after a line naming the project, read up to a torn line.
+ */
+export function journalTexts(sandbox) {
+  const folder = path.join(appDataDir(sandbox), 'edit-journal');
+  if (!existsSync(folder)) return {};
+  const out = {};
+  for (const name of readdirSync(folder).filter((n) => n.endsWith('.jsonl'))) {
+    const lines = readFileSync(path.join(folder, name), 'utf8').split('\n');
+    lines.pop();
+    let project = null;
+    const texts = {};
+    for (const line of lines) {
+      let record;
+      try { record = JSON.parse(line); } catch { break; }
+      if (project === null) { project = record.project; continue; }
+      const held = texts[record.scene];
+      if (typeof record.html === 'string') texts[record.scene] = { html: record.html, seq: record.seq };
+      else if (held && held.seq === record.base) texts[record.scene] = { html: held.html.slice(0, record.at) + record.text + held.html.slice(record.at + record.removed), seq: record.seq };
+    }
+    if (project !== null) out[project] = Object.fromEntries(Object.entries(texts).map(([k, v]) => [k, v.html]));
+  }
+  return out;
+}
+
 // Settings of a writer who brings an own OpenAI key, written before the program starts.
 export function ownKeySettings(sandbox) {
   const dir = appDataDir(sandbox);

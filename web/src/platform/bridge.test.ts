@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { PIECE_CHARS, invoke } from "./bridge";
+import { KEPT_TEXT_GONE, KeptText, PIECE_CHARS, invoke, invokePlugin } from "./bridge";
+import { type Splice, applySplices } from "../utils/textSplice";
 import type { HostKit } from "./bridge";
 
 // A bridge whose post records each message and answers as the program does: a piece of a long
@@ -120,5 +121,89 @@ describe("the bridge's long calls", () => {
   it("refuses arguments that cannot be sent with the bridge's own words", async () => {
     window.hostkit = recordingHost().host;
     await expect(invoke("x", { n: 1n })).rejects.toMatch(/^hostkit\.invoke: the arguments of x cannot be sent: /);
+  });
+});
+
+describe("a long text the program keeps", () => {
+  // The program's side of `KeptTexts`: each kept text by slot, a change applied to the one it names.
+  function keepingHost(refuse: (text: string) => string | null = () => null) {
+    const kept = new Map<string, { id: number; text: string }>();
+    const written: string[] = [];
+    const { host, posted } = recordingHost(({ args }) => {
+      const value = args.contents as string | { $long: Record<string, unknown> };
+      let text = value as string;
+      if (typeof value === "object") {
+        const spec = value.$long as { slot: string; as: number; of?: number; changes?: Splice[]; text?: string; length?: number };
+        if (spec.of !== undefined) {
+          const base = kept.get(spec.slot);
+          if (base?.id !== spec.of) throw `${KEPT_TEXT_GONE} (\`contents\`)`;
+          text = applySplices(base.text, spec.changes!);
+          expect(text.length).toBe(spec.length);
+        } else text = spec.text!;
+        kept.set(spec.slot, { id: spec.as, text });
+      }
+      const refusal = refuse(text);
+      if (refusal) throw refusal;
+      written.push(text);
+      return null;
+    });
+    return { host, posted, kept, written };
+  }
+  const chars = (posted: string[]) => posted.reduce((n, m) => n + m.length, 0);
+  const scene = "<p>Gulls — “late again”, said Ada. 😀</p>\n".repeat((PIECE_CHARS * 12) / 40);
+  const typed = (at: number, what: string, text = scene) => text.slice(0, at) + what + text.slice(at);
+
+  it("goes whole once, then as its change, and the program writes the whole text each time", async () => {
+    const program = keepingHost();
+    window.hostkit = program.host;
+    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/a.md", contents: new KeptText("/p/a.md", contents) }, true);
+    await write(scene);
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
+    // Each edit of the text before it: a letter in the middle, at the start, at the end, a stretch cut, the same text.
+    const edits: ((text: string) => string)[] = [
+      (t) => typed(t.length / 2, "q", t),
+      (t) => typed(1, "q", t),
+      (t) => typed(t.length, "q", t),
+      (t) => t.slice(0, 100) + t.slice(4000),
+      // A file's header field and a letter far into the text.
+      (t) => "x" + typed(t.length / 3, "q", t).slice(1),
+      (t) => t,
+    ];
+    let text = scene;
+    for (const [i, edit] of edits.entries()) {
+      text = edit(text);
+      program.posted.length = 0;
+      await write(text);
+      expect(chars(program.posted), `edit ${i}`).toBeLessThan(5000);
+      expect(program.written.at(-1)).toBe(text);
+    }
+    // Another file keeps its own text; a text all new goes whole.
+    program.posted.length = 0;
+    await invokePlugin("fs", "write_text_file_atomic", { path: "/p/b.md", contents: new KeptText("/p/b.md", scene) }, true);
+    await write("x".repeat(scene.length));
+    expect(chars(program.posted)).toBeGreaterThan(2 * scene.length);
+    expect(program.written.slice(-2)).toEqual([scene, "x".repeat(scene.length)]);
+  });
+
+  it("goes whole again when the program no longer keeps it, or the call failed", async () => {
+    let fail = false;
+    const program = keepingHost(() => (fail ? "No space left on device" : null));
+    window.hostkit = program.host;
+    const write = (contents: string) => invokePlugin("fs", "write_text_file_atomic", { path: "/p/c.md", contents: new KeptText("/p/c.md", contents) }, true);
+    await write(scene);
+    // A new program (or page) keeps nothing: the change is refused and the call sent again whole.
+    program.kept.clear();
+    program.posted.length = 0;
+    await write(typed(10, "q"));
+    expect(program.written.at(-1)).toBe(typed(10, "q"));
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
+    // A failed call: the next goes whole.
+    fail = true;
+    await expect(write(typed(20, "q"))).rejects.toBe("No space left on device");
+    fail = false;
+    program.posted.length = 0;
+    await write(typed(30, "q"));
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
+    expect(program.written.at(-1)).toBe(typed(30, "q"));
   });
 });

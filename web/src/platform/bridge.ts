@@ -1,4 +1,5 @@
 import { nextTask } from "../utils/nextTask";
+import { splicesBetween } from "../utils/textSplice";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
@@ -149,6 +150,54 @@ function* messagePieces(parts: readonly Part[]): Generator<string> {
 type Post = (message: string) => Promise<unknown>;
 let nextPiecedCall = 1;
 
+/**
+ * A text the program keeps for the next call of the same command that sends a text of the same
+ * slot (a file's path), put in the arguments in place of the string: when it is long and the
+ * slot's last text differs from it in a few stretches, only those go
+ * (`KeptTexts`, native/shell/core/channel_message.h). Calls that carry one say so (`keeps`).
+ */
+export class KeptText {
+  constructor(
+    readonly slot: string,
+    readonly text: string,
+  ) {}
+}
+
+/** The start of the program's refusal of a change of a text it no longer keeps; the call then goes whole. */
+export const KEPT_TEXT_GONE = "the long text this call builds on is not kept";
+// The slots whose last text the program was sent, by command and slot; the oldest goes past this many.
+const KEPT_SLOTS = 8;
+const keptTexts = new Map<string, { id: number; text: string }>();
+let nextKeptId = 1;
+
+// `value` with each kept text in its plain maps and lists put as the program reads it: a short
+// one as its string, a long one as its changes from the slot's last text when they add at most
+// a quarter of it, else whole; the slots and ids it is kept under go to `made`.
+// With no `made` (a bridge that cannot keep texts) every kept text goes as its string.
+function withKeptTexts(name: string, value: unknown, whole: boolean, made: { slot: string; id: number }[] | null, depth = 0): unknown {
+  if (value instanceof KeptText) {
+    if (!made || value.text.length <= PIECE_CHARS) return value.text;
+    const slot = `${name} ${value.slot}`;
+    const id = nextKeptId++;
+    const last = whole ? undefined : keptTexts.get(slot);
+    let spec: Record<string, unknown> | undefined;
+    if (last) {
+      const changes = splicesBetween(last.text, value.text);
+      if (changes.reduce((n, c) => n + c.text.length, 0) <= value.text.length / 4) spec = { slot, as: id, of: last.id, changes, length: value.text.length };
+    }
+    keptTexts.delete(slot);
+    keptTexts.set(slot, { id, text: value.text });
+    if (keptTexts.size > KEPT_SLOTS) keptTexts.delete(keptTexts.keys().next().value!);
+    made.push({ slot, id });
+    return { $long: spec ?? { slot, as: id, text: value.text } };
+  }
+  if (depth >= PARTS_DEPTH || typeof value !== "object" || value === null) return value;
+  if (Array.isArray(value)) return value.map((item) => withKeptTexts(name, item, whole, made, depth + 1));
+  const proto = Object.getPrototypeOf(value);
+  if (proto !== Object.prototype && proto !== null) return value;
+  return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, withKeptTexts(name, item, whole, made, depth + 1)]));
+}
+
 // Sends the pieces a few at a time, a turn of the page each; the answer is the last
 // piece's. A piece refused ends the call (the program has dropped what it had of it); the pieces
 // are not waited for one by one.
@@ -183,7 +232,21 @@ async function postInPieces(post: Post, parts: readonly Part[]): Promise<{ answe
 let waitingSends = 0;
 let sendTail: Promise<void> = Promise.resolve();
 
-function send(post: Post, name: string, args: Record<string, unknown>): Promise<unknown> {
+function send(post: Post, name: string, args: Record<string, unknown>, keeps: boolean, whole = false): Promise<unknown> {
+  if (!keeps) return sendCall(post, name, args);
+  const made: { slot: string; id: number }[] = [];
+  const sent = withKeptTexts(name, args, whole, made) as Record<string, unknown>;
+  if (made.length === 0) return sendCall(post, name, sent);
+  return sendCall(post, name, sent).catch((error: unknown) => {
+    // The program may not hold the texts: the next call sends them whole, as this one does again
+    // when the program no longer kept a text it built on.
+    for (const { slot, id } of made) if (keptTexts.get(slot)?.id === id) keptTexts.delete(slot);
+    if (!whole && typeof error === "string" && error.startsWith(KEPT_TEXT_GONE)) return send(post, name, args, keeps, true);
+    throw error;
+  });
+}
+
+function sendCall(post: Post, name: string, args: Record<string, unknown>): Promise<unknown> {
   const { parts, size } = messageParts(name, args);
   const whole = size <= PIECE_CHARS;
   if (whole && waitingSends === 0) return post(parts.join(""));
@@ -198,20 +261,20 @@ function send(post: Post, name: string, args: Record<string, unknown>): Promise<
 
 /**
  * Calls a native command. The rejection value is passed on exactly as the native side sent it
- * (usually a string; `read_chapter_bundle` rejects with an object).
+ * (usually a string; `read_chapter_bundle` rejects with an object). `keeps`: the arguments hold `KeptText`s.
  */
-export async function invoke<T>(name: string, args: object = {}): Promise<T> {
+export async function invoke<T>(name: string, args: object = {}, keeps = false): Promise<T> {
   const hostkit = host();
   if (!hostkit) throw OUTSIDE_SHELL;
   const named = withoutUndefined(args);
   if (!hostkit.post || name.length === 0 || ArrayBuffer.isView(args) || args instanceof ArrayBuffer)
-    return (await hostkit.invoke(name, named)) as T;
-  return (await send(hostkit.post.bind(hostkit), name, named)) as T;
+    return (await hostkit.invoke(name, keeps ? (withKeptTexts(name, named, true, null) as Record<string, unknown>) : named)) as T;
+  return (await send(hostkit.post.bind(hostkit), name, named, keeps)) as T;
 }
 
 /** Calls the command `command` of the plug-in `plugin` ("plugin:<plugin>|<command>"). */
-export function invokePlugin<T>(plugin: string, command: string, args: object = {}): Promise<T> {
-  return invoke<T>(`plugin:${plugin}|${command}`, args);
+export function invokePlugin<T>(plugin: string, command: string, args: object = {}, keeps = false): Promise<T> {
+  return invoke<T>(`plugin:${plugin}|${command}`, args, keeps);
 }
 
 /** Creates a message channel for a command argument. Throws `OUTSIDE_SHELL` outside the shell. */

@@ -135,6 +135,20 @@ export interface JournalEntry {
 export const journalWrite = (project: string, scene: string, html: string, seq: number) =>
   invoke<void>("journal_write", { project, scene, html, seq });
 
+/** What a write changed in the text the journal holds at `base`: `removed` UTF-16 units at `at` gave way to `text`, leaving `length`. */
+export interface JournalChange {
+  seq: number;
+  base: number;
+  at: number;
+  removed: number;
+  text: string;
+  length: number;
+}
+
+/** Applies a change to the text of a scene or section the journal holds; rejects when it holds another text. */
+export const journalChange = (project: string, scene: string, change: JournalChange) =>
+  invoke<void>("journal_change", { project, scene, ...change });
+
 export const journalRead = (project: string) => invoke<{ scenes: Record<string, JournalEntry> }>("journal_read", { project });
 
 /** Drops the journal's entries written at or before `upTo`. */

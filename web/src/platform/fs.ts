@@ -1,6 +1,6 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { timeSlicer } from "../utils/nextTask";
-import { PIECE_CHARS, PIECE_TURN_MS, invokePlugin } from "./bridge";
+import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokePlugin } from "./bridge";
 
 export interface DirEntry {
   name: string;
@@ -65,7 +65,8 @@ export class FileChangedOnDiskError extends Error {
 export async function writeTextFileAtomic(path: string, contents: string, expect?: string): Promise<void> {
   // A long text's fingerprint, which the caller asks for next, is worked out while it is sent.
   const fingerprint = contents.length > PIECE_CHARS ? contentFingerprintInTurns(contents) : null;
-  const answer = await fs<{ lastChanged?: boolean } | null>("write_text_file_atomic", { path, contents, ...(expect ? { expect } : {}) });
+  // The program keeps a long text: the next write of the file sends only what changed.
+  const answer = await invokePlugin<{ lastChanged?: boolean } | null>("fs", "write_text_file_atomic", { path, contents: new KeptText(path, contents), ...(expect ? { expect } : {}) }, true);
   await fingerprint;
   if (answer?.lastChanged) throw new FileChangedOnDiskError(path);
 }
@@ -95,10 +96,13 @@ export class FilesNotWrittenError extends Error {
  * in one native call; `last` only when every one of them was written.
  */
 export async function writeTextFilesThen(before: readonly TextFileToWrite[], last: TextFileToWrite): Promise<void> {
-  const answer = await fs<{ failed?: { index: number; error: string; changed?: boolean }[]; lastChanged?: boolean } | null>("write_text_file_atomic", {
-    ...last,
-    before,
-  });
+  const kept = (file: TextFileToWrite) => ({ ...file, contents: new KeptText(file.path, file.contents) });
+  const answer = await invokePlugin<{ failed?: { index: number; error: string; changed?: boolean }[]; lastChanged?: boolean } | null>(
+    "fs",
+    "write_text_file_atomic",
+    { ...kept(last), before: before.map(kept) },
+    true,
+  );
   const failed = answer?.failed ?? [];
   if (failed.length > 0) {
     const first = failed.find((f) => !f.changed) ?? failed[0]!;

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
 import { LONG_JOURNAL_CHARS, LONG_JOURNAL_WAIT_MS, type RecoveryPort, createPageRecovery, recoveryNoticeText, useRecoveryNotice } from "./pageRecovery";
+import { applySplice } from "../utils/textSplice";
 
 interface Persist {
   projectHandle: string | null;
@@ -12,24 +13,35 @@ interface Persist {
   reopenProject(path: string): Promise<boolean>;
 }
 
-/** The program's side: the open project and the journal, kept across pages. */
+/** The program's side: the open project and the journal, kept across pages; a save's clear keeps a text as the base of later changes. */
 function fakeProgram() {
-  const journals = new Map<string, Map<string, { html: string; seq: number }>>();
+  const journals = new Map<string, Map<string, { html: string; seq: number; live: boolean }>>();
   let open: string | null = null;
+  const list = (project: string) => {
+    const found = journals.get(project) ?? new Map();
+    journals.set(project, found);
+    return found;
+  };
   const port: RecoveryPort = {
     openProject: async (path) => void (open = path),
     reopen: async () => open,
     write: async (project, key, html, seq) => {
-      const list = journals.get(project) ?? new Map();
-      journals.set(project, list);
-      if ((list.get(key)?.seq ?? 0) <= seq) list.set(key, { html, seq });
+      if ((list(project).get(key)?.seq ?? 0) <= seq) list(project).set(key, { html, seq, live: true });
     },
-    read: async (project) => ({ scenes: Object.fromEntries(journals.get(project) ?? []) }),
+    change: async (project, key, change) => {
+      const held = list(project).get(key);
+      if (!held || held.seq !== change.base) throw `the journal holds no text at ${change.base}`;
+      const html = applySplice(held.html, change);
+      if (html.length !== change.length) throw "the change does not fit";
+      list(project).set(key, { html, seq: change.seq, live: true });
+    },
+    read: async (project) => ({ scenes: Object.fromEntries([...list(project)].filter(([, e]) => e.live).map(([k, { html, seq }]) => [k, { html, seq }])) }),
     clear: async (project, upTo) => {
-      for (const [key, entry] of journals.get(project) ?? []) if (entry.seq <= upTo) journals.get(project)!.delete(key);
+      for (const entry of list(project).values()) if (entry.seq <= upTo) entry.live = false;
     },
   };
-  return { port, journals, keys: (p: string) => [...(journals.get(p)?.keys() ?? [])] };
+  const live = (p: string) => [...(journals.get(p) ?? [])].filter(([, e]) => e.live);
+  return { port, journals, keys: (p: string) => live(p).map(([k]) => k), text: (p: string, key: string) => live(p).find(([k]) => k === key)?.[1].html };
 }
 
 /** One page: its stores, and the recovery over them. */
@@ -189,13 +201,18 @@ describe("the journal of a long text", () => {
     if (save === "saved") expect(disk.get("s1")).toBe(long("rain"));
   });
 
-  it("that reaches the store after a save took the one before waits its own time, not the rest of the earlier wait", async () => {
+  /** A page with "Winter" open, on fake timers; the journal's whole writes watched. */
+  async function openWinter() {
     vi.useFakeTimers();
     const program = fakeProgram();
     const disk = new Map([["s1", "<p>Snow.</p>"]]);
     const one = page(program, disk, {});
     await one.persistence.getState().reopenProject("/books/winter");
-    const writes = vi.spyOn(program.port, "write");
+    return { program, disk, one, writes: vi.spyOn(program.port, "write") };
+  }
+
+  it("that reaches the store after a save took the one before waits its own time, not the rest of the earlier wait", async () => {
+    const { disk, one, writes } = await openWinter();
     one.type("s1", long("snow"));
     await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
     await one.persistence.getState().save("all");
@@ -206,5 +223,20 @@ describe("the journal of a long text", () => {
     await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
     await vi.advanceTimersByTimeAsync(1);
     expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+  });
+
+  it("after a save took it once, is journaled in its gap whatever saves begin, and then goes by change", async () => {
+    const { program, one, writes } = await openWinter();
+    const changes = vi.spyOn(program.port, "change");
+    one.type("s1", long("snow"));
+    await one.persistence.getState().save("all");
+    one.type("s1", long("rain"));
+    await one.persistence.getState().save("all");
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 1);
+    expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+    one.type("s1", long("rain") + "<p>hail</p>");
+    await vi.advanceTimersByTimeAsync(1);
+    expect(changes.mock.calls.map((c) => c[2].text)).toEqual(["<p>hail</p>"]);
+    expect(program.text("/books/winter", "scene:s1")).toBe(long("rain") + "<p>hail</p>");
   });
 });

@@ -2,16 +2,17 @@
 // project (reopened by the page that follows) and a journal of the text the editor wrote to the
 // store and no save has covered yet (replayed, saved and dropped on the next open).
 import { create } from "zustand";
-import { type JournalEntry, journalClear, journalRead, journalWrite, sessionOpenProject, sessionReopen } from "../platform/commands";
+import { type JournalChange, type JournalEntry, journalChange, journalClear, journalRead, journalWrite, sessionOpenProject, sessionReopen } from "../platform/commands";
 import { errorMessage } from "../platform/errors";
+import { type TextEdit, spliceBetween } from "../utils/textSplice";
 import { typingGap } from "../utils/typingGap";
 import { countWordsInHtmlText } from "../utils/wordCount";
 
 /**
- * Texts at least this long are journaled in a gap of the typing, at most `LONG_JOURNAL_WAIT_MS`
- * after they reached the store, and not at all when a save that writes them begins first (the
- * autosave follows a change within a few seconds): each such message holds the page and the
- * program's own thread for tens of milliseconds and more.
+ * The journal takes a text whole once, then only what each write changed in it. A whole text at
+ * least this long is journaled in a gap of the typing, at most `LONG_JOURNAL_WAIT_MS` after it
+ * reached the store (each such message holds the page and the program's own thread for tens of
+ * milliseconds and more); the first time, not at all when a save that writes it begins first.
  */
 export const LONG_JOURNAL_CHARS = 256 * 1024;
 export const LONG_JOURNAL_WAIT_MS = 3000;
@@ -20,6 +21,8 @@ export interface RecoveryPort {
   openProject(path: string | null): Promise<void>;
   reopen(): Promise<string | null>;
   write(project: string, key: string, html: string, seq: number): Promise<void>;
+  /** Applies a change to the text the journal holds at `change.base`; rejects when it holds another. */
+  change(project: string, key: string, change: JournalChange): Promise<void>;
   read(project: string): Promise<{ scenes: Record<string, JournalEntry> }>;
   clear(project: string, upTo: number): Promise<void>;
 }
@@ -61,16 +64,17 @@ export interface RecoveryEnv {
   replaceOpen?(kind: ContentKind, id: string, html: string): void;
 }
 
-let recorder: ((kind: ContentKind, id: string, html: string) => void) | null = null;
+type Recorder = (kind: ContentKind, id: string, html: string, edit?: TextEdit) => void;
+let recorder: Recorder | null = null;
 
 /** Hands every content write of the editor to `record` as well (the recovery journal). */
-export function setContentJournal(record: ((kind: ContentKind, id: string, html: string) => void) | null): void {
+export function setContentJournal(record: Recorder | null): void {
   recorder = record;
 }
 
-/** Called by the editor's buffers with each content write. */
-export function journalContent(kind: ContentKind, id: string, html: string): void {
-  recorder?.(kind, id, html);
+/** Called by the editor's buffers with each content write, and how the editor's read made it. */
+export function journalContent(kind: ContentKind, id: string, html: string, edit?: TextEdit): void {
+  recorder?.(kind, id, html, edit);
 }
 
 /** What the author is told after a recovery; null when there is nothing to tell. */
@@ -107,25 +111,68 @@ export function createPageRecovery(env: RecoveryEnv) {
   const nextSeq = () => (lastSeq = Math.max(lastSeq + 1, Date.now() * 1000));
 
   // Long texts waiting for a gap in the typing, the newest of each item, with the wait that writes it.
-  const waitingLong = new Map<string, { project: string; html: string; wait: number }>();
+  const waitingLong = new Map<string, { project: string; html: string; wait: number; read?: number }>();
   let waits = 0;
 
-  /**
-   * Journals the text the editor has just written to the store. A long text is handed over in a
-   * gap of the typing (its message holds the page for tens of milliseconds), the newest only.
-   */
-  function record(kind: ContentKind, id: string, html: string): void {
-    const project = persistence.getState().projectHandle;
-    if (!project) return;
-    const key = `${kind}:${id}`;
+  // What the program's journal holds of each item as this page sent it: the text, its sequence
+  // number, the editor's read it was (when known), and the whole write it follows from.
+  const held = new Map<string, { project: string; html: string; seq: number; read?: number; whole: number }>();
+  let wholes = 0;
+
+  /** Sends `html` whole; the changes after it build on it. */
+  function sendWhole(project: string, key: string, html: string, read?: number): Promise<void> {
+    const seq = nextSeq();
+    const whole = ++wholes;
+    held.set(key, { project, html, seq, read, whole });
+    return port.write(project, key, html, seq).catch((error: unknown) => {
+      if (held.get(key)?.whole === whole) held.delete(key);
+      warn("journal write")(error);
+    });
+  }
+
+  /** Journals `html` whole: a long text in a gap of the typing, the newest only. */
+  function recordWhole(project: string, key: string, html: string, read?: number): void {
     if (html.length < LONG_JOURNAL_CHARS) {
       waitingLong.delete(key);
-      void port.write(project, key, html, nextSeq()).catch(warn("journal write"));
+      void sendWhole(project, key, html, read);
       return;
     }
     const queued = waitingLong.get(key);
-    waitingLong.set(key, { project, html, wait: queued?.wait ?? ++waits });
+    waitingLong.set(key, { project, html, wait: queued?.wait ?? ++waits, read });
     if (!queued) writeInGap(key, LONG_JOURNAL_WAIT_MS, waits);
+  }
+
+  /**
+   * Journals the text the editor has just written to the store: once the program holds an
+   * earlier text of the item, only the stretch that changed (told by the editor's read when it
+   * made this text from the one held, else found by comparing the two).
+   */
+  function record(kind: ContentKind, id: string, html: string, edit?: TextEdit): void {
+    const project = persistence.getState().projectHandle;
+    if (!project) return;
+    const key = `${kind}:${id}`;
+    const known = held.get(key);
+    if (!known || known.project !== project) {
+      recordWhole(project, key, html, edit?.read);
+      return;
+    }
+    const splice =
+      edit && known.read !== undefined && edit.read === known.read
+        ? null
+        : edit?.splice && edit.from !== undefined && edit.from === known.read
+          ? edit.splice
+          : spliceBetween(known.html, html);
+    if (!splice) return;
+    const seq = nextSeq();
+    held.set(key, { ...known, html, seq, read: edit?.read });
+    port.change(project, key, { ...splice, seq, base: known.seq, length: html.length }).catch((error: unknown) => {
+      // The program holds another text (a new program, or a write lost): the newest goes whole.
+      const now = held.get(key);
+      if (now?.whole !== known.whole) return;
+      held.delete(key);
+      warn("journal change")(error);
+      recordWhole(now.project, key, now.html, now.read);
+    });
   }
 
   /**
@@ -139,34 +186,44 @@ export function createPageRecovery(env: RecoveryEnv) {
         const entry = waitingLong.get(key);
         if (entry?.wait !== wait) return;
         waitingLong.delete(key);
-        if (entry) return port.write(entry.project, key, entry.html, nextSeq()).catch(warn("journal write"));
+        if (entry) return sendWhole(entry.project, key, entry.html, entry.read);
       });
   }
 
   // The long texts a running save writes instead of the journal: the store held each when the save began.
-  let heldBySave = new Map<string, { project: string; html: string; wait: number }>();
+  let heldBySave = new Map<string, { project: string; html: string; wait: number; read?: number }>();
+  const takenOnce = new Set<string>();
 
   /** Follows the open project, and drops what each successful save covered. */
   function watch(): () => void {
     return persistence.subscribe((s, prev) => {
       if (s.projectHandle !== prev.projectHandle) {
         coveredBySave = 0;
+        held.clear();
+        takenOnce.clear();
         void port.openProject(s.projectHandle).catch(warn("session"));
       }
       // What was journaled before a save began is in what it writes.
+      // A save takes over an item's long text once: the next one waits for its gap whatever
+      // saves begin, so that the journal holds the text and takes each later write's change.
       if (s.isSaving && !prev.isSaving) {
         coveredBySave = lastSeq;
-        heldBySave = new Map(waitingLong);
-        waitingLong.clear();
+        heldBySave = new Map();
+        for (const [key, entry] of waitingLong) {
+          if (takenOnce.has(key)) continue;
+          takenOnce.add(key);
+          heldBySave.set(key, entry);
+          waitingLong.delete(key);
+        }
       }
       if (!s.isSaving && prev.isSaving) {
         const upTo = coveredBySave;
         coveredBySave = 0;
         // A save that did not write them leaves the held texts to the journal.
-        const held = heldBySave;
+        const taken = heldBySave;
         heldBySave = new Map();
         if (s.saveError || s.lastSavedAt === prev.lastSavedAt) {
-          for (const [key, entry] of held) {
+          for (const [key, entry] of taken) {
             if (waitingLong.has(key)) continue;
             waitingLong.set(key, { ...entry, wait: ++waits });
             writeInGap(key, 0, waits);
@@ -290,6 +347,7 @@ export const liveRecoveryPort: RecoveryPort = {
   openProject: sessionOpenProject,
   reopen: sessionReopen,
   write: journalWrite,
+  change: journalChange,
   read: journalRead,
   clear: journalClear,
 };

@@ -23,7 +23,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { documentEmpty, readAhead, readContent, readInSlices } from "./documentSnapshot";
+import { documentEmpty, readAhead, readContentEdit, readInSlices } from "./documentSnapshot";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
@@ -139,7 +139,7 @@ function ManuscriptEditorBody() {
         bufferContent(
           id,
           activeSceneId ? "scene" : "section",
-          () => (editor.isDestroyed ? null : readContent(editor.state.doc, editor.schema)),
+          () => (editor.isDestroyed ? null : readContentEdit(editor.state.doc, editor.schema)),
           () => (editor.isDestroyed ? Promise.resolve() : readInSlices(editor.state.doc, editor.schema)),
         );
       }

@@ -9,6 +9,7 @@ import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer, Fragment } from "@tiptap/pm/model";
 import { countEditorWords } from "../../extensions/wordCount";
 import { noteTopLevelBlocks } from "../../services/project/markdown";
+import type { Splice, TextEdit } from "../../utils/textSplice";
 
 interface BlockReading {
   html: string;
@@ -37,19 +38,31 @@ function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
 // of a document an edit made from it reads only the blocks between the two documents' unchanged
 // first and last blocks, and puts their HTML between the old text's two ends, so that a long
 // text is not joined again from all its blocks at each write.
-let lastRead: { doc: PMNode; schema: Schema; blocks: readonly string[]; html: string; wordCount: number } | null = null;
+let lastRead: { doc: PMNode; schema: Schema; blocks: readonly string[]; html: string; wordCount: number; read: number } | null = null;
+let reads = 0;
 
 /**
  * The document's HTML and words; blocks read before are not read again. The Markdown writer is
  * told the blocks the HTML is made of, so that it converts only the groups of blocks that changed.
  */
 export function readDocument(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
+  const { html, wordCount } = readWithEdit(doc, schema);
+  return { html, wordCount };
+}
+
+/** `readDocument`, with which read this is and, when it was made from the read before, the splice between them. */
+function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: number; edit: TextEdit } {
   const serializer = DOMSerializer.fromSchema(schema);
   const prev = lastRead?.schema === schema ? lastRead : null;
-  let result: { html: string; blocks: readonly string[]; wordCount: number };
-  if (prev?.doc === doc) result = prev;
-  else if (prev) result = readChanged(doc, prev, serializer);
-  else {
+  let result: { html: string; blocks: readonly string[]; wordCount: number; splice?: Splice };
+  let edit: TextEdit;
+  if (prev?.doc === doc) {
+    result = prev;
+    edit = { read: prev.read };
+  } else if (prev) {
+    result = readChanged(doc, prev, serializer);
+    edit = { read: ++reads, from: prev.read, splice: result.splice };
+  } else {
     const blocks: string[] = [];
     let wordCount = 0;
     doc.forEach((block) => {
@@ -58,10 +71,11 @@ export function readDocument(doc: PMNode, schema: Schema): { html: string; wordC
       wordCount += reading.words;
     });
     result = { html: blocks.join(""), blocks, wordCount };
+    edit = { read: ++reads };
   }
-  lastRead = { doc, schema, ...result };
+  lastRead = { doc, schema, html: result.html, blocks: result.blocks, wordCount: result.wordCount, read: edit.read };
   noteTopLevelBlocks(result.html, result.blocks);
-  return { html: result.html, wordCount: result.wordCount };
+  return { html: result.html, wordCount: result.wordCount, edit };
 }
 
 /** `doc` read against the last document read: its blocks before and after the changed ones are the same nodes. */
@@ -85,9 +99,10 @@ function readChanged(doc: PMNode, prev: NonNullable<typeof lastRead>, serializer
   for (let i = 0; i < head; i++) before += prev.blocks[i]!.length;
   let after = 0;
   for (let i = m - tail; i < m; i++) after += prev.blocks[i]!.length;
-  const html = prev.html.slice(0, before) + middle.join("") + prev.html.slice(prev.html.length - after);
+  const text = middle.join("");
+  const html = prev.html.slice(0, before) + text + prev.html.slice(prev.html.length - after);
   const blocks = [...prev.blocks.slice(0, head), ...middle, ...prev.blocks.slice(m - tail)];
-  return { html, blocks, wordCount };
+  return { html, blocks, wordCount, splice: { at: before, removed: prev.html.length - before - after, text } };
 }
 
 /**
@@ -136,4 +151,9 @@ export function isEmptyDocument(doc: PMNode): boolean {
  */
 export function readContent(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
   return isEmptyDocument(doc) ? { html: "", wordCount: 0 } : readDocument(doc, schema);
+}
+
+/** `readContent` with the read's edit (see `readWithEdit`), for the journal to send only what changed. */
+export function readContentEdit(doc: PMNode, schema: Schema): { html: string; wordCount: number; edit?: TextEdit } {
+  return isEmptyDocument(doc) ? { html: "", wordCount: 0 } : readWithEdit(doc, schema);
 }

@@ -5,6 +5,7 @@
 import { registerFlush } from "../../stores/unsavedWork";
 import { useEditorStore } from "../../stores/editorStore";
 import { journalContent } from "../../stores/pageRecovery";
+import type { TextEdit } from "../../utils/textSplice";
 import { typingGap } from "../../utils/typingGap";
 
 export const CONTENT_FLUSH_MS = 200;
@@ -29,6 +30,8 @@ export type ContentKind = "scene" | "section";
 export interface ContentSnapshot {
   html: string;
   wordCount: number;
+  /** How the text was made from the editor's read before it, for the journal to send the change only. */
+  edit?: TextEdit;
 }
 
 interface PendingContent {
@@ -99,7 +102,7 @@ export function flushPendingContent(): void {
   const store = useEditorStore.getState();
   if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
   else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);
-  journalContent(pending.kind, pending.id, snapshot.html);
+  journalContent(pending.kind, pending.id, snapshot.html, snapshot.edit);
 }
 
 /** Holds the caret of a scene; a pending caret of another scene is written first. */
