@@ -34,8 +34,8 @@ u128 SplitLocator::derive(u128 key) {
 }
 
 std::size_t SplitLocator::counts_bytes() const {
-  // A node holds its key, its count, the next node and the key's hash; a table of one bucket
-  // is the map's own.
+  // Each node holds a key, a count, a next pointer and a cached hash; a single bucket lives
+  // inside the map itself.
   if (!counts_) return 0;
   const std::size_t buckets = counts_->bucket_count() > 1 ? counts_->bucket_count() * sizeof(void*) : 0;
   return sizeof(Counts) + buckets + counts_->size() * (sizeof(u128) + 2 * sizeof(std::uint64_t) + sizeof(void*));

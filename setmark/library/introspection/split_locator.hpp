@@ -29,7 +29,7 @@ class SplitLocator {
   Location next_location(TrackedIntrospector* introspector, u128 key);
 
   u128 local() const { return local_; }
-  // The bytes its counts of keys past the first hold on the heap.
+  // Heap bytes held by the counts of the other keys.
   std::size_t counts_bytes() const;
 
  private:
@@ -38,8 +38,8 @@ class SplitLocator {
   struct KeyHash {
     std::size_t operator()(u128 k) const { return std::size_t(std::uint64_t(k) ^ std::uint64_t(k >> 64) * 0x9e3779b97f4a7c15ull); }
   };
-  // The first key's count inline: most splits (a flow's, copied at each of its regions) count
-  // one key, and a map of one holds a node and a table of buckets.
+  // The first key's count is held inline: most locators count a single key, and a hash map
+  // would allocate a node and buckets for it.
   u128 first_key_ = 0;
   std::uint64_t first_count_ = 0;
   bool has_first_ = false;
