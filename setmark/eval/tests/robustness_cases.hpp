@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -116,6 +117,7 @@ struct BoundedRun {
   bool exited = false;     // ended by itself (else killed by a signal)
   int code = 0;            // exit status or signal number
   long max_rss_kib = 0;    // peak resident memory of the child
+  long start_rss_kib = 0;  // resident memory of the child as it began, shared pages included
   double seconds = 0;      // wall time
   double cpu_seconds = 0;  // user and system time of the child
 };
@@ -131,6 +133,15 @@ inline constexpr bool kLimitAddressSpace = true;
 inline constexpr rlim_t kCaseCpuSeconds = 5;
 #endif
 inline constexpr std::size_t kCaseMemoryBytes = std::size_t(500) << 20;
+
+// This process's resident memory now (VmRSS), in KiB.
+inline long current_resident_kib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
 
 inline std::size_t current_address_space() {
   std::ifstream in("/proc/self/statm");
@@ -175,7 +186,10 @@ inline BoundedRun run_bounded(const RobustnessCase& c) {
       rlimit mem{as, as};
       ::setrlimit(RLIMIT_AS, &mem);
     }
-    std::string text = compile_outcome(c);
+    // The first line is the child's resident size before the compile, so that its peak can
+    // be judged apart from the pages it shares with this process.
+    std::string text = std::to_string(current_resident_kib()) + "\n";
+    text += compile_outcome(c);
     std::size_t off = 0;
     while (off < text.size()) {
       ssize_t n = ::write(fds[1], text.data() + off, text.size() - off);
@@ -192,6 +206,10 @@ inline BoundedRun run_bounded(const RobustnessCase& c) {
     run.text.append(buf, std::size_t(n));
   }
   ::close(fds[0]);
+  if (std::size_t nl = run.text.find('\n'); nl != std::string::npos) {
+    run.start_rss_kib = std::atol(run.text.c_str());
+    run.text.erase(0, nl + 1);
+  }
   int status = 0;
   rusage usage{};
   ::wait4(pid, &status, 0, &usage);

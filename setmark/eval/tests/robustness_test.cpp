@@ -19,11 +19,12 @@ TEST_P(Robustness, EndsWithAValueOrAClearErrorWithinTheLimits) {
                           << (run.code == SIGXCPU ? " (over the CPU time limit)" : "") << "; reported: " << run.text;
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.text.substr(0, c.expected.size()), c.expected) << run.text.substr(0, 300);
-  // The address-space limit bounds the plain build; the sanitizer build is judged by its peak,
-  // which the sanitizer's shadow memory and quarantine make several times the plain one, and
-  // which includes the pages the child shares with this process.
+  // The address-space limit bounds the plain build; the sanitizer build is judged by what its
+  // peak adds to what the child held as it began: the pages it shares with this process, whose
+  // size grows with the cases run before (about 500 MB after the whole program's other cases).
   if (!kLimitAddressSpace) {
-    EXPECT_LT(std::size_t(run.max_rss_kib) * 1024, kCaseMemoryBytes + (std::size_t(300) << 20));
+    EXPECT_LT(std::size_t(run.max_rss_kib - run.start_rss_kib) * 1024, kCaseMemoryBytes)
+        << "peak " << run.max_rss_kib << " KiB, " << run.start_rss_kib << " KiB at its start";
   }
 }
 
