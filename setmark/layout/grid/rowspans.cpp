@@ -39,11 +39,7 @@ bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std
   const ResolvedCell* cell = resolved_grid_entry(g, px, py);
   if (!cell || !cell->breakable || g.has_gutter || s.pending_rowspans.size() != 1) return false;
   const PendingRowspan& p = s.pending_rowspans.front();
-  if (p.x != px || p.y != py || p.unbreakable || p.disambiguator != 0) return false;
-  // Begun in earlier regions, none of its rows in this one.
-  if (!p.region_heights.empty())
-    for (const PlacedRow& r : s.region_rows)
-      if (r.y >= py && r.y < y) return false;
+  if (p.x != px || p.y != py || p.unbreakable || p.disambiguator != 0 || !p.region_heights.empty()) return false;
   // The row is its last, so also its last auto row.
   return py + p.rowspan == y + 1 && y < g.rows.size();
 }
