@@ -13,23 +13,9 @@
 namespace setmark::grid_test {
 namespace {
 
-struct NestedRun {
-  std::string pages;
-  std::vector<std::string> warnings;
-  std::uint64_t laid = 0;  // list layouts made in a cold compile
-};
-
-NestedRun nested_compiled(const std::string& markup, bool kept) {
-  bool before = list_keep_measured_layouts(kept);
-  NestedRun run;
-  memo_evict(0);
-  std::uint64_t start = lists_laid_out();
-  run.pages = pages_of(markup);
-  run.laid = lists_laid_out() - start;
-  memo_evict(0);
-  run.warnings = compile_markup(markup).warnings;
-  list_keep_measured_layouts(before);
-  return run;
+// List layouts made in a cold compile.
+CountedRun nested_compiled(const std::string& markup, bool kept) {
+  return compile_counting(markup, list_keep_measured_layouts, kept, lists_laid_out);
 }
 
 // Lists `depth` deep, bullets and numbers in turn, three items a level of words that wrap, the
@@ -57,12 +43,12 @@ TEST(ListNesting, ListsInMeasuredCellsAreLaidOutOncePerWidth) {
   const Case cases[] = {{6, false, 80}, {6, true, 220}};
   for (const Case& c : cases) {
     const std::string markup = nested_lists(c.depth, c.note);
-    NestedRun fresh = nested_compiled(markup, false);
-    NestedRun kept = nested_compiled(markup, true);
+    CountedRun fresh = nested_compiled(markup, false);
+    CountedRun kept = nested_compiled(markup, true);
     const std::string what = std::to_string(c.depth) + " deep" + (c.note ? ", noted" : "");
     EXPECT_EQ(kept.pages, fresh.pages) << what;
     EXPECT_EQ(kept.warnings, fresh.warnings) << what;
-    EXPECT_LE(kept.laid, c.most) << what << ": " << fresh.laid << " laid out anew";
+    EXPECT_LE(kept.counted, c.most) << what << ": " << fresh.counted << " laid out anew";
   }
 }
 
