@@ -1,6 +1,8 @@
 // Grid layout: grids, tables, bullet lists and numbered lists, all through the one grid
 // layouter. The four routines fill their slots of the engine's routines table.
 #pragma once
+#include <cstdint>
+
 #include "layout/grid/resolved_grid.hpp"
 #include "library/foundations/context.hpp"
 #include "library/layout/fragment.hpp"
@@ -22,5 +24,9 @@ Result<ResolvedGrid> list_to_grid(const Content& element, EngineContext& engine,
                                   const StyleCascade& styles);
 Result<ResolvedGrid> enum_to_grid(const Content& element, EngineContext& engine, const Locator& locator,
                                   const StyleCascade& styles);
+// Tests: whether a list laid out inside a cell measured for its columns keeps its layout
+// (gives the previous setting), and how many list layouts were made so far.
+bool list_keep_measured_layouts(bool on);
+std::uint64_t lists_laid_out();
 
 }  // namespace setmark

@@ -1,7 +1,9 @@
 // Bullet and numbered lists as grids of four columns: indent, marker, gap, body.
+#include <atomic>
 #include <limits>
 
 #include "layout/flow/flow_internal.hpp"
+#include "layout/flow/memo_call.hpp"
 #include "layout/grid/grid.hpp"
 #include "layout/grid/layouter.hpp"
 #include "library/foundations/cast.hpp"
@@ -181,14 +183,51 @@ namespace {
 
 using ListToGrid = Result<ResolvedGrid> (*)(const Content&, EngineContext&, const Locator&, const StyleCascade&);
 
-Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, EngineContext& engine,
-                                    const Locator& locator, const StyleCascade& styles, const RegionSequence& regions) {
+std::atomic<bool> g_keep_measured_lists{true};
+std::atomic<std::uint64_t> g_lists_laid{0};
+
+LayoutMemoCache<Result<LayoutFragment>>& measured_lists() {
+  static LayoutMemoCache<Result<LayoutFragment>> cache;
+  return cache;
+}
+
+Result<LayoutFragment> lay_out_list_now(ListToGrid to_grid, const Content& element, EngineContext& engine,
+                                        const Locator& locator, const StyleCascade& styles,
+                                        const RegionSequence& regions) {
+  g_lists_laid.fetch_add(1, std::memory_order_relaxed);
   auto grid = to_grid(element, engine, locator, styles);
   if (!grid) return std::unexpected(std::move(grid.error()));
   return grid_layouter_run(grid_layout_state_new(*grid, regions, styles, element.span), engine);
 }
 
+// A list laid out inside a cell measured for its columns: the measurement keeps its sizes
+// alone, so a nested list reached again at the same width through another measurement around
+// it (measured in one and laid out in the next, or the other way about) would be laid out anew
+// with all the lists inside it. Its own layout is kept; what it lays out inside is kept as a
+// measurement keeps it.
+Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, EngineContext& engine,
+                                    const Locator& locator, const StyleCascade& styles, const RegionSequence& regions) {
+  if (t_memo_results_unkept == 0 || !memo_usable(engine) || !g_keep_measured_lists.load(std::memory_order_relaxed))
+    return lay_out_list_now(to_grid, element, engine, locator, styles, regions);
+  Hasher128 h;
+  h.write_u64(0x6c697374730a0a0aULL);  // a key of its own kind
+  hash_content(element, h, true);
+  hash_style_cascade(styles, h);
+  MemoResultsKept kept;
+  return memo_call_located(measured_lists(), engine, flow::with_regions(locator_keys(h, locator), regions),
+                           [&](EngineContext& e) {
+                             MemoResultsUnkept unkept;
+                             MemoProvisional provisional;
+                             auto r = lay_out_list_now(to_grid, element, e, locator, styles, regions);
+                             provisional.settle(e.introspector && e.introspector->asked());
+                             return r;
+                           });
+}
+
 }  // namespace
+
+bool list_keep_measured_layouts(bool on) { return g_keep_measured_lists.exchange(on); }
+std::uint64_t lists_laid_out() { return g_lists_laid.load(std::memory_order_relaxed); }
 
 Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine, Locator locator,
                                    const StyleCascade& styles, const RegionSequence& regions) {

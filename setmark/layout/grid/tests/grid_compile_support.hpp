@@ -193,6 +193,27 @@ inline std::vector<std::string> with_prefix(const std::vector<std::string>& word
   return out;
 }
 
+// A cold compile with a setting of the layout on or off (`set(on)` gives the previous setting):
+// its pages, what `count()` counted over its layout, and the warnings of another.
+struct CountedRun {
+  std::string pages;
+  std::vector<std::string> warnings;
+  std::uint64_t counted = 0;
+};
+template <class Set, class Count>
+CountedRun compile_counting(const std::string& markup, Set&& set, bool on, Count&& count) {
+  bool before = set(on);
+  CountedRun run;
+  memo_evict(0);
+  std::uint64_t start = count();
+  run.pages = pages_of(markup);
+  run.counted = count() - start;
+  memo_evict(0);
+  run.warnings = compile_markup(markup).warnings;
+  set(before);
+  return run;
+}
+
 // A cold compile with resumed rests on or off: its pages, the work `count` measures over that
 // layout (it runs the layout it is handed), and the errors, warnings and words of another.
 struct ResumeRun {

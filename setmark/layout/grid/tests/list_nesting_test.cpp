@@ -1,0 +1,56 @@
+// Lists nested deep: each level's bodies are measured at one width and laid out at a narrower
+// one, so a list k levels down is reached at many widths, most of them through several paths
+// (measured in one list around it and laid out in the next, or the other way about). A list
+// laid out inside a measurement keeps its layout, and is laid out once for each width and region.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/grid/grid.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+// List layouts made in a cold compile.
+CountedRun nested_compiled(const std::string& markup, bool kept) {
+  return compile_counting(markup, list_keep_measured_layouts, kept, lists_laid_out);
+}
+
+// Lists `depth` deep, bullets and numbers in turn, three items a level of words that wrap, the
+// next level in each level's last item; `note` puts a note in every item.
+std::string nested_lists(int depth, bool note) {
+  std::string out = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+  int item = 0;
+  std::string indent;
+  for (int d = 0; d < depth; ++d, indent += "  ")
+    for (int i = 0; i < 3; ++i) {
+      std::string k = std::to_string(++item);
+      out += indent + (d % 2 ? "+ " : "- ") + "Item " + k + " of level " + std::to_string(d) +
+             " says a good deal more than fits on one line of its list" +
+             (note ? "#footnote[About " + k + ".]" : "") + "\n";
+    }
+  return out;
+}
+
+TEST(ListNesting, ListsInMeasuredCellsAreLaidOutOncePerWidth) {
+  struct Case {
+    int depth;
+    bool note;
+    std::uint64_t most;  // list layouts made at most, kept (each measured anew: 96 and 254)
+  };
+  const Case cases[] = {{6, false, 80}, {6, true, 220}};
+  for (const Case& c : cases) {
+    const std::string markup = nested_lists(c.depth, c.note);
+    CountedRun fresh = nested_compiled(markup, false);
+    CountedRun kept = nested_compiled(markup, true);
+    const std::string what = std::to_string(c.depth) + " deep" + (c.note ? ", noted" : "");
+    EXPECT_EQ(kept.pages, fresh.pages) << what;
+    EXPECT_EQ(kept.warnings, fresh.warnings) << what;
+    EXPECT_LE(kept.counted, c.most) << what << ": " << fresh.counted << " laid out anew";
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
