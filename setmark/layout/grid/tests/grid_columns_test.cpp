@@ -13,23 +13,8 @@
 namespace setmark::grid_test {
 namespace {
 
-struct ColumnsRun {
-  std::string pages;
-  std::vector<std::string> warnings;
-  std::uint64_t measured = 0;  // column measurements laid out anew in a cold compile
-};
-
-ColumnsRun columns_compiled(const std::string& markup, bool kept) {
-  bool before = grid_keep_measured_columns(kept);
-  ColumnsRun run;
-  memo_evict(0);
-  std::uint64_t start = grid_columns_measured();
-  run.pages = pages_of(markup);
-  run.measured = grid_columns_measured() - start;
-  memo_evict(0);
-  run.warnings = compile_markup(markup).warnings;
-  grid_keep_measured_columns(before);
-  return run;
+SwitchedRun columns_compiled(const std::string& markup, bool kept) {
+  return compile_switched(markup, grid_keep_measured_columns, kept, grid_columns_measured);
 }
 
 const std::string kColumnsPage = "#set page(width: 300pt, height: 260pt, margin: 25pt)\n";
@@ -91,12 +76,10 @@ const ColumnsShape kColumnsShapes[] = {
 TEST(GridColumns, KeptWidthsGiveThePagesOfWidthsMeasuredAnew) {
   for (const ColumnsShape& shape : kColumnsShapes) {
     const std::string markup = shape.markup(60);
-    ColumnsRun fresh = columns_compiled(markup, false);
-    ColumnsRun kept = columns_compiled(markup, true);
-    EXPECT_EQ(kept.pages, fresh.pages) << shape.what;
-    EXPECT_EQ(kept.warnings, fresh.warnings) << shape.what;
+    SwitchedRun fresh = columns_compiled(markup, false);
+    SwitchedRun kept = columns_compiled(markup, true);
+    expect_switched_alike(kept, fresh, shape.what);
     EXPECT_GE(compile_markup(markup).pages, 4u) << shape.what;
-    EXPECT_LE(kept.measured, fresh.measured) << shape.what;
     if (std::string(shape.what).find("too wide") != std::string::npos) EXPECT_FALSE(kept.warnings.empty());
   }
 }
@@ -107,11 +90,11 @@ TEST(GridColumns, KeptWidthsGiveThePagesOfWidthsMeasuredAnew) {
 // them); kept, once for each list and width and height.
 TEST(GridColumns, KeptMeasurementsGrowWithTheLength) {
   const ColumnsShape& shape = kColumnsShapes[3];
-  ColumnsRun small = columns_compiled(shape.markup(40), true);
-  ColumnsRun large = columns_compiled(shape.markup(80), true);
-  ColumnsRun fresh = columns_compiled(shape.markup(80), false);
-  EXPECT_LE(large.measured, small.measured * 2 + 8) << small.measured << " then " << large.measured;
-  EXPECT_LE(large.measured, fresh.measured);
+  SwitchedRun small = columns_compiled(shape.markup(40), true);
+  SwitchedRun large = columns_compiled(shape.markup(80), true);
+  SwitchedRun fresh = columns_compiled(shape.markup(80), false);
+  EXPECT_LE(large.counted, small.counted * 2 + 8) << small.counted << " then " << large.counted;
+  EXPECT_LE(large.counted, fresh.counted);
 }
 
 }  // namespace

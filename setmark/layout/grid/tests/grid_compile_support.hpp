@@ -215,6 +215,35 @@ ResumeRun compile_resuming(const std::string& markup, bool resumable, Count&& co
   return run;
 }
 
+// A cold compile's pages and a count of its work, then a cold compile's warnings, with a
+// switch of the layout set (`set` gives the previous setting, put back after).
+struct SwitchedRun {
+  std::string pages;
+  std::vector<std::string> warnings;
+  std::uint64_t counted = 0;
+};
+
+template <class Set, class Count>
+SwitchedRun compile_switched(const std::string& markup, Set set, bool on, Count count) {
+  bool before = set(on);
+  SwitchedRun run;
+  memo_evict(0);
+  std::uint64_t start = count();
+  run.pages = pages_of(markup);
+  run.counted = count() - start;
+  memo_evict(0);
+  run.warnings = compile_markup(markup).warnings;
+  set(before);
+  return run;
+}
+
+// Switched on, the pages and warnings of the layout switched off, with no more of its work.
+inline void expect_switched_alike(const SwitchedRun& on, const SwitchedRun& off, const char* what) {
+  EXPECT_EQ(on.pages, off.pages) << what;
+  EXPECT_EQ(on.warnings, off.warnings) << what;
+  EXPECT_LE(on.counted, off.counted) << what;
+}
+
 // The pages with the regions their flows composed.
 inline ResumeRun compile_resuming_regions(const std::string& markup, bool resumable) {
   return compile_resuming(markup, resumable, [](auto&& run_layout) {
