@@ -307,7 +307,7 @@ SHAPES = {
     "noted_table_in_cell": (noted_table_in_cell, [200, 400, 800]),
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
     "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
-    "header_table_in_nested_cell": (header_table_in_nested_cell, [100, 200, 400]),
+    "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
 }
 
 

@@ -55,6 +55,19 @@ const HeaderShape kHeaderShapes[] = {
        return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), row-gutter: 3pt, " +
               "table.header([One], [Two], [Three#footnote[Third.]], [Four])" + header_rows(n, 2) + ")], [Side])\n";
      }},
+    {"a header showing its page's number and a row relative to the page in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), " +
+              "table.header([Page #context counter(page).display()], [What]), " + header_rows(n, 3) .substr(2) +
+              ")], [Side#footnote[Beside.]])\n#table(columns: (1fr, auto), rows: (5%, auto), table.header([Tall], [Head]), " +
+              header_rows(n / 2, 4).substr(2) + ")\n";
+     }},
+    {"a header with a cell spanning its two rows in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), " +
+              "table.header(table.cell(rowspan: 2)[Both#footnote[Spanning.]], [One], [Two])" + header_rows(n, 3) +
+              ")], [Side])\n";
+     }},
     {"a table with a header and footer in a quote in a cell",
      [](int n) {
        return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[#table(columns: (1fr, auto), " + kHeader +
