@@ -1757,6 +1757,8 @@ Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, 
   return out;
 }
 
+void grid_drop_notes(Frame& frame) { frame_drop_elements(frame, is_footnote); }
+
 void grid_hash_track(Hasher128& h, const TrackSize& t) {
   h.write_u8(std::uint8_t(t.kind));
   h.write_f64(t.rel.rel.v.v);
@@ -1805,7 +1807,12 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
       r.frame = std::move(*f);
       r.is_last = true;
     }
-    if ((in_header && s.header_shown) || (in_footer && s.footer_shown)) frame_drop_elements(r.frame, is_footnote);
+    if ((in_header && s.header_shown) || (in_footer && s.footer_shown)) {
+      if (r.without_notes)
+        r.frame = std::move(*r.without_notes);
+      else
+        grid_drop_notes(r.frame);
+    }
     AbsLength rh = frame_height(r.frame);
     if (auto st = grid_rowspans_on_row(s, engine, r.y, rh, dy, r.is_last, frame, rows); !st) return st;
     frame_push_frame(frame, {AbsLength(0.0), dy}, std::move(r.frame));

@@ -31,6 +31,9 @@ struct PlacedRow {
   bool is_last = true;
   Fraction fr{};
   std::size_t disambiguator = 0;
+  // A kept repeated header row's frame with its footnotes left out, for a region after the
+  // first that holds it.
+  std::optional<Frame> without_notes;
 };
 
 struct RegionRowEntry {
@@ -358,6 +361,8 @@ GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine);
 // (gives the previous setting), and counts the headers whose rows were laid out anew.
 bool grid_keep_header_rows(bool on);
 std::uint64_t grid_header_layouts();
+// Leaves the footnotes of a repetition of the header or footer out of its row's frame.
+void grid_drop_notes(Frame& frame);
 // Feeds a track's sizing to a key.
 void grid_hash_track(Hasher128& h, const TrackSize& t);
 // Notes that `n` grid rows were laid out on this thread (rows kept from an earlier layout).

@@ -23,10 +23,10 @@ std::atomic<bool> g_keep_header_rows{true};
 std::atomic<std::uint64_t> g_header_layouts{0};
 
 // The header's rows as laid out with one disambiguator: a frame and height by row (none for an
-// auto row that nothing gives a height), their measured sum, and how far the measurement read
-// the regions, from the region it began in.
+// auto row that nothing gives a height), the frame without its footnotes, their measured sum,
+// and how far the measurement read the regions, from the region it began in.
 struct HeaderRows {
-  std::vector<std::optional<Frame>> frames;
+  std::vector<std::optional<Frame>> frames, without_notes;
   std::vector<AbsLength> heights;
   AbsLength total;
   GridRegionReads reads;
@@ -109,6 +109,7 @@ Result<HeaderRows> lay_out_header_rows(GridLayoutState& s, std::size_t end, Engi
     out.heights.push_back(h);
     if (!placed) {
       out.frames.emplace_back();
+      out.without_notes.emplace_back();
       continue;
     }
     auto frame = grid_layout_single_row(s, engine, disambiguator, h, y);
@@ -116,6 +117,8 @@ Result<HeaderRows> lay_out_header_rows(GridLayoutState& s, std::size_t end, Engi
       restore();
       return std::unexpected(std::move(frame.error()));
     }
+    out.without_notes.emplace_back(*frame);
+    grid_drop_notes(*out.without_notes.back());
     out.frames.emplace_back(std::move(*frame));
   }
   restore();
@@ -218,6 +221,7 @@ GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& 
       if (!kept->frames[y] || (resolved_grid_is_gutter(g, y) && s.region_rows.empty())) continue;
       scalar_add_assign(s.header_height, kept->heights[y]);
       grid_push_frame_row(s, std::move(*kept->frames[y]), y, true);
+      s.region_rows.back().without_notes = std::move(kept->without_notes[y]);
     }
     if (measured) s.measured_row = std::numeric_limits<std::size_t>::max();
     return {};
