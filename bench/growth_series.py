@@ -261,6 +261,16 @@ def noted_table_in_rowspan_cell(n):
             + "table.cell(rowspan: 2)[" + noted_two_column_table(n) + "], [a], [b])\n")
 
 
+def header_table_in_nested_cell(n):
+    # A table of n rows, a note in every third, under a repeated header with a note, in a cell of
+    # a table in a cell: the inner table is laid out again over more pages at each layout of the
+    # rows around it, and its header at every page it reaches.
+    inner = ("#table(columns: (1fr, auto), table.header([Name#footnote[Of the header.]], [What]), "
+             + ", ".join(f"[r{i:06d} {words(i * 3, 3)}], [s{i:06d}" + (f"#footnote[Note {i:06d}.]" if i % 3 == 0 else "")
+                         + "]" for i in range(n)) + ")")
+    return PAGE + "#table(columns: (1fr, 40pt), [#table(columns: (1fr, 40pt), [" + inner + "], [In])], [Out])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -297,6 +307,7 @@ SHAPES = {
     "noted_table_in_cell": (noted_table_in_cell, [200, 400, 800]),
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
     "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
+    "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
 }
 
 

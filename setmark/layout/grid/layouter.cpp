@@ -630,14 +630,6 @@ struct MeasuredColumns {
   bool wider_than_region = false;
 };
 
-void feed_track(Hasher128& h, const TrackSize& t) {
-  h.write_u8(std::uint8_t(t.kind));
-  h.write_f64(t.rel.rel.v.v);
-  h.write_f64(t.rel.abs.abs.v);
-  h.write_f64(t.rel.abs.em.v);
-  h.write_f64(t.fr);
-}
-
 // What the measurement of the columns reads: the tracks, the cells and their spans, the
 // styles, the width and full height of the regions, and whether it may warn. The regions
 // after the first are never read: every cell is measured in one region of its own.
@@ -652,9 +644,9 @@ u128 measured_columns_key(const GridLayoutState& s) {
   h.write_bool(t_measuring_columns == 0);
   h.write_bool(g.has_gutter);
   h.write_length_prefix(g.cols.size());
-  for (const TrackSize& t : g.cols) feed_track(h, t);
+  for (const TrackSize& t : g.cols) grid_hash_track(h, t);
   h.write_length_prefix(g.rows.size());
-  for (const TrackSize& t : g.rows) feed_track(h, t);
+  for (const TrackSize& t : g.rows) grid_hash_track(h, t);
   h.write_length_prefix(g.entries.size());
   for (const GridEntry& e : g.entries) {
     if (const GridMerged* m = std::get_if<GridMerged>(&e)) {
@@ -1765,6 +1757,19 @@ Result<Frame> grid_layout_single_row(GridLayoutState& s, EngineContext& engine, 
   return out;
 }
 
+void grid_drop_notes(Frame& frame) { frame_drop_elements(frame, is_footnote); }
+
+void grid_hash_track(Hasher128& h, const TrackSize& t) {
+  h.write_u8(std::uint8_t(t.kind));
+  h.write_f64(t.rel.rel.v.v);
+  h.write_f64(t.rel.abs.abs.v);
+  h.write_f64(t.rel.abs.em.v);
+  h.write_f64(t.fr);
+}
+
+void grid_note_rows_laid(std::size_t n) { t_grid_rows_laid += n; }
+bool grid_measuring_columns() { return t_measuring_columns != 0; }
+
 GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last) {
   const ResolvedGrid& g = *s.grid;
   if (g.has_gutter && !s.region_rows.empty() && is_gutter_row(s, s.region_rows.back().y)) {
@@ -1802,7 +1807,12 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
       r.frame = std::move(*f);
       r.is_last = true;
     }
-    if ((in_header && s.header_shown) || (in_footer && s.footer_shown)) frame_drop_elements(r.frame, is_footnote);
+    if ((in_header && s.header_shown) || (in_footer && s.footer_shown)) {
+      if (r.without_notes)
+        r.frame = std::move(*r.without_notes);
+      else
+        grid_drop_notes(r.frame);
+    }
     AbsLength rh = frame_height(r.frame);
     if (auto st = grid_rowspans_on_row(s, engine, r.y, rh, dy, r.is_last, frame, rows); !st) return st;
     frame_push_frame(frame, {AbsLength(0.0), dy}, std::move(r.frame));

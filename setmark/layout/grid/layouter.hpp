@@ -31,6 +31,9 @@ struct PlacedRow {
   bool is_last = true;
   Fraction fr{};
   std::size_t disambiguator = 0;
+  // A kept repeated header row's frame with its footnotes left out, for a region after the
+  // first that holds it.
+  std::optional<Frame> without_notes;
 };
 
 struct RegionRowEntry {
@@ -200,6 +203,9 @@ struct GridLayoutState {
   std::shared_ptr<GridCellSessions> cell_sessions;
   // The row being laid out a region at a time.
   std::optional<GridRowPieces> row_pieces;
+  // What the repeated header's layouts in every region share: the key of its cells, tracks and
+  // styles and their locators' resolution, once found.
+  std::optional<std::pair<u128, u128>> header_keys;
 };
 // A state resumed over regions whose backlog from its current region on is the one it holds:
 // the row it is laying out takes them for its own later regions.
@@ -351,6 +357,18 @@ GridStep grid_prepare_footer(GridLayoutState& s, std::size_t start, EngineContex
                              std::size_t disambiguator);
 // The orphan check and footer placement before a region is finished.
 GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine);
+// Tests: turns the keeping of a repeated header's rows as laid out for a region on or off
+// (gives the previous setting), and counts the headers whose rows were laid out anew.
+bool grid_keep_header_rows(bool on);
+std::uint64_t grid_header_layouts();
+// Leaves the footnotes of a repetition of the header or footer out of its row's frame.
+void grid_drop_notes(Frame& frame);
+// Feeds a track's sizing to a key.
+void grid_hash_track(Hasher128& h, const TrackSize& t);
+// Notes that `n` grid rows were laid out on this thread (rows kept from an earlier layout).
+void grid_note_rows_laid(std::size_t n);
+// Whether columns are being measured on this thread (warnings are left to the layout).
+bool grid_measuring_columns();
 
 // Lines and fills of a finished region, put in front of its items.
 void grid_region_decorate(const GridLayoutState& s, Frame& frame, const std::vector<RegionRowEntry>& rows,

@@ -13,7 +13,6 @@
 namespace setmark::grid_test {
 namespace {
 
-// Column measurements laid out anew in a cold compile.
 CountedRun columns_compiled(const std::string& markup, bool kept) {
   return compile_counting(markup, grid_keep_measured_columns, kept, grid_columns_measured);
 }
@@ -79,10 +78,8 @@ TEST(GridColumns, KeptWidthsGiveThePagesOfWidthsMeasuredAnew) {
     const std::string markup = shape.markup(60);
     CountedRun fresh = columns_compiled(markup, false);
     CountedRun kept = columns_compiled(markup, true);
-    EXPECT_EQ(kept.pages, fresh.pages) << shape.what;
-    EXPECT_EQ(kept.warnings, fresh.warnings) << shape.what;
+    expect_counted_alike(kept, fresh, shape.what);
     EXPECT_GE(compile_markup(markup).pages, 4u) << shape.what;
-    EXPECT_LE(kept.counted, fresh.counted) << shape.what;
     if (std::string(shape.what).find("too wide") != std::string::npos) EXPECT_FALSE(kept.warnings.empty());
   }
 }

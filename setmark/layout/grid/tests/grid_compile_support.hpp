@@ -236,6 +236,13 @@ ResumeRun compile_resuming(const std::string& markup, bool resumable, Count&& co
   return run;
 }
 
+// Switched on, the pages and warnings of the layout switched off, with no more of its work.
+inline void expect_counted_alike(const CountedRun& on, const CountedRun& off, const char* what) {
+  EXPECT_EQ(on.pages, off.pages) << what;
+  EXPECT_EQ(on.warnings, off.warnings) << what;
+  EXPECT_LE(on.counted, off.counted) << what;
+}
+
 // The pages with the regions their flows composed.
 inline ResumeRun compile_resuming_regions(const std::string& markup, bool resumable) {
   return compile_resuming(markup, resumable, [](auto&& run_layout) {

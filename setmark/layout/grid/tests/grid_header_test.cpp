@@ -1,0 +1,101 @@
+// A table whose repeated header is laid out at every page it reaches, laid out again over
+// other pages (in a cell of a row that breaks across them, whose notes change its room): the
+// header's rows are laid out once for each page and kept, with the pages and warnings of rows
+// laid out anew at each layout.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/grid/layouter.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+CountedRun header_compiled(const std::string& markup, bool kept) {
+  return compile_counting(markup, grid_keep_header_rows, kept, grid_header_layouts);
+}
+
+const std::string kHeaderPage = "#set page(width: 260pt, height: 200pt, margin: 20pt)\n";
+
+std::string header_rows(int n, int noted_every) {
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    std::string k = std::to_string(i);
+    out += ", [Row " + k + " of the inner table], [says a little" +
+           (i % noted_every == 0 ? "#footnote[About row " + k + ".]" : "") + "]";
+  }
+  return out;
+}
+
+std::string inner_table(int n, const std::string& header) {
+  return "#table(columns: (1fr, auto), " + header + header_rows(n, 3) + ")";
+}
+
+const std::string kHeader = "table.header([Name#footnote[Of the header.]], [What])";
+
+struct HeaderShape {
+  const char* what;
+  std::string (*markup)(int);
+};
+
+const HeaderShape kHeaderShapes[] = {
+    {"a table in a cell of a table",
+     [](int n) { return kHeaderPage + "#table(columns: (1fr, 50pt), [" + inner_table(n, kHeader) + "], [Side#footnote[Beside.]])\n"; }},
+    {"a table in a cell of a table in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 30pt), [#table(columns: (1fr, 30pt), [" + inner_table(n, kHeader) +
+              "], [In])], [Out])\n";
+     }},
+    {"a table in a list item",
+     [](int n) { return kHeaderPage + "- First\n- " + inner_table(n, kHeader) + "\n- Last\n"; }},
+    {"a table with a gutter and two header rows in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), row-gutter: 3pt, " +
+              "table.header([One], [Two], [Three#footnote[Third.]], [Four])" + header_rows(n, 2) + ")], [Side])\n";
+     }},
+    {"a header showing its page's number and a row relative to the page in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), " +
+              "table.header([Page #context counter(page).display()], [What]), " + header_rows(n, 3) .substr(2) +
+              ")], [Side#footnote[Beside.]])\n#table(columns: (1fr, auto), rows: (5%, auto), table.header([Tall], [Head]), " +
+              header_rows(n / 2, 4).substr(2) + ")\n";
+     }},
+    {"a header with a cell spanning its two rows in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), " +
+              "table.header(table.cell(rowspan: 2)[Both#footnote[Spanning.]], [One], [Two])" + header_rows(n, 3) +
+              ")], [Side])\n";
+     }},
+    {"a table with a header and footer in a quote in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[#table(columns: (1fr, auto), " + kHeader +
+              header_rows(n, 3) + ", table.footer([Sum], [All]))]], [Side])\n";
+     }},
+};
+
+TEST(GridHeader, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
+  for (const HeaderShape& shape : kHeaderShapes) {
+    const std::string markup = shape.markup(24);
+    CountedRun fresh = header_compiled(markup, false);
+    CountedRun kept = header_compiled(markup, true);
+    expect_counted_alike(kept, fresh, shape.what);
+    EXPECT_GE(compile_markup(markup).pages, 4u) << shape.what;
+  }
+}
+
+// The inner table's layouts, each over the pages the rows around it offer, reach a page more
+// at each: laid out anew, its header was laid out more often than its rows' count doubles (224
+// and 834 times for 20 and 40 rows in a cell of a table, 142 and 428 in a list item); kept,
+// once for each page it reaches.
+TEST(GridHeader, KeptRowsGrowWithThePages) {
+  for (const HeaderShape& shape : {kHeaderShapes[0], kHeaderShapes[2]}) {
+    CountedRun small = header_compiled(shape.markup(20), true);
+    CountedRun large = header_compiled(shape.markup(40), true);
+    EXPECT_LE(large.counted, small.counted * 2 + 8) << shape.what << ": " << small.counted << " then " << large.counted;
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
