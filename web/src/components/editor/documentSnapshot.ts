@@ -37,9 +37,10 @@ function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
 // The last document read, with its blocks' HTML in order, its HTML and its words: the next read
 // of a document an edit made from it reads only the blocks between the two documents' unchanged
 // first and last blocks. Its HTML is cut from `base`, a text joined whole at some earlier read:
-// the blocks before `head` and the last `tail` blocks are as they were in it, and only those
-// between are joined anew (both ends may cover every block when nothing differs), so that a long text is neither joined again from all its blocks nor
-// copied whole (a cut of a text itself made of cuts copies it) at each write.
+// the blocks before `head` and the last `tail` blocks are as they were in it (both cover every
+// block when nothing differs), and only those between are joined anew, so that a long text is
+// neither joined again from all its blocks nor copied whole (a cut of a text itself made of cuts
+// copies it) at each write.
 interface LastRead {
   doc: PMNode;
   schema: Schema;
