@@ -7,6 +7,7 @@
 // A guide to what grows with the scene: jsdom is not WebKit, whose own figures `window/large_scene.mjs`
 // gives with BENCH_PROFILE=1 BENCH_GC=1.
 import { act, render } from "@testing-library/react";
+import { writeFileSync } from "node:fs";
 import { Session } from "node:inspector/promises";
 import { expect, it } from "vitest";
 import { WrappedApp } from "../../web/src/App";
@@ -67,6 +68,8 @@ it("allocation while typing in a long scene", async () => {
   await turn(1500);
   const { profile } = (await session.post("HeapProfiler.stopSampling")) as unknown as { profile: { head: ProfileNode } };
   session.disconnect();
+  // BENCH_PROFILE_OUT=file: the sampled profile written out as a .heapprofile (DevTools reads it).
+  if (process.env.BENCH_PROFILE_OUT) writeFileSync(process.env.BENCH_PROFILE_OUT, JSON.stringify(profile));
 
   const name = (n: ProfileNode) => `${n.callFrame.functionName || "(anonymous)"} ${n.callFrame.url.replace(/.*\/(web\/src|node_modules)\//, "")}:${n.callFrame.lineNumber + 1}`;
   const own = new Map<string, number>();

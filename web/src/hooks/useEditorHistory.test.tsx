@@ -8,6 +8,7 @@ import { useEditorStore } from "../stores/editorStore";
 import { createChapterRecord } from "../services/project/manuscript";
 import { useEditorHistory } from "./useEditorHistory";
 import { useEffect } from "react";
+import { bytesAllocated } from "../test/heapSampling";
 
 afterEach(cleanup);
 const editors: Editor[] = [];
@@ -30,6 +31,16 @@ describe("the editor's history outside the editor", () => {
     expect([result.current.canUndo, result.current.canRedo]).toEqual([false, true]);
     act(() => result.current.redo());
     expect(editor.getText()).toBe("Snow fell");
+  });
+
+  it("follows a transaction without making the editor's chain of commands", async () => {
+    const editor = makeEditor();
+    const { result } = renderHook(() => useEditorHistory(editor));
+    act(() => void editor.commands.insertContentAt(5, " fell"));
+    const bytes = await bytesAllocated(() => void editor.emit("transaction", { editor, transaction: editor.state.tr, appendedTransactions: [] }));
+    expect(result.current.canUndo).toBe(true);
+    // Asking `can()` built every command anew at each transaction, some 100 KB.
+    expect(bytes).toBeLessThan(8_000);
   });
 
   it("without an editor there is nothing to do", () => {

@@ -1,6 +1,7 @@
 // The mounted editor's undo history for buttons outside it: whether there is anything to undo or
 // redo, kept current on every transaction, and the two steps themselves.
 import type { Editor } from "@tiptap/core";
+import { redoDepth, undoDepth } from "@tiptap/pm/history";
 import { useEffect, useState } from "react";
 import { canUndoSceneBreak, undoSceneBreak } from "../components/contextMenu/contextMenuModel";
 import { useEditorStore } from "../stores/editorStore";
@@ -15,10 +16,13 @@ export interface EditorHistory {
 
 const NOTHING = { canUndo: false, canRedo: false };
 
+/**
+ * Read from the history's own depths, as its undo and redo commands decide: asking the editor's
+ * `can()` builds a chain of every command at each transaction.
+ */
 function historyOf(editor: Editor | null): typeof NOTHING {
   if (!editor || editor.isDestroyed) return NOTHING;
-  const can = editor.can();
-  return { canUndo: can.undo() || canUndoSceneBreak(editor), canRedo: can.redo() };
+  return { canUndo: undoDepth(editor.state) > 0 || canUndoSceneBreak(editor), canRedo: redoDepth(editor.state) > 0 };
 }
 
 export function useEditorHistory(editor: Editor | null): EditorHistory {

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { TYPING_IDLE_MS, noteTypedKey, typingGap } from "./typingGap";
+import { TYPING_IDLE_MS, noteTypedKey, typingGap, typingPaused } from "./typingGap";
 
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
@@ -24,5 +24,24 @@ describe("a gap in the typing", () => {
     // No key for a while: the rest run.
     await vi.advanceTimersByTimeAsync(TYPING_IDLE_MS);
     expect(done).toEqual(["idle", "first", "second"]);
+  });
+
+  it("a pause of the typing comes only once no key came for that long", async () => {
+    const done: number[] = [];
+    noteTypedKey();
+    void typingPaused(2_000).then(() => done.push(performance.now()));
+    const start = performance.now();
+    for (let k = 0; k < 20; k++) {
+      await vi.advanceTimersByTimeAsync(200);
+      noteTypedKey();
+    }
+    expect(done).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1_999);
+    expect(done).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(done).toEqual([start + 6_000]);
+    // Nobody typing: at once.
+    await typingPaused(2_000).then(() => done.push(0));
+    expect(done).toHaveLength(2);
   });
 });

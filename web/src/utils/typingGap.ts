@@ -46,3 +46,15 @@ export function typingGap(): Promise<void> {
     armIdle();
   });
 }
+
+/** Resolves once no key has come for `ms`: for background work that is not needed while the author types. */
+export function typingPaused(ms: number): Promise<void> {
+  return new Promise((resolve) => {
+    const check = () => {
+      const wait = lastKeyAt + ms - performance.now();
+      if (wait <= 0) resolve();
+      else setTimeout(check, wait);
+    };
+    check();
+  });
+}

@@ -5,6 +5,8 @@ import { createEditorExtensions } from "./editorExtensions";
 import * as snapshot from "./documentSnapshot";
 import * as markdownModule from "../../services/project/markdown";
 import * as pictures from "../../services/project/pictureAddresses";
+import { applySplice } from "../../utils/textSplice";
+import { bytesAllocated } from "../../test/heapSampling";
 
 const { htmlToMarkdownByGroups, htmlToMarkdownAfresh } = markdownModule;
 const groupsConverted = () => markdownModule.groupsConverted;
@@ -90,6 +92,45 @@ describe("reading a document an edit made from the last one read", () => {
       expect(read(other)).toEqual(whole(other));
     }
     other.destroy();
+  });
+
+  it("after a run of edits near and far, each read is the editor's HTML and its splice makes it from the last", () => {
+    const ed = make(paragraphs(400));
+    const steps: ((ed: Editor) => void)[] = [
+      (e) => e.commands.insertContentAt(within(e, 200), "a"),
+      (e) => e.commands.insertContentAt(within(e, 200), "b"),
+      (e) => e.commands.insertContentAt(within(e, 201), "c"),
+      (e) => e.commands.setTextSelection(within(e, 199)) && e.commands.splitBlock(),
+      (e) => e.commands.insertContentAt(within(e, 3), "early "),
+      (e) => e.commands.insertContentAt(within(e, 390), "late "),
+      (e) => e.commands.deleteRange({ from: within(e, 100), to: within(e, 300) }),
+      (e) => e.commands.insertContentAt(within(e, 150), "again"),
+      (e) => e.commands.insertContentAt(0, paragraphs(300, "Pasted")),
+      (e) => e.commands.undo(),
+    ];
+    let last = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    for (const step of steps) {
+      step(ed);
+      const now = snapshot.readContentEdit(ed.state.doc, ed.schema);
+      expect({ html: now.html, wordCount: now.wordCount }).toEqual(whole(ed));
+      expect(now.edit?.from).toBe(last.edit?.read);
+      expect(applySplice(last.html, now.edit!.splice!)).toBe(now.html);
+      last = now;
+    }
+  });
+
+  it("a letter's write in a long scene copies neither the text nor its list of blocks but once", async () => {
+    const ed = make(paragraphs(15_000));
+    read(ed);
+    for (let k = 0; k < 3; k++) {
+      ed.commands.insertContentAt(within(ed, 7_000), "x");
+      read(ed);
+    }
+    ed.commands.insertContentAt(within(ed, 7_000), "y");
+    // The text is over 600 KB and its list of blocks 120 KB; the write joined the whole text again before.
+    const bytes = await bytesAllocated(() => void read(ed));
+    expect(read(ed)).toEqual(whole(ed));
+    expect(bytes).toBeLessThan(250_000);
   });
 
   it("reads only the blocks an edit changed, and joins nothing for an unchanged document", () => {

@@ -36,9 +36,23 @@ function readBlock(block: PMNode, serializer: DOMSerializer): BlockReading {
 
 // The last document read, with its blocks' HTML in order, its HTML and its words: the next read
 // of a document an edit made from it reads only the blocks between the two documents' unchanged
-// first and last blocks, and puts their HTML between the old text's two ends, so that a long
-// text is not joined again from all its blocks at each write.
-let lastRead: { doc: PMNode; schema: Schema; blocks: readonly string[]; html: string; wordCount: number; read: number } | null = null;
+// first and last blocks. Its HTML is cut from `base`, a text joined whole at some earlier read:
+// the blocks before `head` and the last `tail` blocks are as they were in it (both cover every
+// block when nothing differs), and only those between are joined anew, so that a long text is
+// neither joined again from all its blocks nor copied whole (a cut of a text itself made of cuts
+// copies it) at each write.
+interface LastRead {
+  doc: PMNode;
+  schema: Schema;
+  blocks: readonly string[];
+  html: string;
+  wordCount: number;
+  read: number;
+  base: string;
+  head: number;
+  tail: number;
+}
+let lastRead: LastRead | null = null;
 let reads = 0;
 
 /**
@@ -54,7 +68,7 @@ export function readDocument(doc: PMNode, schema: Schema): { html: string; wordC
 function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: number; edit: TextEdit } {
   const serializer = DOMSerializer.fromSchema(schema);
   const prev = lastRead?.schema === schema ? lastRead : null;
-  let result: { html: string; blocks: readonly string[]; wordCount: number; splice?: Splice };
+  let result: Omit<LastRead, "doc" | "schema" | "read"> & { splice?: Splice };
   let edit: TextEdit;
   if (prev?.doc === doc) {
     result = prev;
@@ -70,16 +84,23 @@ function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: n
       blocks.push(reading.html);
       wordCount += reading.words;
     });
-    result = { html: blocks.join(""), blocks, wordCount };
+    const html = blocks.join("");
+    result = { html, blocks, wordCount, base: html, head: blocks.length, tail: blocks.length };
     edit = { read: ++reads };
   }
-  lastRead = { doc, schema, html: result.html, blocks: result.blocks, wordCount: result.wordCount, read: edit.read };
+  lastRead = { ...result, doc, schema, read: edit.read };
   noteTopLevelBlocks(result.html, result.blocks);
   return { html: result.html, wordCount: result.wordCount, edit };
 }
 
+const lengthOf = (blocks: readonly string[], from: number, to: number) => {
+  let n = 0;
+  for (let i = from; i < to; i++) n += blocks[i]!.length;
+  return n;
+};
+
 /** `doc` read against the last document read: its blocks before and after the changed ones are the same nodes. */
-function readChanged(doc: PMNode, prev: NonNullable<typeof lastRead>, serializer: DOMSerializer) {
+function readChanged(doc: PMNode, prev: LastRead, serializer: DOMSerializer) {
   const was = prev.doc;
   const n = doc.childCount;
   const m = was.childCount;
@@ -95,14 +116,30 @@ function readChanged(doc: PMNode, prev: NonNullable<typeof lastRead>, serializer
     middle.push(reading.html);
     wordCount += reading.words;
   }
-  let before = 0;
-  for (let i = 0; i < head; i++) before += prev.blocks[i]!.length;
-  let after = 0;
-  for (let i = m - tail; i < m; i++) after += prev.blocks[i]!.length;
+  // A letter typed keeps the blocks' count: one copy of the list, the changed entries put in place.
+  let blocks: string[];
+  if (middle.length === m - tail - head) {
+    blocks = prev.blocks.slice();
+    for (let i = 0; i < middle.length; i++) blocks[head + i] = middle[i]!;
+  } else blocks = prev.blocks.slice(0, head).concat(middle, prev.blocks.slice(m - tail));
+  const before = lengthOf(prev.blocks, 0, head);
+  const after = lengthOf(prev.blocks, m - tail, m);
   const text = middle.join("");
-  const html = prev.html.slice(0, before) + text + prev.html.slice(prev.html.length - after);
-  const blocks = [...prev.blocks.slice(0, head), ...middle, ...prev.blocks.slice(m - tail)];
-  return { html, blocks, wordCount, splice: { at: before, removed: prev.html.length - before - after, text } };
+  const splice = { at: before, removed: prev.html.length - before - after, text };
+  // The blocks that differ from the base's, and what the base keeps on either side of them.
+  const baseHead = Math.min(prev.head, head);
+  const baseTail = Math.min(prev.tail, tail);
+  const kept = lengthOf(blocks, 0, baseHead);
+  const keptEnd = lengthOf(blocks, n - baseTail, n);
+  const length = prev.html.length - splice.removed + text.length;
+  // Joined whole again once what differs from the base is over a quarter of the text.
+  if ((length - kept - keptEnd) * 4 > length) {
+    const whole = blocks.join("");
+    return { html: whole, blocks, wordCount, splice, base: whole, head: n, tail: n };
+  }
+  const changed = blocks.slice(baseHead, n - baseTail).join("");
+  const joined = prev.base.slice(0, kept) + changed + prev.base.slice(prev.base.length - keptEnd);
+  return { html: joined, blocks, wordCount, splice, base: prev.base, head: baseHead, tail: baseTail };
 }
 
 /**

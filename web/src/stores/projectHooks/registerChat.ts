@@ -7,6 +7,13 @@ import { useChatStore } from "../chatStore";
 import { registerProjectHooks } from "../persistenceStore";
 import { ragService } from "../ragIndex";
 import { pageSettled } from "../../utils/nextTask";
+import { typingPaused } from "../../utils/typingGap";
+
+/**
+ * A build after a save waits until the author has not typed for this long: each build reads the
+ * whole manuscript, and the next save's build would replace it anyway.
+ */
+export const INDEX_TYPING_PAUSE_MS = 2_000;
 
 /** Every ".json" file of the chat folder as a conversation; a failure gives none and touches no file. */
 export async function loadChatConversations(files: ProjectFileReader): Promise<void> {
@@ -52,7 +59,7 @@ export function chatProjectHooks(): ProjectHooks {
     pendingProjectFiles: pendingChatFiles,
     clearProjectStores: () => useChatStore.getState().clearConversations(),
     // Background work: it starts once the opened project is on screen and the page at rest.
-    indexManuscript: () => ragService.indexManuscript({ after: pageSettled }),
+    indexManuscript: () => ragService.indexManuscript({ after: () => typingPaused(INDEX_TYPING_PAUSE_MS).then(() => pageSettled()) }),
     cancelIndexing: () => ragService.cancelInFlight(),
     resetIndex() {
       // Also on a switch between books, where no close cancelled the build first.
