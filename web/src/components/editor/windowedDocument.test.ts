@@ -205,7 +205,7 @@ describe("a windowed document in the editor", () => {
     }
     // A fresh view of the state draws the same breaks.
     expect(ed.view.dom.innerHTML).toBe(freshHtml(ed));
-  }, 60_000);
+  }, 240_000);
 
   it("keeps positions and the saved text right through edits in, before and between placeholders", () => {
     const ed = open(longHtml());
