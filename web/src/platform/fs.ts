@@ -1,6 +1,6 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { timeSlicer } from "../utils/nextTask";
-import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokePlugin } from "./bridge";
+import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokeKeepingAnswer, invokePlugin, pluginCommand } from "./bridge";
 
 export interface DirEntry {
   name: string;
@@ -30,7 +30,8 @@ export const readFile = async (path: string): Promise<Uint8Array> =>
   base64ToBytes(await fs<string>("read_file", { path }));
 
 export async function readTextFile(path: string): Promise<string> {
-  const text = await fs<string>("read_text_file", { path });
+  // The program keeps a long file's text: the first write of the file sends only what changed.
+  const text = await invokeKeepingAnswer<string>(pluginCommand("fs", "read_text_file"), { path }, pluginCommand("fs", "write_text_file_atomic"), path);
   if (typeof text === "string" && text.length > PIECE_CHARS) await contentFingerprintInTurns(text);
   return text;
 }
