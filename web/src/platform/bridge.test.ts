@@ -199,8 +199,8 @@ describe("a long text the program keeps", () => {
     const file = `---\nid: s1\nmodified: 2026-01-01\n---\n${scene}`;
     program.files.set("/p/long.md", file);
     program.files.set("/p/short.md", "a scene");
-    expect(await readTextFile("/p/long.md")).toBe(file);
-    expect(await readTextFile("/p/short.md")).toBe("a scene");
+    expect(await readTextFile("/p/long.md", true)).toBe(file);
+    expect(await readTextFile("/p/short.md", true)).toBe("a scene");
     // The first save: a header field and a letter typed far in.
     const saved = "---\nid: s1\nmodified: 2027-01-01\n---\n" + typed(scene.length / 2, "q");
     program.posted.length = 0;
@@ -209,12 +209,18 @@ describe("a long text the program keeps", () => {
     expect(program.written.at(-1)).toBe(saved);
     // A program that no longer keeps the text it read refuses, and the write goes whole.
     program.files.set("/p/other.md", file);
-    await readTextFile("/p/other.md");
+    await readTextFile("/p/other.md", true);
     program.kept.delete("plugin:fs|write_text_file_atomic /p/other.md");
     program.posted.length = 0;
     await writeTextFileAtomic("/p/other.md", saved);
     expect(chars(program.posted)).toBeGreaterThan(scene.length);
     expect(program.written.at(-1)).toBe(saved);
+    // A file read without asking to keep it: its first write goes whole.
+    program.files.set("/p/import.md", file);
+    await readTextFile("/p/import.md");
+    program.posted.length = 0;
+    await writeTextFileAtomic("/p/import.md", saved);
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
     // A short file is not kept: its write sends the text.
     program.posted.length = 0;
     await writeTextFileAtomic("/p/short.md", "a scene, longer");

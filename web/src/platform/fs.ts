@@ -29,9 +29,11 @@ export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
 export const readFile = async (path: string): Promise<Uint8Array> =>
   base64ToBytes(await fs<string>("read_file", { path }));
 
-export async function readTextFile(path: string): Promise<string> {
-  // The program keeps a long file's text: the first write of the file sends only what changed.
-  const text = await invokeKeepingAnswer<string>(pluginCommand("fs", "read_text_file"), { path }, pluginCommand("fs", "write_text_file_atomic"), path);
+/** `keep`: the program keeps a long file's text, so that the file's first write sends only what changed. */
+export async function readTextFile(path: string, keep = false): Promise<string> {
+  const text = keep
+    ? await invokeKeepingAnswer<string>(pluginCommand("fs", "read_text_file"), { path }, pluginCommand("fs", "write_text_file_atomic"), path)
+    : await fs<string>("read_text_file", { path });
   if (typeof text === "string" && text.length > PIECE_CHARS) await contentFingerprintInTurns(text);
   return text;
 }
