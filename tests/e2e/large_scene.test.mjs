@@ -65,21 +65,26 @@ test('a 5 MB scene opens, and the words typed into it with real keys are saved t
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isOpeningProject && !p.loadingChapters`, 60_000);
   assert.deepEqual(await app.client.executeScript('return window.__proselane.persistence.getState().loadWarnings', []), []);
 
-  // The messages the page sends the program, counted (the journal's and the save's go as pieces of long calls).
-  await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h);
-    window.__pieces = 0; h.postMessage = (m) => { if (m.startsWith('piece ')) window.__pieces++; return post(m); };`, []);
+  // The characters of the scene file's writes the page sends from here on (a long call's pieces counted to it).
+  await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h), calls = new Map();
+    window.__posted = 0; h.postMessage = (m) => {
+      const call = m.startsWith('piece ') ? /^piece \\{"call":(\\d+)/.exec(m)?.[1] : undefined;
+      let cmd = /"cmd":"([^"]*)"/.exec(m.slice(0, 400))?.[1] ?? '';
+      if (call !== undefined) { if (cmd) calls.set(call, cmd); else cmd = calls.get(call) ?? ''; }
+      if (cmd === 'plugin:fs|write_text_file_atomic') window.__posted += m.length;
+      return post(m); };`, []);
   const typed = ' The harbour lights came on, one by one.';
   await caretAtEnd(app);
   typeKeys(app, typed);
   await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
   await saveFromMenu(app);
-  const pieces = await app.client.executeScript('return window.__pieces', []);
+  const posted = await app.client.executeScript('return window.__posted', []);
 
   const [, header, savedBody] = /^---\n([\s\S]*?)\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
   assert.match(header, /^id: s1\ntitle: Novel\n/);
   assert.ok(savedBody === `${body}${typed}\n`, 'the saved scene is the whole text with the typed words at its end');
-  // At least the scene file's message went in pieces of 256 K characters.
-  assert.ok(pieces >= Math.floor(body.length / (256 * 1024)), `the long messages went as ${pieces} pieces`);
+  // The first save after the open sent the file's changes from the text the program read, not the scene.
+  assert.ok(posted < body.length / 20, `the page sent ${posted} characters for a scene of ${body.length}`);
 });
 
 // The paragraph of the editor's document that holds `text`, with its index, and whether the page draws it.

@@ -305,8 +305,20 @@ std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, s
 
 std::optional<std::string> KeptTexts::resolve(Json& args) {
   if (auto failed = put(args, "", 0)) return failed;
-  // Over the bound: the texts used longest ago go.
   std::lock_guard lock(mutex_);
+  bound();
+  return std::nullopt;
+}
+
+void KeptTexts::keep(const std::string& slot, long long id, const std::string& text, std::size_t over) {
+  const std::size_t units = utf16_units(text);
+  if (units <= over) return;
+  std::lock_guard lock(mutex_);
+  slots_[slot] = Kept{id, text, units, ++uses_};
+  bound();
+}
+
+void KeptTexts::bound() {
   std::size_t total = 0;
   for (const auto& [slot, kept] : slots_) total += kept.text.size();
   while (total > kKeptTextBytes && slots_.size() > 1) {
@@ -316,8 +328,43 @@ std::optional<std::string> KeptTexts::resolve(Json& args) {
     total -= oldest->second.text.size();
     slots_.erase(oldest);
   }
-  return std::nullopt;
 }
+
+namespace {
+// A reply that keeps a text answer for the calls that build on it, then answers as `inner`.
+class KeepingReply : public Reply {
+ public:
+  KeepingReply(ReplyPtr inner, std::weak_ptr<KeptTexts> kept, std::string slot, long long id, std::size_t over)
+      : inner_(std::move(inner)), kept_(std::move(kept)), slot_(std::move(slot)), id_(id), over_(over) {}
+  void resolve(Json value) override {
+    if (value.is_string())
+      if (auto kept = kept_.lock()) kept->keep(slot_, id_, value.get_ref<const std::string&>(), over_);
+    inner_->resolve(std::move(value));
+  }
+  void reject(Json error) override { inner_->reject(std::move(error)); }
+
+ private:
+  ReplyPtr inner_;
+  std::weak_ptr<KeptTexts> kept_;
+  std::string slot_;
+  long long id_;
+  std::size_t over_;
+};
+
+// Takes the request to keep the answer out of the call's arguments; the reply that does so, or
+// what is wrong with the request.
+std::expected<ReplyPtr, std::string> keeping_reply(ChannelMessage& msg, const ReplyPtr& reply, const std::shared_ptr<KeptTexts>& kept) {
+  auto found = msg.args.find("$keep");
+  if (found == msg.args.end()) return reply;
+  const Json spec = std::move(*found);
+  msg.args.erase(found);
+  if (!spec.is_object() || !spec.contains("slot") || !spec["slot"].is_string() || !spec.contains("as") ||
+      !spec["as"].is_number_integer() || !spec.contains("over") || !spec["over"].is_number_unsigned())
+    return std::unexpected(invalid("`$keep` needs a slot, an id and a length"));
+  return std::make_shared<KeepingReply>(reply, kept, spec["slot"].get<std::string>(), spec["as"].get<long long>(),
+                                        spec["over"].get<std::size_t>());
+}
+}  // namespace
 
 void KeptTexts::clear() {
   std::lock_guard lock(mutex_);
@@ -378,6 +425,16 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
     }
   }
 
+  // Routes the call, with a reply that keeps its answer when it asks for that.
+  void deliver(std::expected<ChannelMessage, std::string> msg, CallOrigin origin, ReplyPtr reply) {
+    if (msg) {
+      auto keeping = keeping_reply(*msg, reply, kept);
+      if (!keeping) return route(std::unexpected(std::move(keeping.error())), std::move(origin), std::move(reply));
+      reply = std::move(*keeping);
+    }
+    route(std::move(msg), std::move(origin), std::move(reply));
+  }
+
   // A call that builds on a kept text makes it whole again: megabytes, decoded on a worker too.
   static bool long_to_decode(std::string_view text) {
     return text.size() > kInlineDecodeBytes || text.find(kLongMarker) != std::string_view::npos;
@@ -391,7 +448,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
       } catch (...) {
         msg = std::unexpected(answer_for_exception("a command message"));
       }
-      return route(std::move(msg), std::move(origin), reply);
+      return deliver(std::move(msg), std::move(origin), reply);
     }
     queue.push_back(Entry{{std::string(text)}, text.size(), std::move(origin), std::move(reply), std::nullopt,
                           long_to_decode(text)});
@@ -450,7 +507,7 @@ struct InboundChannel::State : std::enable_shared_from_this<InboundChannel::Stat
       }
       Entry entry = std::move(first);
       queue.pop_front();
-      route(entry.decoded ? std::move(*entry.decoded) : decode(entry.text, *kept), std::move(entry.origin), entry.reply);
+      deliver(entry.decoded ? std::move(*entry.decoded) : decode(entry.text, *kept), std::move(entry.origin), entry.reply);
     }
   }
 };
@@ -475,7 +532,8 @@ void InboundChannel::receive(std::string_view message, CallOrigin origin, ReplyP
 
 void InboundChannel::page_started() {
   state_->open.reset();
-  state_->kept->clear();
+  // A new store: an answer the last page asked to keep, coming late, is kept in the old one.
+  state_->kept = std::make_shared<KeptTexts>();
 }
 
 bool start_program_command(const CommandHandler& handler, Invocation& inv) {

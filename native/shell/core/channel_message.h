@@ -104,6 +104,9 @@ class LongReplies {
 // {"$long": {"slot": S, "as": N, "of": M, "changes": [{"at": A, "removed": R, "text": T}, …], "length": L}}:
 // the text kept under S as M with, for each change in order, R UTF-16 units at A (in M) replaced
 // by T, L units long, kept as N in its place.
+// A call may also ask that its answer be kept: {"$keep": {"slot": S, "as": N, "over": U}} among its
+// arguments (taken out before the command sees them) keeps an answer that is a text longer than U
+// UTF-16 units under S as N, as if sent so (a file read, which the next write of the file builds on).
 // A call that builds on a text not kept fails with kKeptTextGone; the page then sends it whole.
 inline constexpr std::string_view kKeptTextGone = "the long text this call builds on is not kept";
 // Markers are looked for in maps and lists this deep within the arguments.
@@ -115,6 +118,8 @@ class KeptTexts {
  public:
   // Puts the text of each such argument of `args` in its place; the error answer when one cannot be made.
   std::optional<std::string> resolve(Json& args);
+  // Keeps `text` under `slot` as `id` when it is longer than `over` UTF-16 units.
+  void keep(const std::string& slot, long long id, const std::string& text, std::size_t over);
   void clear();
   std::size_t bytes() const;
 
@@ -127,6 +132,8 @@ class KeptTexts {
     std::size_t units = 0;
     unsigned long long used = 0;
   };
+  // Drops the texts used longest ago while they are over the bound; the mutex is held.
+  void bound();
   mutable std::mutex mutex_;
   std::map<std::string, Kept> slots_;
   unsigned long long uses_ = 0;

@@ -395,6 +395,70 @@ TEST(ChannelKeptTexts, AChangeOfTheTextKeptIsTheWholeTextToTheCommand) {
                   .starts_with(kKeptTextGone));
 }
 
+// A read that asks for its answer to be kept, as the page reads a scene file it will write.
+std::string keeping_read(const std::string& slot, long long id, std::size_t over) {
+  return Json{{"cmd", "read_kept"}, {"args", {{"path", "/p/scene.md"}, {"$keep", {{"slot", slot}, {"as", id}, {"over", over}}}}}}.dump();
+}
+
+// A change of the text kept as `of`: one letter put at `at`.
+std::string letter_at(long long as, long long of, std::size_t at, std::size_t length) {
+  return kept_call("write_kept", {{"slot", "write /p"}, {"as", as}, {"of", of}, {"changes", Json::array({Json{{"at", at}, {"removed", 0}, {"text", "q"}}})}, {"length", length}});
+}
+
+TEST(ChannelKeptTexts, AnAnswerAskedToBeKeptIsTheTextAWriteBuildsOn) {
+  Inbound in;
+  std::string text;
+  for (std::size_t i = 0; text.size() < 3 * kInlineDecodeBytes; ++i) text += "Ein Fluß, “quoted” — 😀 line\n";
+  const std::size_t units = hostkit::utf16_units(text);
+  auto read = in.send(keeping_read("write /p", 1, 1000));
+  in.settle(1);
+  ASSERT_EQ(in.ch.queued.size(), 1u);
+  // The command sees its own arguments only.
+  EXPECT_EQ(in.ch.queued[0]->args(), (Json{{"path", "/p/scene.md"}}));
+  in.ch.queued[0]->resolve(Json(text));
+  EXPECT_EQ(read->value, text);
+  // The first write of the file sends one letter: the program puts it into the text it read.
+  in.send(letter_at(2, 1, 25, units + 1));
+  in.settle(2);
+  std::string expected = text;
+  expected.insert(hostkit::byte_after(text, 0, 25), "q");
+  EXPECT_EQ(in.ch.queued[1]->args()["contents"], expected);
+
+  // Not kept: an answer no longer than asked, a refusal, an answer that is no text.
+  const std::vector<std::function<void(Invocation&)>> answers{
+      [&](Invocation& inv) { inv.resolve(Json(text.substr(0, 999))); },
+      [](Invocation& inv) { inv.reject(Json("No such file")); },
+      [&](Invocation& inv) { inv.resolve(Json{{"text", text}}); },
+  };
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    const long long id = 10 + static_cast<long long>(i);
+    in.send(keeping_read(fmt::format("write /r{}", i), id, 1000));
+    answers[i](*in.ch.queued.back());
+    auto change = in.answer(kept_call("write_kept", {{"slot", fmt::format("write /r{}", i)}, {"as", id + 100}, {"of", id}, {"changes", Json::array()}, {"length", 999}}));
+    EXPECT_TRUE(change->value.is_string() && change->value.get<std::string>().starts_with(kKeptTextGone)) << i << change->value.dump();
+  }
+
+  // An answer the last page asked to keep, coming after a new page started, keeps nothing for it.
+  in.send(keeping_read("write /p", 3, 1000));
+  Invocation& late = *in.ch.queued.back();
+  in.inbound.page_started();
+  const std::size_t routed = in.routed.size();
+  in.send(kept_call("write_kept", {{"slot", "write /p"}, {"as", 3}, {"text", expected}}));
+  in.settle(routed + 1);
+  late.resolve(Json(text));
+  in.send(letter_at(4, 3, 0, units + 2));
+  in.settle(routed + 2);
+  EXPECT_EQ(in.ch.queued.back()->args()["contents"], "q" + expected);
+
+  // A request to keep that does not say what is refused, and the command does not run.
+  const std::size_t before = in.ch.queued.size();
+  for (const Json& bad : {Json("write /p"), Json{{"slot", "write /p"}, {"as", 5}}, Json{{"slot", 5}, {"as", 5}, {"over", 1}}, Json{{"slot", "write /p"}, {"as", 5}, {"over", -1}}}) {
+    auto reply = in.answer(Json{{"cmd", "read_kept"}, {"args", {{"path", "/p/scene.md"}, {"$keep", bad}}}}.dump());
+    EXPECT_FALSE(reply->ok) << bad.dump();
+  }
+  EXPECT_EQ(in.ch.queued.size(), before);
+}
+
 TEST(ChannelPieces, TheChecksApplyToTheJoinedCall) {
   Inbound in;
   in.check = PermissionCheck{};

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { KEPT_TEXT_GONE, KeptText, PIECE_CHARS, invoke, invokePlugin } from "./bridge";
 import { type Splice, applySplices } from "../utils/textSplice";
 import type { HostKit } from "./bridge";
+import { readTextFile, writeTextFileAtomic } from "./fs";
 
 // A bridge whose post records each message and answers as the program does: a piece of a long
 // call with null, its last piece and a whole call with `answer` of the joined call's text.
@@ -129,7 +130,14 @@ describe("a long text the program keeps", () => {
   function keepingHost(refuse: (text: string) => string | null = () => null) {
     const kept = new Map<string, { id: number; text: string }>();
     const written: string[] = [];
-    const { host, posted } = recordingHost(({ args }) => {
+    const files = new Map<string, string>();
+    const { host, posted } = recordingHost(({ cmd, args }) => {
+      if (cmd === "plugin:fs|read_text_file") {
+        const text = files.get(args.path as string)!;
+        const keep = args.$keep as { slot: string; as: number; over: number } | undefined;
+        if (keep && text.length > keep.over) kept.set(keep.slot, { id: keep.as, text });
+        return text;
+      }
       const value = args.contents as string | { $long: Record<string, unknown> };
       let text = value as string;
       if (typeof value === "object") {
@@ -147,7 +155,7 @@ describe("a long text the program keeps", () => {
       written.push(text);
       return null;
     });
-    return { host, posted, kept, written };
+    return { host, posted, kept, written, files };
   }
   const chars = (posted: string[]) => posted.reduce((n, m) => n + m.length, 0);
   const scene = "<p>Gulls — “late again”, said Ada. 😀</p>\n".repeat((PIECE_CHARS * 12) / 40);
@@ -183,6 +191,41 @@ describe("a long text the program keeps", () => {
     await write("x".repeat(scene.length));
     expect(chars(program.posted)).toBeGreaterThan(2 * scene.length);
     expect(program.written.slice(-2)).toEqual([scene, "x".repeat(scene.length)]);
+  });
+
+  it("builds a file's first write on the text the program kept of its read", async () => {
+    const program = keepingHost();
+    window.hostkit = program.host;
+    const file = `---\nid: s1\nmodified: 2026-01-01\n---\n${scene}`;
+    program.files.set("/p/long.md", file);
+    program.files.set("/p/short.md", "a scene");
+    expect(await readTextFile("/p/long.md", true)).toBe(file);
+    expect(await readTextFile("/p/short.md", true)).toBe("a scene");
+    // The first save: a header field and a letter typed far in.
+    const saved = "---\nid: s1\nmodified: 2027-01-01\n---\n" + typed(scene.length / 2, "q");
+    program.posted.length = 0;
+    await writeTextFileAtomic("/p/long.md", saved);
+    expect(chars(program.posted)).toBeLessThan(2000);
+    expect(program.written.at(-1)).toBe(saved);
+    // A program that no longer keeps the text it read refuses, and the write goes whole.
+    program.files.set("/p/other.md", file);
+    await readTextFile("/p/other.md", true);
+    program.kept.delete("plugin:fs|write_text_file_atomic /p/other.md");
+    program.posted.length = 0;
+    await writeTextFileAtomic("/p/other.md", saved);
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
+    expect(program.written.at(-1)).toBe(saved);
+    // A file read without asking to keep it: its first write goes whole.
+    program.files.set("/p/import.md", file);
+    await readTextFile("/p/import.md");
+    program.posted.length = 0;
+    await writeTextFileAtomic("/p/import.md", saved);
+    expect(chars(program.posted)).toBeGreaterThan(scene.length);
+    // A short file is not kept: its write sends the text.
+    program.posted.length = 0;
+    await writeTextFileAtomic("/p/short.md", "a scene, longer");
+    expect(program.written.at(-1)).toBe("a scene, longer");
+    expect(program.posted.join("")).toContain('"contents":"a scene, longer"');
   });
 
   it("goes whole again when the program no longer keeps it, or the call failed", async () => {

@@ -170,6 +170,12 @@ const KEPT_SLOTS = 8;
 const keptTexts = new Map<string, { id: number; text: string }>();
 let nextKeptId = 1;
 
+function keepText(slot: string, id: number, text: string) {
+  keptTexts.delete(slot);
+  keptTexts.set(slot, { id, text });
+  if (keptTexts.size > KEPT_SLOTS) keptTexts.delete(keptTexts.keys().next().value!);
+}
+
 // `value` with each kept text in its plain maps and lists put as the program reads it: a short
 // one as its string, a long one as its changes from the slot's last text when they add at most
 // a quarter of it, else whole; the slots and ids it is kept under go to `made`.
@@ -185,9 +191,7 @@ function withKeptTexts(name: string, value: unknown, whole: boolean, made: { slo
       const changes = splicesBetween(last.text, value.text);
       if (changes.reduce((n, c) => n + c.text.length, 0) <= value.text.length / 4) spec = { slot, as: id, of: last.id, changes, length: value.text.length };
     }
-    keptTexts.delete(slot);
-    keptTexts.set(slot, { id, text: value.text });
-    if (keptTexts.size > KEPT_SLOTS) keptTexts.delete(keptTexts.keys().next().value!);
+    keepText(slot, id, value.text);
     made.push({ slot, id });
     return { $long: spec ?? { slot, as: id, text: value.text } };
   }
@@ -272,9 +276,30 @@ export async function invoke<T>(name: string, args: object = {}, keeps = false):
   return (await send(hostkit.post.bind(hostkit), name, named, keeps)) as T;
 }
 
+/** The name of the command `command` of the plug-in `plugin`. */
+export const pluginCommand = (plugin: string, command: string) => `plugin:${plugin}|${command}`;
+
 /** Calls the command `command` of the plug-in `plugin` ("plugin:<plugin>|<command>"). */
 export function invokePlugin<T>(plugin: string, command: string, args: object = {}, keeps = false): Promise<T> {
-  return invoke<T>(`plugin:${plugin}|${command}`, args, keeps);
+  return invoke<T>(pluginCommand(plugin, command), args, keeps);
+}
+
+/**
+ * As `invoke`, for a command that answers with a text (a file read): a long answer is kept by the
+ * program as the last text of `slot` of the command `writer`, so that the next `KeptText` of that
+ * slot (the file's first write) sends only what changed from it.
+ */
+export async function invokeKeepingAnswer<T>(name: string, args: object, writer: string, slot: string): Promise<T> {
+  const hostkit = host();
+  if (!hostkit) throw OUTSIDE_SHELL;
+  if (!hostkit.post) return invoke<T>(name, args);
+  const kept = `${writer} ${slot}`;
+  const id = nextKeptId++;
+  const keep = { slot: kept, as: id, over: PIECE_CHARS };
+  const answer = await send(hostkit.post.bind(hostkit), name, { ...withoutUndefined(args), $keep: keep }, false);
+  // A write of the slot made after this call went to the program after it, and is the newer text.
+  if (typeof answer === "string" && answer.length > PIECE_CHARS && (keptTexts.get(kept)?.id ?? 0) < id) keepText(kept, id, answer);
+  return answer as T;
 }
 
 /** Creates a message channel for a command argument. Throws `OUTSIDE_SHELL` outside the shell. */

@@ -1,6 +1,6 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
 import { timeSlicer } from "../utils/nextTask";
-import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokePlugin } from "./bridge";
+import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokeKeepingAnswer, invokePlugin, pluginCommand } from "./bridge";
 
 export interface DirEntry {
   name: string;
@@ -29,8 +29,11 @@ export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
 export const readFile = async (path: string): Promise<Uint8Array> =>
   base64ToBytes(await fs<string>("read_file", { path }));
 
-export async function readTextFile(path: string): Promise<string> {
-  const text = await fs<string>("read_text_file", { path });
+/** `keep`: the program keeps a long file's text, so that the file's first write sends only what changed. */
+export async function readTextFile(path: string, keep = false): Promise<string> {
+  const text = keep
+    ? await invokeKeepingAnswer<string>(pluginCommand("fs", "read_text_file"), { path }, pluginCommand("fs", "write_text_file_atomic"), path)
+    : await fs<string>("read_text_file", { path });
   if (typeof text === "string" && text.length > PIECE_CHARS) await contentFingerprintInTurns(text);
   return text;
 }

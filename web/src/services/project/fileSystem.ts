@@ -15,7 +15,8 @@ export interface FsApi {
   mkdir(path: string, options?: { recursive?: boolean }): Promise<void>;
   readDir(path: string): Promise<platformFs.DirEntry[]>;
   readFile(path: string): Promise<Uint8Array>;
-  readTextFile(path: string): Promise<string>;
+  /** `keep`: a file this layer will write; the program keeps a long text for that write to build on. */
+  readTextFile(path: string, keep?: boolean): Promise<string>;
   /** Replaces the file in one call (temporary sibling, sync, rename), making missing folders. */
   writeFileAtomic(path: string, data: Uint8Array): Promise<void>;
   /** With `expect`, a file whose fingerprint on disk differs is left alone (`FileChangedOnDiskError`). */
@@ -148,7 +149,7 @@ export function createFileSystem(api: FsApi) {
   /** Reads a project file, remembering a manuscript file as read. */
   async function readProjectText(handle: string, relative: string): Promise<string> {
     const path = join(handle, relative);
-    const raw = await api.readTextFile(path);
+    const raw = await api.readTextFile(path, isManuscriptFile(relative));
     if (isManuscriptFile(relative)) remember(path, raw);
     return stripBom(raw);
   }
@@ -156,7 +157,7 @@ export function createFileSystem(api: FsApi) {
   /** Puts another program's version of a file beside it and takes it as read; its name. */
   async function keepOutsideVersion(handle: string, relative: string): Promise<string> {
     const path = join(handle, relative);
-    const theirs = await api.readTextFile(path);
+    const theirs = await api.readTextFile(path, true);
     const now = new Date();
     let name = outsideVersionName(relative, now);
     for (let n = 2; await api.exists(join(handle, name)); n++) name = outsideVersionName(relative, now, n);
@@ -170,7 +171,7 @@ export function createFileSystem(api: FsApi) {
   async function resolveManifest(handle: string, ours: string, resolve?: ResolveManifest): Promise<string> {
     const path = join(handle, PROJECT_FILE_NAME);
     const base = manifests.get(path) ?? null;
-    const theirs = await api.readTextFile(path);
+    const theirs = await api.readTextFile(path, true);
     let resolution: ManifestResolution = { text: ours, complete: false, merged: [] };
     if (resolve) {
       try {
