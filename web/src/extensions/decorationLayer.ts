@@ -309,6 +309,27 @@ function blockTriples(doc: PMNode, starts: Int32Array, marks: Decoration[]): (nu
 }
 
 /**
+ * The set of `before`'s blocks' (start, end, set) triples, the stretch from `from` to `oldTo` (the
+ * start of a top-level block and the end of one) left out and those after it moved to end at `to`
+ * instead; null when a mark does not lie inside one block or a block crosses the stretch's ends.
+ * Costs the set's entries, where mapping it reads the blocks before the edit.
+ */
+export function setOutside(set: DecorationSet, from: number, oldTo: number, to: number): DecorationSet | null {
+  const { local, children } = partsOf(set);
+  if (local.length > 0) return null;
+  const by = to - oldTo;
+  const kept: (number | DecorationSet)[] = [];
+  for (let i = 0; i < children.length; i += 3) {
+    const start = children[i] as number;
+    const end = children[i + 1] as number;
+    if (end <= from) kept.push(start, end, children[i + 2]!);
+    else if (start >= oldTo) kept.push(start + by, end + by, children[i + 2]!);
+    else if (start < from || end > oldTo) return null;
+  }
+  return setOf(kept);
+}
+
+/**
  * `set` with its marks from `from` to `to` (the start of a top-level block of `doc` and the end of
  * one) replaced by `marks`, each inside a block of that stretch; `starts` are the blocks' starts.
  * Costs the stretch and the set's entries, not the document. Consumes `marks`.
