@@ -178,8 +178,9 @@ describe("the find's marks after an edit", () => {
     const typed = startsOf(editor.state.doc)[blocks / 2]! + 3;
     const decoration = Decoration.prototype as unknown as { map: (...args: unknown[]) => unknown };
     const own = decoration.map;
-    const key = (ed: Editor, text: string) => {
-      const tr = ed.state.tr.insertText(text, typed);
+    // A text typed at `at`, or the letter before it deleted.
+    const key = (ed: Editor, text: string | null, at: number) => {
+      const tr = text === null ? ed.state.tr.delete(at - 1, at) : ed.state.tr.insertText(text, at);
       // (The step's own selection, which ProseMirror resolves from the document's start.)
       void tr.selection;
       let mapped = 0;
@@ -196,13 +197,15 @@ describe("the find's marks after an edit", () => {
       }
     };
     // The first key after the build notes what it found.
-    key(editor, "q");
-    key(plain, "q");
-    // (A match typed before the current one moves the matches' numbers: built whole.)
-    for (const text of ["x", "y", " lam"]) {
-      const find = key(editor, text);
-      expect(find.reads - key(plain, text).reads, text).toBeLessThanOrEqual(5);
-      expect(find.mapped, text).toBe(0);
+    key(editor, "q", typed);
+    key(plain, "q", typed);
+    let at = typed + 1;
+    // (A match typed before a current one after the block moves the matches' numbers: built whole.)
+    for (const text of ["x", " lam", ...(active <= blocks + 1 ? ["p", null, "p"] : [null])]) {
+      const find = key(editor, text, at);
+      expect(find.reads - key(plain, text, at).reads, String(text)).toBeLessThanOrEqual(5);
+      expect(find.mapped, String(text)).toBe(0);
+      at += text === null ? -1 : text.length;
     }
     plain.destroy();
     const look = (set: ReturnType<typeof buildSearchDecorations>) => set.find().map((d) => [d.from, d.to, (d.spec as { active?: boolean }).active ?? false]);
@@ -211,8 +214,8 @@ describe("the find's marks after an edit", () => {
 
   it("searches the block a key was typed into, not the whole document", () => {
     marks(CONTENT, { searchTerm: "lamp", activeMatchIndex: 1, matchesPerContent: [unit("s1", 24)] });
-    // [what, the edit, whether the whole document is searched again]
-    const steps: [string, () => Transaction, boolean][] = [
+    // [what, the edit, whether the whole document is searched again, the current match before it]
+    const steps: [string, () => Transaction, boolean, number?][] = [
       ["a letter typed", () => editor!.state.tr.insertText("q", start(4) + 3), false],
       ["a match typed", () => editor!.state.tr.insertText("lamp-", start(8) + 1), false],
       [
@@ -223,10 +226,16 @@ describe("the find's marks after an edit", () => {
         },
         false,
       ],
+      // The current match's number falls in the block searched again.
+      ["a match typed before the current one in its block", () => editor!.state.tr.insertText("lamp-", start(0) + 1), false],
       // The matches' numbers after it move: which is the current one is found again.
-      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), true],
+      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), true, 9],
     ];
-    for (const [what, edit, whole] of steps) {
+    for (const [what, edit, whole, current] of steps) {
+      if (current !== undefined) {
+        useFindReplaceStore.setState({ activeMatchIndex: current });
+        editor!.view.dispatch(editor!.state.tr.setMeta(searchHighlightKey, true));
+      }
       const exec = vi.spyOn(RegExp.prototype, "exec");
       editor!.view.dispatch(edit());
       const searched = exec.mock.calls.length;

@@ -111,10 +111,11 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
     // After it: the matches keep their numbers while the change keeps their count.
     if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal !== inStretch.length) return null;
   } else if (activeLocal >= 1) {
-    // The matches before the change keep their numbers; those after it keep theirs while the change keeps their count.
+    // The matches before the change keep their numbers; those after it keep theirs while the change
+    // keeps their count, and the current one is found in the stretch when its number falls there.
     const earlier = matchesBefore(outside ?? mapped(), from, before, inStretch, activeLocal);
     const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found, starts) - earlier;
-    if (activeLocal > earlier && count !== inStretch.length) return null;
+    if (activeLocal > earlier + count && count !== inStretch.length) return null;
   } else {
     matchDecorations(doc, re, activeLocal, null, from, to, 0, found, starts);
   }
