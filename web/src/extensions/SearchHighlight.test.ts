@@ -200,8 +200,8 @@ describe("the find's marks after an edit", () => {
     key(editor, "q", typed);
     key(plain, "q", typed);
     let at = typed + 1;
-    // (A match typed before a current one after the block moves the matches' numbers: built whole.)
-    for (const text of ["x", " lam", ...(active <= blocks + 1 ? ["p", null, "p"] : [null])]) {
+    // (A match typed or broken before the current one moves the current one by as many matches.)
+    for (const text of ["x", " lam", "p", null, "p"]) {
       const find = key(editor, text, at);
       expect(find.reads - key(plain, text, at).reads, String(text)).toBeLessThanOrEqual(5);
       expect(find.mapped, String(text)).toBe(0);
@@ -228,8 +228,11 @@ describe("the find's marks after an edit", () => {
       ],
       // The current match's number falls in the block searched again.
       ["a match typed before the current one in its block", () => editor!.state.tr.insertText("lamp-", start(0) + 1), false],
-      // The matches' numbers after it move: which is the current one is found again.
-      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), true, 9],
+      // The matches' numbers after it move: the current one is the match before it.
+      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), false, 9],
+      ["a match broken before the current one", () => editor!.state.tr.delete(start(0) + 1, start(0) + 3), false, 9],
+      // The current number falls in the block typed in: found again.
+      ["two matches typed in the block before the current one's", () => editor!.state.tr.insertText("lamp-lamp-", start(2) + 1), true, 9],
     ];
     for (const [what, edit, whole, current] of steps) {
       if (current !== undefined) {
@@ -238,10 +241,11 @@ describe("the find's marks after an edit", () => {
       }
       const exec = vi.spyOn(RegExp.prototype, "exec");
       editor!.view.dispatch(edit());
-      const searched = exec.mock.calls.length;
+      // (The find's own searches: drawing a block again in jsdom runs patterns of its own.)
+      const searched = exec.mock.contexts.filter((re) => (re as RegExp).source === "lamp").length;
       exec.mockRestore();
-      // Three searches a block of two matches, and a few of the editor's own.
-      expect(searched > 30, `${what}: ${searched} searches`).toBe(whole);
+      // Three searches a block of two matches; a whole search, three for each of the twelve blocks.
+      expect(searched > 12, `${what}: ${searched} searches`).toBe(whole);
     }
   });
 });

@@ -3,7 +3,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange } from "./blockStarts";
-import { decorationsByBlock, replaceStretchMarks, setOutside } from "./decorationLayer";
+import { decorationsByBlock, partsOf, replaceStretchMarks, setOfParts, setOutside } from "./decorationLayer";
 import { activeMatchStarts, noteActiveMatch, searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
 import { forEachMatch, parseSearchTerm, PatternCache } from "../services/search/searchPattern";
@@ -27,6 +27,10 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
   return -1;
 }
 
+/** A match's mark; the current match's has its own class. */
+const matchMark = (from: number, to: number, active: boolean) =>
+  Decoration.inline(from, to, { class: active ? "search-match-active" : "search-match" }, active ? { active: true } : undefined);
+
 /**
  * The decorations of the matches in each text node between `from` and `to`, numbered on from `n`;
  * the active one gets its own class. With the blocks' `starts`, `from` and `to` are the ends of
@@ -39,9 +43,7 @@ function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: D
       const start = pos + index;
       if (range && (start < range.from || start + m[0].length > range.to)) return;
       n += 1;
-      into.push(
-        Decoration.inline(start, start + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
-      );
+      into.push(matchMark(start, start + m[0].length, n === activeLocal));
     });
   };
   if (!starts) doc.nodesBetween(from, to, inText);
@@ -108,8 +110,17 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
     // The current match lies before the change: every match from the change on is numbered after it.
     matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts);
   } else if (activeLocal >= 1 && current.length > 0 && current.every((d) => d.from >= to)) {
-    // After it: the matches keep their numbers while the change keeps their count.
-    if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal !== inStretch.length) return null;
+    // After it: the matches keep their numbers while the change keeps their count, else the current
+    // one is the match as many on or back from it as the change took away or added.
+    const by = matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal - inStretch.length;
+    if (by !== 0) {
+      if (!outside || current.length !== 1) return null;
+      const moved = moveCurrentMatch(doc, starts, outside, current[0]!.from, -by, to);
+      if (!moved) return null;
+      const set = replaceStretchMarks(doc, starts, moved.set, from, to, found);
+      noteActiveMatch(set, moved.at);
+      return set;
+    }
   } else if (activeLocal >= 1) {
     // The matches before the change keep their numbers; those after it keep theirs while the change
     // keeps their count, and the current one is found in the stretch when its number falls there.
@@ -124,6 +135,56 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
   const set = replaceStretchMarks(doc, starts, outside ?? mapped(), from, to, found);
   if (set !== DecorationSet.empty) noteActiveMatch(set, near);
   return set;
+}
+
+/**
+ * `set` (marks each inside a top-level block of `doc`, whose starts are `starts`) with the current
+ * match, whose mark starts at `at`, moved `by` matches on (back when negative) and its new mark's
+ * start; null when it would move to a mark before `after`. Costs the blocks passed over.
+ */
+function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, at: number, by: number, after: number): { set: DecorationSet; at: number[] } | null {
+  const children = partsOf(set).children.slice();
+  const marksOf = (i: number) => (children[i + 2] as DecorationSet).find();
+  let i = 3 * lastTripleAtOrBefore(children, at);
+  let marks = marksOf(i);
+  const own = marks.findIndex((d) => d.from === at - (children[i] as number) - 1);
+  if (own < 0) return null;
+  let index = own + by;
+  const from = i;
+  // Marks of blocks to draw again: the old current one's and the new one's.
+  const redraw = (k: number, active: number) => {
+    const offset = children[k] as number;
+    const block = doc.child(lastStartAtOrBefore(starts, doc.childCount, offset));
+    const own = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
+    children[k + 2] = DecorationSet.create(block, own);
+  };
+  while (index < 0) {
+    i -= 3;
+    if (i < 0 || (children[i] as number) < after) return null;
+    marks = marksOf(i);
+    index += marks.length;
+  }
+  while (index >= marks.length && i < children.length) {
+    index -= marks.length;
+    i += 3;
+    marks = i < children.length ? marksOf(i) : [];
+  }
+  redraw(from, -1);
+  if (i >= children.length) return { set: setOfParts([], children), at: [] };
+  redraw(i, index);
+  return { set: setOfParts([], children), at: [(children[i] as number) + 1 + marks[index]!.from] };
+}
+
+/** The index of the last of the (start, end, set) `triples` starting at or before `pos`. */
+function lastTripleAtOrBefore(triples: (number | DecorationSet)[], pos: number): number {
+  let low = 0;
+  let high = triples.length / 3 - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if ((triples[mid * 3] as number) <= pos) low = mid;
+    else high = mid - 1;
+  }
+  return low;
 }
 
 /**

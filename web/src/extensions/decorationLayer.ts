@@ -92,7 +92,8 @@ type SetConstructor = new (local: Decoration[], children: (number | DecorationSe
 export const setOfParts = (local: Decoration[], children: (number | DecorationSet)[]) =>
   local.length === 0 && children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)(local, children);
 const setOf = (children: (number | DecorationSet)[]) => setOfParts([], children);
-const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
+/** A set's own decorations and its top-level blocks' (start, end, set) triples. */
+export const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
 
 /** A block's set from what was kept aside for it. */
 const setFromAside = (block: PMNode, entry: DecorationSet | readonly Decoration[]) => (entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]));
