@@ -77,8 +77,8 @@ export interface BuiltMatches {
  * `buildSearchDecorations` gives for the new document, a key costing its block instead of a
  * search of the scene or a map of its marks. `mapped` gives `built.set` mapped through the edit,
  * for the sets whose marks are not each inside a block; `active` holds the starts of the current
- * match's marks so mapped. Null where the matches' numbers after the edit decide which is the
- * active one (their count changed before it): those are built whole.
+ * match's marks so mapped. Null where the current match's number falls in the blocks searched
+ * again after the count of matches before it changed: those are built whole.
  */
 export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: () => DecorationSet, re: RegExp, activeLocal: number, active: readonly number[]): DecorationSet | null {
   if (built.re !== re || built.activeLocal !== activeLocal) return null;
@@ -155,8 +155,8 @@ function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, a
   const redraw = (k: number, active: number) => {
     const offset = children[k] as number;
     const block = doc.child(lastStartAtOrBefore(starts, doc.childCount, offset));
-    const own = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
-    children[k + 2] = DecorationSet.create(block, own);
+    const drawn = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
+    children[k + 2] = DecorationSet.create(block, drawn);
   };
   while (index < 0) {
     i -= 3;
