@@ -5,13 +5,16 @@ import Document from "@tiptap/extension-document";
 import Paragraph from "@tiptap/extension-paragraph";
 import Text from "@tiptap/extension-text";
 import type { Transaction } from "@tiptap/pm/state";
+import { Decoration } from "@tiptap/pm/view";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useEditorStore } from "../stores/editorStore";
 import { type MatchUnit, useFindReplaceStore } from "../stores/findReplaceStore";
 import { parseSearchTerm, PatternCache } from "../services/search/searchPattern";
+import { docMatches, replaceMatchesInTr } from "../services/search/editorSearch";
 import { buildSearchDecorations, localActiveMatch, SearchHighlight, searchHighlightKey } from "./SearchHighlight";
 import { activeMatchStarts } from "./searchHighlightKey";
 import { topLevelReads } from "../test/blockReads";
+import { startsOf } from "./blockStarts";
 
 let editor: Editor | null = null;
 const initial = useFindReplaceStore.getState();
@@ -104,8 +107,9 @@ describe("the find's marks after an edit", () => {
     return pos;
   };
   const lampIn = (i: number) => start(i) + 1 + "one ".length;
-  // [what, the edit]
-  const EDITS: [string, () => Transaction][] = [
+  const lamp = () => new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
+  // [what, the edit: a transaction to dispatch, or done by the editor's own command]
+  const EDITS: [string, () => Transaction | void][] = [
     ["a letter typed in a block", () => editor!.state.tr.insertText("q", start(4) + 3)],
     ["a match typed", () => editor!.state.tr.insertText(" lamp", start(4) + 3)],
     ["a match broken", () => editor!.state.tr.insertText("x", lampIn(4) + 2)],
@@ -118,15 +122,35 @@ describe("the find's marks after an edit", () => {
     ["bold over half a match", () => editor!.state.tr.addMark(lampIn(9), lampIn(9) + 2, editor!.schema.marks.bold!.create())],
     ["two far blocks changed", () => editor!.state.tr.insertText("lamp", start(1) + 1).insertText("x", start(10) + 2)],
     ["a paragraph inserted", () => editor!.state.tr.insert(start(6), editor!.schema.nodes.paragraph!.create(null, editor!.schema.text("a lamp")))],
+    ["Enter in a match", () => void editor!.chain().setTextSelection(lampIn(3) + 2).splitBlock().run()],
+    ["a paste of paragraphs across blocks", () => void (editor!.commands.setTextSelection({ from: lampIn(4) + 1, to: lampIn(5) + 1 }), editor!.view.pasteHTML("<p>x lamp</p><p>lamp y lamp</p>"))],
+    ["a match replaced", () => editor!.state.tr.insertText("torch", lampIn(1), lampIn(1) + 4)],
+    ["undo", () => void editor!.commands.undo()],
+    ["redo", () => void editor!.commands.redo()],
+    ["a third of the matches replaced at once", () => {
+      const tr = editor!.state.tr;
+      replaceMatchesInTr(tr, docMatches(editor!.state.doc, lamp()).filter((_, i) => i % 3 === 0), "lamps", false);
+      return tr;
+    }],
+    ["every match replaced", () => {
+      const tr = editor!.state.tr;
+      replaceMatchesInTr(tr, docMatches(editor!.state.doc, lamp()), "LAMP lamp", false);
+      return tr;
+    }],
+    ["undo of it", () => void editor!.commands.undo()],
   ];
   // The current match before, in and after the blocks edited, and none.
   it.each([0, 1, 9, 14, 23])("equal what a search of the whole document gives, current match %i", (active) => {
+    if (typeof ClipboardEvent === "undefined") (globalThis as { ClipboardEvent?: unknown }).ClipboardEvent = class extends Event {};
     marks(CONTENT, { searchTerm: "lamp", activeMatchIndex: active, matchesPerContent: [unit("s1", 24)] });
-    const re = new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
+    const re = lamp();
     const look = (set: ReturnType<typeof buildSearchDecorations>) =>
       set.find().map((d) => [d.from, d.to, (d as unknown as { type: { attrs: { class: string } } }).type.attrs.class, (d.spec as { active?: boolean }).active ?? false]);
     for (const [what, edit] of EDITS) {
-      editor!.view.dispatch(edit());
+      const before = editor!.state.doc;
+      const tr = edit();
+      if (tr) editor!.view.dispatch(tr);
+      expect(editor!.state.doc.eq(before), `${what} changed nothing`).toBe(false);
       const set = searchHighlightKey.getState(editor!.state)!;
       expect(look(set), what).toEqual(look(buildSearchDecorations(editor!.state.doc, re, active)));
       // The current match noted for the set is the one in it.
@@ -134,42 +158,64 @@ describe("the find's marks after an edit", () => {
     }
   });
 
-  // [the current match: none, before the key, after it]
-  it.each([0, 1, 4000])("reads at most one walk of a long scene's blocks at a key, current match %i", (active) => {
-    const blocks = 4500;
+  // [blocks, the current match: none, before the key, in its block, after it]
+  it.each([
+    [4500, 0],
+    [4500, 1],
+    [4500, 4000],
+    [15000, 0],
+    [15000, 1],
+    [15000, 15001],
+    [15000, 29000],
+  ])("moves a long scene's marks at a key without mapping them or reading its blocks, %i blocks, current match %i", (blocks, active) => {
     const content = Array.from({ length: blocks }, (_, i) => `<p>one lamp ${i}, a second lamp here</p>`).join("");
     // The reads of the editor's own steps, counted without the find.
     const plain = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text], content });
     editor = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text, SearchHighlight], content });
     useFindReplaceStore.setState({ isOpen: true, searchTerm: "lamp", activeMatchIndex: active, matchesPerContent: [unit("s1", 2 * blocks)] });
     editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, true));
-    const typed = 3 + editor.state.doc.child(0).nodeSize * 2500;
-    const key = (ed: Editor, text: string) => {
-      const tr = ed.state.tr.insertText(text, typed);
+    // Into "one" of the middle block, whose matches are the scene's middle two.
+    const typed = startsOf(editor.state.doc)[blocks / 2]! + 3;
+    const decoration = Decoration.prototype as unknown as { map: (...args: unknown[]) => unknown };
+    const own = decoration.map;
+    // A text typed at `at`, or the letter before it deleted.
+    const key = (ed: Editor, text: string | null, at: number) => {
+      const tr = text === null ? ed.state.tr.delete(at - 1, at) : ed.state.tr.insertText(text, at);
       // (The step's own selection, which ProseMirror resolves from the document's start.)
       void tr.selection;
-      const { reads, result } = topLevelReads([tr.before, tr.doc], () => ed.state.apply(tr));
-      ed.view.updateState(result);
-      return reads;
+      let mapped = 0;
+      decoration.map = function (this: unknown, ...args: unknown[]) {
+        mapped += 1;
+        return own.apply(this, args);
+      };
+      try {
+        const { reads, result } = topLevelReads([tr.before, tr.doc], () => ed.state.apply(tr));
+        ed.view.updateState(result);
+        return { reads, mapped };
+      } finally {
+        decoration.map = own;
+      }
     };
     // The first key after the build notes what it found.
-    key(editor, "q");
-    key(plain, "q");
-    for (const text of ["x", "y"]) {
-      const own = key(editor, text) - key(plain, text);
-      // (The mapping of the set through the edit walks the blocks before it once.)
-      expect(own).toBeLessThanOrEqual(blocks);
+    key(editor, "q", typed);
+    key(plain, "q", typed);
+    let at = typed + 1;
+    // (A match typed or broken before the current one moves the current one by as many matches.)
+    for (const text of ["x", " lam", "p", null, "p"]) {
+      const find = key(editor, text, at);
+      expect(find.reads - key(plain, text, at).reads, String(text)).toBeLessThanOrEqual(5);
+      expect(find.mapped, String(text)).toBe(0);
+      at += text === null ? -1 : text.length;
     }
     plain.destroy();
-    const re = new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
     const look = (set: ReturnType<typeof buildSearchDecorations>) => set.find().map((d) => [d.from, d.to, (d.spec as { active?: boolean }).active ?? false]);
-    expect(look(searchHighlightKey.getState(editor.state)!)).toEqual(look(buildSearchDecorations(editor.state.doc, re, active)));
+    expect(look(searchHighlightKey.getState(editor.state)!)).toEqual(look(buildSearchDecorations(editor.state.doc, lamp(), active)));
   });
 
   it("searches the block a key was typed into, not the whole document", () => {
     marks(CONTENT, { searchTerm: "lamp", activeMatchIndex: 1, matchesPerContent: [unit("s1", 24)] });
-    // [what, the edit, whether the whole document is searched again]
-    const steps: [string, () => Transaction, boolean][] = [
+    // [what, the edit, whether the whole document is searched again, the current match before it]
+    const steps: [string, () => Transaction, boolean, number?][] = [
       ["a letter typed", () => editor!.state.tr.insertText("q", start(4) + 3), false],
       ["a match typed", () => editor!.state.tr.insertText("lamp-", start(8) + 1), false],
       [
@@ -180,16 +226,26 @@ describe("the find's marks after an edit", () => {
         },
         false,
       ],
-      // The matches' numbers after it move: which is the current one is found again.
-      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), true],
+      // The current match's number falls in the block searched again.
+      ["a match typed before the current one in its block", () => editor!.state.tr.insertText("lamp-", start(0) + 1), false],
+      // The matches' numbers after it move: the current one is the match before it.
+      ["a match typed before the current one", () => editor!.state.tr.insertText("lamp-", start(0) + 1), false, 9],
+      ["a match broken before the current one", () => editor!.state.tr.delete(start(0) + 1, start(0) + 3), false, 9],
+      // The current number falls in the block typed in: found again.
+      ["two matches typed in the block before the current one's", () => editor!.state.tr.insertText("lamp-lamp-", start(2) + 1), true, 9],
     ];
-    for (const [what, edit, whole] of steps) {
+    for (const [what, edit, whole, current] of steps) {
+      if (current !== undefined) {
+        useFindReplaceStore.setState({ activeMatchIndex: current });
+        editor!.view.dispatch(editor!.state.tr.setMeta(searchHighlightKey, true));
+      }
       const exec = vi.spyOn(RegExp.prototype, "exec");
       editor!.view.dispatch(edit());
-      const searched = exec.mock.calls.length;
+      // (The find's own searches: drawing a block again in jsdom runs patterns of its own.)
+      const searched = exec.mock.contexts.filter((re) => (re as RegExp).source === "lamp").length;
       exec.mockRestore();
-      // Three searches a block of two matches, and a few of the editor's own.
-      expect(searched > 30, `${what}: ${searched} searches`).toBe(whole);
+      // Three searches a block of two matches; a whole search, three for each of the twelve blocks.
+      expect(searched > 12, `${what}: ${searched} searches`).toBe(whole);
     }
   });
 });

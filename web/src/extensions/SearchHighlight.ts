@@ -3,7 +3,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
 import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange } from "./blockStarts";
-import { decorationsByBlock, replaceStretchMarks } from "./decorationLayer";
+import { decorationsByBlock, partsOf, replaceStretchMarks, setOfParts, setOutside } from "./decorationLayer";
 import { activeMatchStarts, noteActiveMatch, searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
 import { forEachMatch, parseSearchTerm, PatternCache } from "../services/search/searchPattern";
@@ -27,6 +27,10 @@ export function localActiveMatch(activeIndex: number, units: MatchUnit[], openId
   return -1;
 }
 
+/** A match's mark; the current match's has its own class. */
+const matchMark = (from: number, to: number, active: boolean) =>
+  Decoration.inline(from, to, { class: active ? "search-match-active" : "search-match" }, active ? { active: true } : undefined);
+
 /**
  * The decorations of the matches in each text node between `from` and `to`, numbered on from `n`;
  * the active one gets its own class. With the blocks' `starts`, `from` and `to` are the ends of
@@ -39,9 +43,7 @@ function matchDecorations(doc: PMNode, re: RegExp, activeLocal: number, range: D
       const start = pos + index;
       if (range && (start < range.from || start + m[0].length > range.to)) return;
       n += 1;
-      into.push(
-        Decoration.inline(start, start + m[0].length, { class: n === activeLocal ? "search-match-active" : "search-match" }, n === activeLocal ? { active: true } : undefined),
-      );
+      into.push(matchMark(start, start + m[0].length, n === activeLocal));
     });
   };
   if (!starts) doc.nodesBetween(from, to, inText);
@@ -71,20 +73,21 @@ export interface BuiltMatches {
 
 /**
  * The set after an edit of `built.doc` into `doc`, with the matches of the top-level blocks the
- * edit changed found again and every other block's kept (`mapped`): what `buildSearchDecorations`
- * gives for the new document, a key costing its block instead of a search of the whole scene.
- * `active` holds the starts of the current match's marks mapped through the edit, so that finding
- * it does not look through every match. Null where the matches' numbers after the edit decide
- * which is the active one (their count changed before it): those are built whole.
+ * edit changed found again and every other block's kept, moved by the change of size: what
+ * `buildSearchDecorations` gives for the new document, a key costing its block instead of a
+ * search of the scene or a map of its marks. `mapped` gives `built.set` mapped through the edit,
+ * for the sets whose marks are not each inside a block; `active` holds the starts of the current
+ * match's marks so mapped. Null where the current match's number falls in the blocks searched
+ * again after the count of matches before it changed: those are built whole.
  */
-export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: DecorationSet, re: RegExp, activeLocal: number, active: readonly number[]): DecorationSet | null {
+export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped: () => DecorationSet, re: RegExp, activeLocal: number, active: readonly number[]): DecorationSet | null {
   if (built.re !== re || built.activeLocal !== activeLocal) return null;
   const isActive = (spec: { active?: boolean }) => spec.active === true;
-  const current = active.flatMap((pos) => mapped.find(pos, pos, isActive));
   const change = changeOf(built.doc, doc);
   if (!change) {
-    if (mapped !== DecorationSet.empty) noteActiveMatch(mapped, current.map((d) => d.from));
-    return mapped;
+    const set = mapped();
+    if (set !== DecorationSet.empty) noteActiveMatch(set, active.flatMap((pos) => set.find(pos, pos, isActive)).map((d) => d.from));
+    return set;
   }
   const { from: start, newTo: end } = change;
   // The top-level blocks from the one holding the first change to the one holding the last.
@@ -96,26 +99,102 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
   const found: Decoration[] = [];
   // The region in the document before: the same start, the end moved by the change of size.
   const oldTo = to + built.doc.content.size - doc.content.size;
-  const countBefore = () => built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo).length;
+  const outside = setOutside(built.set, from, oldTo, to);
+  const inStretch = built.set.find(from, oldTo).filter((d) => d.from >= from && d.to <= oldTo);
+  // The current match's marks where they are after the edit; those in the stretch are found again.
+  const before = outside ? activeMatchStarts(built.set).flatMap((pos) => built.set.find(pos, pos, isActive)) : [];
+  const current: { from: number; to: number }[] = outside
+    ? before.filter((d) => d.to <= from || d.from >= oldTo).map((d) => (d.from >= oldTo ? { from: d.from + to - oldTo, to: d.to + to - oldTo } : d))
+    : active.flatMap((pos) => mapped().find(pos, pos, isActive));
   if (activeLocal >= 1 && current.some((d) => d.to <= from)) {
     // The current match lies before the change: every match from the change on is numbered after it.
     matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts);
   } else if (activeLocal >= 1 && current.length > 0 && current.every((d) => d.from >= to)) {
-    // After it: the matches keep their numbers while the change keeps their count.
-    if (matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal !== countBefore()) return null;
+    // After it: the matches keep their numbers while the change keeps their count, else the current
+    // one is the match as many on or back from it as the change took away or added.
+    const by = matchDecorations(doc, re, activeLocal, null, from, to, activeLocal, found, starts) - activeLocal - inStretch.length;
+    if (by !== 0) {
+      if (!outside || current.length !== 1) return null;
+      const moved = moveCurrentMatch(doc, starts, outside, current[0]!.from, -by, to);
+      if (!moved) return null;
+      const set = replaceStretchMarks(doc, starts, moved.set, from, to, found);
+      noteActiveMatch(set, moved.at);
+      return set;
+    }
   } else if (activeLocal >= 1) {
-    // The matches before the change keep their numbers; those after it keep theirs while the change keeps their count.
-    const earlier = mapped.find(0, from).filter((d) => d.to <= from).length;
+    // The matches before the change keep their numbers; those after it keep theirs while the change
+    // keeps their count, and the current one is found in the stretch when its number falls there.
+    const earlier = matchesBefore(outside ?? mapped(), from, before, inStretch, activeLocal);
     const count = matchDecorations(doc, re, activeLocal, null, from, to, earlier, found, starts) - earlier;
-    if (activeLocal > earlier && count !== countBefore()) return null;
+    if (activeLocal > earlier + count && count !== inStretch.length) return null;
   } else {
     matchDecorations(doc, re, activeLocal, null, from, to, 0, found, starts);
   }
   // The current match: one kept or one found again (read before `add`, which takes the list).
   const near = [...current.filter((d) => d.to <= from || d.from >= to), ...found.filter((d) => isActive(d.spec as { active?: boolean }))].map((d) => d.from);
-  const set = replaceStretchMarks(doc, starts, mapped, from, to, found);
+  const set = replaceStretchMarks(doc, starts, outside ?? mapped(), from, to, found);
   if (set !== DecorationSet.empty) noteActiveMatch(set, near);
   return set;
+}
+
+/**
+ * `set` (marks each inside a top-level block of `doc`, whose starts are `starts`) with the current
+ * match, whose mark starts at `at`, moved `by` matches on (back when negative) and its new mark's
+ * start; null when it would move to a mark before `after`. Costs the blocks passed over.
+ */
+function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, at: number, by: number, after: number): { set: DecorationSet; at: number[] } | null {
+  const children = partsOf(set).children.slice();
+  const marksOf = (i: number) => (children[i + 2] as DecorationSet).find();
+  let i = 3 * lastTripleAtOrBefore(children, at);
+  let marks = marksOf(i);
+  const own = marks.findIndex((d) => d.from === at - (children[i] as number) - 1);
+  if (own < 0) return null;
+  let index = own + by;
+  const from = i;
+  // Marks of blocks to draw again: the old current one's and the new one's.
+  const redraw = (k: number, active: number) => {
+    const offset = children[k] as number;
+    const block = doc.child(lastStartAtOrBefore(starts, doc.childCount, offset));
+    const drawn = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
+    children[k + 2] = DecorationSet.create(block, drawn);
+  };
+  while (index < 0) {
+    i -= 3;
+    if (i < 0 || (children[i] as number) < after) return null;
+    marks = marksOf(i);
+    index += marks.length;
+  }
+  while (index >= marks.length && i < children.length) {
+    index -= marks.length;
+    i += 3;
+    marks = i < children.length ? marksOf(i) : [];
+  }
+  redraw(from, -1);
+  if (i >= children.length) return { set: setOfParts([], children), at: [] };
+  redraw(i, index);
+  return { set: setOfParts([], children), at: [(children[i] as number) + 1 + marks[index]!.from] };
+}
+
+/** The index of the last of the (start, end, set) `triples` starting at or before `pos`. */
+function lastTripleAtOrBefore(triples: (number | DecorationSet)[], pos: number): number {
+  let low = 0;
+  let high = triples.length / 3 - 1;
+  while (low < high) {
+    const mid = (low + high + 1) >>> 1;
+    if ((triples[mid * 3] as number) <= pos) low = mid;
+    else high = mid - 1;
+  }
+  return low;
+}
+
+/**
+ * The number of matches before `from`: from the current one's number when its mark `active` lies in
+ * the stretch edited (whose marks before the edit are `inStretch`), else by counting those of `set`.
+ */
+function matchesBefore(set: DecorationSet, from: number, active: readonly Decoration[], inStretch: readonly Decoration[], activeLocal: number): number {
+  const mark = active.length === 1 ? active[0]! : null;
+  if (mark && inStretch.some((d) => d.from === mark.from && d.to === mark.to)) return activeLocal - 1 - inStretch.filter((d) => d.from < mark.from).length;
+  return set.find(0, from).filter((d) => d.to <= from).length;
 }
 
 /**
@@ -136,8 +215,11 @@ class BuiltSets {
   }
 }
 
-/** The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the edit), only the changed blocks are searched again. */
-function currentDecorations(doc: PMNode, cache: PatternCache, previous: DecorationSet | undefined, built: BuiltSets, edited?: { set: DecorationSet; tr: Transaction }): DecorationSet {
+/**
+ * The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the edit),
+ * only the changed blocks are searched again. `previous` gives the set before, mapped through the edit.
+ */
+function currentDecorations(doc: PMNode, cache: PatternCache, previous: (() => DecorationSet) | undefined, built: BuiltSets, edited?: { set: DecorationSet; tr: Transaction }): DecorationSet {
   const s = useFindReplaceStore.getState();
   if (!s.isOpen || s.searchTerm === "" || s.regexError) return DecorationSet.empty;
   const re = cache.get(parseSearchTerm(s.searchTerm).term, s);
@@ -149,7 +231,7 @@ function currentDecorations(doc: PMNode, cache: PatternCache, previous: Decorati
   const last = edited ? built.get(edited.set) : null;
   const active = edited ? activeMatchStarts(edited.set).map((pos) => edited.tr.mapping.map(pos, 1)) : [];
   const after = range === null && last && previous && last.doc === edited!.tr.before ? searchDecorationsAfter(last, doc, previous, re, activeLocal, active) : null;
-  const set = after ?? buildSearchDecorations(doc, re, activeLocal, range, previous);
+  const set = after ?? buildSearchDecorations(doc, re, activeLocal, range, previous?.());
   if (range === null) built.set({ set, doc, re, activeLocal });
   return set;
 }
@@ -179,9 +261,10 @@ export const SearchHighlight = Extension.create({
             // A closed panel leaves no marks behind, whatever the step.
             if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
-            if (!tr.docChanged) return currentDecorations(newState.doc, cache, old, built);
+            if (!tr.docChanged) return currentDecorations(newState.doc, cache, () => old, built);
             noteChange(tr);
-            return currentDecorations(newState.doc, cache, old.map(tr.mapping, tr.doc), built, { set: old, tr });
+            let mapped: DecorationSet | undefined;
+            return currentDecorations(newState.doc, cache, () => (mapped ??= old.map(tr.mapping, tr.doc)), built, { set: old, tr });
           },
         },
         props: {

@@ -92,7 +92,8 @@ type SetConstructor = new (local: Decoration[], children: (number | DecorationSe
 export const setOfParts = (local: Decoration[], children: (number | DecorationSet)[]) =>
   local.length === 0 && children.length === 0 ? DecorationSet.empty : new (DecorationSet as unknown as SetConstructor)(local, children);
 const setOf = (children: (number | DecorationSet)[]) => setOfParts([], children);
-const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
+/** A set's own decorations and its top-level blocks' (start, end, set) triples. */
+export const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
 
 /** A block's set from what was kept aside for it. */
 const setFromAside = (block: PMNode, entry: DecorationSet | readonly Decoration[]) => (entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]));
@@ -306,6 +307,27 @@ function blockTriples(doc: PMNode, starts: Int32Array, marks: Decoration[]): (nu
     out.push(offset, end, DecorationSet.create(block, own));
   }
   return out;
+}
+
+/**
+ * The set of `before`'s blocks' (start, end, set) triples, the stretch from `from` to `oldTo` (the
+ * start of a top-level block and the end of one) left out and those after it moved to end at `to`
+ * instead; null when a mark does not lie inside one block or a block crosses the stretch's ends.
+ * Costs the set's entries, where mapping it reads the blocks before the edit.
+ */
+export function setOutside(set: DecorationSet, from: number, oldTo: number, to: number): DecorationSet | null {
+  const { local, children } = partsOf(set);
+  if (local.length > 0) return null;
+  const by = to - oldTo;
+  const kept: (number | DecorationSet)[] = [];
+  for (let i = 0; i < children.length; i += 3) {
+    const start = children[i] as number;
+    const end = children[i + 1] as number;
+    if (end <= from) kept.push(start, end, children[i + 2]!);
+    else if (start >= oldTo) kept.push(start + by, end + by, children[i + 2]!);
+    else if (start < from || end > oldTo) return null;
+  }
+  return setOf(kept);
 }
 
 /**
