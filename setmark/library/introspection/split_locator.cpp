@@ -5,7 +5,7 @@
 
 namespace setmark {
 
-// Key, then counter, through the engine's 128-bit hasher.
+// A key and a counter hashed into one key.
 u128 hash_key_index(u128 key, std::uint64_t index) {
   Hasher128 h;
   h.write_u128(key);

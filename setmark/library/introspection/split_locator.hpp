@@ -1,5 +1,5 @@
-// The locator split while laying out several children: it derives each child's
-// locator and, through the introspector, the location of keyed elements.
+// Locators for the children laid out under one parent: each child's own locator, and the
+// location of a keyed element asked of the introspector.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -11,7 +11,7 @@ namespace setmark {
 
 class TrackedIntrospector;
 
-// A locator split for laying out several children: counts repeated keys.
+// Hands out the children's locators; a key met again gets the next count.
 class SplitLocator {
  public:
   explicit SplitLocator(const Locator& loc) : local_(loc.local), link_(loc.link) {}
@@ -21,7 +21,7 @@ class SplitLocator {
   SplitLocator& operator=(SplitLocator&&) noexcept = default;
   // The child locator for an element keyed by `key`; repeated keys count up.
   Locator next_key(u128 key);
-  // Variants used by grid resolution: a 64-bit key word, or no data at all.
+  // For children keyed by one 64-bit word (a grid's cells), and for children with no key.
   Locator next_word(std::uint64_t word);
   Locator next_unkeyed();
   // The location of the next element with this key (see locator.cpp); notes
@@ -54,7 +54,7 @@ inline SplitLocator locator_new(const Locator& loc) { return SplitLocator(loc); 
 // A key made from another key and a counter (a note line takes its number's this way).
 u128 hash_key_index(u128 key, std::uint64_t index);
 
-// SipHash-128 of 40 bytes: key, count (little-endian) and local key.
+// A child's local key: its key, the key's count and the parent's local key, hashed together.
 u128 hash_key_index_copy(u128 key, std::uint64_t count, u128 local);
 
 }  // namespace setmark
