@@ -1828,7 +1828,7 @@ GridStep grid_finish_region(GridLayoutState& s, EngineContext& engine, bool last
   if (!last) {
     std::size_t d = s.finished_frames.size();
     if (g.footer && g.footer->repeated)
-      if (auto r = grid_prepare_footer(s, g.footer->start, engine, d); !r) return r;
+      if (auto r = grid_prepare_footer(s, engine, d); !r) return r;
     if (g.header && g.header->repeated)
       if (auto r = grid_layout_header(s, g.header->end, engine, d); !r) return r;
     scalar_sub_assign(s.regions.size.y, s.footer_height);
@@ -1899,7 +1899,7 @@ GridStep grid_run_begin(GridRun& run, EngineContext& engine) {
   run.footer_repeated = g.footer && g.footer->repeated;
   run.decorates = grid_draws_decoration(g);
   if (run.footer_repeated) {
-    if (auto r = grid_prepare_footer(s, g.footer->start, engine, 0); !r) return r;
+    if (auto r = grid_prepare_footer(s, engine, 0); !r) return r;
     if (!run.header_repeated) scalar_sub_assign(s.regions.size.y, s.footer_height);
   }
   return {};
@@ -1918,13 +1918,7 @@ GridStep grid_run_row(GridRun& run, EngineContext& engine) {
     return {};
   }
   if (run.footer_repeated && y >= g.footer->start) {
-    if (y == g.footer->start) {
-      scalar_add_assign(s.regions.size.y, s.footer_height);
-      s.unbreakable_rows_remaining += g.rows.size() - g.footer->start;
-      std::size_t d = s.finished_frames.size();
-      for (std::size_t fy = g.footer->start; fy < g.rows.size(); ++fy)
-        if (auto r = grid_layout_row(s, fy, engine, d); !r) return r;
-    }
+    if (y == g.footer->start) return grid_layout_footer(s, engine);
     return {};
   }
   return grid_layout_row(s, y, engine, 0);

@@ -166,6 +166,9 @@ struct RowKeyHash {
   }
 };
 
+// A repeated header's or footer's rows as laid out for one region.
+struct GridKeptRows;
+
 struct GridLayoutState {
   RegionSequence regions;
   std::vector<AbsLength> column_widths;
@@ -205,7 +208,11 @@ struct GridLayoutState {
   std::optional<GridRowPieces> row_pieces;
   // What the repeated header's layouts in every region share: the key of its cells, tracks and
   // styles and their locators' resolution, once found.
-  std::optional<std::pair<u128, u128>> header_keys;
+  std::optional<std::pair<u128, u128>> header_keys, footer_keys;
+  // The footer's rows as kept when the current region's footer was measured, for its
+  // disambiguator: the region's finish lays them out.
+  std::shared_ptr<const GridKeptRows> footer_rows;
+  std::size_t footer_rows_for = 0;
 };
 // A state resumed over regions whose backlog from its current region on is the one it holds:
 // the row it is laying out takes them for its own later regions.
@@ -353,14 +360,18 @@ void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h);
 
 // Repeated headers and footers.
 GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& engine, std::size_t disambiguator);
-GridStep grid_prepare_footer(GridLayoutState& s, std::size_t start, EngineContext& engine,
-                             std::size_t disambiguator);
+GridStep grid_prepare_footer(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator);
+// Lays the repeated footer out in the current region, whose room for it it takes back.
+GridStep grid_layout_footer(GridLayoutState& s, EngineContext& engine);
 // The orphan check and footer placement before a region is finished.
 GridStep grid_finish_repeated(GridLayoutState& s, EngineContext& engine);
 // Tests: turns the keeping of a repeated header's rows as laid out for a region on or off
 // (gives the previous setting), and counts the headers whose rows were laid out anew.
 bool grid_keep_header_rows(bool on);
 std::uint64_t grid_header_layouts();
+// As those, for a repeated footer (counted at its measurement and at its layout).
+bool grid_keep_footer_rows(bool on);
+std::uint64_t grid_footer_layouts();
 // Leaves the footnotes of a repetition of the header or footer out of its row's frame.
 void grid_drop_notes(Frame& frame);
 // Feeds a track's sizing to a key.

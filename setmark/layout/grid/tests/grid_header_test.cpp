@@ -97,5 +97,73 @@ TEST(GridHeader, KeptRowsGrowWithThePages) {
   }
 }
 
+CountedRun footer_compiled(const std::string& markup, bool kept) {
+  return compile_counting(markup, grid_keep_footer_rows, kept, grid_footer_layouts);
+}
+
+std::string footed_table(int n, const std::string& footer) {
+  return "#table(columns: (1fr, auto), " + kHeader + header_rows(n, 3) + ", " + footer + ")";
+}
+
+const std::string kFooter = "table.footer([Sum#footnote[Of the footer.]], [All])";
+
+const HeaderShape kFooterShapes[] = {
+    {"a footer in a cell of a table",
+     [](int n) { return kHeaderPage + "#table(columns: (1fr, 50pt), [" + footed_table(n, kFooter) + "], [Side#footnote[Beside.]])\n"; }},
+    {"a footer in a cell of a table in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 30pt), [#table(columns: (1fr, 30pt), [" + footed_table(n, kFooter) +
+              "], [In])], [Out])\n";
+     }},
+    {"a footer in a list item",
+     [](int n) { return kHeaderPage + "- First\n- " + footed_table(n, kFooter) + "\n- Last\n"; }},
+    {"a footer without a header, two rows and a gutter in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [#table(columns: (1fr, auto), row-gutter: 3pt" +
+              header_rows(n, 2) + ", table.footer([One], [Two], [Three#footnote[Third.]], [Four]))], [Side])\n";
+     }},
+    {"a footer showing its page's number, and one relative to the page",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [" +
+              footed_table(n, "table.footer([Page #context counter(page).display()], [Of])") +
+              "], [Side#footnote[Beside.]])\n#table(columns: (1fr, auto), rows: (auto,) * " + std::to_string(n / 2) +
+              " + (6%, auto), " + header_rows(n / 2, 4).substr(2) + ", table.footer([Tall], [Foot], [Low], [Er]))\n";
+     }},
+    {"a footer with a cell spanning its two rows in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 50pt), [" +
+              footed_table(n, "table.footer(table.cell(rowspan: 2)[Both#footnote[Spanning.]], [One], [Two])") +
+              "], [Side])\n";
+     }},
+    {"a footer in a quote in a cell",
+     [](int n) {
+       return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[" + footed_table(n, kFooter) +
+              "]], [Side])\n";
+     }},
+};
+
+TEST(GridFooter, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
+  for (const HeaderShape& shape : kFooterShapes) {
+    const std::string markup = shape.markup(24);
+    CountedRun fresh = footer_compiled(markup, false);
+    CountedRun kept = footer_compiled(markup, true);
+    expect_counted_alike(kept, fresh, shape.what);
+    Compiled c = compile_markup(markup);
+    EXPECT_GE(c.pages, 4u) << shape.what;
+    EXPECT_TRUE(c.errors.empty()) << shape.what;
+  }
+}
+
+// Measured at each region's start and laid out at its finish, in every layout of the inner
+// table over the pages the rows around it offer: laid out anew, its footer's work grows faster
+// than its rows; kept, once for each page it reaches.
+TEST(GridFooter, KeptRowsGrowWithThePages) {
+  for (const HeaderShape& shape : {kFooterShapes[0], kFooterShapes[2]}) {
+    CountedRun small = footer_compiled(shape.markup(20), true);
+    CountedRun large = footer_compiled(shape.markup(40), true);
+    EXPECT_LE(large.counted, small.counted * 2 + 8) << shape.what << ": " << small.counted << " then " << large.counted;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
