@@ -271,6 +271,16 @@ def header_table_in_nested_cell(n):
     return PAGE + "#table(columns: (1fr, 40pt), [#table(columns: (1fr, 40pt), [" + inner + "], [In])], [Out])\n"
 
 
+def footer_table_in_nested_cell(n):
+    # The same inner table under a repeated header and over a repeated footer, each with a note:
+    # the footer is measured at each page's start and laid out at its finish, in every layout.
+    inner = ("#table(columns: (1fr, auto), table.header([Name#footnote[Of the header.]], [What]), "
+             + ", ".join(f"[r{i:06d} {words(i * 3, 3)}], [s{i:06d}" + (f"#footnote[Note {i:06d}.]" if i % 3 == 0 else "")
+                         + "]" for i in range(n))
+             + ", table.footer([Sum#footnote[Of the footer.]], [All]))")
+    return PAGE + "#table(columns: (1fr, 40pt), [#table(columns: (1fr, 40pt), [" + inner + "], [In])], [Out])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -308,6 +318,7 @@ SHAPES = {
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
     "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
     "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
+    "footer_table_in_nested_cell": (footer_table_in_nested_cell, [50, 100, 200]),
 }
 
 

@@ -290,8 +290,7 @@ GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& 
   s.header_height = AbsLength(0.0);
   if (g.footer && g.footer->repeated && skipped)
     if (auto r = measure_footer(s, engine, disambiguator); !r) return r;
-  if (kept) return lay_rows(s, range, engine, disambiguator, std::move(kept));
-  return lay_rows(s, range, engine, disambiguator, nullptr);
+  return lay_rows(s, range, engine, disambiguator, std::move(kept));
 }
 
 GridStep grid_prepare_footer(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator) {
@@ -311,6 +310,8 @@ GridStep grid_layout_footer(GridLayoutState& s, EngineContext& engine) {
   const std::size_t d = s.finished_frames.size();
   std::shared_ptr<const GridKeptRows> kept = s.footer_rows_for == d ? std::move(s.footer_rows) : nullptr;
   s.footer_rows.reset();
+  // Noted again, as the rows' layout here would note them.
+  if (kept) note_rows_reads(s, *kept);
   return lay_rows(s, footer_range(s), engine, d, std::move(kept));
 }
 
