@@ -6,6 +6,10 @@ import { useEditorStore } from "../editorStore";
 import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
 import { type ContentKind, createPageRecovery, liveRecoveryPort, setContentJournal } from "../pageRecovery";
 import { isInShell } from "../../platform/bridge";
+import { stripBom } from "../../services/project/fileSystem";
+import { markdownCodec } from "../../services/project/markdown";
+import { pictureCodec } from "../../services/project/pictureAddresses";
+import { sceneHtmlOfFile } from "../../services/project/sceneFiles";
 
 function replaceOpen(kind: ContentKind, id: string, html: string): void {
   const s = useEditorStore.getState();
@@ -19,6 +23,8 @@ export const pageRecovery = createPageRecovery({
   persistence: usePersistenceStore,
   editor: useEditorStore,
   replaceOpen,
+  // As the open builds it (`fileToScene`), for a text the journal holds as its scene file.
+  sceneHtml: (project, file) => sceneHtmlOfFile(stripBom(file), pictureCodec(markdownCodec, project)),
 });
 
 let resumed = false;
@@ -38,5 +44,6 @@ export function registerRecovery(): void {
     onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
     projectMoved: (from) => pageRecovery.dropJournal(from),
     openedAfterMove: (from) => pageRecovery.bringAlong(from),
+    sceneFileRead: pageRecovery.sceneFileRead,
   });
 }
