@@ -279,6 +279,8 @@ describe("the journal of a long scene opened from its file", () => {
     const disk = new Map([["s1", html]]);
     const one = page(program, disk);
     one.recovery.sceneFileRead(PROJECT, "s1", FILE, text, html);
+    // The editor read it whole (its HTML of it is the open's here).
+    one.recovery.editorOpened("scene", "s1", html, () => html);
     await one.persistence.getState().reopenProject(PROJECT);
     const sent = { chars: 0 };
     for (const name of ["write", "writeFromFile", "change"] as const) {

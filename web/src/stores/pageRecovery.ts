@@ -83,9 +83,30 @@ export interface RecoveryEnv {
 type Recorder = (kind: ContentKind, id: string, html: string, edit?: TextEdit) => void;
 let recorder: Recorder | null = null;
 
-/** Hands every content write of the editor to `record` as well (the recovery journal). */
-export function setContentJournal(record: Recorder | null): void {
+/** Hands every content write of the editor to `record` as well (the recovery journal), and its reads of what it opened to `opened`. */
+export function setContentJournal(record: Recorder | null, opened: OpenedText | null = null): void {
   recorder = record;
+  openedText = opened;
+}
+
+type OpenedText = (kind: ContentKind, id: string, opened: string, read: () => string) => void;
+let openedText: OpenedText | null = null;
+let editorHtml: ((html: string) => string) | null = null;
+
+/** How the editor builds the HTML it writes of a text it opens (set by the page at its start). */
+export function setEditorHtml(build: ((html: string) => string) | null): void {
+  editorHtml = build;
+}
+
+/** Called by the editor once it has read all of `opened`: `read` gives the HTML it writes of it. */
+export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: () => string): void {
+  openedText?.(kind, id, opened, read);
+}
+
+/** The HTML the editor writes of a text it opens; throws before the editor's build is known. */
+export function editorHtmlOf(html: string): string {
+  if (!editorHtml) throw new Error("the editor's build of HTML is not known yet");
+  return editorHtml(html);
 }
 
 /** Called by the editor's buffers with each content write, and how the editor's read made it. */
@@ -116,12 +137,13 @@ function tell(text: string): void {
 
 const warn = (what: string) => (error: unknown) => console.warn(`[recovery] ${what} failed:`, error);
 
-/** A scene file as an open read it, and the HTML it made of it. */
+/** A scene file as an open read it, the HTML it made of it, and the HTML the editor writes of that once it read it. */
 interface OpenedFile {
   project: string;
   path: string;
   text: string;
   html: string;
+  base?: string;
 }
 
 export function createPageRecovery(env: RecoveryEnv) {
@@ -159,15 +181,21 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (html.length >= LONG_JOURNAL_CHARS && port.writeFromFile) opened.set(`scene:${id}`, { project, path, text, html });
   }
 
+  /** Called by the editor with the text it opened, read whole: the base, when it is what the open made of its file. */
+  function editorOpened(kind: ContentKind, id: string, text: string, read: () => string): void {
+    const file = opened.get(`${kind}:${id}`);
+    if (file && file.base === undefined && file.html === text) file.base = read();
+  }
+
   /**
    * Journals the text the open built from the item's file without sending it: the program copies
    * the file, and the changes from it follow once it has; if it cannot, the newest text goes whole.
    */
-  function takeFromFile(key: string, file: OpenedFile): void {
+  function takeFromFile(key: string, file: OpenedFile, base: string): void {
     const seq = nextSeq();
     const whole = ++wholes;
-    const taken = Promise.all([contentFingerprintInTurns(file.text), contentFingerprintInTurns(file.html)])
-      .then(([expect, fingerprint]) => port.writeFromFile!(file.project, key, { seq, file: file.path, expect, fingerprint, length: file.html.length }))
+    const taken = Promise.all([contentFingerprintInTurns(file.text), contentFingerprintInTurns(base)])
+      .then(([expect, fingerprint]) => port.writeFromFile!(file.project, key, { seq, file: file.path, expect, fingerprint, length: base.length }))
       .then(
         () => true,
         (error: unknown) => {
@@ -179,7 +207,7 @@ export function createPageRecovery(env: RecoveryEnv) {
           return false;
         },
       );
-    held.set(key, { project: file.project, html: file.html, seq, whole, taken });
+    held.set(key, { project: file.project, html: base, seq, whole, taken });
   }
 
   /** Sends `html` whole; the changes after it build on it. */
@@ -216,7 +244,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     const key = `${kind}:${id}`;
     const file = opened.get(key);
     opened.delete(key);
-    if (held.get(key)?.project !== project && file?.project === project) takeFromFile(key, file);
+    if (held.get(key)?.project !== project && file?.project === project && file.base !== undefined) takeFromFile(key, file, file.base);
     const known = held.get(key);
     if (!known || known.project !== project) {
       recordWhole(project, key, html, edit?.read);
@@ -435,7 +463,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     return opened;
   }
 
-  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong, sceneFileRead };
+  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong, sceneFileRead, editorOpened };
 }
 
 export const liveRecoveryPort: RecoveryPort = {

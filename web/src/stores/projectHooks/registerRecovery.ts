@@ -4,7 +4,7 @@
 import { getLiveEditor } from "../liveEditor";
 import { useEditorStore } from "../editorStore";
 import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
-import { type ContentKind, createPageRecovery, liveRecoveryPort, setContentJournal } from "../pageRecovery";
+import { type ContentKind, createPageRecovery, editorHtmlOf, liveRecoveryPort, setContentJournal } from "../pageRecovery";
 import { isInShell } from "../../platform/bridge";
 import { stripBom } from "../../services/project/fileSystem";
 import { markdownCodec } from "../../services/project/markdown";
@@ -23,8 +23,8 @@ export const pageRecovery = createPageRecovery({
   persistence: usePersistenceStore,
   editor: useEditorStore,
   replaceOpen,
-  // As the open builds it (`fileToScene`), for a text the journal holds as its scene file.
-  sceneHtml: (project, file) => sceneHtmlOfFile(stripBom(file), pictureCodec(markdownCodec, project)),
+  // As the open builds it (`fileToScene`) and the editor writes it, for a text the journal holds as its scene file.
+  sceneHtml: (project, file) => editorHtmlOf(sceneHtmlOfFile(stripBom(file), pictureCodec(markdownCodec, project))),
 });
 
 let resumed = false;
@@ -38,7 +38,7 @@ export function resumeAfterPageCrash(): void {
 
 export function registerRecovery(): void {
   if (!isInShell()) return;
-  setContentJournal(pageRecovery.record);
+  setContentJournal(pageRecovery.record, pageRecovery.editorOpened);
   pageRecovery.watch();
   registerProjectHooks({
     onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
