@@ -272,7 +272,7 @@ describe("the journal of a long scene opened from its file", () => {
   const lines = Array.from({ length: LONG_JOURNAL_CHARS / 16 }, (_, i) => `Snow ${i} fell — “late”.`);
 
   /** The program, the scene file as read, and a page that opened it: its content is the file's build. */
-  async function opened(options: { changedOnDisk?: boolean } = {}) {
+  async function opened(options: { changedOnDisk?: boolean; editorOpenedOther?: boolean } = {}) {
     const text = lines.join("\n");
     const program = fakeProgram(new Map([[FILE, options.changedOnDisk ? `${text}\nwritten by another program` : text]]));
     const html = sceneHtml(text);
@@ -280,7 +280,7 @@ describe("the journal of a long scene opened from its file", () => {
     const one = page(program, disk);
     one.recovery.sceneFileRead(PROJECT, "s1", FILE, text, html);
     // The editor read it whole (its HTML of it is the open's here).
-    one.recovery.editorOpened("scene", "s1", html, () => html);
+    one.recovery.editorOpened("scene", "s1", options.editorOpenedOther ? `${html}<p>replayed</p>` : html, () => html);
     await one.persistence.getState().reopenProject(PROJECT);
     const sent = { chars: 0 };
     for (const name of ["write", "writeFromFile", "change"] as const) {
@@ -328,9 +328,12 @@ describe("the journal of a long scene opened from its file", () => {
     expect(program.keys(PROJECT)).toEqual([]);
   });
 
-  it("whose file another program changed since the open goes whole, the newest text", async () => {
+  it.each([
+    ["whose file another program changed since the open", { changedOnDisk: true }],
+    ["that the editor opened as another text than its file's", { editorOpenedOther: true }],
+  ])("%s goes whole, the newest text", async (_name, options) => {
     vi.useFakeTimers();
-    const { program, one, html } = await opened({ changedOnDisk: true });
+    const { program, one, html } = await opened(options);
     one.type("s1", typed(html, 1));
     one.type("s1", typed(html, 2));
     await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 100);
