@@ -44,7 +44,7 @@ struct JournalEntry {
 };
 
 // The journal file is a log, one JSON record a line: a first line naming the project, then whole
-// texts and changes to them. A change is appended; the file is written again whole only when the
+// texts (or a scene file's copy, the source of one) and changes to them. A change is appended; the file is written again whole only when the
 // log has grown well past its texts, when a save cleared some of them, or when it ends in a torn line.
 class EditJournal {
  public:
