@@ -17,6 +17,7 @@
 #include "core/command_args.h"
 #include "core/utf16_offsets.h"
 #include "files/atomic_write.h"
+#include "files/fingerprint.h"
 
 namespace proselane {
 namespace {
@@ -69,6 +70,16 @@ std::string change_line(const std::string& scene, const JournalChange& edit) {
          "\n";
 }
 
+// A text held as its source: the file's record, then each change since.
+std::string source_lines(const std::string& scene, const JournalSource& source) {
+  std::string text = Json{{"scene", scene}, {"seq", source.seq}, {"source", source.file}, {"fingerprint", source.fingerprint},
+                          {"length", source.length}}
+                         .dump(-1, ' ', false, Json::error_handler_t::replace) +
+                     "\n";
+  for (const auto& edit : source.changes) text += change_line(scene, edit);
+  return text;
+}
+
 bool read_whole(const std::string& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -78,6 +89,11 @@ bool read_whole(const std::string& file, std::string& out) {
 
 }  // namespace
 
+// The records that give a scene's text whole: its HTML, or its source and the changes since.
+std::string EditJournal::lines_of(const std::string& id, const Scene& scene) {
+  return scene.source ? source_lines(id, *scene.source) : whole_line(id, scene.html, scene.seq);
+}
+
 std::string EditJournal::file_of(const std::string& project) const {
   return folder_.empty() ? "" : fmt::format("{}/{:016x}.jsonl", folder_, fnv1a(project));
 }
@@ -85,11 +101,19 @@ std::string EditJournal::file_of(const std::string& project) const {
 // The journal file of an earlier version: one JSON document of every scene's whole text.
 static std::string older_file_of(const std::string& log) { return log.substr(0, log.size() - 1); }
 
-// The edit applied to the scene's text; the reason when it does not fit that text.
-static std::optional<std::string> apply(std::string& html, std::int64_t seq, std::size_t& units, const JournalChange& edit) {
+// The edit applied to the scene's text (to a text held as its source, kept beside it once its
+// lengths fit); the reason when it does not fit that text.
+static std::optional<std::string> apply(std::string& html, std::optional<JournalSource>& source, std::int64_t seq,
+                                        std::size_t& units, const JournalChange& edit) {
   if (seq != edit.base) return fmt::format("the journal holds the text of {}, not of {}", seq, edit.base);
-  if (!hostkit::splice_utf16(html, units, edit.at, edit.removed, edit.text, edit.length))
+  const bool fits = source ? edit.at + edit.removed <= units && units - edit.removed + utf16_units(edit.text) == edit.length
+                           : hostkit::splice_utf16(html, units, edit.at, edit.removed, edit.text, edit.length);
+  if (!fits)
     return fmt::format("the change of {} units at {} to a text of {} does not leave {}", edit.removed, edit.at, units, edit.length);
+  if (source) {
+    source->changes.push_back(edit);
+    units = edit.length;
+  }
   return std::nullopt;
 }
 
@@ -112,7 +136,7 @@ EditJournal::Project& EditJournal::project_of(const std::string& project) {
       if (!entry.is_object() || !entry.contains("html") || !entry["html"].is_string()) continue;
       auto html = entry["html"].get<std::string>();
       const std::size_t units = utf16_units(html);
-      state.scenes[id] = Scene{std::move(html), entry.value("seq", std::int64_t{0}), units, true, false};
+      state.scenes[id] = Scene{std::move(html), std::nullopt, entry.value("seq", std::int64_t{0}), units, true, false};
     }
     return state;
   }
@@ -138,7 +162,24 @@ EditJournal::Project& EditJournal::project_of(const std::string& project) {
         auto& scene = state.scenes[id];
         if (seq >= scene.seq) {
           scene.html = record["html"].get<std::string>();
+          scene.source.reset();
           scene.units = utf16_units(scene.html);
+          scene.seq = seq;
+          scene.live = scene.in_file = true;
+        }
+      } else if (record.contains("source")) {
+        JournalSource source;
+        try {
+          source = JournalSource{record.at("source").get<std::string>(), record.at("fingerprint").get<std::string>(),
+                                 record.at("length").get<std::size_t>(), seq, {}};
+        } catch (const Json::exception&) {
+          break;
+        }
+        auto& scene = state.scenes[id];
+        if (seq >= scene.seq) {
+          scene.html.clear();
+          scene.units = source.length;
+          scene.source = std::move(source);
           scene.seq = seq;
           scene.live = scene.in_file = true;
         }
@@ -155,7 +196,7 @@ EditJournal::Project& EditJournal::project_of(const std::string& project) {
         // A change that does not fit its scene's text leaves the text as it was.
         if (found_scene != state.scenes.end()) {
           auto& scene = found_scene->second;
-          if (!apply(scene.html, scene.seq, scene.units, edit)) scene.seq = seq;
+          if (!apply(scene.html, scene.source, scene.seq, scene.units, edit)) scene.seq = seq;
         }
       }
     }
@@ -174,7 +215,7 @@ std::optional<std::string> EditJournal::rewrite(const std::string& project, Proj
   for (auto& [id, scene] : state.scenes) {
     scene.in_file = scene.live;
     if (!scene.live) continue;
-    text += whole_line(id, scene.html, scene.seq);
+    text += lines_of(id, scene);
     any = true;
   }
   const std::string older = older_file_of(file);
@@ -230,8 +271,14 @@ std::optional<std::string> EditJournal::keep(const std::string& project, Project
   if (state.rewrite) return rewrite(project, state);
   if (auto failed = append(project, state, line)) return failed;
   std::size_t live = 0;
-  for (const auto& [id, scene] : state.scenes)
-    if (scene.live) live += scene.html.size();
+  for (const auto& [id, scene] : state.scenes) {
+    if (!scene.live) continue;
+    live += scene.html.size();
+    if (scene.source) {
+      live += scene.source->file.size();
+      for (const auto& edit : scene.source->changes) live += edit.text.size();
+    }
+  }
   if (state.file_bytes > 2 * live + (1u << 20)) return rewrite(project, state);
   return std::nullopt;
 }
@@ -245,10 +292,41 @@ std::optional<std::string> EditJournal::write(const std::string& project, const 
   if (seq < scene.seq) return std::nullopt;
   scene.units = utf16_units(html);
   scene.html = std::move(html);
+  scene.source.reset();
   scene.seq = seq;
   scene.live = true;
   scene.in_file = true;
   return keep(project, state, whole_line(name, scene.html, seq));
+}
+
+// Whether `path` names a file inside the folder `project`, without a step out of it.
+static bool inside(const std::string& project, const std::string& path) {
+  const auto folder = std::filesystem::path(project).lexically_normal();
+  const auto file = std::filesystem::path(path).lexically_normal();
+  if (!folder.is_absolute() || file.lexically_relative(folder).empty()) return false;
+  const auto relative = file.lexically_relative(folder);
+  return *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+std::optional<std::string> EditJournal::write_from_file(const std::string& project, const std::string& name,
+                                                        const std::string& path, const std::string& expect,
+                                                        JournalSource base) {
+  if (!inside(project, path)) return fmt::format("{} is not a file of the project {}", path, project);
+  // Read before the journal is locked: a long file is megabytes.
+  if (!read_whole(path, base.file)) return fmt::format("could not read {}", path);
+  if (files::content_fingerprint(base.file) != expect) return fmt::format("{} changed since the page read it", path);
+  base.changes.clear();
+  std::lock_guard lock(mutex_);
+  auto& state = project_of(project);
+  auto& scene = state.scenes[name];
+  if (base.seq < scene.seq) return std::nullopt;
+  scene.html.clear();
+  scene.units = base.length;
+  scene.seq = base.seq;
+  scene.source = std::move(base);
+  scene.live = true;
+  scene.in_file = true;
+  return keep(project, state, source_lines(name, *scene.source));
 }
 
 std::optional<std::string> EditJournal::change(const std::string& project, const std::string& name, JournalChange edit) {
@@ -257,20 +335,20 @@ std::optional<std::string> EditJournal::change(const std::string& project, const
   auto found = state.scenes.find(name);
   if (found == state.scenes.end()) return fmt::format("the journal holds no text of {}", name);
   auto& scene = found->second;
-  if (auto failed = apply(scene.html, scene.seq, scene.units, edit)) return failed;
+  if (auto failed = apply(scene.html, scene.source, scene.seq, scene.units, edit)) return failed;
   scene.seq = edit.seq;
   scene.live = true;
   // A text a save had cleared is not in the file: it goes in whole.
   const bool whole = !scene.in_file;
   scene.in_file = true;
-  return keep(project, state, whole ? whole_line(name, scene.html, scene.seq) : change_line(name, edit));
+  return keep(project, state, whole ? lines_of(name, scene) : change_line(name, edit));
 }
 
 std::map<std::string, JournalEntry> EditJournal::read(const std::string& project) {
   std::lock_guard lock(mutex_);
   std::map<std::string, JournalEntry> out;
   for (const auto& [id, scene] : project_of(project).scenes)
-    if (scene.live) out[id] = JournalEntry{scene.html, scene.seq};
+    if (scene.live) out[id] = JournalEntry{scene.html, scene.seq, scene.source};
   return out;
 }
 
@@ -313,11 +391,30 @@ bool dispatch_recovery_command(Invocation& inv) {
     if (!project) return inv.reject(project.error()), true;
     auto scene = args.string("scene");
     if (!scene) return inv.reject(scene.error()), true;
+    auto seq = args.integer("seq");
+    if (!seq) return inv.reject(seq.error()), true;
+    if (args.has("file")) {
+      JournalSource base;
+      base.seq = *seq;
+      std::string file, expect;
+      for (auto [key, out] : {std::pair<const char*, std::string*>{"file", &file}, {"expect", &expect}, {"fingerprint", &base.fingerprint}}) {
+        auto value = args.string(key);
+        if (!value) return inv.reject(value.error()), true;
+        *out = std::move(*value);
+      }
+      auto length = args.integer("length");
+      if (!length) return inv.reject(length.error()), true;
+      if (*length < 0) return inv.reject(fmt::format("length: {} is below 0", *length)), true;
+      base.length = static_cast<std::size_t>(*length);
+      inv.defer([journal = journal_of(inv.app()), project = std::move(*project), scene = std::move(*scene),
+                 file = std::move(file), expect = std::move(expect), base = std::move(base)]() mutable {
+        return outcome_of(journal->write_from_file(project, scene, file, expect, std::move(base)));
+      });
+      return true;
+    }
     auto html = args.value("html");
     if (!html) return inv.reject(html.error()), true;
     if (!(*html)->is_string()) return inv.reject(args.wrong_type("html", **html, "a string")), true;
-    auto seq = args_of(inv).integer("seq");
-    if (!seq) return inv.reject(seq.error()), true;
     // The journal of a long scene is megabytes: it is copied out of the arguments and written
     // off the main loop, which hands the page its keys, while later commands wait their turn.
     // The arguments live as long as the invocation that runs this work.
@@ -356,8 +453,18 @@ bool dispatch_recovery_command(Invocation& inv) {
     auto project = args_of(inv).string("project");
     if (!project) return inv.reject(project.error()), true;
     Json scenes = Json::object();
-    for (const auto& [id, entry] : journal_of(inv.app())->read(*project))
-      scenes[id] = Json{{"html", entry.html}, {"seq", entry.seq}};
+    for (const auto& [id, entry] : journal_of(inv.app())->read(*project)) {
+      if (!entry.source) {
+        scenes[id] = Json{{"html", entry.html}, {"seq", entry.seq}};
+        continue;
+      }
+      Json changes = Json::array();
+      for (const auto& edit : entry.source->changes)
+        changes.push_back(Json{{"at", edit.at}, {"removed", edit.removed}, {"text", edit.text}});
+      scenes[id] = Json{{"seq", entry.seq},
+                        {"source", Json{{"file", entry.source->file}, {"fingerprint", entry.source->fingerprint},
+                                        {"length", entry.source->length}, {"changes", std::move(changes)}}}};
+    }
     inv.resolve(Json{{"scenes", scenes}});
     return true;
   }

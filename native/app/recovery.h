@@ -8,16 +8,11 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hostkit.h"
 
 namespace proselane {
-
-// One journal entry: the scene's latest HTML and the page's sequence number of that write.
-struct JournalEntry {
-  std::string html;
-  std::int64_t seq = 0;
-};
 
 // What an edit did to a scene's text, in UTF-16 units as the page counts them: `removed` units
 // from `at` replaced by `text`, leaving `length` units. It applies only to the text written at `base`.
@@ -30,8 +25,26 @@ struct JournalChange {
   std::size_t length = 0;
 };
 
+// A scene's text held as the scene file the page opened it from: the page builds the HTML of
+// `file` again (`length` units, `fingerprint` as the page's contentFingerprint) and applies `changes`.
+struct JournalSource {
+  std::string file;
+  std::string fingerprint;
+  std::size_t length = 0;
+  std::int64_t seq = 0;  // the base's, which the first change builds on
+  std::vector<JournalChange> changes;
+};
+
+// One journal entry: the scene's latest HTML, or its source when it is held so, and the page's
+// sequence number of its last write.
+struct JournalEntry {
+  std::string html;
+  std::int64_t seq = 0;
+  std::optional<JournalSource> source;
+};
+
 // The journal file is a log, one JSON record a line: a first line naming the project, then whole
-// texts and changes to them. A change is appended; the file is written again whole only when the
+// texts (or a scene file's copy, the source of one) and changes to them. A change is appended; the file is written again whole only when the
 // log has grown well past its texts, when a save cleared some of them, or when it ends in a torn line.
 class EditJournal {
  public:
@@ -40,6 +53,11 @@ class EditJournal {
 
   // Records the scene's whole text and appends it to the project's journal; the error text on failure.
   std::optional<std::string> write(const std::string& project, const std::string& scene, std::string html, std::int64_t seq);
+  // Records the scene's text as built from the file at `path` in the project's folder, which the
+  // page read with the fingerprint `expect`: its bytes are copied into the journal. An error when
+  // the file is not there or changed since.
+  std::optional<std::string> write_from_file(const std::string& project, const std::string& scene, const std::string& path,
+                                             const std::string& expect, JournalSource base);
   // Applies an edit to the scene's text and appends it; an error when the journal's text is not the edit's base.
   std::optional<std::string> change(const std::string& project, const std::string& scene, JournalChange edit);
   // The project's entries not yet cleared, read from its file when this process has not seen it yet.
@@ -51,7 +69,8 @@ class EditJournal {
 
  private:
   struct Scene {
-    std::string html;
+    std::string html;                     // empty when held as its source
+    std::optional<JournalSource> source;
     std::int64_t seq = 0;
     std::size_t units = 0;  // the text's length in UTF-16 units
     bool live = false;      // not cleared by a save
@@ -63,6 +82,7 @@ class EditJournal {
     bool rewrite = false;  // the file must be written again before anything is appended
   };
 
+  static std::string lines_of(const std::string& id, const Scene& scene);
   Project& project_of(const std::string& project);
   std::optional<std::string> append(const std::string& project, Project& state, const std::string& lines);
   std::optional<std::string> rewrite(const std::string& project, Project& state);
@@ -80,7 +100,8 @@ struct PageSession {
 };
 
 // "session_open_project" {path|null}, "session_reopen" {} (the project open when the previous
-// page of this run went away, or null), "journal_write" {project, scene, html, seq},
+// page of this run went away, or null), "journal_write" {project, scene, html, seq} or
+// {project, scene, seq, file, expect, fingerprint, length} (the text built from a scene file),
 // "journal_change" {project, scene, seq, base, at, removed, text, length}, "journal_read"
 // {project}, "journal_clear" {project, upTo}. False for any other name.
 bool dispatch_recovery_command(hostkit::Invocation& invocation);

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "core/channel_message.h"
+#include "files/fingerprint.h"
 #include "testing/fake_app.h"
 
 namespace proselane {
@@ -215,6 +216,101 @@ TEST(EditJournal, TheChangeCommandAppliesOnTheWorker) {
   EXPECT_EQ(call(app, "journal_read", {{"project", "/p"}})->value["scenes"]["s"]["html"], "<p>xy</p>");
   EXPECT_FALSE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 9}, {"base", 7}, {"at", 4}, {"removed", 0}, {"text", "y"}, {"length", 10}})->ok);
   EXPECT_FALSE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 9}, {"base", 8}, {"at", -1}, {"removed", 0}, {"text", "y"}, {"length", 10}})->ok);
+}
+
+TEST(EditJournal, ATextHeldAsItsSceneFileKeepsTheFileAsReadAndNeverAMixture) {
+  TempDir dir;
+  const auto folder = (dir.path / "edit-journal").string();
+  const auto book = (dir.path / "book").string();
+  const auto scene_file = book + "/content/body/001--a.md";
+  std::filesystem::create_directories(book + "/content/body");
+  const std::string read = "---\nid: s1\n---\n\nAda — “late” 😀 end\n";
+  std::ofstream(scene_file, std::ios::binary) << read;
+  const auto expect = files::content_fingerprint(read);
+  const auto base = [](std::int64_t seq) { return JournalSource{"", "27:0badf00d", 27, seq, {}}; };
+
+  EditJournal journal(folder);
+  ASSERT_FALSE(journal.write_from_file(book, "scene:s1", scene_file, expect, base(10)));
+  ASSERT_FALSE(journal.change(book, "scene:s1", edit(11, 10, 3, 0, "Q", 28)));
+  ASSERT_FALSE(journal.change(book, "scene:s1", edit(12, 11, 17, 2, "🐀!", 29)));
+  // Changes of another base or lengths that do not add up are refused and kept out.
+  for (auto bad : {edit(20, 11, 0, 0, "x", 30), edit(20, 12, 29, 1, "", 28), edit(20, 12, 0, 0, "xy", 30)})
+    EXPECT_TRUE(journal.change(book, "scene:s1", bad));
+
+  // The save writes the scene file again: the journal holds the file as it was read.
+  std::ofstream(scene_file, std::ios::binary | std::ios::trunc) << "---\nid: s1\n---\n\nQAda — “late” 🐀! end\n";
+  const auto check = [&](const JournalEntry& entry, std::size_t changes, std::int64_t seq) {
+    ASSERT_TRUE(entry.source);
+    EXPECT_EQ(entry.html, "");
+    EXPECT_EQ(entry.seq, seq);
+    EXPECT_EQ(entry.source->file, read);
+    EXPECT_EQ(entry.source->fingerprint, "27:0badf00d");
+    EXPECT_EQ(entry.source->length, 27u);
+    EXPECT_EQ(entry.source->seq, 10);
+    ASSERT_EQ(entry.source->changes.size(), changes);
+    const std::vector<std::string> typed = {"Q", "🐀!", "A", "B"};
+    for (std::size_t i = 0; i < changes; ++i) EXPECT_EQ(entry.source->changes[i].text, typed[i]);
+  };
+  check(EditJournal(folder).read(book)["scene:s1"], 2, 12);
+
+  // A file that changed since the page read it, a missing one, or one outside the project is
+  // refused, and the journal keeps what it held.
+  EXPECT_TRUE(journal.write_from_file(book, "scene:s1", scene_file, expect, base(13)));
+  EXPECT_TRUE(journal.write_from_file(book, "scene:s1", book + "/content/body/gone.md", expect, base(13)));
+  std::ofstream(dir.path / "outside.md", std::ios::binary) << read;
+  EXPECT_TRUE(journal.write_from_file(book, "scene:s1", book + "/../outside.md", expect, base(13)));
+  check(journal.read(book)["scene:s1"], 2, 12);
+  check(EditJournal(folder).read(book)["scene:s1"], 2, 12);
+
+  // Killed while appending a change: every cut of the last record gives the file and the changes before it.
+  ASSERT_FALSE(journal.change(book, "scene:s1", edit(13, 12, 0, 0, "A", 30)));
+  const std::string log = journal.file_of(book);
+  std::ifstream in(log, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t last = whole.rfind('\n', whole.size() - 2) + 1;
+  for (std::size_t cut = last; cut < whole.size(); cut += 7) {
+    std::ofstream(log, std::ios::binary | std::ios::trunc) << whole.substr(0, cut);
+    check(EditJournal(folder).read(book)["scene:s1"], 2, 12);
+  }
+  // Cut inside the file's own record: nothing of the scene, never a part of it.
+  const std::size_t first = whole.find('\n') + 1;
+  std::ofstream(log, std::ios::binary | std::ios::trunc) << whole.substr(0, first + (last - first) / 3);
+  EXPECT_TRUE(EditJournal(folder).read(book).empty());
+  std::ofstream(log, std::ios::binary | std::ios::trunc) << whole;
+  check(EditJournal(folder).read(book)["scene:s1"], 3, 13);
+
+  // A save clears it; the next change puts the file and every change since the open in again.
+  ASSERT_FALSE(journal.clear(book, 13));
+  EXPECT_TRUE(EditJournal(folder).read(book).empty());
+  ASSERT_FALSE(journal.change(book, "scene:s1", edit(14, 13, 0, 0, "B", 31)));
+  check(EditJournal(folder).read(book)["scene:s1"], 4, 14);
+  // A whole text written later takes its place.
+  ASSERT_FALSE(journal.write(book, "scene:s1", "<p>new</p>", 15));
+  EXPECT_FALSE(EditJournal(folder).read(book)["scene:s1"].source);
+  EXPECT_EQ(EditJournal(folder).read(book)["scene:s1"].html, "<p>new</p>");
+}
+
+TEST(EditJournal, TheWriteCommandTakesAScenesFileAndTheReadGivesItBack) {
+  TempDir dir;
+  FakeApp app;
+  app.dirs["appData"] = dir.path.string();
+  const auto book = (dir.path / "book").string();
+  std::filesystem::create_directories(book);
+  std::ofstream(book + "/a.md", std::ios::binary) << "Ada";
+  const Json args = {{"project", book}, {"scene", "scene:s"}, {"seq", 7}, {"file", book + "/a.md"},
+                     {"expect", files::content_fingerprint("Ada")}, {"fingerprint", "10:00000001"}, {"length", 10}};
+  EXPECT_TRUE(call(app, "journal_write", args)->ok);
+  EXPECT_TRUE(call(app, "journal_change", {{"project", book}, {"scene", "scene:s"}, {"seq", 8}, {"base", 7}, {"at", 3}, {"removed", 1}, {"text", "yz"}, {"length", 11}})->ok);
+  EXPECT_EQ(call(app, "journal_read", {{"project", book}})->value["scenes"]["scene:s"],
+            (Json{{"seq", 8},
+                  {"source", {{"file", "Ada"}, {"fingerprint", "10:00000001"}, {"length", 10},
+                              {"changes", Json::array({Json{{"at", 3}, {"removed", 1}, {"text", "yz"}}})}}}}));
+  Json stale = args;
+  stale["expect"] = "3:00000000";
+  stale["seq"] = 9;
+  EXPECT_FALSE(call(app, "journal_write", stale)->ok);
+  stale.erase("fingerprint");
+  EXPECT_FALSE(call(app, "journal_write", stale)->ok);
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { appendFileSync, readFileSync, statSync } from 'node:fs';
+import { appendFileSync, existsSync, readFileSync, readdirSync, readlinkSync, realpathSync, statSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { spawnSync } from 'node:child_process';
-import { caretAtEnd, launch, makeSandbox, menu, saveFromMenu, writeChapterProject } from './lib/app.mjs';
+import { appDataDir, caretAtEnd, launch, makeSandbox, menu, program, sandboxPrograms, saveFromMenu, until, writeChapterProject } from './lib/app.mjs';
 import { copyFromOutside, pressKeys, typeKeys } from './lib/keys.mjs';
 
 let app;
@@ -316,4 +316,81 @@ test('in a 5 MB scene Enter, Backspace at a paragraph\'s start, a paste of two p
   expected.splice(at, 2, `${paragraphs[at]} ALPHA`, `BETA${copied.tail}`, `${copied.head}GAMMA`, `${paragraphs[at + 1]} see with **care** at [https://example.org/see](https://example.org/see)`);
   const saved = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'))[1];
   assert.ok(saved === `${expected.join('\n\n')}\n\n${LAST}\n`, 'the saved scene holds the new paragraphs in their place and every other word as it was');
+});
+
+/** The journal's records of `project`: the scene file it copied and the changes after it, by scene. */
+function journalOf(project) {
+  const folder = path.join(appDataDir(sandbox), 'edit-journal');
+  for (const name of existsSync(folder) ? readdirSync(folder).filter((n) => n.endsWith('.jsonl')) : []) {
+    const records = [];
+    for (const line of readFileSync(path.join(folder, name), 'utf8').split('\n').slice(0, -1)) {
+      try { records.push(JSON.parse(line)); } catch { break; }
+    }
+    if (records[0]?.project === project) return records.slice(1);
+  }
+  return [];
+}
+
+test('typing in a 5 MB scene journals only what changed, and a program killed before the save brings back every typed word', async (t) => {
+  const body = `${prose(5 * MB, 'The tide went out — “far” out, past the Fluß and the café, 😀.')}\n\n${LAST}`;
+  const dir = path.join(books, 'journal-long-scene');
+  writeChapterProject(dir, { id: 'p-journal', title: 'Tide', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--tide.md', 'Tide', body]] });
+  const file = path.join(dir, 'content/body/novel/001--tide.md');
+  const before = readFileSync(file, 'utf8');
+  // The save is held before it writes the scene file, until the program is killed.
+  const gate = path.join(sandbox.dir, 'never-released');
+  await app?.close();
+  app = await launch('large-scene-journal', { PROSELANE_TEST_HOOKS: '1', PROSELANE_TEST_PAUSE_WRITE: `001--tide.md=${gate}` }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.persistence && !!document.querySelector('.app')`);
+  // A new program reads the dialogs' answers from the first.
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(dir)} && !p.isOpeningProject && !p.loadingChapters`, 60_000);
+
+  // The characters of the journal's calls the page sends from here on (a long call's pieces counted to it).
+  await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h), calls = new Map();
+    window.__journaled = 0; h.postMessage = (m) => {
+      const call = m.startsWith('piece ') ? /^piece \\{"call":(\\d+)/.exec(m)?.[1] : undefined;
+      let cmd = /"cmd":"([^"]*)"/.exec(m.slice(0, 400))?.[1] ?? '';
+      if (call !== undefined) { if (cmd) calls.set(call, cmd); else cmd = calls.get(call) ?? ''; }
+      if (cmd.startsWith('journal_write') || cmd === 'journal_change') window.__journaled += m.length;
+      return post(m); };`, []);
+  const typed = ' The boats lay on the sand. Gulls walked between them — “slowly”.';
+  await caretAtEnd(app);
+  typeKeys(app, typed);
+  await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
+  await until(() => existsSync(`${gate}.waiting`), 'the save held before it writes the scene file', 60_000);
+  // Every typed word in the journal: its last change leaves the text as long as the editor's, and the changes hold the words.
+  const length = await app.client.executeScript(`return window.__proselane.editor.getState().scenes.find((s) => s.id === 's1').content.length`, []);
+  await until(() => {
+    const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
+    return records.at(-1)?.length === length && records.map((r) => r.text ?? '').join('').includes('Gulls walked between them');
+  }, 'the typed words in the journal', 60_000);
+  const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
+  assert.equal(records[0].source, before, 'the journal holds the scene file as it was read');
+  assert.ok(records.every((r) => r.html === undefined), 'no whole text in the journal');
+  const journaled = await app.client.executeScript('return window.__journaled', []);
+  t.diagnostic(`the journal was sent ${journaled} characters`);
+  assert.ok(journaled < body.length / 20, `the page sent the journal ${journaled} characters for a scene of ${body.length}`);
+
+  // Killed, as a power cut would; the scene file is as it was.
+  const exe = realpathSync(program);
+  const pids = sandboxPrograms(sandbox).filter((pid) => { try { return readlinkSync(`/proc/${pid}/exe`) === exe; } catch { return false; } });
+  assert.ok(pids.length > 0, 'the program is running');
+  for (const pid of pids) process.kill(pid, 'SIGKILL');
+  await until(() => sandboxPrograms(sandbox).every((pid) => !pids.includes(pid)), 'the killed program gone');
+  app = null;
+  assert.equal(readFileSync(file, 'utf8'), before);
+
+  // The next program's open builds the text again from the journal, shows it and saves it.
+  app = await launch('large-scene-journal-again', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.persistence && !!document.querySelector('.app')`);
+  // A new program reads the dialogs' answers from the first.
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST + typed)}`, 120_000);
+  await until(() => readFileSync(file, 'utf8').endsWith(`${LAST}${typed}\n`), 'the restored words saved', 120_000);
+  const [, savedBody] = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
+  assert.ok(savedBody === `${body}${typed}\n`, 'the saved scene is the whole text with every typed word');
 });

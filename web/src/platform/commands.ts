@@ -126,14 +126,42 @@ export const sessionOpenProject = (path: string | null) => invoke<void>("session
 /** The project that was open when the previous page of this run went away, or null. */
 export const sessionReopen = () => invoke<string | null>("session_reopen");
 
+/**
+ * A text the journal holds as the scene file it was built from: the file's text as read, the
+ * length and `contentFingerprint` of the HTML the open made of it, and the changes since.
+ */
+export interface JournalSource {
+  file: string;
+  fingerprint: string;
+  length: number;
+  changes: { at: number; removed: number; text: string }[];
+}
+
+/** An item's newest text in the journal: its HTML, or its `source`. */
 export interface JournalEntry {
-  html: string;
+  html?: string;
+  source?: JournalSource;
   seq: number;
 }
 
 /** Keeps the newest text of a scene or section handed to the store and not yet saved. */
 export const journalWrite = (project: string, scene: string, html: string, seq: number) =>
   invoke<void>("journal_write", { project, scene, html, seq });
+
+/**
+ * The text of the scene file at `file` (read with the fingerprint `expect`), whose HTML has
+ * `length` units and the fingerprint `fingerprint`, as the journal's text at `seq`: the program
+ * copies the file into the journal. Rejects when the file changed since it was read.
+ */
+export interface JournalFileBase {
+  seq: number;
+  file: string;
+  expect: string;
+  fingerprint: string;
+  length: number;
+}
+export const journalWriteFromFile = (project: string, scene: string, base: JournalFileBase) =>
+  invoke<void>("journal_write", { project, scene, ...base });
 
 /** What a write changed in the text the journal holds at `base`: `removed` UTF-16 units at `at` gave way to `text`, leaving `length`. */
 export interface JournalChange {

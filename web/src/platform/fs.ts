@@ -181,6 +181,7 @@ export function contentFingerprint(text: string): string {
  * `contentFingerprint` of the same text answers at once.
  */
 export async function contentFingerprintInTurns(text: string): Promise<string> {
+  for (const kept of keptFingerprints) if (kept.text === text) return kept.fingerprint;
   const pause = timeSlicer(PIECE_TURN_MS);
   let hash = FNV_OFFSET;
   let size = 0;

@@ -2,6 +2,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { create } from "zustand";
 import { LONG_JOURNAL_CHARS, LONG_JOURNAL_WAIT_MS, type RecoveryPort, createPageRecovery, recoveryNoticeText, useRecoveryNotice } from "./pageRecovery";
 import { applySplice } from "../utils/textSplice";
+import type { JournalSource } from "../platform/commands";
+import { contentFingerprint } from "../platform/fs";
 
 interface Persist {
   projectHandle: string | null;
@@ -13,9 +15,13 @@ interface Persist {
   reopenProject(path: string): Promise<boolean>;
 }
 
-/** The program's side: the open project and the journal, kept across pages; a save's clear keeps a text as the base of later changes. */
-function fakeProgram() {
-  const journals = new Map<string, Map<string, { html: string; seq: number; live: boolean }>>();
+/**
+ * The program's side: the open project and the journal, kept across pages; a save's clear keeps a
+ * text as the base of later changes. A text taken from a scene file (in `files`) holds the file
+ * and the changes since, as the program's journal does.
+ */
+function fakeProgram(files = new Map<string, string>()) {
+  const journals = new Map<string, Map<string, { html: string; seq: number; live: boolean; source?: JournalSource; units?: number }>>();
   let open: string | null = null;
   const list = (project: string) => {
     const found = journals.get(project) ?? new Map();
@@ -28,14 +34,24 @@ function fakeProgram() {
     write: async (project, key, html, seq) => {
       if ((list(project).get(key)?.seq ?? 0) <= seq) list(project).set(key, { html, seq, live: true });
     },
+    writeFromFile: async (project, key, { seq, file, expect, fingerprint, length }) => {
+      const text = files.get(file);
+      if (text === undefined || contentFingerprint(text) !== expect) throw `${file} changed since the page read it`;
+      if ((list(project).get(key)?.seq ?? 0) <= seq) list(project).set(key, { html: "", seq, live: true, source: { file: text, fingerprint, length, changes: [] }, units: length });
+    },
     change: async (project, key, change) => {
       const held = list(project).get(key);
       if (!held || held.seq !== change.base) throw `the journal holds no text at ${change.base}`;
-      const html = applySplice(held.html, change);
-      if (html.length !== change.length) throw "the change does not fit";
-      list(project).set(key, { html, seq: change.seq, live: true });
+      const length = held.source ? held.units! : held.html.length;
+      if (length - change.removed + change.text.length !== change.length) throw "the change does not fit";
+      held.source?.changes.push({ at: change.at, removed: change.removed, text: change.text });
+      list(project).set(key, { ...held, html: held.source ? "" : applySplice(held.html, change), seq: change.seq, live: true, units: change.length });
     },
-    read: async (project) => ({ scenes: Object.fromEntries([...list(project)].filter(([, e]) => e.live).map(([k, { html, seq }]) => [k, { html, seq }])) }),
+    read: async (project) => ({
+      scenes: Object.fromEntries(
+        [...list(project)].filter(([, e]) => e.live).map(([k, { html, seq, source }]) => [k, source ? { seq, source } : { html, seq }]),
+      ),
+    }),
     clear: async (project, upTo) => {
       for (const entry of list(project).values()) if (entry.seq <= upTo) entry.live = false;
     },
@@ -45,7 +61,7 @@ function fakeProgram() {
 }
 
 /** One page: its stores, and the recovery over them. */
-function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>, options: { saveFails?: boolean } = {}) {
+function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>, options: { saveFails?: boolean; sceneHtml?: (file: string) => string } = {}) {
   const scenes = [{ id: "s1", content: disk.get("s1") ?? "" }, { id: "s2", content: disk.get("s2") ?? "" }];
   const editor = create(() => ({
     projectTitle: "Winter",
@@ -81,7 +97,13 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
     },
   }));
   const replaced: string[] = [];
-  const recovery = createPageRecovery({ port: program.port, persistence, editor, replaceOpen: (_k, id, html) => replaced.push(`${id}:${html}`) });
+  const recovery = createPageRecovery({
+    port: program.port,
+    persistence,
+    editor,
+    replaceOpen: (_k, id, html) => replaced.push(`${id}:${html}`),
+    sceneHtml: (_project, file) => (options.sceneHtml ?? sceneHtml)(file),
+  });
   const stop = recovery.watch();
   return { editor, persistence, recovery, replaced, stop, type: (id: string, html: string) => {
     editor.getState().updateSceneContent(id, html);
@@ -90,6 +112,9 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
+
+/** A stand-in for the open's build of a scene file's HTML: a paragraph of each line. */
+const sceneHtml = (file: string) => file.split("\n").map((line) => `<p>${line}</p>`).join("");
 
 beforeEach(() => {
   useRecoveryNotice.setState({ text: null });
@@ -238,5 +263,95 @@ describe("the journal of a long text", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(changes.mock.calls.map((c) => c[2].text)).toEqual(["<p>hail</p>"]);
     expect(program.text("/books/winter", "scene:s1")).toBe(long("rain") + "<p>hail</p>");
+  });
+});
+
+describe("the journal of a long scene opened from its file", () => {
+  const PROJECT = "/books/winter";
+  const FILE = `${PROJECT}/content/body/novel/001--s1.md`;
+  const lines = Array.from({ length: LONG_JOURNAL_CHARS / 16 }, (_, i) => `Snow ${i} fell — “late”.`);
+
+  /** The program, the scene file as read, and a page that opened it: its content is the file's build. */
+  async function opened(options: { changedOnDisk?: boolean; editorOpenedOther?: boolean } = {}) {
+    const text = lines.join("\n");
+    const program = fakeProgram(new Map([[FILE, options.changedOnDisk ? `${text}\nwritten by another program` : text]]));
+    const html = sceneHtml(text);
+    const disk = new Map([["s1", html]]);
+    const one = page(program, disk);
+    one.recovery.sceneFileRead(PROJECT, "s1", FILE, text, html);
+    // The editor read it whole (its HTML of it is the open's here).
+    one.recovery.editorOpened("scene", "s1", options.editorOpenedOther ? `${html}<p>replayed</p>` : html, () => html);
+    await one.persistence.getState().reopenProject(PROJECT);
+    const sent = { chars: 0 };
+    for (const name of ["write", "writeFromFile", "change"] as const) {
+      const original = program.port[name]!.bind(program.port) as (...a: unknown[]) => Promise<void>;
+      program.port[name] = ((...args: unknown[]) => {
+        sent.chars += JSON.stringify(args).length;
+        return original(...args);
+      }) as never;
+    }
+    return { program, disk, one, html, sent };
+  }
+
+  /** The text after `n` words typed into far paragraphs, one content write each. */
+  const typed = (html: string, n: number) => {
+    let text = html;
+    for (let i = 1; i <= n; i++) {
+      const at = text.indexOf(`Snow ${i * 1000} `) + 5;
+      text = `${text.slice(0, at)}${"deep ".repeat(i % 3)}word${i}😀 ${text.slice(at)}`;
+    }
+    return text;
+  };
+
+  it("sends under a twentieth of the text from the open to the tenth change, and a page after a kill restores each word", async () => {
+    const { program, disk, one, html, sent } = await opened();
+    for (let n = 1; n <= 10; n++) {
+      one.type("s1", typed(html, n));
+      await flush();
+    }
+    await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("scene:s1")?.seq).toBeGreaterThan(0));
+    await vi.waitFor(() => expect((program.journals.get(PROJECT)!.get("scene:s1")!.source?.changes.length)).toBe(10));
+    expect(sent.chars).toBeLessThan(html.length / 20);
+    expect(program.journals.get(PROJECT)!.get("scene:s1")!.source!.file).toBe(lines.join("\n"));
+    // Saved, then typed on: the journal goes on from the file as it was read.
+    await one.persistence.getState().save("all");
+    await flush();
+    expect(program.keys(PROJECT)).toEqual([]);
+    one.type("s1", typed(html, 11));
+    await vi.waitFor(() => expect(program.keys(PROJECT)).toEqual(["scene:s1"]));
+    expect(sent.chars).toBeLessThan(html.length / 20);
+    one.stop();
+    // The program is killed; the next one's page opens the project and builds the text again.
+    const second = page(program, new Map(disk));
+    expect(await second.recovery.resume()).toBe(true);
+    expect(second.editor.getState().scenes[0]!.content).toBe(typed(html, 11));
+    expect(program.keys(PROJECT)).toEqual([]);
+  });
+
+  it.each([
+    ["whose file another program changed since the open", { changedOnDisk: true }],
+    ["that the editor opened as another text than its file's", { editorOpenedOther: true }],
+  ])("%s goes whole, the newest text", async (_name, options) => {
+    vi.useFakeTimers();
+    const { program, one, html } = await opened(options);
+    one.type("s1", typed(html, 1));
+    one.type("s1", typed(html, 2));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 100);
+    vi.useRealTimers();
+    expect(program.journals.get(PROJECT)!.get("scene:s1")!.source).toBeUndefined();
+    expect(program.text(PROJECT, "scene:s1")).toBe(typed(html, 2));
+  });
+
+  it("that its file no longer builds is kept and the author told, nothing of it put in", async () => {
+    const { program, disk, one, html } = await opened();
+    one.type("s1", typed(html, 3));
+    await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("scene:s1")?.source?.changes.length).toBe(1));
+    one.stop();
+    // A build that differs by one character from the one the changes were made to.
+    const second = page(program, new Map(disk), { sceneHtml: (file) => sceneHtml(file).replace("Snow 7 ", "Snow 7!") });
+    await second.recovery.resume();
+    expect(second.editor.getState().scenes[0]!.content).toBe(html);
+    expect(program.keys(PROJECT)).toEqual(["scene:s1"]);
+    expect(useRecoveryNotice.getState().text).toMatch(/could not be restored exactly; it was kept as it is/);
   });
 });

@@ -2,9 +2,21 @@
 // project (reopened by the page that follows) and a journal of the text the editor wrote to the
 // store and no save has covered yet (replayed, saved and dropped on the next open).
 import { create } from "zustand";
-import { type JournalChange, type JournalEntry, journalChange, journalClear, journalRead, journalWrite, sessionOpenProject, sessionReopen } from "../platform/commands";
+import {
+  type JournalChange,
+  type JournalEntry,
+  type JournalFileBase,
+  journalChange,
+  journalClear,
+  journalRead,
+  journalWrite,
+  journalWriteFromFile,
+  sessionOpenProject,
+  sessionReopen,
+} from "../platform/commands";
 import { errorMessage } from "../platform/errors";
-import { type TextEdit, spliceBetween } from "../utils/textSplice";
+import { contentFingerprint, contentFingerprintInTurns } from "../platform/fs";
+import { type TextEdit, applySplice, spliceBetween } from "../utils/textSplice";
 import { typingGap } from "../utils/typingGap";
 import { countWordsInHtmlText } from "../utils/wordCount";
 
@@ -21,6 +33,8 @@ export interface RecoveryPort {
   openProject(path: string | null): Promise<void>;
   reopen(): Promise<string | null>;
   write(project: string, key: string, html: string, seq: number): Promise<void>;
+  /** Takes the text the open built from a scene file as the item's text (the program copies the file). */
+  writeFromFile?(project: string, key: string, base: JournalFileBase): Promise<void>;
   /** Applies a change to the text the journal holds at `change.base`; rejects when it holds another. */
   change(project: string, key: string, change: JournalChange): Promise<void>;
   read(project: string): Promise<{ scenes: Record<string, JournalEntry> }>;
@@ -62,14 +76,37 @@ export interface RecoveryEnv {
   editor: { getState(): EditorView };
   /** Puts replayed text into the open editor when its scene or section is the one shown. */
   replaceOpen?(kind: ContentKind, id: string, html: string): void;
+  /** The HTML an open of `project` makes of a scene file's text, as `sceneFileRead` was given it. */
+  sceneHtml?(project: string, file: string): string;
 }
 
 type Recorder = (kind: ContentKind, id: string, html: string, edit?: TextEdit) => void;
 let recorder: Recorder | null = null;
 
-/** Hands every content write of the editor to `record` as well (the recovery journal). */
-export function setContentJournal(record: Recorder | null): void {
+/** Hands every content write of the editor to `record` as well (the recovery journal), and its reads of what it opened to `opened`. */
+export function setContentJournal(record: Recorder | null, opened: OpenedText | null = null): void {
   recorder = record;
+  openedText = opened;
+}
+
+type OpenedText = (kind: ContentKind, id: string, opened: string, read: () => string) => void;
+let openedText: OpenedText | null = null;
+let editorHtml: ((html: string) => string) | null = null;
+
+/** How the editor builds the HTML it writes of a text it opens (set by the page at its start). */
+export function setEditorHtml(build: ((html: string) => string) | null): void {
+  editorHtml = build;
+}
+
+/** Called by the editor once it has read all of `opened`: `read` gives the HTML it writes of it. */
+export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: () => string): void {
+  openedText?.(kind, id, opened, read);
+}
+
+/** The HTML the editor writes of a text it opens; throws before the editor's build is known. */
+export function editorHtmlOf(html: string): string {
+  if (!editorHtml) throw new Error("the editor's build of HTML is not known yet");
+  return editorHtml(html);
 }
 
 /** Called by the editor's buffers with each content write, and how the editor's read made it. */
@@ -100,12 +137,28 @@ function tell(text: string): void {
 
 const warn = (what: string) => (error: unknown) => console.warn(`[recovery] ${what} failed:`, error);
 
+/** A scene file as an open read it, the HTML it made of it, and the HTML the editor writes of that once it read it. */
+interface OpenedFile {
+  project: string;
+  path: string;
+  text: string;
+  html: string;
+  base?: string;
+}
+
 export function createPageRecovery(env: RecoveryEnv) {
   const { port, persistence, editor } = env;
   let lastSeq = 0;
   let coveredBySave = 0;
   let resuming = false;
   let lastRestored = 0;
+  // What the last replay could not restore, told with what follows it.
+  let unappliedNotice: string | null = null;
+  function tellAfterReplay(text: string | null): void {
+    const told = [text, unappliedNotice].filter((t) => t !== null).join(" ");
+    unappliedNotice = null;
+    if (told) tell(told);
+  }
 
   /** Rising numbers across pages of a run and across runs: the time in microseconds, never repeated. */
   const nextSeq = () => (lastSeq = Math.max(lastSeq + 1, Date.now() * 1000));
@@ -115,9 +168,47 @@ export function createPageRecovery(env: RecoveryEnv) {
   let waits = 0;
 
   // What the program's journal holds of each item as this page sent it: the text, its sequence
-  // number, the editor's read it was (when known), and the whole write it follows from.
-  const held = new Map<string, { project: string; html: string; seq: number; read?: number; whole: number }>();
+  // number, the editor's read it was (when known), the whole write it follows from, and, for a
+  // text taken from its scene file, whether the program took it (the changes wait for that).
+  const held = new Map<string, { project: string; html: string; seq: number; read?: number; whole: number; taken?: Promise<boolean> }>();
   let wholes = 0;
+
+  // The long scenes' files as the open read them, until the journal takes the text from one.
+  const opened = new Map<string, OpenedFile>();
+
+  /** Called by the open with each scene file it read and the HTML it made of it. */
+  function sceneFileRead(project: string, id: string, path: string, text: string, html: string): void {
+    if (html.length >= LONG_JOURNAL_CHARS && port.writeFromFile) opened.set(`scene:${id}`, { project, path, text, html });
+  }
+
+  /** Called by the editor with the text it opened, read whole: the base, when it is what the open made of its file. */
+  function editorOpened(kind: ContentKind, id: string, text: string, read: () => string): void {
+    const file = opened.get(`${kind}:${id}`);
+    if (file && file.base === undefined && file.html === text) file.base = read();
+  }
+
+  /**
+   * Journals the text the open built from the item's file without sending it: the program copies
+   * the file, and the changes from it follow once it has; if it cannot, the newest text goes whole.
+   */
+  function takeFromFile(key: string, file: OpenedFile, base: string): void {
+    const seq = nextSeq();
+    const whole = ++wholes;
+    const taken = Promise.all([contentFingerprintInTurns(file.text), contentFingerprintInTurns(base)])
+      .then(([expect, fingerprint]) => port.writeFromFile!(file.project, key, { seq, file: file.path, expect, fingerprint, length: base.length }))
+      .then(
+        () => true,
+        (error: unknown) => {
+          warn("journal write from the scene file")(error);
+          const now = held.get(key);
+          if (now?.whole !== whole) return false;
+          held.delete(key);
+          recordWhole(now.project, key, now.html, now.read);
+          return false;
+        },
+      );
+    held.set(key, { project: file.project, html: base, seq, whole, taken });
+  }
 
   /** Sends `html` whole; the changes after it build on it. */
   function sendWhole(project: string, key: string, html: string, read?: number): Promise<void> {
@@ -151,6 +242,9 @@ export function createPageRecovery(env: RecoveryEnv) {
     const project = persistence.getState().projectHandle;
     if (!project) return;
     const key = `${kind}:${id}`;
+    const file = opened.get(key);
+    opened.delete(key);
+    if (held.get(key)?.project !== project && file?.project === project && file.base !== undefined) takeFromFile(key, file, file.base);
     const known = held.get(key);
     if (!known || known.project !== project) {
       recordWhole(project, key, html, edit?.read);
@@ -165,7 +259,9 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (!splice) return;
     const seq = nextSeq();
     held.set(key, { ...known, html, seq, read: edit?.read });
-    port.change(project, key, { ...splice, seq, base: known.seq, length: html.length }).catch((error: unknown) => {
+    const change = { ...splice, seq, base: known.seq, length: html.length };
+    const sent = known.taken ? known.taken.then((ok) => (ok ? port.change(project, key, change) : undefined)) : port.change(project, key, change);
+    sent.catch((error: unknown) => {
       // The program holds another text (a new program, or a write lost): the newest goes whole.
       const now = held.get(key);
       if (now?.whole !== known.whole) return;
@@ -201,6 +297,7 @@ export function createPageRecovery(env: RecoveryEnv) {
         coveredBySave = 0;
         held.clear();
         takenOnce.clear();
+        for (const [key, file] of opened) if (file.project !== s.projectHandle) opened.delete(key);
         void port.openProject(s.projectHandle).catch(warn("session"));
       }
       // What was journaled before a save began is in what it writes.
@@ -262,23 +359,31 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (entries.length === 0) return 0;
     const upTo = Math.max(...entries.map(([, e]) => e.seq));
     let restored = 0;
+    let unapplied = 0;
     for (const [key, entry] of entries) {
       const [kind, id] = [key.slice(0, key.indexOf(":")), key.slice(key.indexOf(":") + 1)];
+      const html = textOf(project, entry);
+      if (html === null) {
+        unapplied += 1;
+        continue;
+      }
       const s = editor.getState();
       const list = kind === "scene" ? s.scenes : kind === "section" ? [...s.frontMatter, ...s.backMatter] : [];
       const item = list.find((x) => x.id === id);
-      const words = countWordsInHtmlText(entry.html);
+      const words = countWordsInHtmlText(html);
       if (!item) {
         // A program stopped while it wrote the scene's file again leaves the scene out at the next open.
-        if (kind === "scene" && persistence.getState().restoreMissingScene?.(id, entry.html, words)) restored += 1;
+        if (kind === "scene" && persistence.getState().restoreMissingScene?.(id, html, words)) restored += 1;
         continue;
       }
-      if ((item.content ?? "") === entry.html) continue;
-      if (kind === "scene") s.updateSceneContent(id, entry.html, words);
-      else s.updateSectionContent(id, entry.html, words);
-      env.replaceOpen?.(kind as ContentKind, id, entry.html);
+      if ((item.content ?? "") === html) continue;
+      if (kind === "scene") s.updateSceneContent(id, html, words);
+      else s.updateSectionContent(id, html, words);
+      env.replaceOpen?.(kind as ContentKind, id, html);
       restored += 1;
     }
+    // Kept as it is for a later version or a hand: none of it is taken as if it fitted.
+    if (unapplied > 0) unappliedNotice = `The recovery journal holds the unsaved text of ${scenesWord(unapplied)} that could not be restored exactly; it was kept as it is and nothing of it was put into your project.`;
     if (restored > 0) {
       try {
         await persistence.getState().save("all");
@@ -288,16 +393,34 @@ export function createPageRecovery(env: RecoveryEnv) {
         return restored;
       }
     }
-    await port.clear(project, upTo).catch(warn("journal clear"));
+    if (unapplied === 0) await port.clear(project, upTo).catch(warn("journal clear"));
     return restored;
+  }
+
+  /**
+   * An entry's text: its HTML, or the HTML built again from its scene file with the changes since
+   * made to it; null when that build is not the text the changes were made to.
+   */
+  function textOf(project: string, entry: JournalEntry): string | null {
+    if (!entry.source) return entry.html ?? null;
+    const { file, fingerprint, length, changes } = entry.source;
+    let html: string;
+    try {
+      html = env.sceneHtml?.(project, file) ?? "";
+    } catch (error) {
+      warn("the scene file's build")(error);
+      return null;
+    }
+    if (html.length !== length || contentFingerprint(html) !== fingerprint) return null;
+    for (const change of changes) html = applySplice(html, change);
+    return html;
   }
 
   /** After an open of a folder that was moved while open here: the text journaled at its old place, saved in the new one. */
   async function bringAlong(from: string): Promise<void> {
     const restored = await replay(from);
-    if (restored === 0) return;
     const title = editor.getState().projectTitle;
-    tell(`${title ? `“${title}”` : "This project"} was moved while it was open. The text of ${scenesWord(restored)} written since it moved was kept and is now saved in its new folder.`);
+    tellAfterReplay(restored === 0 ? null : `${title ? `“${title}”` : "This project"} was moved while it was open. The text of ${scenesWord(restored)} written since it moved was kept and is now saved in its new folder.`);
   }
 
   /** Drops the journal of a folder the open project left, once its text was written elsewhere. */
@@ -313,7 +436,7 @@ export function createPageRecovery(env: RecoveryEnv) {
       return;
     }
     const text = recoveryNoticeText(editor.getState().projectTitle ?? null, restored, false);
-    if (text) tell(text);
+    tellAfterReplay(text);
   }
 
   /** At the start of a page: reopens the project the previous page of this run had open. */
@@ -336,17 +459,18 @@ export function createPageRecovery(env: RecoveryEnv) {
     } finally {
       resuming = false;
     }
-    if (opened) tell(recoveryNoticeText(editor.getState().projectTitle ?? null, lastRestored, true)!);
+    if (opened) tellAfterReplay(recoveryNoticeText(editor.getState().projectTitle ?? null, lastRestored, true)!);
     return opened;
   }
 
-  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong };
+  return { record, watch, replay, resume, onProjectLoaded, dropJournal, bringAlong, sceneFileRead, editorOpened };
 }
 
 export const liveRecoveryPort: RecoveryPort = {
   openProject: sessionOpenProject,
   reopen: sessionReopen,
   write: journalWrite,
+  writeFromFile: journalWriteFromFile,
   change: journalChange,
   read: journalRead,
   clear: journalClear,

@@ -1,7 +1,8 @@
 // The manuscript editor of the Write view: the open scene or section in the rich-text editor,
 // written back to the store through the content and caret buffers; the start screen when
 // nothing is open.
-import type { Editor as TiptapEditor } from "@tiptap/core";
+import { type Editor as TiptapEditor, getSchema } from "@tiptap/core";
+import type { Schema } from "@tiptap/pm/model";
 import { Selection } from "@tiptap/pm/state";
 import { EditorContent, useEditor } from "@tiptap/react";
 import { useCallback, useEffect, useRef, useState } from "react";
@@ -23,7 +24,8 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { createEditorExtensions } from "./editorExtensions";
-import { documentEmpty, readAhead, readContentEdit, readInSlices } from "./documentSnapshot";
+import { documentEmpty, documentHtml, editorHtmlOf, readAhead, readContentEdit, readInSlices } from "./documentSnapshot";
+import { journalOpenedText } from "../../stores/pageRecovery";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
 import { NodeSizeToolbar } from "./NodeSizeToolbar";
@@ -46,6 +48,12 @@ const PROOFREAD_RING_MS = 1500;
 // Built once: the same extension set serves every editor instance.
 let extensions: ReturnType<typeof createEditorExtensions> | null = null;
 const editorExtensions = () => (extensions ??= createEditorExtensions());
+
+/** How the manuscript editor builds the HTML it writes of a text it opens, with its own schema. */
+export function editorHtmlBuild(): (html: string) => string {
+  let schema: Schema | null = null;
+  return (html) => editorHtmlOf(html, (schema ??= getSchema(editorExtensions())));
+}
 
 /** A caret position kept inside the document: 1 … size − 1. */
 export const clampCaret = (pos: number, size: number): number => Math.max(1, Math.min(pos, Math.max(1, size - 1)));
@@ -240,7 +248,12 @@ function ManuscriptEditorBody() {
     const { html, cursor } = openContent();
     authorEditedDuringLoad.current = false;
     replaceDocument(editor, html);
-    const stopReading = readAhead(editor.state.doc, editor.schema);
+    // Once read, the scene as opened can be the recovery journal's base.
+    const { doc, schema } = editor.state;
+    const sceneId = useEditorStore.getState().activeSceneId;
+    const stopReading = readAhead(doc, schema, undefined, () => {
+      if (sceneId) journalOpenedText("scene", sceneId, html, () => documentHtml(doc, schema));
+    });
     setIsEmpty(documentEmpty(editor.state.doc));
     const direction = scrollDirection.current;
     scrollDirection.current = null;

@@ -41,6 +41,17 @@ describe("reading a document block by block", () => {
     expect(read(ed)).toEqual(whole(ed));
   });
 
+  // The recovery journal builds a long scene's base again so, from the HTML its file converts to.
+  it.each(CASES)("builds the HTML the editor writes of a text it opens, without reading it as the last: %s", (_name, html) => {
+    const ed = make(html);
+    const last = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    expect(snapshot.editorHtmlOf(html, ed.schema)).toBe(last.html);
+    expect(snapshot.documentHtml(ed.state.doc, ed.schema)).toBe(last.html);
+    ed.commands.insertContentAt(1, "x");
+    // The next read is made from the one before, as if nothing had been built between.
+    if (last.edit) expect(snapshot.readContentEdit(ed.state.doc, ed.schema).edit?.from).toBe(last.edit.read);
+  });
+
   it("reads again only the block an edit changed", () => {
     const ed = make(Array.from({ length: 40 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
     read(ed);
@@ -156,6 +167,17 @@ describe("reading a document ahead", () => {
     ed.commands.insertContentAt(5, "more ");
     expect(read(ed)).toEqual(whole(ed));
     expect(snapshot.blocksRead - before).toBe(301);
+  });
+
+  it("tells when it has read every block, not when cancelled", { timeout: 60_000 }, async () => {
+    const ed = make(Array.from({ length: 50 }, (_, i) => `<p>Paragraph ${i}.</p>`).join(""));
+    const done = vi.fn();
+    snapshot.readAhead(ed.state.doc, ed.schema, 0, done);
+    await vi.waitFor(() => expect(done).toHaveBeenCalledTimes(1), { timeout: 30_000 });
+    const cancelled = vi.fn();
+    snapshot.readAhead(make("<p>x</p><p>y</p>").state.doc, ed.schema, 0, cancelled)();
+    await new Promise((r) => setTimeout(r, 20));
+    expect(cancelled).not.toHaveBeenCalled();
   });
 
   it("stops when cancelled", { timeout: 60_000 }, async () => {

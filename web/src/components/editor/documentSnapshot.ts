@@ -4,7 +4,7 @@
 // same as `editor.getHTML()` and the character-count extension's `words()`: the document's HTML
 // is its top-level blocks' HTML in a row, and the blocks' texts are joined by a space, which the
 // word count splits at.
-import { isNodeEmpty } from "@tiptap/core";
+import { createDocument, isNodeEmpty } from "@tiptap/core";
 import type { Node as PMNode, Schema } from "@tiptap/pm/model";
 import { DOMSerializer, Fragment } from "@tiptap/pm/model";
 import { countEditorWords } from "../../extensions/wordCount";
@@ -77,13 +77,7 @@ function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: n
     result = readChanged(doc, prev, serializer);
     edit = { read: ++reads, from: prev.read, splice: result.splice };
   } else {
-    const blocks: string[] = [];
-    let wordCount = 0;
-    doc.forEach((block) => {
-      const reading = readBlock(block, serializer);
-      blocks.push(reading.html);
-      wordCount += reading.words;
-    });
+    const { blocks, wordCount } = readBlocks(doc, serializer);
     const html = blocks.join("");
     result = { html, blocks, wordCount, base: html, head: blocks.length, tail: blocks.length };
     edit = { read: ++reads };
@@ -92,6 +86,25 @@ function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: n
   noteTopLevelBlocks(result.html, result.blocks);
   return { html: result.html, wordCount: result.wordCount, edit };
 }
+
+function readBlocks(doc: PMNode, serializer: DOMSerializer): { blocks: string[]; wordCount: number } {
+  const blocks: string[] = [];
+  let wordCount = 0;
+  doc.forEach((block) => {
+    const reading = readBlock(block, serializer);
+    blocks.push(reading.html);
+    wordCount += reading.words;
+  });
+  return { blocks, wordCount };
+}
+
+/** The document's HTML as `readContent` gives it, without becoming the last read. */
+export function documentHtml(doc: PMNode, schema: Schema): string {
+  return isEmptyDocument(doc) ? "" : readBlocks(doc, DOMSerializer.fromSchema(schema)).blocks.join("");
+}
+
+/** The HTML the editor writes of a document opened from `html`, as `replaceDocument` opens it. */
+export const editorHtmlOf = (html: string, schema: Schema): string => documentHtml(createDocument(html, schema), schema);
 
 const lengthOf = (blocks: readonly string[], from: number, to: number) => {
   let n = 0;
@@ -148,9 +161,11 @@ function readChanged(doc: PMNode, prev: LastRead, serializer: DOMSerializer) {
  * an edit keeps are the same nodes in the new document, so an edit meanwhile loses nothing read.
  * Answers a cancel.
  */
-export function readAhead(doc: PMNode, schema: Schema, sliceMs = 6): () => void {
+export function readAhead(doc: PMNode, schema: Schema, sliceMs = 6, done?: () => void): () => void {
   let cancelled = false;
-  void readInSlices(doc, schema, sliceMs, () => cancelled);
+  void readInSlices(doc, schema, sliceMs, () => cancelled).then(() => {
+    if (!cancelled) done?.();
+  });
   return () => {
     cancelled = true;
   };

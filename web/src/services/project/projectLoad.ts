@@ -301,6 +301,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         diag.bodyMs += now() - bodyStart;
         // A header without identifier takes the one of its manifest entry, so it is stable.
         if (!scene.id) scene.id = typeof child.id === "string" && child.id ? child.id : createId();
+        hooks.sceneFileRead?.(project, scene.id, `${project}/${BODY}/${path}`, text, scene.content ?? "");
         scenes.push(scene);
         diag.sceneReads.push({ path, ms: Math.round(now() - readStart) });
       } catch (error) {

@@ -289,6 +289,9 @@ function keptOf(header: unknown, known: ReadonlySet<string>): { _kept?: KeptFiel
 export const serializeSceneFile = (scene: SceneRecord, codec: BodyCodec): string =>
   frameFile(sceneHeader(scene), codec.htmlToMarkdown(scene.content ?? ""));
 
+/** The HTML an open makes of a scene file's text (with its header, without a byte order mark). */
+export const sceneHtmlOfFile = (text: string, codec: BodyCodec): string => codec.markdownToHtml(readChapterFile(text).content);
+
 export function fileToScene(
   parsed: ParsedChapterFile,
   filename: string,

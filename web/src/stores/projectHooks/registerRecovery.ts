@@ -4,8 +4,12 @@
 import { getLiveEditor } from "../liveEditor";
 import { useEditorStore } from "../editorStore";
 import { registerProjectHooks, usePersistenceStore } from "../persistenceStore";
-import { type ContentKind, createPageRecovery, liveRecoveryPort, setContentJournal } from "../pageRecovery";
+import { type ContentKind, createPageRecovery, editorHtmlOf, liveRecoveryPort, setContentJournal } from "../pageRecovery";
 import { isInShell } from "../../platform/bridge";
+import { stripBom } from "../../services/project/fileSystem";
+import { markdownCodec } from "../../services/project/markdown";
+import { pictureCodec } from "../../services/project/pictureAddresses";
+import { sceneHtmlOfFile } from "../../services/project/sceneFiles";
 
 function replaceOpen(kind: ContentKind, id: string, html: string): void {
   const s = useEditorStore.getState();
@@ -19,6 +23,8 @@ export const pageRecovery = createPageRecovery({
   persistence: usePersistenceStore,
   editor: useEditorStore,
   replaceOpen,
+  // As the open builds it (`fileToScene`) and the editor writes it, for a text the journal holds as its scene file.
+  sceneHtml: (project, file) => editorHtmlOf(sceneHtmlOfFile(stripBom(file), pictureCodec(markdownCodec, project))),
 });
 
 let resumed = false;
@@ -32,11 +38,12 @@ export function resumeAfterPageCrash(): void {
 
 export function registerRecovery(): void {
   if (!isInShell()) return;
-  setContentJournal(pageRecovery.record);
+  setContentJournal(pageRecovery.record, pageRecovery.editorOpened);
   pageRecovery.watch();
   registerProjectHooks({
     onProjectLoaded: (project) => pageRecovery.onProjectLoaded(project),
     projectMoved: (from) => pageRecovery.dropJournal(from),
     openedAfterMove: (from) => pageRecovery.bringAlong(from),
+    sceneFileRead: pageRecovery.sceneFileRead,
   });
 }
