@@ -14,6 +14,9 @@
 // BENCH_FRAME=1 also tells what the page's frames cost: a change inside a run of placeholders, a
 // repaint, a letter's layout and paint (`FRAME_SCRIPT`), each key's parts (`KEY_PARTS_SCRIPT`) and
 // the editor's reads at the caret (`READS_SCRIPT`).
+// BENCH_FIND_NEXT=n, after the keys: the find opened on BENCH_FIND_TERM ("the") and Enter pressed n
+// times in its field at the same cadence, each press timed from its sending to the next match's
+// mark drawn (`FIND_NEXT_SCRIPT`).
 // BENCH_TYPING=enter makes every sixth key Enter instead of a space, BENCH_TYPING=paste makes it
 // Ctrl+V of a stretch over two paragraphs copied with Ctrl+C before the keys (one paste made then
 // tells its growth of the document); the figures of those keys are also given on their own, and the
@@ -374,6 +377,38 @@ const READS_SCRIPT = `
 async function openFind(app, term) {
   await app.client.executeScript(`const f = window.__proselane.find.getState(); f.open(); f.setSearchTerm(${JSON.stringify(term)});`, []);
   await app.waitFor('return document.querySelectorAll(".search-match, .search-match-active").length > 0', 60_000);
+}
+
+// BENCH_FIND_NEXT: each drawing of a current match's mark with the match's number then.
+const FIND_NEXT_SCRIPT = `
+  window.__currentMarks = [];
+  const dom = document.querySelector('[data-editor-scroll] .ProseMirror');
+  const drawn = (n) => n.nodeType === 1 && (n.classList.contains('search-match-active') || !!n.querySelector('.search-match-active'));
+  new MutationObserver((records) => {
+    if (!records.some((r) => (r.type === 'attributes' ? drawn(r.target) : [...r.addedNodes].some(drawn)))) return;
+    window.__currentMarks.push([performance.timeOrigin + performance.now(), window.__proselane.find.getState().activeMatchIndex]);
+  }).observe(dom, { childList: true, subtree: true, attributes: true, attributeFilter: ['class'] });`;
+
+/** BENCH_FIND_NEXT=n: Enter pressed n times in the find's field; each press's time to its mark (ms). */
+async function findNextPresses(app, id, n) {
+  await openFind(app, process.env.BENCH_FIND_TERM ?? 'the');
+  await app.client.executeScript(FIND_NEXT_SCRIPT + `document.querySelector('.find-panel input[aria-label="Find"]').focus();`, []);
+  await app.waitFor(`return document.activeElement?.getAttribute('aria-label') === 'Find'`, 60_000);
+  xdotool(['windowfocus', '--sync', id]);
+  const first = await app.client.executeScript('return window.__proselane.find.getState().activeMatchIndex', []);
+  const sent = [];
+  for (let k = 0; k < n; k++) {
+    const due = now() + CADENCE_MS;
+    xdotool(['key', '--delay', '0', 'Return']);
+    sent.push(now());
+    await sleep(Math.max(0, due - now()));
+  }
+  await app.waitFor(`return window.__currentMarks.some(([, i]) => i === ${first + n})`, 300_000);
+  const marks = await app.client.executeScript('return window.__currentMarks', []);
+  const times = sent.map((t, k) => marks.find(([at, i]) => i === first + k + 1 && at >= t)?.[0] - t);
+  assert.ok(times.every(Number.isFinite), `every press drew its match (${JSON.stringify(marks.slice(0, 40))})`);
+  await app.client.executeScript(`window.__proselane.find.getState().close(); ${editorOf}.commands.focus()`, []);
+  return times;
 }
 
 /** Each key over 50 ms with its way through the page and what the page ran meanwhile. */
@@ -855,6 +890,13 @@ for (let run = 1; run <= RUNS; run++) {
            return { n: keys.length, findings: state.misspelledWords.size, times };`, []);
         console.log(`keepParagraphs of ${kept.n - 1} paragraphs (${kept.findings} with findings): ${kept.times.map((t) => t.toFixed(1)).join(' ')} ms`);
       }
+      const FIND_NEXT = Number(process.env.BENCH_FIND_NEXT ?? 0);
+      if (FIND_NEXT > 0) {
+        const presses = await findNextPresses(app, id, FIND_NEXT);
+        const fs = stats(presses);
+        (figures[mb].findNext ??= []).push(Number(fs.p50));
+        console.log(`run ${run}, ${mb} MB scene: find next (Enter in the find, "${process.env.BENCH_FIND_TERM ?? 'the'}") p50 ${fs.p50} ms, p95 ${fs.p95} ms, max ${fs.max} ms (${fs.n} presses: ${presses.map((t) => t.toFixed(0)).join(' ')})`);
+      }
       const before = await app.client.executeScript('return window.__proselane.persistence.getState().lastSavedAt', []);
       const savePageStart = PROFILE ? await app.client.executeScript('return performance.now()', []) : 0;
       const saveStart = Date.now();
@@ -905,6 +947,7 @@ for (const mb of sizes) {
   console.log(`  ${mb} MB scene: ${SPECIAL_KEY} p95 ${spread(f.specialP95)}`);
   console.log(`  ${mb} MB scene: ${SPECIAL_KEY} max ${spread(f.specialMax)}`);
   console.log(`  ${mb} MB scene: save ${spread(f.save)}`);
+  if (f.findNext) console.log(`  ${mb} MB scene: find next p50 ${spread(f.findNext)}`);
 }
 // The pipes of the program's output may be held open by helpers it started: the figures are out.
 if (PROFILE) process.exit(0);

@@ -249,3 +249,64 @@ describe("the find's marks after an edit", () => {
     }
   });
 });
+
+describe("the find's current match moved", () => {
+  // [the current match's numbers in turn, over 4,500 blocks of two matches each]
+  it.each([
+    ["find next within a block and over blocks", [1, 2, 3, 4, 5]],
+    ["find previous", [4001, 4000, 3999, 3998]],
+    ["find next past the last match, back to the first", [8999, 9000, 1, 2]],
+    ["find previous before the first, round to the last", [2, 1, 9000, 8999]],
+    ["a far jump and none", [7000, -1, 4500, -1, -1, 3]],
+  ])("%s moves the mark without searching the scene or reading its blocks", (_what, indices) => {
+    const blocks = 4500;
+    const content = Array.from({ length: blocks }, (_, i) => `<p>one lamp ${i}, a second lamp here</p>`).join("");
+    // The reads of a step without the find, to take off.
+    const plain = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text], content });
+    editor = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text, SearchHighlight], content });
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: "lamp", activeMatchIndex: 1, matchesPerContent: [unit("s1", 2 * blocks)] });
+    // The find panel asks the highlight again at each change of the current match.
+    // (The plug-ins' steps; the view's update is the windowed document's, counted with it.)
+    const ask = (ed: Editor) => {
+      const { reads, result } = topLevelReads([ed.state.doc], () => ed.state.apply(ed.state.tr.setMeta(searchHighlightKey, true).setMeta("addToHistory", false)));
+      ed.view.updateState(result);
+      return reads;
+    };
+    ask(editor);
+    const re = new PatternCache().get(parseSearchTerm("lamp").term, useFindReplaceStore.getState())!;
+    const look = (set: ReturnType<typeof buildSearchDecorations>) => set.find().map((d) => [d.from, d.to, (d.spec as { active?: boolean }).active ?? false]);
+    for (const index of indices) {
+      useFindReplaceStore.setState({ activeMatchIndex: index });
+      const exec = vi.spyOn(RegExp.prototype, "exec");
+      const reads = ask(editor) - ask(plain);
+      const searched = exec.mock.contexts.filter((r) => (r as RegExp).source === "lamp").length;
+      exec.mockRestore();
+      expect(searched, `match ${index}: searches`).toBe(0);
+      // The two blocks whose marks are drawn again: the old current match's and the new one's.
+      expect(reads, `match ${index}: block reads`).toBeLessThanOrEqual(4);
+      const set = searchHighlightKey.getState(editor.state)!;
+      expect(look(set), `match ${index}`).toEqual(look(buildSearchDecorations(editor.state.doc, re, index)));
+      expect(activeMatchStarts(set), `match ${index}`).toEqual(set.find(undefined, undefined, (spec: { active?: boolean }) => spec.active === true).map((d) => d.from));
+    }
+    plain.destroy();
+  });
+
+  it("searches again when the pattern or the document changed", () => {
+    const content = Array.from({ length: 12 }, (_, i) => `<p>one lamp ${i}, a second lamp here</p>`).join("");
+    editor = new Editor({ element: document.createElement("div"), extensions: [Document, Paragraph, Text, SearchHighlight], content });
+    useFindReplaceStore.setState({ isOpen: true, searchTerm: "lamp", activeMatchIndex: 1, matchesPerContent: [unit("s1", 24)] });
+    const ask = () => editor!.view.dispatch(editor!.state.tr.setMeta(searchHighlightKey, true));
+    ask();
+    useFindReplaceStore.setState({ searchTerm: "second", activeMatchIndex: 2, matchesPerContent: [unit("s1", 12)] });
+    ask();
+    const texts = () => searchHighlightKey.getState(editor!.state)!.find().map((d) => [editor!.state.doc.textBetween(d.from, d.to), (d.spec as { active?: boolean }).active ?? false]);
+    expect(texts()).toHaveLength(12);
+    expect(texts()[1]).toEqual(["second", true]);
+    // A paragraph without the current match's block: then the second match of the new document.
+    editor.view.dispatch(editor.state.tr.delete(0, editor.state.doc.child(0).nodeSize));
+    useFindReplaceStore.setState({ activeMatchIndex: 3 });
+    ask();
+    expect(texts()).toHaveLength(11);
+    expect(texts().findIndex(([, active]) => active)).toBe(2);
+  });
+});

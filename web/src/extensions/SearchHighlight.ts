@@ -2,7 +2,7 @@ import { Extension } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { Plugin, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet } from "@tiptap/pm/view";
-import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange } from "./blockStarts";
+import { changeOf, lastStartAtOrBefore, noteChange, startsAfterChange, startsOf } from "./blockStarts";
 import { decorationsByBlock, partsOf, replaceStretchMarks, setOfParts, setOutside } from "./decorationLayer";
 import { activeMatchStarts, noteActiveMatch, searchHighlightKey } from "./searchHighlightKey";
 import { replaceTrackPlugin } from "../services/search/replaceTrack";
@@ -140,24 +140,19 @@ export function searchDecorationsAfter(built: BuiltMatches, doc: PMNode, mapped:
 /**
  * `set` (marks each inside a top-level block of `doc`, whose starts are `starts`) with the current
  * match, whose mark starts at `at`, moved `by` matches on (back when negative) and its new mark's
- * start; null when it would move to a mark before `after`. Costs the blocks passed over.
+ * start; null when it would move to a mark before `after`. With `at` null the set has no current
+ * match and the `by`th mark from the first becomes it. Costs the blocks passed over.
  */
-function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, at: number, by: number, after: number): { set: DecorationSet; at: number[] } | null {
+function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, at: number | null, by: number, after: number): { set: DecorationSet; at: number[] } | null {
   const children = partsOf(set).children.slice();
+  if (children.length === 0) return null;
   const marksOf = (i: number) => (children[i + 2] as DecorationSet).find();
-  let i = 3 * lastTripleAtOrBefore(children, at);
+  let i = at === null ? 0 : 3 * lastTripleAtOrBefore(children, at);
   let marks = marksOf(i);
-  const own = marks.findIndex((d) => d.from === at - (children[i] as number) - 1);
-  if (own < 0) return null;
+  const own = at === null ? -1 : marks.findIndex((d) => d.from === at - (children[i] as number) - 1);
+  if (own < 0 && at !== null) return null;
   let index = own + by;
   const from = i;
-  // Marks of blocks to draw again: the old current one's and the new one's.
-  const redraw = (k: number, active: number) => {
-    const offset = children[k] as number;
-    const block = doc.child(lastStartAtOrBefore(starts, doc.childCount, offset));
-    const drawn = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
-    children[k + 2] = DecorationSet.create(block, drawn);
-  };
   while (index < 0) {
     i -= 3;
     if (i < 0 || (children[i] as number) < after) return null;
@@ -169,10 +164,49 @@ function moveCurrentMatch(doc: PMNode, starts: Int32Array, set: DecorationSet, a
     i += 3;
     marks = i < children.length ? marksOf(i) : [];
   }
-  redraw(from, -1);
+  // The blocks drawn again: the old current match's and the new one's.
+  if (at !== null) redrawMarks(doc, starts, children, from, -1);
   if (i >= children.length) return { set: setOfParts([], children), at: [] };
-  redraw(i, index);
+  redrawMarks(doc, starts, children, i, index);
   return { set: setOfParts([], children), at: [(children[i] as number) + 1 + marks[index]!.from] };
+}
+
+/** The marks of the block of the triple at `k` in `children` made anew, the `active`th of them the current match's. */
+function redrawMarks(doc: PMNode, starts: Int32Array, children: (number | DecorationSet)[], k: number, active: number): void {
+  const offset = children[k] as number;
+  const block = doc.child(lastStartAtOrBefore(starts, doc.childCount, offset));
+  const drawn = (children[k + 2] as DecorationSet).find().map((d, j) => matchMark(d.from, d.to, j === active));
+  children[k + 2] = DecorationSet.create(block, drawn);
+}
+
+/**
+ * `built`'s set with the match numbered `activeLocal` as its current one (none below 1), for the
+ * same document and pattern: find next and previous move the mark over the blocks between the two
+ * matches, or on from the first match where that is nearer, instead of searching the scene again.
+ * Null where the set's marks are not each inside a block or its current match is not one mark.
+ */
+export function currentMatchMoved(built: BuiltMatches, activeLocal: number): DecorationSet | null {
+  const active = activeMatchStarts(built.set);
+  if (active.length > 1 || built.set === DecorationSet.empty || partsOf(built.set).local.length > 0) return null;
+  const starts = startsOf(built.doc);
+  const old = active.length === 1 ? active[0]! : null;
+  let moved: { set: DecorationSet; at: number[] } | null;
+  if (old !== null && activeLocal >= 1 && Math.abs(activeLocal - built.activeLocal) < activeLocal) moved = moveCurrentMatch(built.doc, starts, built.set, old, activeLocal - built.activeLocal, Number.NEGATIVE_INFINITY);
+  else {
+    // From the first match, the old current one's block drawn without it.
+    let set = built.set;
+    if (old !== null) {
+      const { children } = partsOf(set);
+      if (children.length === 0) return null;
+      const copy = children.slice();
+      redrawMarks(built.doc, starts, copy, 3 * lastTripleAtOrBefore(copy, old), -1);
+      set = setOfParts([], copy);
+    }
+    moved = activeLocal >= 1 ? moveCurrentMatch(built.doc, starts, set, null, activeLocal, Number.NEGATIVE_INFINITY) : { set, at: [] };
+  }
+  if (!moved) return null;
+  noteActiveMatch(moved.set, moved.at);
+  return moved.set;
 }
 
 /** The index of the last of the (start, end, set) `triples` starting at or before `pos`. */
@@ -217,9 +251,11 @@ class BuiltSets {
 
 /**
  * The find's marks over `doc`; after an edit of a set built here (`edited`: that set and the edit),
- * only the changed blocks are searched again. `previous` gives the set before, mapped through the edit.
+ * only the changed blocks are searched again, and for a set built here over the same document
+ * (`kept`) a new current match only moves its mark. `previous` gives the set before, mapped
+ * through the edit.
  */
-function currentDecorations(doc: PMNode, cache: PatternCache, previous: (() => DecorationSet) | undefined, built: BuiltSets, edited?: { set: DecorationSet; tr: Transaction }): DecorationSet {
+function currentDecorations(doc: PMNode, cache: PatternCache, previous: (() => DecorationSet) | undefined, built: BuiltSets, edited?: { set: DecorationSet; tr: Transaction }, kept?: DecorationSet): DecorationSet {
   const s = useFindReplaceStore.getState();
   if (!s.isOpen || s.searchTerm === "" || s.regexError) return DecorationSet.empty;
   const re = cache.get(parseSearchTerm(s.searchTerm).term, s);
@@ -228,6 +264,15 @@ function currentDecorations(doc: PMNode, cache: PatternCache, previous: (() => D
   const openId = ed.activeSceneId ?? ed.activeSectionId;
   const activeLocal = localActiveMatch(s.activeMatchIndex, s.matchesPerContent, openId);
   const range = selectionRange(s);
+  const same = kept && range === null ? built.get(kept) : null;
+  if (same && same.doc === doc && same.re === re) {
+    if (same.activeLocal === activeLocal) return kept!;
+    const set = currentMatchMoved(same, activeLocal);
+    if (set) {
+      built.set({ set, doc, re, activeLocal });
+      return set;
+    }
+  }
   const last = edited ? built.get(edited.set) : null;
   const active = edited ? activeMatchStarts(edited.set).map((pos) => edited.tr.mapping.map(pos, 1)) : [];
   const after = range === null && last && previous && last.doc === edited!.tr.before ? searchDecorationsAfter(last, doc, previous, re, activeLocal, active) : null;
@@ -261,7 +306,7 @@ export const SearchHighlight = Extension.create({
             // A closed panel leaves no marks behind, whatever the step.
             if (!useFindReplaceStore.getState().isOpen) return old === DecorationSet.empty ? old : DecorationSet.empty;
             if (!tr.docChanged && !tr.getMeta(searchHighlightKey)) return old;
-            if (!tr.docChanged) return currentDecorations(newState.doc, cache, () => old, built);
+            if (!tr.docChanged) return currentDecorations(newState.doc, cache, () => old, built, undefined, old);
             noteChange(tr);
             let mapped: DecorationSet | undefined;
             return currentDecorations(newState.doc, cache, () => (mapped ??= old.map(tr.mapping, tr.doc)), built, { set: old, tr });

@@ -176,3 +176,39 @@ describe("the blocks sent after an edit", () => {
     expect(keysOf(entries.copy().keptSpans(result.spans))).toEqual(keysOf(entries.copy().kept(whole.kept)));
   });
 });
+
+describe("the first check of a long windowed scene", () => {
+  it("reads the drawn blocks and those with findings, not every block it checked", async () => {
+    const { replaceDocument } = await import("../components/editor/editorDocument");
+    const blocks = WINDOWED_MIN_BLOCKS + 2000;
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), personalDictionary: [], misspelledWords: new Map(), _checkedHashes: new Map() });
+    try {
+      editor = new Editor({ element, extensions: createEditorExtensions(), content: "" });
+      // A quote among the paragraphs, and two misspelled words: one far down, one in the quote.
+      const html = Array.from({ length: blocks }, (_, i) => (i === 30 ? "<blockquote><p>quoted one</p><p>quoted wrod two</p></blockquote>" : `<p>Paragraph ${i} of the long scene${i === 4000 ? " and a wrod" : ""}.</p>`)).join("");
+      replaceDocument(editor, html);
+      const paragraphs = blocksToCheck(editor.state.doc, new WeakMap()).check;
+      const found = new Map<string, SpellFinding[]>();
+      for (const p of paragraphs) {
+        const at = p.text.indexOf("wrod");
+        if (at >= 0) found.set(p.key, [{ word: "wrod", from: p.startPos + at, to: p.startPos + at + 4 }]);
+      }
+      expect(found.size).toBe(2);
+      useSpellCheckStore.setState({ misspelledWords: found });
+      const { reads, result } = topLevelReads([editor.state.doc], () => editor!.state.apply(editor!.state.tr.setMeta(spellCheckHighlightKey, { paragraphs }).setMeta("addToHistory", false)));
+      expect(reads, `block reads of a check of ${paragraphs.length} paragraphs`).toBeLessThan(200);
+      editor.view.updateState(result);
+      const look = () => allMarks(spellCheckHighlightKey.getState(editor!.state), editor!.state.doc).map((d) => [d.from, d.to]);
+      const checked = look();
+      expect(checked).toHaveLength(2);
+      // The marks a build of every finding gives.
+      editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
+      expect(checked).toEqual(look());
+    } finally {
+      useSpellCheckStore.setState({ ready: false, misspelledWords: new Map(), _checkedHashes: new Map() });
+      element.remove();
+    }
+  }, 120_000);
+});

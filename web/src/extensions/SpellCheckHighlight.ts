@@ -6,7 +6,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { type EditorState, PluginKey, type Transaction } from "@tiptap/pm/state";
 import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
-import { isShownIn } from "../components/editor/windowedDocument";
+import { isShownIn, windowedDocumentKey } from "../components/editor/windowedDocument";
 import { blockIndexAt, changedStretches, changeOf, lastStartAtOrBefore, startsAfterChange, startsOf } from "./blockStarts";
 import { decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
@@ -68,6 +68,8 @@ function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): Decorati
  * The marks after a check: only the top-level blocks holding the text blocks it checked get theirs
  * anew (in the set when drawn, aside otherwise), so that a check costs what it checked. A drawn
  * text block that no longer holds the text checked keeps its marks; it is sent again, changed.
+ * A placeholder's block is not read unless it has findings or marks aside: a check of the whole
+ * scene (the first after the open) costs its findings and the drawn blocks.
  */
 function updateMarks(state: EditorState, previous: LayerState, change: object): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
@@ -75,12 +77,17 @@ function updateMarks(state: EditorState, previous: LayerState, change: object): 
   const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
   const { doc } = state;
   const starts = startsOf(doc);
+  const drawn = drawnStarts(state);
   const indices = new Set<number>();
   for (const { text, startPos } of paragraphs) {
     if (startPos < 1 || startPos > doc.content.size) continue;
     const index = blockIndexAt(doc, startPos - 1);
-    const top = doc.child(index);
     // A placeholder's block is not read: its marks are each checked against their word.
+    if (drawn && !drawn.has(starts[index]!)) {
+      indices.add(index);
+      continue;
+    }
+    const top = doc.child(index);
     if (!isShownIn(state, top)) {
       indices.add(index);
       continue;
@@ -89,16 +96,34 @@ function updateMarks(state: EditorState, previous: LayerState, change: object): 
     if (block?.isTextblock && block.textContent === text) indices.add(index);
   }
   const marks: Decoration[] = [];
-  for (const index of indices) {
-    const top = doc.child(index);
-    const start = starts[index]!;
-    if (top.isTextblock) marksOf(state, misspelledWords.get(String(start)) ?? [], marks);
-    else top.descendants((node, pos) => {
-      if (node.isTextblock) marksOf(state, misspelledWords.get(String(start + 1 + pos)) ?? [], marks);
-      return !node.isTextblock;
-    });
+  if (misspelledWords.size < indices.size) {
+    // Fewer paragraphs with findings than blocks checked: the findings are looked through, those
+    // of each text block that starts where its key says.
+    for (const [key, findings] of misspelledWords) {
+      const pos = Number(key);
+      const index = blockIndexAt(doc, pos);
+      if (!indices.has(index)) continue;
+      const start = starts[index]!;
+      if (pos === start ? doc.child(index).isTextblock : !!doc.child(index).nodeAt(pos - start - 1)?.isTextblock) marksOf(state, findings, marks);
+    }
+  } else {
+    for (const index of indices) {
+      const top = doc.child(index);
+      const start = starts[index]!;
+      if (top.isTextblock) marksOf(state, misspelledWords.get(String(start)) ?? [], marks);
+      else top.descendants((node, pos) => {
+        if (node.isTextblock) marksOf(state, misspelledWords.get(String(start + 1 + pos)) ?? [], marks);
+        return !node.isTextblock;
+      });
+    }
   }
   return replaceBlockMarks(state, previous, [...indices], marks);
+}
+
+/** The starts of the top-level blocks drawn with their text; null where every block is. */
+function drawnStarts(state: EditorState): Set<number> | null {
+  const window = windowedDocumentKey.getState(state);
+  return window?.active ? new Set(window.shown.values()) : null;
 }
 
 /**

@@ -28,6 +28,14 @@ export interface LayerState {
 /** A layer without marks (each its own: the aside is filled in place). */
 export const emptyLayer = (): LayerState => ({ set: DecorationSet.empty, aside: new WeakMap() });
 
+// The asides that ever had marks put in: a block of the others has none aside, unread.
+const filledAsides = new WeakSet<MarksAside>();
+/** Puts `entry` aside for `block`. */
+function putAside(aside: MarksAside, block: PMNode, entry: DecorationSet | readonly Decoration[]): void {
+  filledAsides.add(aside);
+  aside.set(block, entry);
+}
+
 /** A layer's marks, drawn and aside, over the whole document (for tests and whole-document readers). */
 export function allMarks(layer: LayerState | undefined, doc: PMNode): Decoration[] {
   if (!layer) return [];
@@ -116,7 +124,7 @@ function turnBlocks(layer: LayerState, tr: Transaction, old: EditorState, state:
     const at = tr.docChanged ? tr.mapping.map(was, 1) : was;
     const child = layer.set.forChild(at, node);
     if (child === DecorationSet.empty || !(child instanceof DecorationSet)) continue;
-    layer.aside.set(node, child);
+    putAside(layer.aside, node, child);
     leaving.add(at);
   }
   const coming: (number | DecorationSet)[] = [];
@@ -172,7 +180,7 @@ function keepAsideThroughEdit(aside: MarksAside, tr: Transaction, state: EditorS
     const was = before[i]!;
     const now = after[i]!;
     const entry = was === now ? undefined : aside.get(was);
-    if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) aside.set(now, entry);
+    if (entry && !aside.has(now) && was.content.size === now.content.size && was.textContent === now.textContent) putAside(aside, now, entry);
   }
   return aside;
 }
@@ -236,7 +244,7 @@ function byBlock(doc: PMNode, decorations: Decoration[], previous: DecorationSet
     const kept = before instanceof DecorationSet && before !== DecorationSet.empty && sameDecorations(own, before.find()) ? before : null;
     children.push(offset, end, kept ?? DecorationSet.create(block, own));
   }
-  for (const [block, own] of hidden) aside.set(block, own);
+  for (const [block, own] of hidden) putAside(aside, block, own);
   return setOf(children);
 }
 
@@ -272,11 +280,12 @@ export function replaceBlockMarks(state: EditorState, layer: LayerState, indices
       own.push((d as unknown as DecorationRecord).copy(d.from - starts[index]! - 1, d.to - starts[index]! - 1));
     }
   }
-  // Hidden blocks left without marks forget those kept aside.
-  for (const index of targets) {
+  // Hidden blocks left without marks forget those kept aside (none where nothing was put aside).
+  const filled = filledAsides.has(layer.aside);
+  for (const index of filled ? targets : hidden.keys()) {
     const block = doc.child(index);
     const own = hidden.get(index);
-    if (own) layer.aside.set(block, own);
+    if (own) putAside(layer.aside, block, own);
     else if (layer.aside.has(block)) layer.aside.set(block, []);
   }
   if (drawn.length === 0) return { set, aside: layer.aside };

@@ -110,7 +110,7 @@ export function FindPanel() {
     return () => clearTimeout(id);
   }, [activeSceneId, activeSectionId]);
 
-  // Let the highlight rebuild (closing the panel takes its marks away).
+  // Ask the highlight again: a new search builds it, a new current match moves its mark, closing the panel takes its marks away.
   useEffect(() => {
     if (!editor || editor.isDestroyed) return;
     editor.view.dispatch(editor.state.tr.setMeta(searchHighlightKey, true).setMeta("addToHistory", false));
