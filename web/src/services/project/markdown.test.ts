@@ -6,6 +6,7 @@ import { GuardedPattern, MASK_GUARDS, blockGroups, convertAhead, htmlToMarkdownA
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
+import { applySplices, knownSplices } from "../../utils/textSplice";
 
 const roundTrip = (html: string) => markdownToHtml(htmlToMarkdown(html));
 
@@ -83,6 +84,35 @@ describe("long scene HTML as Markdown, group by group", () => {
     htmlToMarkdownByGroups(html);
     const edited = html.replace("ran 400", "ran four hundred times").replace("<p></p>", "").replace("<h1>Part</h1>", "<h1>Part</h1><p>New paragraph.</p>");
     expect(htmlToMarkdownByGroups(edited)).toBe(htmlToMarkdown(edited));
+  });
+
+  it("records at each conversion the splices that make it from the text before, wherever the edits fall", () => {
+    const start = topLevelBlocks(text(3000, 7))!;
+    const edits: [string, (b: string[]) => string[]][] = [
+      ["a letter in the middle", (b) => b.map((x, i) => (i === 1500 ? x.replace("</", "q</") : x))],
+      ["blocks added at the end", (b) => [...b, ...start.slice(0, 40)]],
+      ["the last blocks taken out", (b) => b.slice(0, -90)],
+      ["the first blocks taken out", (b) => b.slice(70)],
+      ["blocks put before the first", (b) => ["<h1>Prologue</h1>", "<p># first, 1. second</p>", ...b]],
+      ["the first and the last block changed", (b) => ["<p>- changed first</p>", ...b.slice(1, -1), "<p>&gt; changed last</p>"]],
+      ["a block changed every 400", (b) => b.map((x, i) => (i % 400 === 3 ? `<p>edit ${i}</p>` : x))],
+      ["a long stretch pasted", (b) => [...b.slice(0, 100), ...start.slice(0, 1500).map((x) => x.replace("</", " pasted</")), ...b.slice(100)]],
+      ["the same text", (b) => b.slice()],
+      // Nothing kept: no splices known, the text is compared whole when sent.
+      ["all but two blocks replaced", (b) => [b[0]!, b.at(-1)!, ...start.slice(0, 2000).map((x) => x.replace("</", " new</"))]],
+    ];
+    let blocks = start;
+    let last = htmlToMarkdownByGroups(blocks.join(""));
+    for (const [name, edit] of edits) {
+      blocks = edit(blocks);
+      const html = blocks.join("");
+      const markdown = htmlToMarkdownByGroups(html);
+      expect(markdown, name).toBe(htmlToMarkdownAfresh(html));
+      const splices = knownSplices(last, markdown);
+      if (name.startsWith("all but two")) expect(splices, name).toBeNull();
+      else expect(applySplices(last, splices!), name).toBe(markdown);
+      last = markdown;
+    }
   });
 
   it("cuts a long text into groups of at most 64 blocks, and only between blocks set apart", () => {
