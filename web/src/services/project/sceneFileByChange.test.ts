@@ -8,7 +8,8 @@ import * as snapshot from "../../components/editor/documentSnapshot";
 import * as markdownModule from "./markdown";
 import * as pictures from "./pictureAddresses";
 import * as splice from "../../utils/textSplice";
-import { KEPT_TEXT_GONE, PIECE_CHARS, type HostKit } from "../../platform/bridge";
+import { KEPT_TEXT_GONE, PIECE_CHARS } from "../../platform/bridge";
+import { recordingHost } from "../../test/recordingHost";
 import { writeTextFilesThen } from "../../platform/fs";
 import { serializeSceneFile } from "./sceneFiles";
 import type { BodyCodec, SceneRecord } from "./manuscript";
@@ -60,7 +61,6 @@ function make(content: string): Editor {
 function keepingHost() {
   const kept = new Map<string, { id: number; text: string }>();
   const disk = new Map<string, string>();
-  let posted = 0;
   const resolve = (value: unknown): string => {
     if (typeof value === "string") return value;
     const spec = (value as { $long: { slot: string; as: number; of?: number; changes?: splice.Splice[]; text?: string; length?: number } }).$long;
@@ -74,30 +74,12 @@ function keepingHost() {
     kept.set(spec.slot, { id: spec.as, text });
     return text;
   };
-  let joined = "";
-  const answer = (call: { args: { path: string; contents: unknown; before?: { path: string; contents: unknown }[] } }) => {
-    for (const f of [...(call.args.before ?? []), call.args]) disk.set(f.path, resolve(f.contents));
+  const { host, posted } = recordingHost((call) => {
+    const args = call.args as { path: string; contents: unknown; before?: { path: string; contents: unknown }[] };
+    for (const f of [...(args.before ?? []), args]) disk.set(f.path, resolve(f.contents));
     return null;
-  };
-  const host: HostKit = {
-    invoke: async () => {
-      throw "invoke is not used where post is";
-    },
-    post: async (message: string) => {
-      posted += message.length;
-      const piece = /^piece (\{[^\n]*\})\n/.exec(message);
-      if (!piece) return answer(JSON.parse(message));
-      joined += message.slice(piece[0].length);
-      if (!(JSON.parse(piece[1]!) as { last: boolean }).last) return null;
-      const text = joined;
-      joined = "";
-      return answer(JSON.parse(text));
-    },
-    channel: () => 1,
-    listen: async () => 1,
-    unlisten: async () => {},
-  };
-  return { host, disk, posted: () => posted };
+  });
+  return { host, disk, posted: () => posted.reduce((n, m) => n + m.length, 0) };
 }
 
 type Step = [name: string, edit: (ed: Editor, scene: SceneRecord) => Partial<SceneRecord> | void, small: boolean];
