@@ -115,6 +115,33 @@ describe("long scene HTML as Markdown, group by group", () => {
     }
   });
 
+  it("records splices that make each text from the last after random edits of its blocks", () => {
+    const pool = topLevelBlocks(text(3000, 9))!;
+    let seed = 17;
+    const random = (n: number) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8) % n;
+    let blocks = pool.slice(0, 1800);
+    let last = htmlToMarkdownByGroups(blocks.join(""));
+    let known = 0;
+    for (let round = 0; round < 20; round++) {
+      // One to three edits: blocks changed, taken out or put in, anywhere, the ends among them.
+      for (let k = 1 + random(3); k > 0; k--) {
+        const at = [0, blocks.length - 1, random(blocks.length)][random(3)]!;
+        const kind = random(3);
+        if (kind === 0) blocks = blocks.map((x, i) => (i === at ? x.replace("</", ` r${round}</`) : x));
+        else if (kind === 1) blocks = [...blocks.slice(0, at), ...blocks.slice(at + 1 + random(120))];
+        else blocks = [...blocks.slice(0, at), ...pool.slice(random(2000), 2000 + random(1000)).slice(0, 1 + random(150)), ...blocks.slice(at)];
+      }
+      const html = blocks.join("");
+      const markdown = htmlToMarkdownByGroups(html);
+      expect(markdown, `round ${round}`).toBe(htmlToMarkdownAfresh(html));
+      const splices = knownSplices(last, markdown);
+      if (splices) expect(applySplices(last, splices), `round ${round}`).toBe(markdown);
+      known += splices ? 1 : 0;
+      last = markdown;
+    }
+    expect(known).toBeGreaterThan(15);
+  });
+
   it("cuts a long text into groups of at most 64 blocks, and only between blocks set apart", () => {
     const blocks = Array.from({ length: 1000 }, (_, i) => (i % 10 === 9 ? '<img src="x.png">' : `<p>Paragraph ${i}.</p>`));
     const groups = blockGroups(blocks);
