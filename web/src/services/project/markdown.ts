@@ -341,21 +341,20 @@ function joinByChange(parts: readonly KeptGroup[]): string {
     while (t < n - h && t < m - h && parts[n - 1 - t] === w.parts[m - 1 - t]) t++;
     if (h + t > head + tail) [prev, head, tail] = [w, h, t];
   }
-  // Edits at both ends: the text that holds the first group not at its start.
+  // Edits at both ends: the text that holds its second group.
   if (!prev && n > 0) for (const w of written) if (w.parts.includes(parts[Math.min(n - 1, 1)]!)) prev = w;
   let markdown: string;
   let kept: Pick<Written, "base" | "head" | "tail">;
-  // Joined whole again once what differs from the base is over a quarter of the text.
   const baseHead = prev ? Math.min(prev.head, head) : 0;
   const baseTail = prev ? Math.min(prev.tail, tail) : 0;
-  const changed = prev ? between(parts, baseHead, baseTail) : "";
-  if (!prev || changed.length * 4 > length) {
+  // Joined whole again once what differs from the base is over a quarter of the text.
+  if (!prev || (joinedLength(lengths, baseHead, n - baseTail) + 2 * SEPARATOR.length) * 4 > length) {
     markdown = parts.map((g) => g.markdown).join(SEPARATOR);
     kept = { base: markdown, head: n, tail: n };
   } else {
     const base = prev.base;
     const { at, removed } = cutAround(base, lengths, n, baseHead, baseTail);
-    markdown = base.slice(0, at) + changed + base.slice(at + removed);
+    markdown = base.slice(0, at) + between(parts, baseHead, baseTail) + base.slice(at + removed);
     kept = { base, head: baseHead, tail: baseTail };
   }
   if (prev) {

@@ -214,7 +214,6 @@ export function readChapterFile(text: string): ParsedChapterFile {
 // Repeated values are written out in full, never as aliases.
 const yamlText = (header: Header): string => stringifyYaml(header, { aliasDuplicateObjects: false }).trim();
 
-/** "---" LF header LF "---" LF LF body LF */
 // The long files framed last, with their header's text and body: a file whose body was made from
 // one of theirs by known splices is recorded as made from that file by the same splices, moved
 // past the header, and the header's own change.
@@ -222,6 +221,7 @@ const FRAMED_KEPT = 4;
 const LONG_BODY = 64 * 1024;
 let framed: { lead: string; body: string; file: string }[] = [];
 
+/** "---" LF header LF "---" LF LF body LF */
 export function frameFile(header: Header, body: string): string {
   const lead = `---\n${yamlText(header)}\n---\n\n`;
   const file = `${lead}${body}\n`;
