@@ -277,17 +277,16 @@ function cutAround(text: string, lengths: readonly number[], count: number, head
 }
 
 // The splice of `was`'s text that puts the groups [c, d) of `parts` in place of its groups [a, b),
-// the groups on either side of them being the same in both.
-function groupSplice(was: Written, a: number, b: number, parts: readonly KeptGroup[], c: number, d: number): Splice {
+// the groups on either side of them being the same in both; null where the two read the same.
+function groupSplice(was: Written, a: number, b: number, parts: readonly KeptGroup[], c: number, d: number): Splice | null {
   const m = was.parts.length;
   const length = was.markdown.length;
-  if (b === a + 1 && d === c + 1) {
-    // One group for another (a letter typed): only what differs within it.
-    const inside = spliceBetween(was.parts[a]!.markdown, parts[c]!.markdown);
-    if (inside) return { ...inside, at: startOf(was.lengths, a) + inside.at };
-  }
   const text = joined(parts, c, d);
-  if (b > a && d > c) return { at: startOf(was.lengths, a), removed: joinedLength(was.lengths, a, b), text };
+  if (b > a && d > c) {
+    // Groups for groups (a letter typed, which may move where a group ends): only what differs within them.
+    const inside = spliceBetween(joined(was.parts, a, b), text);
+    return inside ? { ...inside, at: startOf(was.lengths, a) + inside.at } : null;
+  }
   if (d > c) {
     if (a < m) return { at: startOf(was.lengths, a), removed: 0, text: text + SEPARATOR };
     return { at: length, removed: 0, text: m > 0 ? SEPARATOR + text : text };
@@ -310,16 +309,17 @@ function groupSplices(was: Written, parts: readonly KeptGroup[], head: number, t
     was.places = places;
   }
   const out: Splice[] = [];
+  const put = (splice: Splice | null) => splice && out.push(splice);
   let a = head;
   let c = head;
   for (let j = head; j < n - tail; j++) {
     const i = places.get(parts[j]!);
     if (i === undefined || i < a || i >= m - tail) continue;
-    if (i > a || j > c) out.push(groupSplice(was, a, i, parts, c, j));
+    if (i > a || j > c) put(groupSplice(was, a, i, parts, c, j));
     a = i + 1;
     c = j + 1;
   }
-  if (m - tail > a || n - tail > c) out.push(groupSplice(was, a, m - tail, parts, c, n - tail));
+  if (m - tail > a || n - tail > c) put(groupSplice(was, a, m - tail, parts, c, n - tail));
   return out;
 }
 
