@@ -243,6 +243,17 @@ std::optional<std::expected<std::string, std::string>> LongReplies::piece(std::s
 namespace {
 // Only a message that holds this can build on a kept text.
 constexpr std::string_view kLongMarker = "\"$long\"";
+
+// Whether the text is longer than `units` UTF-16 units, read no further than it takes to tell.
+inline bool utf16_units_over(std::string_view text, std::size_t units) {
+  // A unit takes one to three bytes.
+  if (text.size() <= units) return false;
+  if (text.size() / 3 > units) return true;
+  std::size_t counted = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80 && (counted += c >= 0xF0 ? 2 : 1) > units) return true;
+  return false;
+}
 }  // namespace
 
 std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, std::size_t depth) {
@@ -288,10 +299,11 @@ std::optional<std::string> KeptTexts::put(Json& value, const std::string& key, s
       if (found == slots_.end() || found->second.id != spec["of"].get<long long>())
         return fmt::format("{} (`{}`)", kKeptTextGone, key);
       Kept& base = found->second;
+      if (!base.units) base.units = utf16_units(base.text);
       text = base.text;
-      units = base.units;
+      units = *base.units;
       if (!splice_utf16(text, units, changes, *length))
-        return wrong(fmt::format("{} changes do not fit a text of {} units to leave {}", changes.size(), base.units, *length));
+        return wrong(fmt::format("{} changes do not fit a text of {} units to leave {}", changes.size(), *base.units, *length));
     } else {
       if (!spec.contains("text") || !spec["text"].is_string()) return wrong("a long text needs a text");
       text = spec["text"].get<std::string>();
@@ -311,10 +323,10 @@ std::optional<std::string> KeptTexts::resolve(Json& args) {
 }
 
 void KeptTexts::keep(const std::string& slot, long long id, const std::string& text, std::size_t over) {
-  const std::size_t units = utf16_units(text);
-  if (units <= over) return;
+  // Runs on the main loop: whether the text is longer than `over` is read from its first bytes only.
+  if (!utf16_units_over(text, over)) return;
   std::lock_guard lock(mutex_);
-  slots_[slot] = Kept{id, text, units, ++uses_};
+  slots_[slot] = Kept{id, text, std::nullopt, ++uses_};
   bound();
 }
 

@@ -129,7 +129,8 @@ class KeptTexts {
   struct Kept {
     long long id = 0;
     std::string text;
-    std::size_t units = 0;
+    // Counted when a call first builds on the text (on the worker that decodes it), not when kept.
+    std::optional<std::size_t> units;
     unsigned long long used = 0;
   };
   // Drops the texts used longest ago while they are over the bound; the mutex is held.

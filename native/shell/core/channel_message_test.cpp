@@ -459,6 +459,45 @@ TEST(ChannelKeptTexts, AnAnswerAskedToBeKeptIsTheTextAWriteBuildsOn) {
   EXPECT_EQ(in.ch.queued.size(), before);
 }
 
+// Whether an answer is longer than asked is told in UTF-16 units, wherever the bytes leave the count.
+TEST(ChannelKeptTexts, AnAnswerIsKeptByItsLengthInUnits) {
+  struct Case {
+    std::string text;
+    std::size_t over;
+    bool kept;
+  };
+  const std::string wide = "\xF0\x9F\x98\x80";  // two units in four bytes
+  const std::string narrow = "\xE2\x80\x94";     // one unit in three bytes
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += i % 3 == 0 ? wide : i % 3 == 1 ? narrow : "a";
+  const std::size_t units = hostkit::utf16_units(mixed);
+  const std::vector<Case> cases{
+      {mixed, units, false},      {mixed, units - 1, true},         {mixed, mixed.size(), false},
+      {std::string(900, 'a') + narrow, 300, true}, {narrow + narrow, 1, true}, {narrow + narrow, 2, false},
+      {wide, 1, true},            {wide, 2, false},                 {"", 0, false},
+  };
+  Inbound in;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const long long id = 20 + static_cast<long long>(i);
+    const std::string slot = fmt::format("write /u{}", i);
+    const std::size_t asked = in.routed.size();
+    in.send(keeping_read(slot, id, c.over));
+    in.settle(asked + 1);
+    in.ch.queued.back()->resolve(Json(c.text));
+    const std::size_t length = hostkit::utf16_units(c.text);
+    const std::size_t routed = in.routed.size();
+    auto change = in.send(kept_call("write_kept", {{"slot", slot}, {"as", id + 100}, {"of", id}, {"changes", Json::array({Json{{"at", length}, {"removed", 0}, {"text", "q"}}})}, {"length", length + 1}}));
+    while (change->count == 0 && in.routed.size() == routed) g_main_context_iteration(nullptr, TRUE);
+    if (c.kept) {
+      ASSERT_EQ(change->count, 0) << i << change->value.dump();
+      EXPECT_EQ(in.ch.queued.back()->args()["contents"], c.text + "q") << i;
+    } else {
+      EXPECT_TRUE(change->value.is_string() && change->value.get<std::string>().starts_with(kKeptTextGone)) << i << change->value.dump();
+    }
+  }
+}
+
 TEST(ChannelPieces, TheChecksApplyToTheJoinedCall) {
   Inbound in;
   in.check = PermissionCheck{};

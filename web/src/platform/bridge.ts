@@ -1,5 +1,5 @@
 import { nextTask } from "../utils/nextTask";
-import { splicesBetween } from "../utils/textSplice";
+import { knownSplices, splicedLength, splicesBetween } from "../utils/textSplice";
 import type { OsInfo } from "./os";
 
 /** The object the desktop shell injects into the page before any page script runs. */
@@ -188,7 +188,9 @@ function withKeptTexts(name: string, value: unknown, whole: boolean, made: { slo
     const last = whole ? undefined : keptTexts.get(slot);
     let spec: Record<string, unknown> | undefined;
     if (last) {
-      const changes = splicesBetween(last.text, value.text);
+      // Splices its maker recorded (a file written again from kept pieces) need no comparison.
+      const known = knownSplices(last.text, value.text);
+      const changes = known && splicedLength(last.text.length, known) === value.text.length ? known : splicesBetween(last.text, value.text);
       if (changes.reduce((n, c) => n + c.text.length, 0) <= value.text.length / 4) spec = { slot, as: id, of: last.id, changes, length: value.text.length };
     }
     keepText(slot, id, value.text);

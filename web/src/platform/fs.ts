@@ -100,12 +100,15 @@ export class FilesNotWrittenError extends Error {
  */
 export async function writeTextFilesThen(before: readonly TextFileToWrite[], last: TextFileToWrite): Promise<void> {
   const kept = (file: TextFileToWrite) => ({ ...file, contents: new KeptText(file.path, file.contents) });
+  // As for one file: the long texts' fingerprints, asked for next, are worked out while they are sent.
+  const fingerprints = [...before, last].filter((f) => f.contents.length > PIECE_CHARS).map((f) => contentFingerprintInTurns(f.contents));
   const answer = await invokePlugin<{ failed?: { index: number; error: string; changed?: boolean }[]; lastChanged?: boolean } | null>(
     "fs",
     "write_text_file_atomic",
     { ...kept(last), before: before.map(kept) },
     true,
   );
+  await Promise.all(fingerprints);
   const failed = answer?.failed ?? [];
   if (failed.length > 0) {
     const first = failed.find((f) => !f.changed) ?? failed[0]!;

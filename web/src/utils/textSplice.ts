@@ -13,6 +13,9 @@ const isLow = (code: number) => code >= 0xdc00 && code <= 0xdfff;
 // Compared a stretch at a time before a character at a time: a long text differs in few places.
 const STRETCH = 4096;
 
+/** How many characters the comparisons of texts looked at since the page started (tests read it). */
+export let charsCompared = 0;
+
 // The lengths of the common start and end of before[b0, b1) and after[a0, a1), never between the
 // halves of a surrogate pair and together no longer than the shorter stretch.
 function commonEnds(before: string, b0: number, b1: number, after: string, a0: number, a1: number): [number, number] {
@@ -26,6 +29,7 @@ function commonEnds(before: string, b0: number, b1: number, after: string, a0: n
   while (tail + STRETCH <= rest && before.slice(b1 - tail - STRETCH, b1 - tail) === after.slice(a1 - tail - STRETCH, a1 - tail)) tail += STRETCH;
   while (tail < rest && before.charCodeAt(b1 - 1 - tail) === after.charCodeAt(a1 - 1 - tail)) tail++;
   if (tail > 0 && isLow(before.charCodeAt(b1 - tail))) tail--;
+  charsCompared += Math.min(most, head + tail + 2 * STRETCH);
   return [head, tail];
 }
 
@@ -76,7 +80,9 @@ export function splicesBetween(before: string, after: string): Splice[] {
       if (isLow(before.charCodeAt(c))) c++;
       const probe = before.slice(c, c + PROBE);
       const near = a0 + (c - b0);
-      const q = after.indexOf(probe, Math.max(a0, near - slack));
+      const from = Math.max(a0, near - slack);
+      const q = after.indexOf(probe, from);
+      charsCompared += (q === -1 ? after.length : q + PROBE) - from;
       if (q !== -1 && q + PROBE <= a1 && q <= near + slack) {
         walk(b0, c, a0, q, depth + 1);
         walk(c, b1, q, a1, depth + 1);
@@ -100,3 +106,31 @@ export function applySplices(text: string, splices: readonly Splice[]): string {
   parts.push(text.slice(at));
   return parts.join("");
 }
+
+// Texts made from another by splices their maker knew (a file written again with one paragraph
+// changed), the last few: the next send of such a text need not compare the two.
+const MADE_KEPT = 8;
+const made: { before: string; after: string; splices: readonly Splice[] }[] = [];
+
+/** Records that `after` is `before` with `splices` made (as `splicesBetween` gives them). */
+export function noteSplices(before: string, after: string, splices: readonly Splice[]): void {
+  const at = made.findIndex((m) => m.after === after);
+  if (at >= 0) made.splice(at, 1);
+  made.unshift({ before, after, splices });
+  made.length = Math.min(made.length, MADE_KEPT);
+}
+
+/** The text `after` was recorded as made from, with the splices, or null. */
+export function madeFrom(after: string): { before: string; splices: readonly Splice[] } | null {
+  for (const m of made) if (m.after.length === after.length && m.after === after) return m;
+  return null;
+}
+
+/** The splices recorded that make `after` from `before`, or null. */
+export function knownSplices(before: string, after: string): readonly Splice[] | null {
+  const m = madeFrom(after);
+  return m && m.before.length === before.length && m.before === before ? m.splices : null;
+}
+
+/** The length of `text` with the splices made. */
+export const splicedLength = (length: number, splices: readonly Splice[]): number => splices.reduce((n, s) => n - s.removed + s.text.length, length);

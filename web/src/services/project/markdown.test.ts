@@ -6,6 +6,7 @@ import { GuardedPattern, MASK_GUARDS, blockGroups, convertAhead, htmlToMarkdownA
 import { createSceneRecord } from "./manuscript";
 import { fileToScene, parseChapterFile, serializeSceneFile } from "./sceneFiles";
 import { markdownCodec } from "./markdown";
+import { applySplices, knownSplices } from "../../utils/textSplice";
 
 const roundTrip = (html: string) => markdownToHtml(htmlToMarkdown(html));
 
@@ -83,6 +84,62 @@ describe("long scene HTML as Markdown, group by group", () => {
     htmlToMarkdownByGroups(html);
     const edited = html.replace("ran 400", "ran four hundred times").replace("<p></p>", "").replace("<h1>Part</h1>", "<h1>Part</h1><p>New paragraph.</p>");
     expect(htmlToMarkdownByGroups(edited)).toBe(htmlToMarkdown(edited));
+  });
+
+  it("records at each conversion the splices that make it from the text before, wherever the edits fall", () => {
+    const start = topLevelBlocks(text(3000, 7))!;
+    const edits: [string, (b: string[]) => string[]][] = [
+      ["a letter in the middle", (b) => b.map((x, i) => (i === 1500 ? x.replace("</", "q</") : x))],
+      ["blocks added at the end", (b) => [...b, ...start.slice(0, 40)]],
+      ["the last blocks taken out", (b) => b.slice(0, -90)],
+      ["the first blocks taken out", (b) => b.slice(70)],
+      ["blocks put before the first", (b) => ["<h1>Prologue</h1>", "<p># first, 1. second</p>", ...b]],
+      ["the first and the last block changed", (b) => ["<p>- changed first</p>", ...b.slice(1, -1), "<p>&gt; changed last</p>"]],
+      ["a block changed every 400", (b) => b.map((x, i) => (i % 400 === 3 ? `<p>edit ${i}</p>` : x))],
+      ["a long stretch pasted", (b) => [...b.slice(0, 100), ...start.slice(0, 1500).map((x) => x.replace("</", " pasted</")), ...b.slice(100)]],
+      ["the same text", (b) => b.slice()],
+      // Nothing kept: no splices known, the text is compared whole when sent.
+      ["all but two blocks replaced", (b) => [b[0]!, b.at(-1)!, ...start.slice(0, 2000).map((x) => x.replace("</", " new</"))]],
+    ];
+    let blocks = start;
+    let last = htmlToMarkdownByGroups(blocks.join(""));
+    for (const [name, edit] of edits) {
+      blocks = edit(blocks);
+      const html = blocks.join("");
+      const markdown = htmlToMarkdownByGroups(html);
+      expect(markdown, name).toBe(htmlToMarkdownAfresh(html));
+      const splices = knownSplices(last, markdown);
+      if (name.startsWith("all but two")) expect(splices, name).toBeNull();
+      else expect(applySplices(last, splices!), name).toBe(markdown);
+      last = markdown;
+    }
+  });
+
+  it("records splices that make each text from the last after random edits of its blocks", () => {
+    const pool = topLevelBlocks(text(3000, 9))!;
+    let seed = 17;
+    const random = (n: number) => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) >>> 8) % n;
+    let blocks = pool.slice(0, 1800);
+    let last = htmlToMarkdownByGroups(blocks.join(""));
+    let known = 0;
+    for (let round = 0; round < 20; round++) {
+      // One to three edits: blocks changed, taken out or put in, anywhere, the ends among them.
+      for (let k = 1 + random(3); k > 0; k--) {
+        const at = [0, blocks.length - 1, random(blocks.length)][random(3)]!;
+        const kind = random(3);
+        if (kind === 0) blocks = blocks.map((x, i) => (i === at ? x.replace("</", ` r${round}</`) : x));
+        else if (kind === 1) blocks = [...blocks.slice(0, at), ...blocks.slice(at + 1 + random(120))];
+        else blocks = [...blocks.slice(0, at), ...pool.slice(random(2000), 2000 + random(1000)).slice(0, 1 + random(150)), ...blocks.slice(at)];
+      }
+      const html = blocks.join("");
+      const markdown = htmlToMarkdownByGroups(html);
+      expect(markdown, `round ${round}`).toBe(htmlToMarkdownAfresh(html));
+      const splices = knownSplices(last, markdown);
+      if (splices) expect(applySplices(last, splices), `round ${round}`).toBe(markdown);
+      known += splices ? 1 : 0;
+      last = markdown;
+    }
+    expect(known).toBeGreaterThan(15);
   });
 
   it("cuts a long text into groups of at most 64 blocks, and only between blocks set apart", () => {

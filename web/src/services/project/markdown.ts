@@ -7,6 +7,7 @@ import { Marked, Tokenizer } from "marked";
 import TurndownService from "turndown";
 
 import { nextTask } from "../../utils/nextTask";
+import { noteSplices, spliceBetween, splicedLength, type Splice } from "../../utils/textSplice";
 import type { BodyCodec } from "./manuscript";
 
 type TNode = TurndownService.Node;
@@ -192,10 +193,12 @@ let keptGroups: Map<string, KeptGroup[]>[] = [];
 
 const sameBlocks = (a: readonly string[], b: readonly string[]) => a.length === b.length && a.every((x, i) => x === b[i]);
 
-function keptGroup(members: readonly string[], where: readonly Map<string, KeptGroup[]>[]): KeptGroup | undefined {
+function keptGroup(members: readonly string[], where: readonly Map<string, KeptGroup[]>[], found?: Map<Map<string, KeptGroup[]>, number>): KeptGroup | undefined {
   for (let i = where.length - 1; i >= 0; i--) {
-    const found = where[i]!.get(members[0]!)?.find((g) => sameBlocks(g.blocks, members));
-    if (found) return found;
+    const group = where[i]!.get(members[0]!)?.find((g) => sameBlocks(g.blocks, members));
+    if (!group) continue;
+    found?.set(where[i]!, (found.get(where[i]!) ?? 0) + 1);
+    return group;
   }
   return undefined;
 }
@@ -219,17 +222,148 @@ export function htmlToMarkdownByGroups(html: string): string {
   const blocks = knownBlocks(html) ?? topLevelBlocks(html);
   if (!blocks) return convertWhole(html);
   const now = new Map<string, KeptGroup[]>();
-  const out: string[] = [];
+  const parts: KeptGroup[] = [];
+  const found = new Map<Map<string, KeptGroup[]>, number>();
   let start = 0;
   for (const end of groupEnds(blocks)) {
     const members = blocks.slice(start, end);
     start = end;
-    const group = keptGroup(members, [aheadGroups, ...keptGroups, now]) ?? convertGroup(members);
+    const group = keptGroup(members, [aheadGroups, ...keptGroups, now], found) ?? convertGroup(members);
     keep(now, group);
-    if (group.markdown !== "") out.push(group.markdown);
+    if (group.markdown !== "") parts.push(group);
   }
-  keptGroups = [...keptGroups.slice(-(KEPT_TEXTS - 1)), now];
-  return out.join("\n\n");
+  // The groups of the text this one was made from give way to its own, those of another long text stay.
+  let source: Map<string, KeptGroup[]> | undefined;
+  for (const [where, hits] of found) if (where !== now && where !== aheadGroups && hits > (found.get(source!) ?? 0)) source = where;
+  keptGroups = [...keptGroups.filter((g) => g !== source).slice(-(KEPT_TEXTS - 1)), now];
+  return joinByChange(parts);
+}
+
+// The long Markdown texts written last: their groups in order, and the text joined whole at some
+// earlier write that the groups before `head` and the last `tail` groups are cut from (as the
+// editor's read does with its blocks), so that a text is neither joined again from all its
+// groups nor compared whole with the last one at each write.
+interface Written {
+  parts: readonly KeptGroup[];
+  // lengths[i]: the length of the Markdown of groups [0, i), separators not counted.
+  lengths: readonly number[];
+  markdown: string;
+  base: string;
+  head: number;
+  tail: number;
+  // Each group's place, made when a text is compared with this one past its common ends.
+  places?: Map<KeptGroup, number>;
+}
+let written: Written[] = [];
+const SEPARATOR = "\n\n";
+
+// Where group `k` starts in a text of groups joined by separators.
+const startOf = (lengths: readonly number[], k: number) => lengths[k]! + SEPARATOR.length * k;
+// The length of groups [from, to) of a text joined, separators between them.
+const joinedLength = (lengths: readonly number[], from: number, to: number) => (to > from ? startOf(lengths, to) - startOf(lengths, from) - SEPARATOR.length : 0);
+const joined = (parts: readonly KeptGroup[], from: number, to: number) => parts.slice(from, to).map((g) => g.markdown).join(SEPARATOR);
+
+// What lies in a text of `parts` between its first `head` and last `tail` groups, separators included.
+function between(parts: readonly KeptGroup[], head: number, tail: number): string {
+  const middle = joined(parts, head, parts.length - tail);
+  const lead = head > 0 && (middle !== "" || tail > 0) ? SEPARATOR : "";
+  return lead + middle + (tail > 0 && middle !== "" ? SEPARATOR : "");
+}
+
+// The stretch of `text` (of `count` groups whose lengths are `lengths`) between its first `head` and last `tail` groups.
+function cutAround(text: string, lengths: readonly number[], count: number, head: number, tail: number): { at: number; removed: number } {
+  const at = joinedLength(lengths, 0, head);
+  return { at, removed: text.length - at - joinedLength(lengths, count - tail, count) };
+}
+
+// The splice of `was`'s text that puts the groups [c, d) of `parts` in place of its groups [a, b),
+// the groups on either side of them being the same in both; null where the two read the same.
+function groupSplice(was: Written, a: number, b: number, parts: readonly KeptGroup[], c: number, d: number): Splice | null {
+  const m = was.parts.length;
+  const length = was.markdown.length;
+  const text = joined(parts, c, d);
+  if (b > a && d > c) {
+    // Groups for groups (a letter typed, which may move where a group ends): only what differs within them.
+    const inside = spliceBetween(joined(was.parts, a, b), text);
+    return inside ? { ...inside, at: startOf(was.lengths, a) + inside.at } : null;
+  }
+  if (d > c) {
+    if (a < m) return { at: startOf(was.lengths, a), removed: 0, text: text + SEPARATOR };
+    return { at: length, removed: 0, text: m > 0 ? SEPARATOR + text : text };
+  }
+  if (b < m) return { at: startOf(was.lengths, a), removed: startOf(was.lengths, b) - startOf(was.lengths, a), text: "" };
+  const at = a > 0 ? startOf(was.lengths, a) - SEPARATOR.length : 0;
+  return { at, removed: length - at, text: "" };
+}
+
+// The splices that make the text of `parts` from `was`'s: between their common ends, each run of
+// groups of `was` kept in order stays, the rest is replaced.
+function groupSplices(was: Written, parts: readonly KeptGroup[], head: number, tail: number): Splice[] {
+  const m = was.parts.length;
+  const n = parts.length;
+  if (head === m && head === n) return [];
+  let places = was.places;
+  if (!places) {
+    places = new Map();
+    for (let i = 0; i < m; i++) if (!places.has(was.parts[i]!)) places.set(was.parts[i]!, i);
+    was.places = places;
+  }
+  const out: Splice[] = [];
+  const put = (splice: Splice | null) => splice && out.push(splice);
+  let a = head;
+  let c = head;
+  for (let j = head; j < n - tail; j++) {
+    const i = places.get(parts[j]!);
+    if (i === undefined || i < a || i >= m - tail) continue;
+    if (i > a || j > c) put(groupSplice(was, a, i, parts, c, j));
+    a = i + 1;
+    c = j + 1;
+  }
+  if (m - tail > a || n - tail > c) put(groupSplice(was, a, m - tail, parts, c, n - tail));
+  return out;
+}
+
+/** The groups' Markdown joined; the splices from the last long text written that shares groups with it are recorded. */
+function joinByChange(parts: readonly KeptGroup[]): string {
+  const n = parts.length;
+  const lengths = new Array<number>(n + 1);
+  lengths[0] = 0;
+  for (let i = 0; i < n; i++) lengths[i + 1] = lengths[i]! + parts[i]!.markdown.length;
+  const length = joinedLength(lengths, 0, n);
+  let prev: Written | undefined;
+  let head = 0;
+  let tail = 0;
+  for (const w of written) {
+    const m = w.parts.length;
+    let h = 0;
+    while (h < n && h < m && parts[h] === w.parts[h]) h++;
+    let t = 0;
+    while (t < n - h && t < m - h && parts[n - 1 - t] === w.parts[m - 1 - t]) t++;
+    if (h + t > head + tail) [prev, head, tail] = [w, h, t];
+  }
+  // Edits at both ends: the text that holds its second group.
+  if (!prev && n > 0) for (const w of written) if (w.parts.includes(parts[Math.min(n - 1, 1)]!)) prev = w;
+  let markdown: string;
+  let kept: Pick<Written, "base" | "head" | "tail">;
+  const baseHead = prev ? Math.min(prev.head, head) : 0;
+  const baseTail = prev ? Math.min(prev.tail, tail) : 0;
+  // Joined whole again once what differs from the base is over a quarter of the text.
+  if (!prev || (joinedLength(lengths, baseHead, n - baseTail) + 2 * SEPARATOR.length) * 4 > length) {
+    markdown = parts.map((g) => g.markdown).join(SEPARATOR);
+    kept = { base: markdown, head: n, tail: n };
+  } else {
+    const base = prev.base;
+    const { at, removed } = cutAround(base, lengths, n, baseHead, baseTail);
+    markdown = base.slice(0, at) + between(parts, baseHead, baseTail) + base.slice(at + removed);
+    kept = { base, head: baseHead, tail: baseTail };
+  }
+  if (prev) {
+    const splices = groupSplices(prev, parts, head, tail);
+    if (splicedLength(prev.markdown.length, splices) === markdown.length) noteSplices(prev.markdown, markdown, splices);
+  }
+  // The text this one was made from gives way to it.
+  written = [...written.filter((w) => w !== prev).slice(-(KEPT_TEXTS - 1)), { parts, lengths, markdown, ...kept }];
+  return markdown;
 }
 
 /**

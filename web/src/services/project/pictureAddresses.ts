@@ -43,7 +43,8 @@ export function portablePictures(html: string, project: string | null | undefine
   if (lastPortable && lastPortable.prefix === prefix && lastPortable.html === html) return lastPortable.result;
   const blocks = knownBlocks(html);
   if (!blocks) return portableIn(html, prefix);
-  if (prefix !== portablePrefix || portableBlocks.size > 2 * blocks.length + 64) {
+  // Room for two long texts' blocks (a save may write two long scenes), the last one's among them.
+  if (prefix !== portablePrefix || portableBlocks.size > 2 * (blocks.length + lastBlocks.length) + 64) {
     portableBlocks = new Map();
     lastBlocks = [];
   }

@@ -4,6 +4,7 @@ import { parse as parseYaml, stringify as stringifyYaml } from "yaml";
 import { countWordsInHtml } from "./htmlText";
 import { type KeptFields, keptFieldsOf, withKeptFields } from "./keptFields";
 import { createId, isoNow } from "./format";
+import { madeFrom, noteSplices, spliceBetween, type Splice } from "../../utils/textSplice";
 import type { BodyCodec, ChapterMeta, SceneRecord, SectionCategory, SectionRecord } from "./manuscript";
 
 export interface ParsedChapterFile {
@@ -213,8 +214,30 @@ export function readChapterFile(text: string): ParsedChapterFile {
 // Repeated values are written out in full, never as aliases.
 const yamlText = (header: Header): string => stringifyYaml(header, { aliasDuplicateObjects: false }).trim();
 
+// The long files framed last, with their header's text and body: a file whose body was made from
+// one of theirs by known splices is recorded as made from that file by the same splices, moved
+// past the header, and the header's own change.
+const FRAMED_KEPT = 4;
+const LONG_BODY = 64 * 1024;
+let framed: { lead: string; body: string; file: string }[] = [];
+
 /** "---" LF header LF "---" LF LF body LF */
-export const frameFile = (header: Header, body: string): string => `---\n${yamlText(header)}\n---\n\n${body}\n`;
+export function frameFile(header: Header, body: string): string {
+  const lead = `---\n${yamlText(header)}\n---\n\n`;
+  const file = `${lead}${body}\n`;
+  if (body.length <= LONG_BODY) return file;
+  const from = madeFrom(body);
+  const was = from && framed.find((f) => f.body.length === from.before.length && f.body === from.before);
+  if (from && was) {
+    const splices: Splice[] = [];
+    const headerChange = spliceBetween(was.lead, lead);
+    if (headerChange) splices.push(headerChange);
+    for (const s of from.splices) splices.push({ ...s, at: s.at + was.lead.length });
+    noteSplices(was.file, file, splices);
+  }
+  framed = [...framed.filter((f) => f !== was).slice(-(FRAMED_KEPT - 1)), { lead, body, file }];
+  return file;
+}
 
 function put(header: Header, key: string, value: unknown, when: boolean): void {
   if (when) header[key] = value;
