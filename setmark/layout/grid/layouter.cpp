@@ -1108,7 +1108,6 @@ GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t c
 GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t count, std::size_t& far,
                         bool& beyond) {
   GridRowPieces& p = *s.row_pieces;
-  const ResolvedGrid& g = *s.grid;
   if (pieces_update_layout_regions(p) || p.laid_stale) {
     for (GridRowPieces::Cell& c : p.cells) {
       const RegionSequence regions = piece_cell_regions(c, *p.laid);
