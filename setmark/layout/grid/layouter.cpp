@@ -1303,7 +1303,9 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
 // Whether auto row y may be laid out as pieces: a body row of a resumable layout, kept
 // together with no other, no rowspan in it, in regions that go on.
 bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y, bool deferred) {
-  if (!g_rows_by_region.load(std::memory_order_relaxed) || (t_whole_rows != 0 && !deferred)) return false;
+  // Deferred, inside one row laid out whole but not two: inside two, the grid in the inner row's
+  // cell is laid out to its end at each layout of the outer, and its pieces' states cost more.
+  if (!g_rows_by_region.load(std::memory_order_relaxed) || t_whole_rows > (deferred ? 1 : 0)) return false;
   if (!s.reads || !s.cell_sessions || disambiguator != 0 || s.unbreakable_rows_remaining != 0 ||
       !grid_cells_laid_out_by_flow() || grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y))
     return false;

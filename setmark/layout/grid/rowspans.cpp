@@ -20,16 +20,29 @@ std::atomic<std::uint64_t> g_rowspan_frames_whole{0};
 // The deferrals of rowspans that read only as far as their current region's frame.
 std::atomic<std::uint64_t> g_rowspan_deferral_reads_cut{0};
 
-// Notes what a rowspan deferred from its `n`-th region read up to there, through a resumable
-// layout of the cell laid out that far: false where it cannot tell that what follows draws.
+// Notes what a rowspan from (px, py) deferred from its `n`-th region read up to there, through
+// a resumable layout of the cell laid out that far (gone on from a kept one where the grid
+// keeps them): false where it cannot tell that what follows draws.
 Result<bool> rowspan_deferral_reads(GridLayoutState& s, EngineContext& engine, const ResolvedCell& cell,
-                                    const RegionSequence& rs, std::size_t n) {
+                                    std::size_t px, std::size_t py, const RegionSequence& rs, std::size_t n) {
   if (!grid_cells_laid_out_by_flow()) return false;
-  auto layout = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, rs);
-  if (!layout) return std::unexpected(std::move(layout.error()));
-  if (!*layout) return false;
-  flow::ResumableLayout& l = **layout;
-  if (auto r = l.extend(engine, n + 1); !r) return std::unexpected(std::move(r.error()));
+  std::unique_ptr<flow::ResumableLayout> layout;
+  std::vector<std::shared_ptr<flow::ResumableLayout>>* kept =
+      s.cell_sessions ? &s.cell_sessions->kept[{true, py, px}] : nullptr;
+  if (kept)
+    for (const auto& v : *kept)
+      if (auto resumed = v->resume(rs); resumed && (!layout || resumed->shared() > layout->shared()))
+        layout = std::move(resumed);
+  if (!layout) {
+    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, rs);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (!*fresh) return false;
+    layout = std::move(*fresh);
+  }
+  std::shared_ptr<flow::ResumableLayout> held(std::move(layout));
+  if (kept) s.cell_sessions->keep(true, py, px, held);
+  const flow::ResumableLayout& l = *held;
+  if (auto r = held->extend(engine, n + 1); !r) return std::unexpected(std::move(r.error()));
   if (l.done() || l.frames().size() != n + 1 || frame_entry_count(l.frames()[n]) != 0 || !l.draws_pending())
     return false;
   const std::size_t far = l.reads_far();
@@ -196,7 +209,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   if (defer && s.reads && !only_region && d == 0) {
     // Deferred, the row read only the regions that tell its frame in the current one is empty
     // while what follows draws: over any later regions that moves on past it.
-    auto far = rowspan_deferral_reads(s, engine, *cell, rs, n);
+    auto far = rowspan_deferral_reads(s, engine, *cell, px, py, rs, n);
     if (!far) return std::unexpected(std::move(far.error()));
     if (*far) return {};
   }
