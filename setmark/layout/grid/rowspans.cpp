@@ -53,6 +53,14 @@ Result<bool> rowspan_deferral_reads(GridLayoutState& s, EngineContext& engine, c
   return true;
 }
 
+// Whether frames laid out for a rowspan's rows over `regions` regions and the ones after put
+// anything past them.
+bool rowspan_laid_past_rows(const std::vector<Frame>& frames, std::size_t regions) {
+  for (std::size_t i = regions; i < frames.size(); ++i)
+    if (frame_entry_count(frames[i]) != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 std::uint64_t grid_rowspan_deferral_reads_cut() { return g_rowspan_deferral_reads_cut.load(std::memory_order_relaxed); }
@@ -555,14 +563,17 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   }
   // Laid out with its last row's pieces, it has its frames already, those before `drawn` in
   // their regions. Else its regions are the heights its rows took, which the grid knows from
-  // what it read.
+  // what it read. The pieces' layout went on over the regions after its rows: where it moved
+  // content past them, the cell is laid out in its rows' regions alone, as a whole row lays it
+  // out, its frames from `drawn` on placed.
+  const bool laid = r.laid && !rowspan_laid_past_rows(*r.laid, r.region_heights.size());
   auto frag = [&]() -> Result<LayoutFragment> {
-    if (r.laid) return LayoutFragment{*r.laid};
+    if (laid) return LayoutFragment{*r.laid};
     OwnRegionReads own;
     return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   }();
   if (!frag) return std::unexpected(std::move(frag.error()));
-  if (!r.laid) g_rowspan_frames_whole.fetch_add(frag->frames.size(), std::memory_order_relaxed);
+  if (!laid) g_rowspan_frames_whole.fetch_add(frag->frames.size(), std::memory_order_relaxed);
   // Where the cell's last frame went: its region's frame, its place there and its height
   // (none when it holds nothing), and where the cell's room in that region ends.
   Frame* last = nullptr;

@@ -129,16 +129,11 @@ TEST(GridRowspan, ANotedTableInARowspanCellGetsThePagesRoomOfACellOfOneRow) {
 }
 
 // A table in a cell whose row breaks over many pages, its rowspan's last row deferred at each
-// page because the rowspan's only line fits no page until the last: the table is laid out as
-// the rest of a block over one page more at each page, and its states after the deferral hold
-// only where the deferral read no further than the rowspan's first page. Read to its last, the
-// work grew faster than the pages (rowspan frames laid out whole 430,158 / 1,004,788, regions
-// composed 1,006,462 / 2,308,268 for 27 / 37 pages); now 29,976 / 49,536 and 74,059 / 110,940.
-TEST(GridRowspan, ADeferredRowspanInATableInACellIsNotLaidOutAgainForEachPage) {
-  auto markup = [](int n) {
-    std::string words;
-    for (int i = 0; i < n; ++i) words += " x" + std::to_string(1000 + i);
-    return std::string(R"(#set page(width: 420pt, height: 150pt, margin: 20pt)
+// page because the rowspan's only line fits no page until the last; `n` words more in its long cell.
+std::string deferred_rowspan_markup(int n) {
+  std::string words;
+  for (int i = 0; i < n; ++i) words += " x" + std::to_string(1000 + i);
+  return std::string(R"(#set page(width: 420pt, height: 150pt, margin: 20pt)
 #show math.equation: set text(font: "Latin Modern Math")
 #set heading(numbering: "1.1")
 
@@ -179,13 +174,21 @@ w00037 w00038 w00039 w00040 w00041 w00042 w00043 w00044 #place(bottom)[] _w00045
 ])
 
 )";
-  };
+}
+
+// A table in a cell whose row breaks over many pages, its rowspan's last row deferred at each
+// page because the rowspan's only line fits no page until the last: the table is laid out as
+// the rest of a block over one page more at each page, and its states after the deferral hold
+// only where the deferral read no further than the rowspan's first page. Read to its last, the
+// work grew faster than the pages (rowspan frames laid out whole 430,158 / 1,004,788, regions
+// composed 1,006,462 / 2,308,268 for 27 / 37 pages); now 29,976 / 49,536 and 74,059 / 110,940.
+TEST(GridRowspan, ADeferredRowspanInATableInACellIsNotLaidOutAgainForEachPage) {
   struct Work {
     std::uint64_t frames_whole = 0;
     std::size_t regions = 0, pages = 0;
   };
   auto work = [&](int n) {
-    const std::string m = markup(n);
+    const std::string m = deferred_rowspan_markup(n);
     Work w;
     memo_evict(0);
     const std::uint64_t frames = grid_rowspan_frames_whole();
@@ -204,6 +207,24 @@ w00037 w00038 w00039 w00040 w00041 w00042 w00043 w00044 #place(bottom)[] _w00045
   EXPECT_GE(large.pages, small.pages + 8);
   EXPECT_LE(double(large.frames_whole), 2.0 * double(small.frames_whole)) << small.frames_whole << " then " << large.frames_whole;
   EXPECT_LE(double(large.regions), 2.0 * double(small.regions)) << small.regions << " then " << large.regions;
+}
+
+// Laid out as pieces after its deferral, the rowspan's layout goes on over the regions after
+// its rows, where a whole row lays it out in theirs alone: what it moves past them in a layout
+// over regions the page never gives (one answering how far the table goes) is laid out as the
+// whole row does, and warns no overflow the pages do not have.
+TEST(GridRowspan, ADeferredRowspanGoingAsPiecesWarnsAsTheRowLaidOutWholeDoes) {
+  const std::string m = deferred_rowspan_markup(0);
+  memo_evict(0);
+  const Compiled pieces = compile_markup(m);
+  memo_evict(0);
+  const bool before = set_grid_rows_by_region(false);
+  const Compiled whole = compile_markup(m);
+  set_grid_rows_by_region(before);
+  memo_evict(0);
+  EXPECT_EQ(joined(pieces.warnings), joined(whole.warnings));
+  EXPECT_EQ(pieces.all(), whole.all());
+  EXPECT_EQ(pieces.pages, whole.pages);
 }
 
 }  // namespace
