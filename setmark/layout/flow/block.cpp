@@ -325,6 +325,7 @@ class FinishedFrames final : public ResumableLayout {
   std::size_t frames_read_far() const override { return inner_->frames_read_far(); }
   bool frames_read_beyond() const override { return inner_->frames_read_beyond(); }
   bool decided_alike() const override { return inner_->decided_alike(); }
+  bool draws_pending() const override { return inner_->draws_pending(); }
   // The inner width as a frame of it comes out finished, where every frame has a region.
   std::optional<AbsLength> uniform_width() const override {
     if (held_ != std::numeric_limits<std::size_t>::max()) return std::nullopt;

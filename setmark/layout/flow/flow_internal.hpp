@@ -177,6 +177,9 @@ class ResumableLayout {
   virtual bool frames_read_beyond() const { return reads_beyond(); }
   // Whether, laid out as far as asked, it decided as the layout it was resumed from.
   virtual bool decided_alike() const { return true; }
+  // Whether what is left to lay out holds something that draws, over whatever regions follow
+  // (false where it cannot tell).
+  virtual bool draws_pending() const { return false; }
 };
 // Region i of a sequence: 0 the current one, then the backlog, then the last height.
 std::optional<AbsLength> regions_height_at(const RegionSequence& r, std::size_t i);

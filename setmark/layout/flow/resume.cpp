@@ -279,6 +279,19 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
  public:
   std::size_t reads_far() const override { return far_read(reads_.all_unbounded(), reads_.all_far()); }
   bool reads_beyond() const override { return reads_.all_beyond(); }
+  // A line set already draws wherever it goes: the flow places every line it holds.
+  bool draws_pending() const override {
+    if (done_ || fallback_) return false;
+    const FlowProgress& w = at_.work;
+    if (w.spill)
+      for (const Frame& f : *w.spill)
+        if (frame_entry_count(f) != 0) return true;
+    for (std::size_t i = 0; i < w.remaining; ++i)
+      if (w.pieces[i].kind == PieceKind::Line && frame_entry_count(w.pieces[i].line()->frame) != 0) return true;
+    // A block begun and not ended draws what its own layout has yet to.
+    if (w.rest && w.rest->session && w.rest->session->layout->draws_pending()) return true;
+    return false;
+  }
 
   // The widths of the frames from the next region to the end, where they follow from the
   // position alone (`tail_key`): composed once per such position, the layouts over other
@@ -472,6 +485,10 @@ class FittedFlow final : public ResumableLayout {
   bool decided_alike() const override {
     if (natural_only_) return true;
     return fitted_ && prior_ && prior_->differ == differ_ && (!differ_ || prior_->width == width_);
+  }
+  bool draws_pending() const override {
+    if (natural_only_ || !differ_) return natural_->draws_pending();
+    return expanded_ && expanded_->draws_pending();
   }
   std::size_t shared() const override { return natural_only_ ? natural_->shared() : 0; }
   // Decided alike, its frames up to those its layout in use shares are the earlier ones.

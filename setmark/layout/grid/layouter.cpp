@@ -980,16 +980,45 @@ const ResolvedCell& piece_cell(const GridLayoutState& s, const GridRowPieces::Ce
 
 // The height frame `i` of a cell needs of the row: a rowspan's first less its rows above.
 AbsLength piece_need(const GridRowPieces::Cell& c, const std::vector<Frame>& frames, std::size_t i) {
-  AbsLength h = frame_height(frames[i]);
+  AbsLength h = frame_height(frames[i + c.earlier.size()]);
   if (i == 0 && c.spans_rows) h = scalar_max(AbsLength(0.0), scalar_sub(h, c.covered));
   return h;
 }
 
-// The regions of a cell: a rowspan's first is taller by its rows above.
+// The regions of a cell: a rowspan's first is taller by its rows above, and one begun in
+// earlier regions has their heights before the row's.
 RegionSequence piece_cell_regions(const GridRowPieces::Cell& c, RegionSequence regions) {
   regions.size.x = c.width;
   if (c.spans_rows) regions.size.y = scalar_add(regions.size.y, c.covered);
+  if (c.earlier.empty()) return regions;
+  RegionHeights backlog;
+  for (std::size_t i = 1; i < c.earlier.size(); ++i) backlog.push_back(c.earlier[i]);
+  backlog.push_back(regions.size.y);
+  for (std::size_t i = 0; i < regions.backlog.size(); ++i) backlog.push_back(regions.backlog[i]);
+  regions.backlog = std::move(backlog);
+  regions.size.y = c.earlier.front();
+  regions.full = c.earlier_full;
   return regions;
+}
+
+// The regions of the cell's own before the row's first.
+std::size_t piece_skip(const GridRowPieces::Cell& c) { return c.earlier.size(); }
+
+// The furthest of the row's regions a cell's layout read, from the furthest of its own.
+std::size_t piece_far(const GridRowPieces::Cell& c, std::size_t far) {
+  if (far == std::numeric_limits<std::size_t>::max()) return far;
+  return far > piece_skip(c) ? far - piece_skip(c) : 0;
+}
+
+// The frames a cell's layout is asked for, for `count` of the row's regions.
+std::size_t piece_count(const GridRowPieces::Cell& c, std::size_t count) {
+  constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+  return count > kAll - piece_skip(c) ? kAll : count + piece_skip(c);
+}
+
+// The frames a cell's layout has for the row's regions.
+std::size_t piece_frames(const GridRowPieces::Cell& c, std::size_t frames) {
+  return frames > piece_skip(c) ? frames - piece_skip(c) : 0;
 }
 
 // The rowspan going with the row's pieces, none without.
@@ -1009,6 +1038,11 @@ void pieces_draw_rowspan(GridLayoutState& s, Frame& building, const std::vector<
   if (!r || r->start_region == kUnknownRegion) return;
   const std::size_t i = s.finished_frames.size() - r->start_region;
   const auto& frames = laid_frames(*c);
+  // Its frames for the regions before the row's go into them, held until now.
+  for (; r->drawn < piece_skip(*c) && r->drawn < i && r->drawn < frames.size(); ++r->drawn) {
+    const std::size_t at = r->start_region + r->drawn;
+    grid_rowspan_place(s, *r, r->drawn, s.finished_frames[at], &s.finished_row_lists[at], frames[r->drawn]);
+  }
   if (i != r->drawn || i >= frames.size()) return;
   grid_rowspan_place(s, *r, i, building, &rows, frames[i]);
   r->drawn = i + 1;
@@ -1071,9 +1105,9 @@ GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t c
       most = std::max(most, c.measured->size());
       continue;
     }
-    if (auto r = c.measure->extend(engine, count); !r) return r;
-    pieces_note_reads(s, c.measure->reads_far(), c.measure->reads_beyond(), true);
-    const std::size_t n = c.measure->frames().size();
+    if (auto r = c.measure->extend(engine, piece_count(c, count)); !r) return r;
+    pieces_note_reads(s, piece_far(c, c.measure->reads_far()), c.measure->reads_beyond(), true);
+    const std::size_t n = piece_frames(c, c.measure->frames().size());
     most = std::max(most, n);
     if (!c.measure->done()) {
       ended = false;
@@ -1087,7 +1121,7 @@ GridStep pieces_measure(GridLayoutState& s, EngineContext& engine, std::size_t c
     bool any = false;
     for (const GridRowPieces::Cell& c : p.cells) {
       const auto& frames = measured_frames(c);
-      if (i >= frames.size()) continue;
+      if (i >= piece_frames(c, frames.size())) continue;
       h = any ? scalar_max(h, piece_need(c, frames, i)) : piece_need(c, frames, i);
       any = true;
     }
@@ -1150,14 +1184,14 @@ GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t c
     {
       // What the cell reads of its regions the measurements tell.
       OwnRegionReads own;
-      if (auto r = c.layout->extend(engine, count); !r) return r;
+      if (auto r = c.layout->extend(engine, piece_count(c, count)); !r) return r;
     }
-    const std::size_t f = c.layout->reads_far();
+    const std::size_t f = piece_far(c, c.layout->reads_far());
     if (f == std::numeric_limits<std::size_t>::max()) {
       pieces_note_reads(s, f, false, false);
       far = f;
     } else if (far != std::numeric_limits<std::size_t>::max()) {
-      const std::size_t n = c.layout->frames().size();
+      const std::size_t n = piece_frames(c, c.layout->frames().size());
       far = std::max(far, std::max(f, n > 0 ? n - 1 : 0));
     }
     beyond |= c.layout->reads_beyond();
@@ -1267,8 +1301,10 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
 
 // Whether auto row y may be laid out as pieces: a body row of a resumable layout, kept
 // together with no other, no rowspan in it, in regions that go on.
-bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y) {
-  if (!g_rows_by_region.load(std::memory_order_relaxed) || t_whole_rows != 0) return false;
+bool pieces_may_begin(const GridLayoutState& s, std::size_t disambiguator, std::size_t y, bool deferred) {
+  // Deferred, inside one row laid out whole but not two: inside two, the grid in the inner row's
+  // cell is laid out to its end at each layout of the outer, and its pieces' states cost more.
+  if (!g_rows_by_region.load(std::memory_order_relaxed) || t_whole_rows > (deferred ? 1 : 0)) return false;
   if (!s.reads || !s.cell_sessions || disambiguator != 0 || s.unbreakable_rows_remaining != 0 ||
       !grid_cells_laid_out_by_flow() || grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y))
     return false;
@@ -1298,7 +1334,7 @@ bool pieces_with_rowspan(const GridLayoutState& s, std::size_t y) {
 
 // Begins auto row y as pieces where it was found to span several regions and its cells'
 // kept layouts can go on from any state; false where it is laid out whole.
-Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t y) {
+Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t y, bool deferred) {
   auto row = s.cell_sessions->several.find(y);
   if (row == s.cell_sessions->several.end() || !row->second) return false;
   const ResolvedGrid& g = *s.grid;
@@ -1325,6 +1361,13 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
     c.spans_rows = true;
     c.origin_y = py;
     c.covered = nan_zero(grid_rowspan_covered(s, py, py + resolved_grid_effective_span(g, cell->rowspan)));
+    if (const PendingRowspan* r = grid_find_rowspan(s, x, py); r && !r->region_heights.empty()) {
+      // Its rows began in earlier regions, none in this one: measured as the whole row
+      // measures it, over those regions' heights and then this one's as it began.
+      if (c.covered.v != 0.0 || s.regions.size.y.v != scalar_sub(s.initial_size.y, p.taken).v) return false;
+      c.earlier = r->region_heights;
+      c.earlier_full = r->start_region_full;
+    }
   }
   if (single == 0) return false;
   const bool rowspan = single < p.cells.size();
@@ -1349,9 +1392,12 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
     pieces_note_spans(s, y, 0);
     whole = true;
   }
+  // Deferred already, the row is measured without deferral: such a cell leaves it where it is.
   for (const GridRowPieces::Cell& c : q.cells) {
     const auto& frames = measured_frames(c);
-    if (!frames.empty() && !frame_has_items(frames[0]) && (frames.size() > 1 || (!c.whole && !c.measure->done())))
+    const std::size_t first = piece_skip(c);
+    if (!deferred && frames.size() > first && !frame_has_items(frames[first]) &&
+        (frames.size() > first + 1 || (!c.whole && !c.measure->done())))
       whole = true;
   }
   if (whole) {
@@ -1368,20 +1414,34 @@ Result<bool> pieces_begin(GridLayoutState& s, EngineContext& engine, std::size_t
 GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator, std::size_t y) {
   // A row goes a region at a time only once a whole layout of it in the same kept sessions
   // spanned enough regions: the first layout is the whole row's, with no measurement before it.
-  const bool may_pieces = pieces_may_begin(s, disambiguator, y);
-  if (may_pieces && s.cell_sessions->several.contains(y)) {
+  const bool may_pieces = pieces_may_begin(s, disambiguator, y, false);
+  // Once a whole layout of the row spanned enough regions.
+  auto as_pieces = [&](bool deferred) -> Result<bool> {
+    if (!s.cell_sessions || !s.cell_sessions->several.contains(y)) return false;
     auto spans = s.cell_sessions->spans.find(y);
-    if (spans != s.cell_sessions->spans.end() && spans->second >= kPiecesAtLeast) {
-      auto pieces = pieces_begin(s, engine, y);
-      if (!pieces) return std::unexpected(std::move(pieces.error()));
-      if (*pieces) return {};
-    }
+    if (spans == s.cell_sessions->spans.end() || spans->second < kPiecesAtLeast) return false;
+    return pieces_begin(s, engine, y, deferred);
+  };
+  bool deferred_pieces = false;
+  if (may_pieces) {
+    auto pieces = as_pieces(false);
+    if (!pieces) return std::unexpected(std::move(pieces.error()));
+    if (*pieces) return {};
   }
   const std::size_t rows_laid = t_grid_rows_laid, long_laid = t_long_rows_laid;
   auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
   if (!m) return std::unexpected(std::move(m.error()));
   if (std::holds_alternative<RowDefer>(*m)) {
     if (auto r = grid_finish_region(s, engine, false); !r) return r;
+    // Deferred, the row goes on over the regions it moved its content past a region at a
+    // time, also inside a row laid out whole: its layout over one region more goes on from
+    // its state in the middle of the row, not from its start.
+    deferred_pieces = pieces_may_begin(s, disambiguator, y, true);
+    if (deferred_pieces) {
+      auto pieces = as_pieces(true);
+      if (!pieces) return std::unexpected(std::move(pieces.error()));
+      if (*pieces) return {};
+    }
     m = grid_measure_auto_row(s, engine, disambiguator, y, false, s.unbreakable_rows_remaining, nullptr);
     if (!m) return std::unexpected(std::move(m.error()));
     if (std::holds_alternative<RowDefer>(*m)) throw FatalError("grid row deferred twice");
@@ -1404,7 +1464,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   if (auto r = layout_multi_row(s, engine, disambiguator, std::move(heights), y); !r) return r;
   // The regions it spans, unless its cells lay out grid rows of their own that rule pieces out.
   const bool grids = t_grid_rows_laid != rows_laid && !pieces_with_rowspan(s, y);
-  if (may_pieces)
+  if (may_pieces || deferred_pieces)
     pieces_note_spans(s, y, t_long_rows_laid != long_laid || (grids && spans < kPiecesWithGridsAtLeast) ? 0 : spans);
   grid_note_row_regions(spans);
   return {};

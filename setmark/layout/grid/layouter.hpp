@@ -134,6 +134,10 @@ struct GridRowPieces {
     std::size_t origin_y = 0;
     bool spans_rows = false;
     AbsLength covered;
+    // A rowspan whose rows began in earlier regions: its heights there and its first region's
+    // full height. Its frames for them come first, before the row's own.
+    std::vector<AbsLength> earlier;
+    AbsLength earlier_full;
   };
   std::size_t y = 0;
   std::size_t begun = 0;  // the grid's region the row starts in
@@ -338,10 +342,12 @@ GridStep grid_rowspans_on_row(GridLayoutState& s, EngineContext& engine, std::si
 GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame* building,
                              const std::vector<RegionRowEntry>* rows_so_far, EngineContext& engine);
 // Whether the cell spanning rows from (px, py) may go with the pieces of auto row y, its last:
-// the only rowspan open, breakable, all its rows in the current region.
+// the only rowspan open, breakable, its rows in the current region, or all in earlier ones and none in it.
 bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std::size_t py, std::size_t y);
 // Tests: counts the frames of cells spanning rows measured or laid out over all their regions.
 std::uint64_t grid_rowspan_frames_whole();
+// Tests: counts the rowspan deferrals that read their regions only as far as they needed.
+std::uint64_t grid_rowspan_deferral_reads_cut();
 // The record of the rowspan starting at (x, y), none once it is laid out.
 PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y);
 // The height the rows from `py` to `end` placed in the current region take.

@@ -89,6 +89,17 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return y;
   }
   bool reads_beyond() const override { return reads_.beyond; }
+  // Rows placed in the region under way draw in a later frame, as does what the cells of a row
+  // laid out a region at a time have yet to lay out.
+  bool draws_pending() const override {
+    if (done_) return false;
+    for (const PlacedRow& r : run_.s.region_rows)
+      if (!r.fractional && frame_entry_count(r.frame) != 0) return true;
+    if (run_.s.row_pieces)
+      for (const GridRowPieces::Cell& c : run_.s.row_pieces->cells)
+        if ((c.layout && c.layout->draws_pending()) || (c.measure && c.measure->draws_pending())) return true;
+    return false;
+  }
   // Its columns sized, every region it finishes is as wide; only a header or footer that does
   // not fit leaves empty regions.
   std::optional<AbsLength> uniform_width() const override {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "layout/flow/flow_internal.hpp"
 #include "layout/grid/cell_layout.hpp"
 #include "layout/grid/layouter.hpp"
 #include "realize/memo_call.hpp"
@@ -16,9 +17,53 @@ namespace {
 
 // The frames of cells spanning rows measured or laid out over all their regions at once.
 std::atomic<std::uint64_t> g_rowspan_frames_whole{0};
+// The deferrals of rowspans that read only as far as their current region's frame.
+std::atomic<std::uint64_t> g_rowspan_deferral_reads_cut{0};
+
+// Notes what a rowspan from (px, py) deferred from its `n`-th region read up to there, through
+// a resumable layout of the cell laid out that far (gone on from a kept one where the grid
+// keeps them): false where it cannot tell that what follows draws.
+Result<bool> rowspan_deferral_reads(GridLayoutState& s, EngineContext& engine, const ResolvedCell& cell,
+                                    std::size_t px, std::size_t py, const RegionSequence& rs, std::size_t n) {
+  if (!grid_cells_laid_out_by_flow()) return false;
+  std::unique_ptr<flow::ResumableLayout> layout;
+  std::vector<std::shared_ptr<flow::ResumableLayout>>* kept =
+      s.cell_sessions ? &s.cell_sessions->kept[{true, py, px}] : nullptr;
+  if (kept)
+    for (const auto& v : *kept)
+      if (auto resumed = v->resume(rs); resumed && (!layout || resumed->shared() > layout->shared()))
+        layout = std::move(resumed);
+  if (!layout) {
+    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, rs);
+    if (!fresh) return std::unexpected(std::move(fresh.error()));
+    if (!*fresh) return false;
+    layout = std::move(*fresh);
+  }
+  std::shared_ptr<flow::ResumableLayout> held(std::move(layout));
+  if (kept) s.cell_sessions->keep(true, py, px, held);
+  const flow::ResumableLayout& l = *held;
+  if (auto r = held->extend(engine, n + 1); !r) return std::unexpected(std::move(r.error()));
+  if (l.done() || l.frames().size() != n + 1 || frame_entry_count(l.frames()[n]) != 0 || !l.draws_pending())
+    return false;
+  const std::size_t far = l.reads_far();
+  if (far == std::numeric_limits<std::size_t>::max()) return false;
+  g_rowspan_deferral_reads_cut.fetch_add(1, std::memory_order_relaxed);
+  if (l.reads_beyond()) s.reads->beyond = true;
+  grid_note_region_reads(s, far >= n ? far - n + 1 : 1, false);
+  return true;
+}
+
+// Whether frames laid out for a rowspan's rows over `regions` regions and the ones after put
+// anything past them.
+bool rowspan_laid_past_rows(const std::vector<Frame>& frames, std::size_t regions) {
+  for (std::size_t i = regions; i < frames.size(); ++i)
+    if (frame_entry_count(frames[i]) != 0) return true;
+  return false;
+}
 
 }  // namespace
 
+std::uint64_t grid_rowspan_deferral_reads_cut() { return g_rowspan_deferral_reads_cut.load(std::memory_order_relaxed); }
 std::uint64_t grid_rowspan_frames_whole() { return g_rowspan_frames_whole.load(std::memory_order_relaxed); }
 
 PendingRowspan* grid_find_rowspan(GridLayoutState& s, std::size_t x, std::size_t y) {
@@ -39,7 +84,11 @@ bool grid_rowspan_may_go_as_pieces(const GridLayoutState& s, std::size_t px, std
   const ResolvedCell* cell = resolved_grid_entry(g, px, py);
   if (!cell || !cell->breakable || g.has_gutter || s.pending_rowspans.size() != 1) return false;
   const PendingRowspan& p = s.pending_rowspans.front();
-  if (p.x != px || p.y != py || p.unbreakable || p.disambiguator != 0 || !p.region_heights.empty()) return false;
+  if (p.x != px || p.y != py || p.unbreakable || p.disambiguator != 0) return false;
+  // Begun in earlier regions, none of its rows in this one.
+  if (!p.region_heights.empty())
+    for (const PlacedRow& r : s.region_rows)
+      if (r.y >= py && r.y < y) return false;
   // The row is its last, so also its last auto row.
   return py + p.rowspan == y + 1 && y < g.rows.size();
 }
@@ -158,15 +207,23 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   if (!frag) return std::unexpected(std::move(frag.error()));
   const auto& frames = frag->frames;
   g_rowspan_frames_whole.fetch_add(frames.size(), std::memory_order_relaxed);
-  // Its frames from the n-th on stand in the current region and those after it.
-  if (s.reads) grid_note_cell_reads(s, frames.size() > n ? frames.size() - n : 0, *later);
   if (may_defer && unbreakable_left == 0 && frames.size() > n + 1 && frame_entry_count(frames[n]) == 0) {
     for (std::size_t i = n + 1; i < frames.size(); ++i)
       if (frame_entry_count(frames[i]) != 0) {
         defer = true;
-        return {};
+        break;
       }
   }
+  if (defer && s.reads && !only_region && d == 0) {
+    // Deferred, the row read only the regions that tell its frame in the current one is empty
+    // while what follows draws: over any later regions that moves on past it.
+    auto far = rowspan_deferral_reads(s, engine, *cell, px, py, rs, n);
+    if (!far) return std::unexpected(std::move(far.error()));
+    if (*far) return {};
+  }
+  // Its frames from the n-th on stand in the current region and those after it.
+  if (s.reads) grid_note_cell_reads(s, frames.size() > n ? frames.size() - n : 0, *later);
+  if (defer) return {};
   std::vector<AbsLength> needed;
   for (std::size_t i = n; i < frames.size(); ++i) needed.push_back(frame_height(frames[i]));
   if (needed.empty()) return {};
@@ -506,14 +563,17 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   }
   // Laid out with its last row's pieces, it has its frames already, those before `drawn` in
   // their regions. Else its regions are the heights its rows took, which the grid knows from
-  // what it read.
+  // what it read. The pieces' layout went on over the regions after its rows: where it moved
+  // content past them, the cell is laid out in its rows' regions alone, as a whole row lays it
+  // out, its frames from `drawn` on placed.
+  const bool laid = r.laid && !rowspan_laid_past_rows(*r.laid, r.region_heights.size());
   auto frag = [&]() -> Result<LayoutFragment> {
-    if (r.laid) return LayoutFragment{*r.laid};
+    if (laid) return LayoutFragment{*r.laid};
     OwnRegionReads own;
     return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   }();
   if (!frag) return std::unexpected(std::move(frag.error()));
-  if (!r.laid) g_rowspan_frames_whole.fetch_add(frag->frames.size(), std::memory_order_relaxed);
+  if (!laid) g_rowspan_frames_whole.fetch_add(frag->frames.size(), std::memory_order_relaxed);
   // Where the cell's last frame went: its region's frame, its place there and its height
   // (none when it holds nothing), and where the cell's room in that region ends.
   Frame* last = nullptr;

@@ -128,5 +128,104 @@ TEST(GridRowspan, ANotedTableInARowspanCellGetsThePagesRoomOfACellOfOneRow) {
   }
 }
 
+// A table in a cell whose row breaks over many pages, its rowspan's last row deferred at each
+// page because the rowspan's only line fits no page until the last; `n` words more in its long cell.
+std::string deferred_rowspan_markup(int n) {
+  std::string words;
+  for (int i = 0; i < n; ++i) words += " x" + std::to_string(1000 + i);
+  return std::string(R"(#set page(width: 420pt, height: 150pt, margin: 20pt)
+#show math.equation: set text(font: "Latin Modern Math")
+#set heading(numbering: "1.1")
+
+#table(columns: (auto, auto), table.header([], [w00001 w00002 w00003 w00004 w00005
+
+]), [], table.cell(rowspan: 2)[], [#table(columns: (auto, 1fr, 1fr), [], table.cell(colspan: 2)[w00006 w00007#footnote[] w00008 w00009 w00010
+
+], [], table.cell(rowspan: 2)[#box(stroke: 0.5pt, inset: 2pt)[w00011 w00012 w00013] _w00014_
+
+], [w00015
+
+], [#box(stroke: 0.5pt, inset: 2pt)[w00016] #place(bottom + right, dx: -12pt)[w00017]
+
+])
+
+], [#table(columns: (auto, auto), table.cell(colspan: 2)[], [w00018 w00019
+
+], [w00020 #place(bottom + right)[w00021] $y/2$
+
+], [], table.cell(rowspan: 3)[w00022 w00023
+
+], [w00024 w00025 w00026 w00027 `w00028` w00029 w00030 w00031 w00032 w00033 _w00034_ w00035 w00036
+
+w00037 w00038 w00039 w00040 w00041 w00042 w00043 w00044 #place(bottom)[] _w00045_ w00046 w00047)") + words + R"(
+
+], [w00048 w00049 w00050 w00051 w00052 w00053 w00054 w00055 w00056 $sum_(i=1)^n i + "w00057"$ w00058 w00059
+
+], [w00060 w00061 #box(stroke: 0.5pt, inset: 2pt)[w00062 w00063 #place(bottom + right)[w00064]] w00065 w00066 w00067 w00068 w00069 w00070 #place(top + right, dy: 10%)[w00071] w00072 #place(bottom + right, dx: -6pt, dy: -4pt)[w00073 w00074] w00075 w00076#footnote[w00077 w00078 w00079 w00080 w00081 w00082 w00083 w00084 w00085 #[#list([w00086 w00087 w00088 w00089 w00090 w00091
+
+], [w00092 w00093 w00094 w00095 w00096
+
+])
+
+]] w00097 w00098 w00099 w00100 w00101 _w00102_ w00103 w00104
+
+])
+
+])
+
+)";
+}
+
+// A table in a cell whose row breaks over many pages, its rowspan's last row deferred at each
+// page because the rowspan's only line fits no page until the last: the table is laid out as
+// the rest of a block over one page more at each page, and its states after the deferral hold
+// only where the deferral read no further than the rowspan's first page. Read to its last, the
+// work grew faster than the pages (rowspan frames laid out whole 430,158 / 1,004,788, regions
+// composed 1,006,462 / 2,308,268 for 27 / 37 pages); now 29,976 / 49,536 and 74,059 / 110,940.
+TEST(GridRowspan, ADeferredRowspanInATableInACellIsNotLaidOutAgainForEachPage) {
+  struct Work {
+    std::uint64_t frames_whole = 0;
+    std::size_t regions = 0, pages = 0;
+  };
+  auto work = [&](int n) {
+    const std::string m = deferred_rowspan_markup(n);
+    Work w;
+    memo_evict(0);
+    const std::uint64_t frames = grid_rowspan_frames_whole();
+    const std::size_t regions = flow::flow_composed_regions();
+    pages_of(m);
+    w.frames_whole = grid_rowspan_frames_whole() - frames;
+    w.regions = flow::flow_composed_regions() - regions;
+    memo_evict(0);
+    const Compiled c = compile_markup(m);
+    w.pages = c.pages;
+    EXPECT_EQ(c.count("w00022"), 1u);
+    EXPECT_EQ(c.count("x" + std::to_string(1000 + n - 1)), 1u);
+    return w;
+  };
+  const Work small = work(20), large = work(80);
+  EXPECT_GE(large.pages, small.pages + 8);
+  EXPECT_LE(double(large.frames_whole), 2.0 * double(small.frames_whole)) << small.frames_whole << " then " << large.frames_whole;
+  EXPECT_LE(double(large.regions), 2.0 * double(small.regions)) << small.regions << " then " << large.regions;
+}
+
+// Laid out as pieces after its deferral, the rowspan's layout goes on over the regions after
+// its rows, where a whole row lays it out in theirs alone: what it moves past them in a layout
+// over regions the page never gives (one answering how far the table goes) is laid out as the
+// whole row does, and warns no overflow the pages do not have.
+TEST(GridRowspan, ADeferredRowspanGoingAsPiecesWarnsAsTheRowLaidOutWholeDoes) {
+  const std::string m = deferred_rowspan_markup(0);
+  memo_evict(0);
+  const Compiled pieces = compile_markup(m);
+  memo_evict(0);
+  const bool before = set_grid_rows_by_region(false);
+  const Compiled whole = compile_markup(m);
+  set_grid_rows_by_region(before);
+  memo_evict(0);
+  EXPECT_EQ(joined(pieces.warnings), joined(whole.warnings));
+  EXPECT_EQ(pieces.all(), whole.all());
+  EXPECT_EQ(pieces.pages, whole.pages);
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
