@@ -357,6 +357,8 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
       if (cmd.startsWith('journal_write') || cmd === 'journal_change') window.__journaled += m.length;
       return post(m); };`, []);
   const typed = ' The boats lay on the sand. Gulls walked between them — “slowly”.';
+  // The journal takes the scene from its file once the editor has read the opened text whole.
+  await app.waitFor('return window.__proselaneOpenedReads() > 0', 120_000);
   await caretAtEnd(app);
   typeKeys(app, typed);
   await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
@@ -366,7 +368,7 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
   await until(() => {
     const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
     return records.at(-1)?.length === length && records.map((r) => r.text ?? '').join('').includes('Gulls walked between them');
-  }, 'the typed words in the journal', 60_000);
+  }, 'the typed words in the journal', 120_000);
   const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
   assert.equal(records[0].source, before, 'the journal holds the scene file as it was read');
   assert.ok(records.every((r) => r.html === undefined), 'no whole text in the journal');

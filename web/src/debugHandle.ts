@@ -19,6 +19,7 @@ import { useStyleStore } from "./stores/styleStore";
 import { useStoryBibleStore } from "./stores/storyBibleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
+import { openedTextsRead } from "./stores/pageRecovery";
 
 const stores = {
   editor: useEditorStore,
@@ -48,10 +49,13 @@ declare global {
     __proselane?: typeof stores;
     /** Loads the cover compositors (the window benchmarks time them in the page). */
     __proselaneCovers?: () => Promise<typeof import("./services/marketing/compositors")>;
+    /** How many opened texts the editor has read whole. */
+    __proselaneOpenedReads?: () => number;
   }
 }
 
 export function exposeStores(): void {
   window.__proselane = stores;
   window.__proselaneCovers = () => import("./services/marketing/compositors");
+  window.__proselaneOpenedReads = openedTextsRead;
 }

@@ -100,7 +100,14 @@ export function setEditorHtml(build: ((html: string) => string) | null): void {
 
 /** Called by the editor once it has read all of `opened`: `read` gives the HTML it writes of it. */
 export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: () => string): void {
+  openedReads++;
   openedText?.(kind, id, opened, read);
+}
+
+let openedReads = 0;
+/** How many opened texts the editor has read whole (a test waits for a long scene's before it types). */
+export function openedTextsRead(): number {
+  return openedReads;
 }
 
 /** The HTML the editor writes of a text it opens; throws before the editor's build is known. */
