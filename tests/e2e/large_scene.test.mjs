@@ -382,7 +382,10 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
   assert.ok(pids.length > 0, 'the program is running');
   for (const pid of pids) process.kill(pid, 'SIGKILL');
   await until(() => sandboxPrograms(sandbox).every((pid) => !pids.includes(pid)), 'the killed program gone');
+  // Its WebDriver goes too, or it keeps this file's process alive.
+  const killed = app;
   app = null;
+  await killed.close();
   assert.equal(readFileSync(file, 'utf8'), before);
 
   // The next program's open builds the text again from the journal, shows it and saves it.
