@@ -734,8 +734,14 @@ Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout
   if (f.frames.empty()) fatal("a block fragment without frames");
   std::optional<MultiBlockRest> rest;
   if (f.frames.size() > 1) {
-    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, regions.backlog.size(),
-                          held_mark(piece, f, 1), std::make_shared<const RegionSequence>(regions), f.frames.size()};
+    rest.emplace();
+    rest->piece = &piece;
+    rest->first = regions.size.y;
+    rest->full = regions.full;
+    rest->min_backlog_len = regions.backlog.size();
+    rest->placed = held_mark(piece, f, 1);
+    rest->regions = std::make_shared<const RegionSequence>(regions);
+    rest->planned = f.frames.size();
     rest->regions_key = key;
     rest->made = rest->made_from = regions.backlog;
   }
@@ -875,8 +881,13 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     plan->layout = session->layout->resume(laid);
     if (!plan->layout) return First{};
     if (g_shared_plans.load(std::memory_order_relaxed)) rest_first = session;
-    rest = MultiBlockRest{{},      &piece, regions.size.y, regions.full, 0, session_mark(*session, 1),
-                          std::make_shared<const RegionSequence>(regions), frames.size()};
+    rest.emplace();
+    rest->piece = &piece;
+    rest->first = regions.size.y;
+    rest->full = regions.full;
+    rest->placed = session_mark(*session, 1);
+    rest->regions = std::make_shared<const RegionSequence>(regions);
+    rest->planned = frames.size();
     rest->session = session;
     rest->plan = std::move(plan);
     rest->first_layout = std::move(rest_first);
