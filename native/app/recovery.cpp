@@ -80,6 +80,18 @@ std::string source_lines(const std::string& scene, const JournalSource& source) 
   return text;
 }
 
+// Writes the whole of `text` at the file's end and syncs it; the os error, or 0.
+int write_synced(int fd, const std::string& text, int (*sync)(int)) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    done += static_cast<std::size_t>(n);
+  }
+  return sync(fd) != 0 ? errno : 0;
+}
+
 bool read_whole(const std::string& file, std::string& out) {
   std::ifstream in(file, std::ios::binary);
   if (!in) return false;
@@ -96,6 +108,10 @@ std::string EditJournal::lines_of(const std::string& id, const Scene& scene) {
 
 std::string EditJournal::file_of(const std::string& project) const {
   return folder_.empty() ? "" : fmt::format("{}/{:016x}.jsonl", folder_, fnv1a(project));
+}
+
+std::string EditJournal::kept_file_of(const std::string& project) const {
+  return folder_.empty() ? "" : fmt::format("{}/{:016x}.kept.jsonl", folder_, fnv1a(project));
 }
 
 // The journal file of an earlier version: one JSON document of every scene's whole text.
@@ -246,15 +262,8 @@ std::optional<std::string> EditJournal::append(const std::string& project, Proje
   if (fd < 0) return fmt::format("could not open the edit journal {} (os error {})", file, errno);
   // A file cut short before this write would end in a torn line: it is written again whole.
   const off_t size = ::lseek(fd, 0, SEEK_END);
-  std::size_t done = 0;
   int error = size == static_cast<off_t>(state.file_bytes) ? 0 : -1;
-  while (error == 0 && done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) error = n < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(n);
-  }
-  if (error == 0 && ::fdatasync(fd) != 0) error = errno;
+  if (error == 0) error = write_synced(fd, text, ::fdatasync);
   ::close(fd);
   if (error != 0) {
     state.rewrite = true;
@@ -368,6 +377,38 @@ std::optional<std::string> EditJournal::clear(const std::string& project, std::i
   return rewrite(project, state);
 }
 
+std::expected<std::string, std::string> EditJournal::set_aside(const std::string& project,
+                                                              const std::vector<std::string>& scenes) {
+  std::lock_guard lock(mutex_);
+  const std::string file = kept_file_of(project);
+  if (file.empty()) return std::unexpected("the edit journal is kept in memory only");
+  auto& state = project_of(project);
+  std::string text;
+  std::vector<Scene*> moved;
+  for (const auto& id : scenes) {
+    auto found = state.scenes.find(id);
+    if (found == state.scenes.end() || !found->second.live) continue;
+    text += lines_of(id, found->second);
+    moved.push_back(&found->second);
+  }
+  if (moved.empty()) return file;
+  text = Json{{"project", project}}.dump() + "\n" + text;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(fmt::format("could not open {} (os error {})", file, errno));
+  // A torn end of an earlier set-aside is left as it is: these records begin on a line of their own.
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size > 0) text.insert(0, "\n");
+  const int error = write_synced(fd, text, ::fsync);
+  ::close(fd);
+  if (error != 0) return std::unexpected(fmt::format("could not write {} (os error {})", file, error));
+  for (Scene* scene : moved) scene->live = false;
+  // The journal written again without them; should that fail they are kept twice, never lost.
+  if (auto failed = rewrite(project, state)) return std::unexpected(*failed);
+  return file;
+}
+
 bool dispatch_recovery_command(Invocation& inv) {
   const std::string& name = inv.name();
   if (name == "session_open_project") {
@@ -466,6 +507,23 @@ bool dispatch_recovery_command(Invocation& inv) {
                                         {"length", entry.source->length}, {"changes", std::move(changes)}}}};
     }
     inv.resolve(Json{{"scenes", scenes}});
+    return true;
+  }
+  if (name == "journal_set_aside") {
+    auto project = args_of(inv).string("project");
+    if (!project) return inv.reject(project.error()), true;
+    auto list = args_of(inv).value("scenes");
+    if (!list) return inv.reject(list.error()), true;
+    std::vector<std::string> scenes;
+    if ((*list)->is_array())
+      for (const auto& item : **list)
+        if (item.is_string()) scenes.push_back(item.get<std::string>());
+    if (!(*list)->is_array() || scenes.size() != (*list)->size())
+      return inv.reject(args_of(inv).wrong_type("scenes", **list, "a list of strings")), true;
+    inv.defer([journal = journal_of(inv.app()), project = std::move(*project), scenes = std::move(scenes)] {
+      auto kept = journal->set_aside(project, scenes);
+      return kept ? Invocation::Outcome{true, Json{{"file", *kept}}} : outcome_of(kept.error());
+    });
     return true;
   }
   if (name == "journal_clear") {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -64,8 +65,13 @@ class EditJournal {
   std::map<std::string, JournalEntry> read(const std::string& project);
   // Drops the entries written at or before `up_to` from the file; their texts stay known as bases of later changes.
   std::optional<std::string> clear(const std::string& project, std::int64_t up_to);
+  // Moves the named entries out of the journal, as they are, to the end of the project's file of
+  // texts kept aside (`kept_file_of`), which is synced before they leave the journal: no later
+  // write or clear reaches them there. The kept file's path, or the error text (the entries stay).
+  std::expected<std::string, std::string> set_aside(const std::string& project, const std::vector<std::string>& scenes);
 
   std::string file_of(const std::string& project) const;
+  std::string kept_file_of(const std::string& project) const;
 
  private:
   struct Scene {
@@ -103,7 +109,8 @@ struct PageSession {
 // page of this run went away, or null), "journal_write" {project, scene, html, seq} or
 // {project, scene, seq, file, expect, fingerprint, length} (the text built from a scene file),
 // "journal_change" {project, scene, seq, base, at, removed, text, length}, "journal_read"
-// {project}, "journal_clear" {project, upTo}. False for any other name.
+// {project}, "journal_clear" {project, upTo}, "journal_set_aside" {project, scenes} (answers the
+// kept file's path). False for any other name.
 bool dispatch_recovery_command(hostkit::Invocation& invocation);
 
 }  // namespace proselane

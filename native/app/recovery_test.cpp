@@ -101,6 +101,51 @@ TEST(EditJournal, CommandsWriteReadAndClear) {
   EXPECT_TRUE(call(app, "journal_read", {{"project", "/p"}})->value["scenes"].empty());
 }
 
+// An entry the page could not apply goes out of the journal whole before anything can clear or
+// replace it: later typing in that scene and the save after it leave it where it was kept.
+TEST(EditJournal, AnEntrySetAsideOutlivesLaterWritesAndClears) {
+  TempDir dir;
+  FakeApp app;
+  app.dirs["appData"] = dir.path.string();
+  ASSERT_TRUE(call(app, "journal_write", {{"project", "/p"}, {"scene", "scene:a"}, {"html", "<p>lost words</p>"}, {"seq", 7}})->ok);
+  ASSERT_TRUE(call(app, "journal_write", {{"project", "/p"}, {"scene", "scene:b"}, {"html", "<p>b</p>"}, {"seq", 8}})->ok);
+  auto kept = call(app, "journal_set_aside", {{"project", "/p"}, {"scenes", Json::array({"scene:a", "scene:gone"})}});
+  ASSERT_TRUE(kept->ok) << kept->value.dump();
+  const std::string file = kept->value["file"].get<std::string>();
+  // The next session types in that scene and saves everything.
+  ASSERT_TRUE(call(app, "journal_write", {{"project", "/p"}, {"scene", "scene:a"}, {"html", "<p>new</p>"}, {"seq", 20}})->ok);
+  ASSERT_TRUE(call(app, "journal_clear", {{"project", "/p"}, {"upTo", 20}})->ok);
+  EXPECT_TRUE(call(app, "journal_read", {{"project", "/p"}})->value["scenes"].empty());
+
+  std::ifstream in(file);
+  std::vector<Json> records;
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) records.push_back(Json::parse(line));
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0]["project"], "/p");
+  EXPECT_EQ(records[1]["scene"], "scene:a");
+  EXPECT_EQ(records[1]["html"], "<p>lost words</p>");
+  EXPECT_EQ(records[1]["seq"], 7);
+
+  // A second set-aside appends; an entry held as its scene file keeps the file's copy.
+  const std::filesystem::path scene = dir.path / "book" / "s.md";
+  std::filesystem::create_directories(scene.parent_path());
+  std::ofstream(scene) << "Once.";
+  const std::string project = (dir.path / "book").string();
+  ASSERT_TRUE(call(app, "journal_write", {{"project", project}, {"scene", "scene:s"}, {"seq", 30}, {"file", scene.string()},
+                                          {"expect", files::content_fingerprint("Once.")}, {"fingerprint", "f"}, {"length", 9}})->ok);
+  auto second = call(app, "journal_set_aside", {{"project", project}, {"scenes", Json::array({"scene:s"})}});
+  ASSERT_TRUE(second->ok);
+  EXPECT_NE(second->value["file"], kept->value["file"]);
+  std::ifstream again(second->value["file"].get<std::string>());
+  std::string all((std::istreambuf_iterator<char>(again)), {});
+  EXPECT_NE(all.find("Once."), std::string::npos);
+  EXPECT_TRUE(call(app, "journal_read", {{"project", project}})->value["scenes"].empty());
+
+  EXPECT_FALSE(call(app, "journal_set_aside", {{"project", "/p"}, {"scenes", "scene:a"}})->ok);
+  EXPECT_FALSE(call(app, "journal_set_aside", {{"project", "/p"}, {"scenes", Json::array({1})}})->ok);
+}
+
 TEST(EditJournal, WritesRunOnTheWorkerNotTheMainLoop) {
   TempDir dir;
   FakeApp app;

@@ -179,5 +179,11 @@ export const journalChange = (project: string, scene: string, change: JournalCha
 
 export const journalRead = (project: string) => invoke<{ scenes: Record<string, JournalEntry> }>("journal_read", { project });
 
+/**
+ * Moves the named entries out of the journal, as they are, into the project's file of texts kept
+ * aside, where no later write or clear reaches them; answers that file's path.
+ */
+export const journalSetAside = (project: string, scenes: string[]) => invoke<{ file: string }>("journal_set_aside", { project, scenes });
+
 /** Drops the journal's entries written at or before `upTo`. */
 export const journalClear = (project: string, upTo: number) => invoke<void>("journal_clear", { project, upTo });

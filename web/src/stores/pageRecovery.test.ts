@@ -55,9 +55,28 @@ function fakeProgram(files = new Map<string, string>()) {
     clear: async (project, upTo) => {
       for (const entry of list(project).values()) if (entry.seq <= upTo) entry.live = false;
     },
+    setAside: async (project, keys) => {
+      if (keptFails) throw "could not write the kept file";
+      for (const key of keys) {
+        const entry = list(project).get(key);
+        if (!entry?.live) continue;
+        kept.push({ key, ...structuredClone(entry) });
+        entry.live = false;
+      }
+      return { file: `${project}.kept.jsonl` };
+    },
   };
+  const kept: { key: string; html: string; seq: number; source?: JournalSource }[] = [];
+  let keptFails = false;
   const live = (p: string) => [...(journals.get(p) ?? [])].filter(([, e]) => e.live);
-  return { port, journals, keys: (p: string) => live(p).map(([k]) => k), text: (p: string, key: string) => live(p).find(([k]) => k === key)?.[1].html };
+  return {
+    port,
+    journals,
+    kept,
+    failKeeping: () => void (keptFails = true),
+    keys: (p: string) => live(p).map(([k]) => k),
+    text: (p: string, key: string) => live(p).find(([k]) => k === key)?.[1].html,
+  };
 }
 
 /** One page: its stores, and the recovery over them. */
@@ -342,16 +361,37 @@ describe("the journal of a long scene opened from its file", () => {
     expect(program.text(PROJECT, "scene:s1")).toBe(typed(html, 2));
   });
 
-  it("that its file no longer builds is kept and the author told, nothing of it put in", async () => {
+  it.each([
+    ["set aside, out of reach of later typing and saves", false],
+    ["left in the journal when it cannot be set aside", true],
+  ])("that its file no longer builds is kept and the author told, nothing of it put in: %s", async (_name, keepingFails) => {
     const { program, disk, one, html } = await opened();
     one.type("s1", typed(html, 3));
     await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("scene:s1")?.source?.changes.length).toBe(1));
     one.stop();
+    const held = structuredClone(program.journals.get(PROJECT)!.get("scene:s1")!);
+    if (keepingFails) program.failKeeping();
     // A build that differs by one character from the one the changes were made to.
     const second = page(program, new Map(disk), { sceneHtml: (file) => sceneHtml(file).replace("Snow 7 ", "Snow 7!") });
     await second.recovery.resume();
     expect(second.editor.getState().scenes[0]!.content).toBe(html);
-    expect(program.keys(PROJECT)).toEqual(["scene:s1"]);
     expect(useRecoveryNotice.getState().text).toMatch(/could not be restored exactly; it was kept as it is/);
+    if (keepingFails) {
+      expect(program.keys(PROJECT)).toEqual(["scene:s1"]);
+      expect(program.kept).toEqual([]);
+      return;
+    }
+    expect(useRecoveryNotice.getState().text).toContain(`kept as it is in “${PROJECT}.kept.jsonl”`);
+    expect(program.kept).toEqual([{ key: "scene:s1", ...held }]);
+    // The author types in that scene and saves: what was kept stays as it was.
+    vi.useFakeTimers();
+    second.type("s1", typed(html, 4));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 100);
+    vi.useRealTimers();
+    expect(program.keys(PROJECT)).toEqual(["scene:s1"]);
+    await second.persistence.getState().save("all");
+    await flush();
+    expect(program.keys(PROJECT)).toEqual([]);
+    expect(program.kept).toEqual([{ key: "scene:s1", ...held }]);
   });
 });

@@ -9,6 +9,7 @@ import {
   journalChange,
   journalClear,
   journalRead,
+  journalSetAside,
   journalWrite,
   journalWriteFromFile,
   sessionOpenProject,
@@ -39,6 +40,8 @@ export interface RecoveryPort {
   change(project: string, key: string, change: JournalChange): Promise<void>;
   read(project: string): Promise<{ scenes: Record<string, JournalEntry> }>;
   clear(project: string, upTo: number): Promise<void>;
+  /** Moves entries out of the journal into a file of texts kept aside; that file's path. */
+  setAside?(project: string, keys: string[]): Promise<{ file: string }>;
 }
 
 interface PersistenceView {
@@ -366,12 +369,12 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (entries.length === 0) return 0;
     const upTo = Math.max(...entries.map(([, e]) => e.seq));
     let restored = 0;
-    let unapplied = 0;
+    const unapplied: string[] = [];
     for (const [key, entry] of entries) {
       const [kind, id] = [key.slice(0, key.indexOf(":")), key.slice(key.indexOf(":") + 1)];
       const html = textOf(project, entry);
       if (html === null) {
-        unapplied += 1;
+        unapplied.push(key);
         continue;
       }
       const s = editor.getState();
@@ -389,8 +392,17 @@ export function createPageRecovery(env: RecoveryEnv) {
       env.replaceOpen?.(kind as ContentKind, id, html);
       restored += 1;
     }
-    // Kept as it is for a later version or a hand: none of it is taken as if it fitted.
-    if (unapplied > 0) unappliedNotice = `The recovery journal holds the unsaved text of ${scenesWord(unapplied)} that could not be restored exactly; it was kept as it is and nothing of it was put into your project.`;
+    // Kept as it is for a later version or a hand: none of it is taken as if it fitted. Out of
+    // the journal first, or the next save's clear (or typing in that scene) would drop it.
+    let keptIn: string | null = null;
+    if (unapplied.length > 0 && port.setAside) {
+      try {
+        keptIn = (await port.setAside(project, unapplied)).file;
+      } catch (error) {
+        warn("journal set aside")(error);
+      }
+    }
+    if (unapplied.length > 0) unappliedNotice = `The recovery journal holds the unsaved text of ${scenesWord(unapplied.length)} that could not be restored exactly; it was kept as it is${keptIn ? ` in “${keptIn}”` : ""} and nothing of it was put into your project.`;
     if (restored > 0) {
       try {
         await persistence.getState().save("all");
@@ -400,7 +412,7 @@ export function createPageRecovery(env: RecoveryEnv) {
         return restored;
       }
     }
-    if (unapplied === 0) await port.clear(project, upTo).catch(warn("journal clear"));
+    if (unapplied.length === 0 || keptIn) await port.clear(project, upTo).catch(warn("journal clear"));
     return restored;
   }
 
@@ -481,4 +493,5 @@ export const liveRecoveryPort: RecoveryPort = {
   change: journalChange,
   read: journalRead,
   clear: journalClear,
+  setAside: journalSetAside,
 };
