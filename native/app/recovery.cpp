@@ -323,7 +323,11 @@ std::optional<std::string> EditJournal::write_from_file(const std::string& proje
   if (!inside(project, path)) return fmt::format("{} is not a file of the project {}", path, project);
   // Read before the journal is locked: a long file is megabytes.
   if (!read_whole(path, base.file)) return fmt::format("could not read {}", path);
-  if (files::content_fingerprint(base.file) != expect) return fmt::format("{} changed since the page read it", path);
+  // The page reads a file without its byte-order mark; the copy keeps it, as the file is.
+  const bool marked = base.file.starts_with("\xEF\xBB\xBF");
+  if (files::content_fingerprint(base.file) != expect &&
+      !(marked && files::content_fingerprint(std::string_view(base.file).substr(3)) == expect))
+    return fmt::format("{} changed since the page read it", path);
   base.changes.clear();
   std::lock_guard lock(mutex_);
   auto& state = project_of(project);

@@ -263,6 +263,22 @@ TEST(EditJournal, TheChangeCommandAppliesOnTheWorker) {
   EXPECT_FALSE(call(app, "journal_change", {{"project", "/p"}, {"scene", "s"}, {"seq", 9}, {"base", 8}, {"at", -1}, {"removed", 0}, {"text", "y"}, {"length", 10}})->ok);
 }
 
+// The page reads a scene file without its byte-order mark: the journal takes the file when the
+// rest of it is what the page read, and keeps the mark in its copy; a mark alone is no match.
+TEST(EditJournal, ASceneFileWithAByteOrderMarkIsTakenAsThePageReadIt) {
+  TempDir dir;
+  const auto book = (dir.path / "book").string();
+  const auto scene_file = book + "/content/body/001--a.md";
+  std::filesystem::create_directories(book + "/content/body");
+  const std::string text = "---\nid: s1\n---\n\nAda.\n";
+  std::ofstream(scene_file, std::ios::binary) << "\xEF\xBB\xBF" << text;
+  EditJournal journal((dir.path / "j").string());
+  const JournalSource base{"", "5:00000000", 5, 10, {}};
+  EXPECT_TRUE(journal.write_from_file(book, "scene:s1", scene_file, files::content_fingerprint("\xEF\xBB\xBF"), base));
+  ASSERT_FALSE(journal.write_from_file(book, "scene:s1", scene_file, files::content_fingerprint(text), base));
+  EXPECT_EQ(EditJournal((dir.path / "j").string()).read(book)["scene:s1"].source->file, "\xEF\xBB\xBF" + text);
+}
+
 TEST(EditJournal, ATextHeldAsItsSceneFileKeepsTheFileAsReadAndNeverAMixture) {
   TempDir dir;
   const auto folder = (dir.path / "edit-journal").string();

@@ -205,6 +205,17 @@ describe("a file of the manuscript that cannot be read", () => {
 });
 
 describe("unassigned scene files written by hand, without a header", () => {
+  it("are handed to the recovery journal as read, as the chapters' scene files are", async () => {
+    const sceneFileRead = vi.fn();
+    const h = projectStoreHarness({ root: ROOT, hooks: { sceneFileRead } });
+    writeBook(h.fake);
+    put(h.fake, `${P}/content/body/_unassigned/beta.md`, "Beta text.\n");
+    expect(await h.store.getState().reopenProject(P)).toBe(true);
+    const beta = editor().scenes.find((s) => s.content === "<p>Beta text.</p>")!;
+    expect(sceneFileRead).toHaveBeenCalledWith(P, beta.id, `${P}/content/body/_unassigned/beta.md`, "Beta text.\n", "<p>Beta text.</p>");
+    expect(sceneFileRead.mock.calls.map((c) => c[2])).toContain(`${P}/content/body/arrival/001--dawn.md`);
+  });
+
   it("each opens as a scene of its own, and an edited one is saved under its own name in place of the old file", async () => {
     const h = projectStoreHarness({ root: ROOT });
     writeBook(h.fake);

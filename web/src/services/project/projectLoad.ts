@@ -402,6 +402,7 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
           scene.id = createId();
           disk.adoptedFiles.set(`${BODY}/${UNASSIGNED_DIR}/${files[i]}`, scene.id);
         }
+        hooks.sceneFileRead?.(project, scene.id, `${project}/${BODY}/${UNASSIGNED_DIR}/${files[i]}`, text.value, scene.content ?? "");
         scenes.push(scene);
       } catch (error) {
         // Kept on disk as it is; never written over or cleaned up.
