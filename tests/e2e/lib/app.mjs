@@ -150,7 +150,8 @@ export function journalTexts(sandbox) {
   const folder = path.join(appDataDir(sandbox), 'edit-journal');
   if (!existsSync(folder)) return {};
   const out = {};
-  for (const name of readdirSync(folder).filter((n) => n.endsWith('.jsonl'))) {
+  // Texts set aside (".kept.jsonl") are out of the journal.
+  for (const name of readdirSync(folder).filter((n) => n.endsWith('.jsonl') && !n.endsWith('.kept.jsonl'))) {
     const lines = readFileSync(path.join(folder, name), 'utf8').split('\n');
     lines.pop();
     let project = null;
