@@ -17,7 +17,7 @@ import {
 } from "../platform/commands";
 import { errorMessage } from "../platform/errors";
 import { contentFingerprint, contentFingerprintInTurns } from "../platform/fs";
-import { type TextEdit, applySplice, spliceBetween } from "../utils/textSplice";
+import { type TextEdit, applySplicesInTurn, spliceBetween } from "../utils/textSplice";
 import { typingGap } from "../utils/typingGap";
 import { countWordsInHtmlText } from "../utils/wordCount";
 
@@ -431,7 +431,7 @@ export function createPageRecovery(env: RecoveryEnv) {
       return null;
     }
     if (html.length !== length || contentFingerprint(html) !== fingerprint) return null;
-    for (const change of changes) html = applySplice(html, change);
+    html = applySplicesInTurn(html, changes);
     return html;
   }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { applySplice, applySplices, spliceBetween, splicesBetween } from "./textSplice";
+import { applySplice, applySplices, applySplicesInTurn, spliceBetween, splicesBetween } from "./textSplice";
 
 const long = "<p>Snow fell on the orchard — “all night”.</p>".repeat(400);
 const mid = long.length / 2;
@@ -50,5 +50,38 @@ describe("the splices between two texts", () => {
     for (const s of splices) {
       for (const edge of [s.at, s.at + s.removed]) expect(before.charCodeAt(edge) >= 0xdc00 && before.charCodeAt(edge) <= 0xdfff).toBe(false);
     }
+  });
+});
+
+describe("splices made one after another", () => {
+  // A seeded walk: typing runs, deletions, pastes and jumps far along the text, at its ends too.
+  const walk = (seed: number, count: number, start: string) => {
+    let x = seed;
+    const next = (n: number) => ((x = (x * 1103515245 + 12345) % 2147483648) % Math.max(1, n));
+    const out: { at: number; removed: number; text: string }[] = [];
+    let length = start.length;
+    let at = next(length);
+    for (let i = 0; i < count; i++) {
+      const kind = next(20);
+      if (kind === 0) at = next(length + 1);
+      else if (kind === 1) at = 0;
+      else if (kind === 2) at = length;
+      const removed = kind === 3 ? Math.min(length - at, next(40)) : kind === 4 ? Math.min(length - at, 9000) : 0;
+      const text = kind === 5 ? "p".repeat(20000) : kind === 3 ? "" : "abcdefg".slice(0, 1 + next(3));
+      out.push({ at, removed, text });
+      length += text.length - removed;
+      at = Math.min(length, at + text.length);
+    }
+    return out;
+  };
+  it.each([1, 2, 3, 4, 5])("give what they give made one at a time (seed %i)", (seed) => {
+    const start = seed === 5 ? "" : long;
+    const splices = walk(seed, 600, start);
+    let expected = start;
+    for (const s of splices) expected = applySplice(expected, s);
+    expect(applySplicesInTurn(start, splices)).toBe(expected);
+  });
+  it("leave a text with none as it is", () => {
+    expect(applySplicesInTurn(long, [])).toBe(long);
   });
 });

@@ -112,6 +112,33 @@ export function applySplices(text: string, splices: readonly Splice[]): string {
 const MADE_KEPT = 8;
 const made: { before: string; after: string; splices: readonly Splice[] }[] = [];
 
+// The stretch around the last splice that `applySplicesInTurn` edits, and how far it may grow.
+const WINDOW = 4096;
+
+/**
+ * `text` with splices made one after another, each at an offset of the text the ones before made.
+ * A run of nearby splices edits a short stretch between the text's untouched head and tail, so
+ * that the long text is joined again only when a splice falls outside it, not once a splice.
+ */
+export function applySplicesInTurn(text: string, splices: readonly Splice[]): string {
+  let head = "";
+  let mid = text;
+  let tail = "";
+  for (const s of splices) {
+    const at = s.at - head.length;
+    if (at < 0 || at + s.removed > mid.length || mid.length > 4 * WINDOW) {
+      const whole = head + mid + tail;
+      const from = Math.max(0, s.at - WINDOW);
+      const to = Math.min(whole.length, s.at + s.removed + WINDOW);
+      head = whole.slice(0, from);
+      mid = whole.slice(from, to);
+      tail = whole.slice(to);
+    }
+    mid = applySplice(mid, { ...s, at: s.at - head.length });
+  }
+  return head + mid + tail;
+}
+
 /** Records that `after` is `before` with `splices` made (as `splicesBetween` gives them). */
 export function noteSplices(before: string, after: string, splices: readonly Splice[]): void {
   const at = made.findIndex((m) => m.after === after);
