@@ -169,7 +169,6 @@ Result<std::shared_ptr<const GridKeptRows>> kept_rows(GridLayoutState& s, RowRan
   auto [base, located] = rows_keys(s, r);
   Hasher128 h;
   h.write_u128(base);
-  h.write_size(disambiguator);
   h.write_length_prefix(s.column_widths.size());
   for (AbsLength w : s.column_widths) h.write_f64(w.v);
   h.write_f64(s.width.v);
@@ -179,7 +178,12 @@ Result<std::shared_ptr<const GridKeptRows>> kept_rows(GridLayoutState& s, RowRan
   h.write_bool(grid_measuring_columns());
   h.write_bool(s.reads != nullptr);
   const u128 key = h.finish();
-  LocatorQuestion locator{located, false};
+  // The disambiguator only splits the cells' locators: rows that drew no location serve every
+  // region, so a layout's later regions take the entry it took in already.
+  Hasher128 at;
+  at.write_u128(located);
+  at.write_size(disambiguator);
+  LocatorQuestion locator{at.finish(), false};
   return memo_call_rekeyed(
       kept_rows_cache(), engine, std::span<const u128>(&key, 1),
       [&](EngineContext& e) -> Result<std::shared_ptr<const GridKeptRows>> {

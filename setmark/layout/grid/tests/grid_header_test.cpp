@@ -35,6 +35,16 @@ std::string inner_table(int n, const std::string& header) {
 
 const std::string kHeader = "table.header([Name#footnote[Of the header.]], [What])";
 
+// A table of fixed column widths whose header and footer hold nothing located, under its noted
+// rows: in a cell of a table (0), in a list item (1) or on its own (2).
+std::string plain_shape(int where, int n) {
+  const std::string table =
+      "#table(columns: (1fr, 70pt), table.header([Name], [What])" + header_rows(n, 3) + ", table.footer([Sum], [All]))";
+  if (where == 0) return kHeaderPage + "#table(columns: (1fr, 50pt), [" + table + "], [Side#footnote[Beside.]])\n";
+  if (where == 1) return kHeaderPage + "- First\n- " + table + "\n- Last\n";
+  return kHeaderPage + table + "\n";
+}
+
 struct HeaderShape {
   const char* what;
   std::string (*markup)(int);
@@ -73,6 +83,8 @@ const HeaderShape kHeaderShapes[] = {
        return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[#table(columns: (1fr, auto), " + kHeader +
               header_rows(n, 3) + ", table.footer([Sum], [All]))]], [Side])\n";
      }},
+    {"a header without notes in a cell", [](int n) { return plain_shape(0, n); }},
+    {"a header without notes in a list item", [](int n) { return plain_shape(1, n); }},
 };
 
 TEST(GridHeader, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
@@ -140,6 +152,8 @@ const HeaderShape kFooterShapes[] = {
        return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[" + footed_table(n, kFooter) +
               "]], [Side])\n";
      }},
+    {"a footer without notes in a cell", [](int n) { return plain_shape(0, n); }},
+    {"a footer without notes in a list item", [](int n) { return plain_shape(1, n); }},
 };
 
 TEST(GridFooter, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
@@ -162,6 +176,22 @@ TEST(GridFooter, KeptRowsGrowWithThePages) {
     CountedRun small = footer_compiled(shape.markup(20), true);
     CountedRun large = footer_compiled(shape.markup(40), true);
     EXPECT_LE(large.counted, small.counted * 2 + 8) << shape.what << ": " << small.counted << " then " << large.counted;
+  }
+}
+
+// Rows that draw no location are the same rows in every region, whatever its disambiguator: laid
+// out a few times for all the pages of every layout of the table (once for each kind of layout:
+// measuring the outer columns, without and with reads noted), rather than once a page (kept by
+// their disambiguator, 18 and 33 times for 20 and 40 rows in a cell).
+TEST(GridHeader, RowsDrawingNoLocationAreLaidOutAFewTimesForAllPages) {
+  for (int where : {0, 1, 2}) {
+    const std::string small = plain_shape(where, 20), large = plain_shape(where, 40);
+    EXPECT_GE(compile_markup(large).pages, 2 * compile_markup(small).pages - 1) << where;
+    for (auto counted : {header_compiled, footer_compiled}) {
+      const std::uint64_t a = counted(small, true).counted, b = counted(large, true).counted;
+      EXPECT_LE(b, a + 2) << where << ": " << a << " then " << b;
+      EXPECT_LE(b, 12u) << where;
+    }
   }
 }
 
