@@ -195,5 +195,36 @@ TEST(GridHeader, RowsDrawingNoLocationAreLaidOutAFewTimesForAllPages) {
   }
 }
 
+// A grid whose breakable cells span an auto row and two fixed ones over gutter rows, under a
+// repeated header and over a repeated footer, in a cell of a table: the rowspans' heights are
+// simulated over the pages to come, each with its footer (`where` 0), or on their own (1).
+// Measured anew, the footer was measured for each page simulated and each page laid out (98 and
+// 194 times for 12 and 24 rows in a cell); kept, twice in all.
+std::string simulated_rowspans(int where, int n) {
+  std::string cells;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    cells += ", grid.cell(rowspan: 3, breakable: true)[Spanning " + k + " runs on over a few lines of the page]" +
+             ", [a" + k + "], [b" + k + "], [c" + k + "]";
+  }
+  const std::string grid = "#grid(columns: (1fr, 40pt), rows: (20pt,) + (auto, 20pt, 30pt) * " + std::to_string(n) +
+                           " + (20pt,), row-gutter: 6pt, grid.header([H1], [H2])" + cells +
+                           ", grid.footer([F1], [F2]))";
+  if (where == 0) return kHeaderPage + "#table(columns: (1fr, 50pt), [" + grid + "], [Side#footnote[Beside.]])\n";
+  return kHeaderPage + grid + "\n";
+}
+
+TEST(GridFooter, RowspansSimulatedOverPagesTakeTheKeptFooter) {
+  for (int where : {0, 1}) {
+    const std::string small = simulated_rowspans(where, 12), large = simulated_rowspans(where, 24);
+    EXPECT_GE(compile_markup(large).pages, 2 * compile_markup(small).pages - 1) << where;
+    CountedRun fresh_small = footer_compiled(small, false), fresh_large = footer_compiled(large, false);
+    CountedRun kept_small = footer_compiled(small, true), kept_large = footer_compiled(large, true);
+    expect_counted_alike(kept_large, fresh_large, "simulated rowspans");
+    EXPECT_GT(fresh_large.counted, fresh_small.counted + 10) << where;
+    EXPECT_LE(kept_large.counted, kept_small.counted + 2) << where;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
