@@ -22,8 +22,8 @@ struct GridKeptRows {
 namespace {
 
 Result<AbsLength> group_height(GridLayoutState& s, std::size_t start, std::size_t count, EngineContext& engine,
-                               std::size_t disambiguator) {
-  auto g = grid_measure_row_group(s, start, count, s.regions.full, engine, disambiguator);
+                               std::size_t disambiguator, AbsLength base) {
+  auto g = grid_measure_row_group(s, start, count, base, engine, disambiguator);
   if (!g) return std::unexpected(std::move(g.error()));
   return g->total;
 }
@@ -169,7 +169,6 @@ Result<std::shared_ptr<const GridKeptRows>> kept_rows(GridLayoutState& s, RowRan
   auto [base, located] = rows_keys(s, r);
   Hasher128 h;
   h.write_u128(base);
-  h.write_size(disambiguator);
   h.write_length_prefix(s.column_widths.size());
   for (AbsLength w : s.column_widths) h.write_f64(w.v);
   h.write_f64(s.width.v);
@@ -179,7 +178,12 @@ Result<std::shared_ptr<const GridKeptRows>> kept_rows(GridLayoutState& s, RowRan
   h.write_bool(grid_measuring_columns());
   h.write_bool(s.reads != nullptr);
   const u128 key = h.finish();
-  LocatorQuestion locator{located, false};
+  // The disambiguator only splits the cells' locators: rows that drew no location serve every
+  // region, so a layout's later regions take the entry it took in already.
+  Hasher128 at;
+  at.write_u128(located);
+  at.write_size(disambiguator);
+  LocatorQuestion locator{at.finish(), false};
   return memo_call_rekeyed(
       kept_rows_cache(), engine, std::span<const u128>(&key, 1),
       [&](EngineContext& e) -> Result<std::shared_ptr<const GridKeptRows>> {
@@ -205,8 +209,9 @@ void note_rows_reads(GridLayoutState& s, const GridKeptRows& rows) {
 }
 
 // The measured height of the rows, kept where they read no region; `kept` takes the kept rows.
+// Measured anew, rows relative to the region resolve against `base`.
 Result<AbsLength> rows_height(GridLayoutState& s, RowRange r, EngineContext& engine, std::size_t disambiguator,
-                              std::shared_ptr<const GridKeptRows>* kept) {
+                              std::shared_ptr<const GridKeptRows>* kept, AbsLength base) {
   if (keeps_rows(s, r, engine)) {
     auto rows = kept_rows(s, r, engine, disambiguator);
     if (!rows) return std::unexpected(std::move(rows.error()));
@@ -215,7 +220,7 @@ Result<AbsLength> rows_height(GridLayoutState& s, RowRange r, EngineContext& eng
     return (*rows)->total;
   }
   count_layout(r.which);
-  return group_height(s, r.start, r.end - r.start, engine, disambiguator);
+  return group_height(s, r.start, r.end - r.start, engine, disambiguator, base);
 }
 
 // Pushes the kept rows as each row's layout inside their group pushes it; gives the height of
@@ -261,7 +266,7 @@ GridStep lay_rows(GridLayoutState& s, RowRange r, EngineContext& engine, std::si
 // The footer of the current region, measured and kept for its layout at the region's finish.
 GridStep measure_footer(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator) {
   s.footer_rows.reset();
-  auto footer = rows_height(s, footer_range(s), engine, disambiguator, &s.footer_rows);
+  auto footer = rows_height(s, footer_range(s), engine, disambiguator, &s.footer_rows, s.regions.full);
   if (!footer) return std::unexpected(std::move(footer.error()));
   s.footer_height = *footer;
   s.footer_rows_for = disambiguator;
@@ -279,7 +284,7 @@ GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& 
   const ResolvedGrid& g = *s.grid;
   const RowRange range{Repeated::Header, 0, end};
   std::shared_ptr<const GridKeptRows> kept;
-  auto header = rows_height(s, range, engine, disambiguator, &kept);
+  auto header = rows_height(s, range, engine, disambiguator, &kept, s.regions.full);
   if (!header) return std::unexpected(std::move(header.error()));
   bool skipped = false;
   while (s.unbreakable_rows_remaining == 0 && !abs_fits(s.regions.size.y, scalar_add(*header, s.footer_height)) &&
@@ -291,6 +296,11 @@ GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& 
   if (g.footer && g.footer->repeated && skipped)
     if (auto r = measure_footer(s, engine, disambiguator); !r) return r;
   return lay_rows(s, range, engine, disambiguator, std::move(kept));
+}
+
+Result<AbsLength> grid_footer_height(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     AbsLength base) {
+  return rows_height(s, footer_range(s), engine, disambiguator, nullptr, base);
 }
 
 GridStep grid_prepare_footer(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator) {

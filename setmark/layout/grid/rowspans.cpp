@@ -351,10 +351,9 @@ GridStep grid_simulate_next_region(RowspanSimulation& sim, GridLayoutState& s, E
       sim.header = h->total;
     }
     if (footer) {
-      auto f = grid_measure_row_group(s, g.footer->start, g.rows.size() - g.footer->start, sim.regions.full, engine,
-                                      sim.index);
+      auto f = grid_footer_height(s, engine, sim.index, sim.regions.full);
       if (!f) return std::unexpected(std::move(f.error()));
-      sim.footer = f->total;
+      sim.footer = *f;
     }
     return {};
   };

@@ -35,6 +35,16 @@ std::string inner_table(int n, const std::string& header) {
 
 const std::string kHeader = "table.header([Name#footnote[Of the header.]], [What])";
 
+// A table of fixed column widths whose header and footer hold nothing located, under its noted
+// rows: in a cell of a table (0), in a list item (1) or on its own (2).
+std::string plain_shape(int where, int n) {
+  const std::string table =
+      "#table(columns: (1fr, 70pt), table.header([Name], [What])" + header_rows(n, 3) + ", table.footer([Sum], [All]))";
+  if (where == 0) return kHeaderPage + "#table(columns: (1fr, 50pt), [" + table + "], [Side#footnote[Beside.]])\n";
+  if (where == 1) return kHeaderPage + "- First\n- " + table + "\n- Last\n";
+  return kHeaderPage + table + "\n";
+}
+
 struct HeaderShape {
   const char* what;
   std::string (*markup)(int);
@@ -73,6 +83,8 @@ const HeaderShape kHeaderShapes[] = {
        return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[#table(columns: (1fr, auto), " + kHeader +
               header_rows(n, 3) + ", table.footer([Sum], [All]))]], [Side])\n";
      }},
+    {"a header without notes in a cell", [](int n) { return plain_shape(0, n); }},
+    {"a header without notes in a list item", [](int n) { return plain_shape(1, n); }},
 };
 
 TEST(GridHeader, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
@@ -140,6 +152,8 @@ const HeaderShape kFooterShapes[] = {
        return kHeaderPage + "#table(columns: (1fr, 40pt), [#quote(block: true)[" + footed_table(n, kFooter) +
               "]], [Side])\n";
      }},
+    {"a footer without notes in a cell", [](int n) { return plain_shape(0, n); }},
+    {"a footer without notes in a list item", [](int n) { return plain_shape(1, n); }},
 };
 
 TEST(GridFooter, KeptRowsGiveThePagesOfRowsLaidOutAnew) {
@@ -162,6 +176,53 @@ TEST(GridFooter, KeptRowsGrowWithThePages) {
     CountedRun small = footer_compiled(shape.markup(20), true);
     CountedRun large = footer_compiled(shape.markup(40), true);
     EXPECT_LE(large.counted, small.counted * 2 + 8) << shape.what << ": " << small.counted << " then " << large.counted;
+  }
+}
+
+// Rows that draw no location are the same rows in every region, whatever its disambiguator: laid
+// out a few times for all the pages of every layout of the table (once for each kind of layout:
+// measuring the outer columns, without and with reads noted), rather than once a page (kept by
+// their disambiguator, 18 and 33 times for 20 and 40 rows in a cell).
+TEST(GridHeader, RowsDrawingNoLocationAreLaidOutAFewTimesForAllPages) {
+  for (int where : {0, 1, 2}) {
+    const std::string small = plain_shape(where, 20), large = plain_shape(where, 40);
+    EXPECT_GE(compile_markup(large).pages, 2 * compile_markup(small).pages - 1) << where;
+    for (auto counted : {header_compiled, footer_compiled}) {
+      const std::uint64_t a = counted(small, true).counted, b = counted(large, true).counted;
+      EXPECT_LE(b, a + 2) << where << ": " << a << " then " << b;
+      EXPECT_LE(b, 12u) << where;
+    }
+  }
+}
+
+// A grid whose breakable cells span an auto row and two fixed ones over gutter rows, under a
+// repeated header and over a repeated footer, in a cell of a table: the rowspans' heights are
+// simulated over the pages to come, each with its footer (`where` 0), or on their own (1).
+// Measured anew, the footer was measured for each page simulated and each page laid out (98 and
+// 194 times for 12 and 24 rows in a cell); kept, twice in all.
+std::string simulated_rowspans(int where, int n) {
+  std::string cells;
+  for (int i = 0; i < n; ++i) {
+    const std::string k = std::to_string(i);
+    cells += ", grid.cell(rowspan: 3, breakable: true)[Spanning " + k + " runs on over a few lines of the page]" +
+             ", [a" + k + "], [b" + k + "], [c" + k + "]";
+  }
+  const std::string grid = "#grid(columns: (1fr, 40pt), rows: (20pt,) + (auto, 20pt, 30pt) * " + std::to_string(n) +
+                           " + (20pt,), row-gutter: 6pt, grid.header([H1], [H2])" + cells +
+                           ", grid.footer([F1], [F2]))";
+  if (where == 0) return kHeaderPage + "#table(columns: (1fr, 50pt), [" + grid + "], [Side#footnote[Beside.]])\n";
+  return kHeaderPage + grid + "\n";
+}
+
+TEST(GridFooter, RowspansSimulatedOverPagesTakeTheKeptFooter) {
+  for (int where : {0, 1}) {
+    const std::string small = simulated_rowspans(where, 12), large = simulated_rowspans(where, 24);
+    EXPECT_GE(compile_markup(large).pages, 2 * compile_markup(small).pages - 1) << where;
+    CountedRun fresh_small = footer_compiled(small, false), fresh_large = footer_compiled(large, false);
+    CountedRun kept_small = footer_compiled(small, true), kept_large = footer_compiled(large, true);
+    expect_counted_alike(kept_large, fresh_large, "simulated rowspans");
+    EXPECT_GT(fresh_large.counted, fresh_small.counted + 10) << where;
+    EXPECT_LE(kept_large.counted, kept_small.counted + 2) << where;
   }
 }
 
