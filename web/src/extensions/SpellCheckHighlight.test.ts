@@ -177,18 +177,29 @@ describe("the blocks sent after an edit", () => {
   });
 });
 
+const LONG_SCENE_BLOCKS = WINDOWED_MIN_BLOCKS + 2000;
+
+/** Opens `html` (a long scene) in an editor with the checker taken as ready, runs `body`, then puts the store back. */
+async function withLongScene(html: string, body: (ed: Editor) => void): Promise<void> {
+  const { replaceDocument } = await import("../components/editor/editorDocument");
+  const element = document.createElement("div");
+  document.body.appendChild(element);
+  useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), personalDictionary: [], misspelledWords: new Map(), _checkedHashes: new Map() });
+  try {
+    editor = new Editor({ element, extensions: createEditorExtensions(), content: "" });
+    replaceDocument(editor, html);
+    body(editor);
+  } finally {
+    useSpellCheckStore.setState({ ready: false, misspelledWords: new Map(), _checkedHashes: new Map() });
+    element.remove();
+  }
+}
+
 describe("the first check of a long windowed scene", () => {
   it("reads the drawn blocks and those with findings, not every block it checked", async () => {
-    const { replaceDocument } = await import("../components/editor/editorDocument");
-    const blocks = WINDOWED_MIN_BLOCKS + 2000;
-    const element = document.createElement("div");
-    document.body.appendChild(element);
-    useSpellCheckStore.setState({ ready: true, enabled: true, ignoredWords: new Set(), personalDictionary: [], misspelledWords: new Map(), _checkedHashes: new Map() });
-    try {
-      editor = new Editor({ element, extensions: createEditorExtensions(), content: "" });
-      // A quote among the paragraphs, and two misspelled words: one far down, one in the quote.
-      const html = Array.from({ length: blocks }, (_, i) => (i === 30 ? "<blockquote><p>quoted one</p><p>quoted wrod two</p></blockquote>" : `<p>Paragraph ${i} of the long scene${i === 4000 ? " and a wrod" : ""}.</p>`)).join("");
-      replaceDocument(editor, html);
+    // A quote among the paragraphs, and two misspelled words: one far down, one in the quote.
+    const html = Array.from({ length: LONG_SCENE_BLOCKS }, (_, i) => (i === 30 ? "<blockquote><p>quoted one</p><p>quoted wrod two</p></blockquote>" : `<p>Paragraph ${i} of the long scene${i === 4000 ? " and a wrod" : ""}.</p>`)).join("");
+    await withLongScene(html, (editor) => {
       const paragraphs = blocksToCheck(editor.state.doc, new WeakMap()).check;
       const found = new Map<string, SpellFinding[]>();
       for (const p of paragraphs) {
@@ -206,9 +217,85 @@ describe("the first check of a long windowed scene", () => {
       // The marks a build of every finding gives.
       editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
       expect(checked).toEqual(look());
-    } finally {
-      useSpellCheckStore.setState({ ready: false, misspelledWords: new Map(), _checkedHashes: new Map() });
-      element.remove();
+    });
+  }, 120_000);
+});
+
+describe("the spelling step of a check of a long windowed scene", () => {
+  /** `paragraphs` and the same by key, counting each paragraph read from either. */
+  function counted(paragraphs: ParagraphToCheck[]) {
+    const count = { visits: 0 };
+    const list = new Proxy(paragraphs, {
+      get(target, key, receiver) {
+        if (typeof key === "string" && /^\d+$/.test(key)) count.visits++;
+        return Reflect.get(target, key, receiver);
+      },
+    });
+    class CountedMap extends Map<string, ParagraphToCheck> {
+      override get(key: string) {
+        count.visits++;
+        return super.get(key);
+      }
+      override has(key: string) {
+        count.visits++;
+        return super.has(key);
+      }
+      override forEach(): never {
+        throw new Error("a walk of every paragraph checked");
+      }
     }
+    const byKey = new CountedMap(paragraphs.map((p) => [p.key, p]));
+    // Its walks count each paragraph.
+    for (const name of ["entries", "keys", "values", Symbol.iterator] as const) {
+      const walk = Map.prototype[name];
+      Object.defineProperty(byKey, name, {
+        value: function* (this: Map<string, ParagraphToCheck>) {
+          for (const item of walk.call(this) as Iterable<unknown>) {
+            count.visits++;
+            yield item;
+          }
+        },
+      });
+    }
+    count.visits = 0;
+    return { count, meta: { paragraphs: list, byKey } };
+  }
+
+  it("visits the drawn blocks' paragraphs and those with findings, not every paragraph checked, and marks what a whole build marks", async () => {
+    // Misspelled words in a drawn paragraph, in a far one, in both paragraphs of a far quote (one
+    // of them checked now), and in a drawn paragraph typed into since it was sent.
+    const quote = LONG_SCENE_BLOCKS - 40;
+    const html = Array.from({ length: LONG_SCENE_BLOCKS }, (_, i) =>
+      i === quote ? "<blockquote><p>quoted wrod one</p><p>quoted wrod two</p></blockquote>" : `<p>Paragraph ${i} of the long scene${i === 2 || i === 3 || i === 4000 ? " and a wrod" : ""}.</p>`,
+    ).join("");
+    await withLongScene(html, (editor) => {
+      const all = blocksToCheck(editor.state.doc, new WeakMap()).check;
+      const found = new Map<string, SpellFinding[]>();
+      for (const p of all) {
+        const at = p.text.indexOf("wrod");
+        if (at >= 0) found.set(p.key, [{ word: "wrod", from: p.startPos + at, to: p.startPos + at + 4 }]);
+      }
+      expect(found.size).toBe(5);
+      // The quote's second paragraph was checked before; block 3 reads otherwise now.
+      const paragraphs = all.filter((p) => p.text !== "quoted wrod two");
+      const typed = paragraphs.find((p) => p.text.startsWith("Paragraph 3 "))!;
+      typed.text += " more";
+      useSpellCheckStore.setState({ misspelledWords: found });
+      const step = (meta: object | true) => editor!.state.apply(editor!.state.tr.setMeta(spellCheckHighlightKey, meta).setMeta("addToHistory", false));
+      const look = (state = editor!.state) => allMarks(spellCheckHighlightKey.getState(state), state.doc).map((d): [number, number] => [d.from, d.to]);
+      const { count, meta } = counted(paragraphs);
+      const byChange = step(meta);
+      expect(count.visits, `paragraphs visited by a step of ${paragraphs.length} checked`).toBeLessThan(500);
+      // The same marks as the step that goes over every paragraph, and as a whole build but for
+      // block 3, whose text the check did not see (its mark not put in until it is checked again).
+      const byParagraph = step({ paragraphs });
+      expect(look(byChange)).toEqual(look(byParagraph));
+      expect(look(byChange)).toHaveLength(4);
+      editor.view.updateState(byChange);
+      const whole = step(true);
+      expect(look(whole)).toHaveLength(5);
+      const inBlock3 = typed.startPos;
+      expect(look(byChange)).toEqual(look(whole).filter(([from]) => from < inBlock3 || from > inBlock3 + typed.text.length));
+    });
   }, 120_000);
 });

@@ -8,7 +8,7 @@ import { Decoration, DecorationSet, type EditorView } from "@tiptap/pm/view";
 import { useEditorStore } from "../stores/editorStore";
 import { isShownIn, windowedDocumentKey } from "../components/editor/windowedDocument";
 import { blockIndexAt, changedStretches, changeOf, lastStartAtOrBefore, startsAfterChange, startsOf } from "./blockStarts";
-import { decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
+import { asideFilled, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
 
@@ -74,7 +74,10 @@ function dropMarksEditedWithin(mapped: DecorationSet, tr: Transaction): Decorati
 function updateMarks(state: EditorState, previous: LayerState, change: object): LayerState {
   const { enabled, ready, misspelledWords } = useSpellCheckStore.getState();
   if (!enabled || !ready) return emptyLayer();
-  const { paragraphs } = change as { paragraphs: readonly ParagraphToCheck[] };
+  const { paragraphs, byKey } = change as CheckedParagraphs;
+  const window = windowedDocumentKey.getState(state);
+  if (byKey && window?.active && !asideFilled(previous.aside) && byKey.size > misspelledWords.size + window.shown.size)
+    return marksByFindings(state, previous, byKey, misspelledWords, window.shown);
   const { doc } = state;
   const starts = startsOf(doc);
   const drawn = drawnStarts(state);
@@ -117,7 +120,78 @@ function updateMarks(state: EditorState, previous: LayerState, change: object): 
       });
     }
   }
-  return replaceBlockMarks(state, previous, [...indices], marks);
+  return replaceBlockMarks(state, previous, indices, marks);
+}
+
+/** A check's paragraphs, in document order, and the same by key (as the store hands them on). */
+interface CheckedParagraphs {
+  paragraphs: readonly ParagraphToCheck[];
+  byKey?: ReadonlyMap<string, ParagraphToCheck>;
+}
+
+/**
+ * `updateMarks` for a check of more paragraphs than there are findings and drawn blocks together
+ * (the first check of a long windowed scene): the drawn blocks are read, the findings looked
+ * through and the check's paragraphs looked up by key, never gone over one by one. Only while
+ * nothing was put aside: a hidden block the check left without findings then has no marks to
+ * forget, so that only the hidden blocks with findings are the check's.
+ */
+function marksByFindings(state: EditorState, previous: LayerState, byKey: ReadonlyMap<string, ParagraphToCheck>, findings: ReadonlyMap<string, readonly SpellFinding[]>, shown: ReadonlyMap<PMNode, number>): LayerState {
+  const { doc } = state;
+  const starts = startsOf(doc);
+  const size = doc.content.size;
+  // The paragraph the check sent from text block position `pos`, if any.
+  const checkedAt = (pos: number) => {
+    const paragraph = byKey.get(String(pos));
+    return paragraph && paragraph.startPos === pos + 1 && paragraph.startPos <= size ? paragraph : undefined;
+  };
+  const targets = new Set<number>();
+  // The drawn blocks, each the check's when it holds a paragraph checked as it reads now.
+  const drawn = new Set<number>();
+  for (const [node, start] of shown) {
+    const index = blockIndexAt(doc, start);
+    if (starts[index] !== start || doc.child(index) !== node) continue;
+    drawn.add(index);
+    textblocksIn(node, start, (block, pos) => {
+      if (checkedAt(pos)?.text === block.textContent) targets.add(index);
+    });
+  }
+  // A hidden block is the check's when a paragraph of it was checked: its findings' own, else
+  // (a quote or a list) one of its other text blocks.
+  const hidden = new Map<number, boolean>();
+  const hiddenChecked = (index: number, pos: number): boolean => {
+    let checked = hidden.get(index);
+    if (checked === undefined) {
+      const top = doc.child(index);
+      checked = !!checkedAt(pos);
+      if (!checked && !top.isTextblock) textblocksIn(top, starts[index]!, (_block, at) => void (checked ||= !!checkedAt(at)));
+      hidden.set(index, checked);
+    }
+    return checked;
+  };
+  const marks: Decoration[] = [];
+  for (const [key, list] of findings) {
+    const pos = Number(key);
+    if (!(pos >= 0 && pos < size)) continue;
+    const index = blockIndexAt(doc, pos);
+    const start = starts[index]!;
+    const top = doc.child(index);
+    if (!(pos === start ? top.isTextblock : !!top.nodeAt(pos - start - 1)?.isTextblock)) continue;
+    if (drawn.has(index) ? !targets.has(index) : !hiddenChecked(index, pos)) continue;
+    targets.add(index);
+    marksOf(state, list, marks);
+  }
+  return replaceBlockMarks(state, previous, targets, marks);
+}
+
+/** The text blocks of top-level block `top` at `start` (itself, if it is one) with their positions. */
+function textblocksIn(top: PMNode, start: number, f: (block: PMNode, pos: number) => void): void {
+  if (top.isTextblock) f(top, start);
+  else
+    top.descendants((node, pos) => {
+      if (node.isTextblock) f(node, start + 1 + pos);
+      return !node.isTextblock;
+    });
 }
 
 /** The starts of the top-level blocks drawn with their text; null where every block is. */
@@ -229,7 +303,7 @@ class SpellCheckFeeder {
           if (state.ready && !previous.ready) this.schedule(0);
           const check = state._lastCheck;
           const onlyChecked = check !== null && check.version === state._version && state._version === previous._version + 1 && state.enabled === previous.enabled && state.ready === previous.ready;
-          this.refresh(onlyChecked ? { paragraphs: check.paragraphs } : true);
+          this.refresh(onlyChecked ? { paragraphs: check.paragraphs, byKey: check.byKey } : true);
         }
       }),
       useEditorStore.subscribe((state, previous) => {
@@ -281,7 +355,7 @@ class SpellCheckFeeder {
     }, ms);
   }
 
-  private refresh(change: true | { paragraphs: readonly ParagraphToCheck[] }) {
+  private refresh(change: true | CheckedParagraphs) {
     if (!this.view.isDestroyed) this.view.dispatch(this.view.state.tr.setMeta(spellCheckHighlightKey, change).setMeta("addToHistory", false));
   }
 }

@@ -30,6 +30,9 @@ export const emptyLayer = (): LayerState => ({ set: DecorationSet.empty, aside: 
 
 // The asides that ever had marks put in: a block of the others has none aside, unread.
 const filledAsides = new WeakSet<MarksAside>();
+/** Whether marks were ever put aside in `aside` (else every hidden block has none). */
+export const asideFilled = (aside: MarksAside): boolean => filledAsides.has(aside);
+
 /** Puts `entry` aside for `block`. */
 function putAside(aside: MarksAside, block: PMNode, entry: DecorationSet | readonly Decoration[]): void {
   filledAsides.add(aside);
@@ -46,8 +49,7 @@ export function allMarks(layer: LayerState | undefined, doc: PMNode): Decoration
   doc.forEach((block, offset) => {
     const entry = inSet.has(offset) ? undefined : layer.aside.get(block);
     if (!entry) return;
-    const set = entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]);
-    for (const d of set.find()) out.push((d as unknown as DecorationRecord).copy(d.from + offset + 1, d.to + offset + 1));
+    for (const d of setFromAside(layer.aside, block, entry).find()) out.push((d as unknown as DecorationRecord).copy(d.from + offset + 1, d.to + offset + 1));
   });
   return out.sort(byStart);
 }
@@ -103,8 +105,16 @@ const setOf = (children: (number | DecorationSet)[]) => setOfParts([], children)
 /** A set's own decorations and its top-level blocks' (start, end, set) triples. */
 export const partsOf = (set: DecorationSet) => set as unknown as { local: Decoration[]; children: (number | DecorationSet)[] };
 
-/** A block's set from what was kept aside for it. */
-const setFromAside = (block: PMNode, entry: DecorationSet | readonly Decoration[]) => (entry instanceof DecorationSet ? entry : DecorationSet.create(block, entry as Decoration[]));
+/**
+ * A block's set from what was kept aside for it. The aside is shared by the states made from one
+ * another (the set's build consumes its list), so the list is copied and its set kept in its place.
+ */
+function setFromAside(aside: MarksAside, block: PMNode, entry: DecorationSet | readonly Decoration[]): DecorationSet {
+  if (entry instanceof DecorationSet) return entry;
+  const set = DecorationSet.create(block, entry.slice());
+  aside.set(block, set);
+  return set;
+}
 
 /**
  * The layer after the page's drawn blocks changed: the marks of blocks turned into placeholders
@@ -132,7 +142,7 @@ function turnBlocks(layer: LayerState, tr: Transaction, old: EditorState, state:
     const entry = layer.aside.get(node);
     const at = window.shown.get(node);
     if (!entry || at === undefined || layer.set.forChild(at, node) !== DecorationSet.empty) continue;
-    const set = setFromAside(node, entry);
+    const set = setFromAside(layer.aside, node, entry);
     if (set !== DecorationSet.empty) coming.push(at, at + node.nodeSize, set);
   }
   if (leaving.size === 0 && coming.length === 0) return layer;
@@ -249,14 +259,13 @@ function byBlock(doc: PMNode, decorations: Decoration[], previous: DecorationSet
 }
 
 /**
- * The layer with the marks of the top-level blocks at `indices` replaced by `marks` (every one of
+ * The layer with the marks of the top-level blocks at `targets` replaced by `marks` (every one of
  * them inside one of those blocks): drawn blocks get a new set, the others' go aside. Costs the
  * blocks named and the blocks in the set, not the document.
  */
-export function replaceBlockMarks(state: EditorState, layer: LayerState, indices: readonly number[], marks: Decoration[]): LayerState {
+export function replaceBlockMarks(state: EditorState, layer: LayerState, targets: ReadonlySet<number>, marks: Decoration[]): LayerState {
   const { doc } = state;
   const starts = startsOf(doc);
-  const targets = new Set(indices);
   let set = layer.set;
   const { local, children } = partsOf(set);
   if (local.length > 0) {
@@ -281,7 +290,7 @@ export function replaceBlockMarks(state: EditorState, layer: LayerState, indices
     }
   }
   // Hidden blocks left without marks forget those kept aside (none where nothing was put aside).
-  const filled = filledAsides.has(layer.aside);
+  const filled = asideFilled(layer.aside);
   for (const index of filled ? targets : hidden.keys()) {
     const block = doc.child(index);
     const own = hidden.get(index);

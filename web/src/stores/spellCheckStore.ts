@@ -28,8 +28,11 @@ export interface SpellCheckState {
   personalDictionary: string[];
   _checkedHashes: Map<string, number>;
   _version: number;
-  /** The paragraphs whose findings the version `version` replaced, when a check made it. */
-  _lastCheck: { version: number; paragraphs: readonly ParagraphToCheck[] } | null;
+  /**
+   * The paragraphs whose findings the version `version` replaced, when a check made it, in
+   * document order, and the same by key.
+   */
+  _lastCheck: { version: number; paragraphs: readonly ParagraphToCheck[]; byKey: ReadonlyMap<string, ParagraphToCheck> } | null;
   initWorker(): void;
   terminateWorker(): void;
   checkParagraphs(paragraphs: ParagraphToCheck[]): Promise<void>;
@@ -208,7 +211,7 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
       recorded = hashesOf(recorded).copy().update(again);
     }
     const version = get()._version + 1;
-    set({ misspelledWords, _checkedHashes: recorded, _version: version, _lastCheck: { version, paragraphs: changed } });
+    set({ misspelledWords, _checkedHashes: recorded, _version: version, _lastCheck: { version, paragraphs: changed, byKey } });
   },
 
   keepParagraphs(kept) {
