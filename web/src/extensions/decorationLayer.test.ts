@@ -9,7 +9,7 @@ import { createEditorExtensions } from "../components/editor/editorExtensions";
 import { WINDOWED_MIN_BLOCKS } from "../components/editor/windowedDocument";
 import { topLevelReads } from "../test/blockReads";
 import { startsOf } from "./blockStarts";
-import { decorationsByBlock, textBetweenInBlock } from "./decorationLayer";
+import { allMarks, decorationsByBlock, placeByBlock, textBetweenInBlock } from "./decorationLayer";
 import { proofreadHighlightKey } from "./ProofreadHighlight";
 
 let editor: Editor | null = null;
@@ -105,5 +105,37 @@ describe("a decoration layer in a long scene", () => {
     startsOf(before.doc);
     const { reads } = topLevelReads([before.doc, after.doc], () => plugin.spec.state!.apply.call(plugin, tr, proofreadHighlightKey.getState(before), before, after));
     expect(reads).toBeLessThan(10);
+  });
+});
+
+describe("the marks kept aside for the blocks not drawn", () => {
+  // A set's build empties the list it is given of the marks inside the block's children (a quote's
+  // paragraphs), and the states made from one another share the aside.
+  it("are the same each time a set is built from them, in a quote too", () => {
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    try {
+      editor = new Editor({ element, extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" });
+      const quote = WINDOWED_MIN_BLOCKS;
+      replaceDocument(editor, Array.from({ length: WINDOWED_MIN_BLOCKS + 10 }, (_, i) => (i === quote ? "<blockquote><p>Quoted one.</p><p>Quoted two.</p></blockquote>" : `<p>Paragraph ${i}.</p>`)).join(""));
+      const { state } = editor;
+      const far = startsOf(state.doc)[quote]!;
+      // "Quoted" in each of the quote's paragraphs.
+      const expected = [
+        [far + 2, far + 8],
+        [far + 15, far + 21],
+      ];
+      const layer = placeByBlock(
+        state,
+        expected.map(([from, to]) => Decoration.inline(from!, to!, { class: "a" })),
+      );
+      expect(layer.set.find()).toHaveLength(0);
+      const marks = () => allMarks(layer, state.doc).map((d) => [d.from, d.to]);
+      expect(expected.map(([from, to]) => state.doc.textBetween(from!, to!))).toEqual(["Quoted", "Quoted"]);
+      expect(marks()).toEqual(expected);
+      expect(marks()).toEqual(expected);
+    } finally {
+      element.remove();
+    }
   });
 });
