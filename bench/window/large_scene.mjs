@@ -650,7 +650,7 @@ function coresReport(perf, from, to) {
   const around = (t) => [ticks.filter(([at]) => at <= t).at(-1), ticks.find(([at]) => at >= t)];
   const [a] = around(from);
   const [, b] = around(to);
-  const cores = a && b && b[1] + b[2] > a[1] + a[2] ? `the cores ${((100 * (b[1] - a[1])) / (b[1] - a[1] + b[2] - a[2])).toFixed(0)} % busy over ${(b[0] - a[0]).toFixed(0)} ms` : `the cores - (${ticks.length} tick samples, ${a ? a[0].toFixed(0) : '-'}…${b ? b[0].toFixed(0) : '-'} for ${from.toFixed(0)}…${to.toFixed(0)})`;
+  const cores = a && b && b[1] + b[2] > a[1] + a[2] ? `the cores ${((100 * (b[1] - a[1])) / (b[1] - a[1] + b[2] - a[2])).toFixed(0)} % busy over ${(b[0] - a[0]).toFixed(0)} ms` : 'the cores - (not sampled then)';
   const names = new Map(perf.sched.filter(([, k]) => k === 'all').map(([, , id, , , name]) => [id, name]));
   const used = [...names].map(([id, name]) => [name, schedShare(perf, id, from, to, 'all')]).filter(([, x]) => x && x.run >= 1).sort((x, y) => y[1].run - x[1].run);
   const all = used.reduce((n, [, x]) => n + x.run, 0);
@@ -963,6 +963,8 @@ for (let run = 1; run <= RUNS; run++) {
         await app.waitFor(`return ${editorOf}.state.doc.content.size > ${beforePaste}`, 60_000);
         pasted.growth = (await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, [])) - beforePaste;
       }
+      // Begun before the pause, so that the samples cover the first key.
+      const perf = SCHED ? startPerf(app, mkdtempSync(path.join(sandbox.dir, 'perf-'))) : null;
       await sleep(Number(process.env.BENCH_FIRST_WAIT ?? 500));
       const size0 = await app.client.executeScript(`window.__changes = []; return window.__proselane && ${editorOf}.state.doc.content.size`, []);
       // What each key adds to the document: a letter or a space one, an Enter two (a paragraph's end and start).
@@ -970,7 +972,6 @@ for (let run = 1; run <= RUNS; run++) {
       const expected = [];
       for (let k = 0, total = size0; k < KEYS; k++) expected.push((total += growth(k)));
 
-      const perf = SCHED ? startPerf(app, mkdtempSync(path.join(sandbox.dir, 'perf-'))) : null;
       const sent = [];
       for (let k = 0; k < KEYS; k++) {
         const due = now() + CADENCE_MS;
