@@ -22,8 +22,8 @@
 // tells its growth of the document); the figures of those keys are also given on their own, and the
 // saved file holds every paragraph they made; BENCH_PASTE=outside copies it as another program would.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { createReadStream, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from 'node:fs';
+import { spawn, spawnSync } from 'node:child_process';
+import { createReadStream, mkdirSync, mkdtempSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import { createInterface } from 'node:readline';
 import path from 'node:path';
 import { chooseFolder, launch, makeSandbox, menu, sandboxPrograms } from '../../tests/e2e/lib/app.mjs';
@@ -56,6 +56,13 @@ const chapterOf = (mb) => `scene-${mb}mb`;
 // thread, which hands the keys to the page). The channel's posts, long texts made by
 // JSON.stringify and TextEncoder, and reads of scrollTop and boxes that force a layout, are timed too.
 const PROFILE = process.env.BENCH_PROFILE === '1';
+// BENCH_PERF=1, with BENCH_PROFILE=1: `perf record` (software clock, call chains) of every thread
+// of the program's processes (the program's and WebKit's) while typing; each key over SLOW_MS is
+// then given the processor time of each thread in its wait and the functions of the busiest.
+// perf itself takes about a core at 997 Hz with call chains; BENCH_PERF_HZ lowers it. BENCH_SCHED=1
+// alone samples the scheduler's counters only (below), without perf.
+const PERF = PROFILE && process.env.BENCH_PERF === '1';
+const SCHED = PROFILE && (PERF || process.env.BENCH_SCHED === '1');
 // BENCH_SLOW_MS: the keys the profile attributes one by one are those over this (ms, 50).
 const SLOW_MS = Number(process.env.BENCH_SLOW_MS ?? 50);
 const PROFILE_SCRIPT = `
@@ -558,6 +565,147 @@ function programOutput() {
   return { fifo, lines, close };
 }
 
+/** The program's processes (its own and WebKit's) of a sandbox: pid and name. */
+function programProcesses(sandbox) {
+  const mark = `XDG_RUNTIME_DIR=${sandbox.env.XDG_RUNTIME_DIR}`;
+  const found = [];
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      if (name !== 'proselane' && !name.startsWith('WebKitWebProc') && !name.startsWith('WebKitNetwork')) continue;
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark)) found.push([Number(pid), name]);
+    } catch {
+      // gone meanwhile, or not ours
+    }
+  }
+  return found;
+}
+
+/** BENCH_PERF=1: perf record of the program's processes on the monotonic clock, until `stop`. */
+function startPerf(app, dir) {
+  const processes = programProcesses(app.sandbox);
+  const file = path.join(dir, 'perf.data');
+  const child = PERF ? spawn('perf', ['record', '-q', '-e', 'cpu-clock', '-F', process.env.BENCH_PERF_HZ ?? '997', '-g', '-k', 'CLOCK_MONOTONIC', '-p', processes.map(([p]) => p).join(','), '-o', file], { stdio: ['ignore', 'ignore', 'inherit'] }) : null;
+  const exited = child ? new Promise((r) => child.on('exit', r)) : Promise.resolve();
+  // The scheduler's counters of each process's main thread: on a core, runnable and waiting for one.
+  // The same for all threads of those, and of every other process on the same cores (the X server,
+  // this script, perf), and the cores' busy and idle ticks.
+  const sampler = spawn('python3', [path.join(import.meta.dirname, 'schedstat_sampler.py'), '2', '10', ...processes.map(([p]) => String(p))], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const sched = [];
+  createInterface({ input: sampler.stdout }).on('line', (line) => {
+    const [at, kind, id, run, wait, ...name] = line.split(' ');
+    if (kind === 'cpus') sched.push([Number(at), 'cpus', 0, Number(id), Number(run)]);
+    else sched.push([Number(at), kind, Number(id), Number(run), Number(wait), name.join(' ')]);
+  });
+  const samplerExited = new Promise((r) => sampler.on('exit', r));
+  // The wall clock of the keys (ms) less the monotonic clock of the samples (ms).
+  const offset = now() - Number(process.hrtime.bigint()) / 1e6;
+  return {
+    processes,
+    file,
+    offset,
+    sched,
+    stop: async () => {
+      child?.kill('SIGINT');
+      sampler.kill('SIGTERM');
+      await Promise.all([exited, samplerExited]);
+      writeFileSync(path.join(dir, 'sched.json'), JSON.stringify({ offset, processes, sched }));
+      console.log(`scheduler samples: ${path.join(dir, 'sched.json')}${PERF ? `, perf: ${file}` : ''}`);
+    },
+  };
+}
+
+/** The perf samples as [wall ms, process name, thread name, leaf function]. */
+function perfSamples(perf) {
+  const r = spawnSync('perf', ['script', '-i', perf.file, '-F', 'comm,pid,tid,time,ip,sym', '-G', '--ns'], { encoding: 'utf8', maxBuffer: 1 << 30 });
+  const names = new Map(perf.processes);
+  const samples = [];
+  for (const line of r.stdout.split('\n')) {
+    const m = /^\s*(.+?)\s+(\d+)\/(\d+)\s+([\d.]+):\s+\S+\s*(.*)$/.exec(line);
+    if (m) samples.push([Number(m[4]) * 1000 + perf.offset, names.get(Number(m[2])) ?? m[2], m[1], m[5].replace(/\+0x[0-9a-f]+$/, '') || '[unknown]']);
+  }
+  return samples;
+}
+
+/** A main thread's time in [from, to) (wall ms): on a core, runnable waiting for one, and the rest (asleep or blocked). */
+function schedShare(perf, pid, from, to, kind = 'main') {
+  const rows = perf.sched.filter(([, k, id]) => k === kind && id === pid).map(([at, , , run, wait]) => [at + perf.offset, run / 1e6, wait / 1e6]);
+  const at = (t) => {
+    // The counters at t, from the samples around it (they only move while the thread runs or waits).
+    let before = rows[0];
+    for (const r of rows) { if (r[0] > t) break; before = r; }
+    return before;
+  };
+  const a = at(from);
+  const b = at(to);
+  if (!a || !b) return null;
+  const run = b[1] - a[1];
+  const wait = b[2] - a[2];
+  return { run, wait, rest: Math.max(0, to - from - run - wait) };
+}
+
+/** The cores' use in [from, to): busy in all (ticks of 10 ms) and each sampled process's time on them. */
+function coresReport(perf, from, to) {
+  const ticks = perf.sched.filter(([, k]) => k === 'cpus').map(([at, , , busy, idle]) => [at + perf.offset, busy, idle]);
+  const around = (t) => [ticks.filter(([at]) => at <= t).at(-1), ticks.find(([at]) => at >= t)];
+  const [a] = around(from);
+  const [, b] = around(to);
+  const cores = a && b && b[1] + b[2] > a[1] + a[2] ? `the cores ${((100 * (b[1] - a[1])) / (b[1] - a[1] + b[2] - a[2])).toFixed(0)} % busy over ${(b[0] - a[0]).toFixed(0)} ms` : 'the cores - (not sampled then)';
+  const names = new Map(perf.sched.filter(([, k]) => k === 'all').map(([, , id, , , name]) => [id, name]));
+  const used = [...names].map(([id, name]) => [name, schedShare(perf, id, from, to, 'all')]).filter(([, x]) => x && x.run >= 1).sort((x, y) => y[1].run - x[1].run);
+  const all = used.reduce((n, [, x]) => n + x.run, 0);
+  const threadNames = new Map(perf.sched.filter(([, k]) => k === 'thread').map(([, , id, , , name]) => [id, name]));
+  const byName = new Map();
+  for (const [id, name] of threadNames) {
+    const x = schedShare(perf, id, from, to, 'thread');
+    if (x && x.run >= 0.5) byName.set(name, (byName.get(name) ?? 0) + x.run);
+  }
+  const threads = [...byName].sort((x, y) => y[1] - x[1]).slice(0, 6).map(([name, ms]) => `${name} ${ms.toFixed(0)}`);
+  return `${cores}; on them ${all.toFixed(0)} ms of the sampled processes: ${used.slice(0, 7).map(([name, x]) => `${name} ${x.run.toFixed(0)}`).join(', ')}; the program's threads: ${threads.join(', ')}`;
+}
+
+/** Each key over SLOW_MS: the threads that ran in its wait (ms of samples), their share of the two cores, the busiest's functions. */
+function perfReport(perf, samples, sent, latencies, keydowns = []) {
+  const out = [`perf: ${samples.length} samples of the program's processes (1 ≈ 1 ms of a core)`];
+  const busy = (from, to) => {
+    const by = new Map();
+    for (const s of samples) if (s[0] >= from && s[0] < to) {
+      const key = `${s[1]}:${s[2]}`;
+      const e = by.get(key) ?? { n: 0, fns: new Map() };
+      e.n += 1; e.fns.set(s[3], (e.fns.get(s[3]) ?? 0) + 1);
+      by.set(key, e);
+    }
+    return [...by].sort((a, b) => b[1].n - a[1].n);
+  };
+  const typing = busy(sent[0], sent.at(-1) + (latencies.at(-1) ?? 0));
+  const span = sent.at(-1) - sent[0];
+  out.push(`  while typing (${(span / 1000).toFixed(0)} s), ms of each thread: ${typing.slice(0, 12).map(([k, e]) => `${k} ${e.n}`).join(', ')}`);
+  for (const [pid, name] of perf.processes) {
+    const share = schedShare(perf, pid, sent[0], sent.at(-1));
+    if (share) out.push(`  ${name} main thread while typing: on a core ${share.run.toFixed(0)} ms, waiting for one ${share.wait.toFixed(0)} ms, asleep ${share.rest.toFixed(0)} ms`);
+  }
+  out.push(`  while typing: ${coresReport(perf, sent[0], sent.at(-1))}`);
+  const causes = new Map();
+  for (const [k, t] of sent.entries()) {
+    if (!(latencies[k] > SLOW_MS)) continue;
+    // The wait before the keydown when the page saw it, else the whole key.
+    const end = t + (keydowns[k] ?? latencies[k]);
+    const threads = busy(t, end);
+    const total = threads.reduce((n, [, e]) => n + e.n, 0);
+    const top = threads.slice(0, 2).map(([name, e]) => `${name} ${e.n} (${[...e.fns].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, n]) => `${f} ${n}`).join(', ')})`);
+    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms, ${keydowns[k] === undefined ? 'whole key' : `keydown at ${keydowns[k].toFixed(0)}`}: ${total} ms of threads in ${(end - t).toFixed(0)} ms (${((100 * total) / (2 * Math.max(1, end - t))).toFixed(0)} % of two cores): ${threads.slice(0, 6).map(([name, e]) => `${name} ${e.n}`).join(', ')}; busiest ${top.join('; ')}`);
+    const mains = perf.processes.map(([pid, name]) => {
+      const share = schedShare(perf, pid, t, end);
+      return share ? `${name} main thread: on a core ${share.run.toFixed(0)}, waiting for one ${share.wait.toFixed(0)}, asleep ${share.rest.toFixed(0)}` : '';
+    }).filter(Boolean);
+    out.push(`    ${mains.join('; ')}`);
+    out.push(`    ${coresReport(perf, t, end)}`);
+    if (threads[0]) causes.set(threads[0][0], (causes.get(threads[0][0]) ?? 0) + 1);
+  }
+  out.push(`slow keys by the busiest thread of their wait: ${[...causes].map(([n, c]) => `${n} ${c}`).join(', ') || 'none'}`);
+  return out.join('\n');
+}
+
 /** What the page posted while typing, by command: messages and characters, and a minute's worth. */
 function sentReport(posted, sent) {
   const typing = posted.filter(([at]) => at >= sent[0] && at <= sent.at(-1));
@@ -586,8 +734,9 @@ function nativeReport(lines, sent, latencies, posts = []) {
   for (const [stamp, line] of lines) {
     const turn = /^\[loop\] at ([\d.]+) turn ([\d.]+) ms: (.*)$/.exec(line);
     if (turn) turns.push([Number(turn[1]), Number(turn[2]), turn[3]]);
-    const press = /^\[loop\] at ([\d.]+) key press/.exec(line);
-    if (press) presses.push(Number(press[1]));
+    // When the loop had a key, when the web view's handler had it and the loop's handling.
+    const press = /^\[loop\] at ([\d.]+) key press.*?(?:to the web view at \+([\d.]+) ms)?(?:, handled in ([\d.]+) ms)?$/.exec(line);
+    if (press) presses.push([Number(press[1]), press[2] === undefined ? undefined : Number(press[2]), press[3] === undefined ? undefined : Number(press[3])]);
     // Another thread iterating the program's default context (its polls are not the main loop's turns).
     const other = /^\[loop\] at ([\d.]+) the default context polled by another thread/.exec(line);
     if (other) others.push([Number(other[1]), 0]);
@@ -637,10 +786,12 @@ function nativeReport(lines, sent, latencies, posts = []) {
   for (const [k, t] of sent.entries()) {
     if (!(latencies[k] > SLOW_MS)) continue;
     const end = t + latencies[k];
-    const press = presses.find((p) => p >= t - 5 && p <= end);
+    const pressed = presses.find(([p]) => p >= t - 5 && p <= end);
+    const press = pressed?.[0];
+    const handoff = pressed?.[1] === undefined ? '' : ` (to the web view +${pressed[1].toFixed(1)}, handled in ${pressed[2].toFixed(1)} ms)`;
     const inTurns = turns.filter(([at, ms]) => at < end && at + ms > t).map(([at, ms, what]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} (${what.slice(0, 160)})`);
     const inGc = pauses.filter(([at, ms]) => at < end && at + ms > t - 20).map(([at, ms, p, heap]) => `${(at - t).toFixed(0)}+${ms.toFixed(0)} pause ${p.toFixed(0)} ${heap}`);
-    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms: the loop had it at ${press === undefined ? '-' : (press - t).toFixed(0)}; turns ${inTurns.join('; ') || 'none'}; collections ${inGc.join('; ') || 'none'}; ${lastJournal(t)}`);
+    out.push(`  key ${k} ${latencies[k].toFixed(0)} ms: the loop had it at ${press === undefined ? '-' : (press - t).toFixed(0)}${handoff}; turns ${inTurns.join('; ') || 'none'}; collections ${inGc.join('; ') || 'none'}; ${lastJournal(t)}`);
     const loopLate = press !== undefined && press - t > 20;
     causes[loopLate ? 'main loop' : inGc.some((g) => Number(g.split('pause ')[1].split(' ')[0]) >= 8) ? 'collection' : 'neither'] += 1;
   }
@@ -812,6 +963,8 @@ for (let run = 1; run <= RUNS; run++) {
         await app.waitFor(`return ${editorOf}.state.doc.content.size > ${beforePaste}`, 60_000);
         pasted.growth = (await app.client.executeScript(`return ${editorOf}.state.doc.content.size`, [])) - beforePaste;
       }
+      // Begun before the pause, so that the samples cover the first key.
+      const perf = SCHED ? startPerf(app, mkdtempSync(path.join(sandbox.dir, 'perf-'))) : null;
       await sleep(Number(process.env.BENCH_FIRST_WAIT ?? 500));
       const size0 = await app.client.executeScript(`window.__changes = []; return window.__proselane && ${editorOf}.state.doc.content.size`, []);
       // What each key adds to the document: a letter or a space one, an Enter two (a paragraph's end and start).
@@ -829,6 +982,7 @@ for (let run = 1; run <= RUNS; run++) {
       // Every key is in the document.
       await app.waitFor(`return window.__changes.length > 0 && window.__changes.at(-1)[1] >= ${expected.at(-1)}`, 300_000);
       const changes = await app.client.executeScript('return window.__changes', []);
+      await perf?.stop();
       // Key k is in at the first change after which the document has grown by all the keys up to it.
       let at = 0;
       const latencies = sent.map((t, k) => {
@@ -856,6 +1010,16 @@ for (let run = 1; run <= RUNS; run++) {
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         console.log(await pageTasks(app, sent, latencies));
         console.log(nativeReport(output.lines, sent, latencies, posts));
+        if (perf) {
+          // Each slow key's keydown on the page, from its sending (ms).
+          const pageKeys = await app.client.executeScript('return window.__keys.map((k) => k.keydown)', []);
+          const keydowns = sent.map((t, k) => {
+            if (!(latencies[k] > SLOW_MS)) return undefined;
+            const at = pageKeys.find((d) => d + page.origin >= t - 5 && d + page.origin <= t + latencies[k] + 5);
+            return at === undefined ? undefined : at + page.origin - t;
+          });
+          console.log(perfReport(perf, PERF ? perfSamples(perf) : [], sent, latencies, keydowns));
+        }
         // What the page did in the second before each key that waited over 300 ms.
         for (const [k, t] of sent.entries()) {
           if (!(latencies[k] > 300) || latencies[k - 1] > 300) continue;

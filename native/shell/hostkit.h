@@ -26,8 +26,10 @@ class Window;
 
 // Runs fn on the main thread (the event loop's); from the main thread it is queued too.
 void run_on_main(std::function<void()> fn);
-// Runs work on the shell's worker pool (file, dialog and network work of plug-ins).
+// Runs work on the shell's worker pool (file, dialog and network work of plug-ins). Its threads,
+// "hostkit worker", run this much nicer than the thread that first used the pool.
 void run_async(std::function<void()> work);
+inline constexpr int kWorkerNicenessAbove = 10;
 
 // The page's pending call. Exactly one of resolve/reject is honoured; later calls are ignored.
 // May be answered from any thread; the answer reaches the page on the main thread.

@@ -21,6 +21,7 @@
 #include "core/channel_message.h"
 #include "core/drop.h"
 #include "core/loop_profile.h"
+#include "core/web_memory.h"
 #include "core/menu.h"
 #include "core/modules.h"
 #include "core/rendering.h"
@@ -479,6 +480,7 @@ WebWindow::WebWindow(GtkApp& app, const WindowConfig& config, WebKitWebContext* 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm,
                                        "is-controlled-by-automation", automation ? TRUE : FALSE, nullptr));
   g_object_unref(ucm);
+  loop_profile_watch_keys(GTK_WIDGET(view_));
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_developer_extras(settings, std::getenv("PROSELANE_DEVTOOLS") != nullptr);
@@ -808,7 +810,10 @@ std::expected<void, std::string> GtkApp::init() {
   std::string cache = (fs::path(xdg_dir("XDG_CACHE_HOME", ".cache")) / b_.identifier_ / "webview").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", (fs::path(local) / "webview").c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  ctx_ = webkit_web_context_new_with_website_data_manager(data);
+  WebKitMemoryPressureSettings* memory = web_process_memory_settings();
+  ctx_ = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                         "memory-pressure-settings", memory, nullptr));
+  webkit_memory_pressure_settings_free(memory);
   g_object_unref(data);
   webkit_web_context_set_cache_model(ctx_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 

@@ -116,15 +116,27 @@ const char* event_name(GdkEventType type) {
   }
 }
 
+// When the web view's own key handler was reached in the key press being handled (monotonic µs).
+std::int64_t g_key_to_view = 0;
+
 void on_event(GdkEvent* event, gpointer) {
-  if (event->type == GDK_KEY_PRESS) {
-    const char* name = gdk_keyval_name(event->key.keyval);
-    std::string line = fmt::format("[loop] at {:.1f} key press {} (X time {})\n", wall_ms(), name ? name : "?",
-                                   event->key.time);
-    std::fwrite(line.data(), 1, line.size(), stderr);
+  if (event->type != GDK_KEY_PRESS) {
+    LoopNote note(event_name(event->type));
+    gtk_main_do_event(event);
+    return;
   }
-  LoopNote note(event_name(event->type));
-  gtk_main_do_event(event);
+  double at = wall_ms();
+  std::int64_t start = g_get_monotonic_time();
+  g_key_to_view = 0;
+  {
+    LoopNote note(event_name(event->type));
+    gtk_main_do_event(event);
+  }
+  std::int64_t end = g_get_monotonic_time();
+  const char* name = gdk_keyval_name(event->key.keyval);
+  std::string line = key_press_report(at, name ? name : "?", event->key.time,
+                                      g_key_to_view == 0 ? -1 : g_key_to_view - start, end - start);
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace
@@ -140,6 +152,24 @@ std::string loop_turn_report(double at_ms, std::int64_t turn_us, const std::vect
   }
   out += fmt::format(" the rest {:.1f} ms\n", double(std::max<std::int64_t>(0, turn_us - named)) / 1000.0);
   return out;
+}
+
+std::string key_press_report(double at_ms, std::string_view key, std::uint32_t x_time, std::int64_t to_view_us,
+                             std::int64_t handled_us) {
+  std::string view = to_view_us < 0 ? std::string("not handed to the web view")
+                                    : fmt::format("to the web view at +{:.1f} ms", double(to_view_us) / 1000.0);
+  return fmt::format("[loop] at {:.1f} key press {} (X time {}): {}, handled in {:.1f} ms\n", at_ms, key, x_time, view,
+                     double(handled_us) / 1000.0);
+}
+
+void loop_profile_watch_keys(GtkWidget* view) {
+  if (!g_on) return;
+  // Before the web view's own handler, which hands the key to WebKit's queue for the page.
+  g_signal_connect(view, "key-press-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer) -> gboolean {
+                     if (g_key_to_view == 0) g_key_to_view = g_get_monotonic_time();
+                     return FALSE;
+                   }),
+                   nullptr);
 }
 
 void loop_profile_start() {

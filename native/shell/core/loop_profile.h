@@ -9,11 +9,15 @@
 #include <string_view>
 #include <vector>
 
+typedef struct _GtkWidget GtkWidget;
+
 namespace hostkit {
 
 // Installs the poll wrapper and the GDK event hook when the environment asks; after gtk_init.
 void loop_profile_start();
 bool loop_profile_on();
+// Notes when a key press reaches the web view's own handler (the hand-off to WebKit).
+void loop_profile_watch_keys(GtkWidget* view);
 
 // Adds a part timed by hand (µs from g_get_monotonic_time) to the current turn.
 void loop_profile_add(std::string_view what, std::int64_t us);
@@ -39,5 +43,9 @@ struct LoopPart {
   int count = 0;
 };
 std::string loop_turn_report(double wall_ms, std::int64_t turn_us, const std::vector<LoopPart>& parts);
+// The line of one key press: when the loop had it, when the web view's handler had it (-1: never)
+// and how long the loop's handling of it took.
+std::string key_press_report(double at_ms, std::string_view key, std::uint32_t x_time, std::int64_t to_view_us,
+                             std::int64_t handled_us);
 
 }  // namespace hostkit

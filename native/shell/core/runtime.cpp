@@ -5,6 +5,13 @@
 #include <thread>
 
 #include <glib.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include "core/loop_profile.h"
 #include "hostkit.h"
@@ -12,10 +19,25 @@
 namespace hostkit {
 namespace {
 
+// A worker yields the cores to the window's threads: the web process's main thread takes each key,
+// and with two cores a decode or a command's work beside it held keys back.
+void become_worker() {
+  pthread_setname_np(pthread_self(), "hostkit worker");
+  // On Linux the niceness is each thread's own.
+  auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  int nice = getpriority(PRIO_PROCESS, tid);
+  if (errno == 0) setpriority(PRIO_PROCESS, tid, std::min(19, nice + kWorkerNicenessAbove));
+}
+
 class WorkerPool {
  public:
   explicit WorkerPool(unsigned n) {
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { loop(); });
+    for (unsigned i = 0; i < n; ++i)
+      threads_.emplace_back([this] {
+        become_worker();
+        loop();
+      });
   }
   ~WorkerPool() {
     {
