@@ -1,6 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { readFile, writeFile } from ".";
+import { bytesToBase64 } from "./base64";
+import { PIECE_CHARS } from "./bridge";
 
 let host: FakeHostkit;
 
@@ -49,6 +51,22 @@ describe("bytes over the channel", () => {
     expect(stored).toMatch(/^[A-Za-z0-9+/]*={0,2}$/);
     const back = await readFile("/p/f");
     expect(back).toBeInstanceOf(Uint8Array);
+    expect(firstDifference(back, bytes)).toBe(-1);
+  });
+});
+
+describe("a long read_file answer", () => {
+  // Past several slices, ending with each padding.
+  it.each([0, 1, 2])("is decoded a slice at a time, the bytes whole (%i bytes over a multiple of 3)", async (over) => {
+    const bytes = Uint8Array.from({ length: 3 * PIECE_CHARS + 3 * 1000 + over }, (_, i) => (i * 7919 + (i >> 9)) & 0xff);
+    const text = bytesToBase64(bytes);
+    host.respond("plugin:fs|read_file", () => text);
+    const decoded = vi.spyOn(globalThis, "atob");
+    const back = await readFile("/p/long.bin");
+    const longest = Math.max(...decoded.mock.calls.map(([t]) => t.length));
+    decoded.mockRestore();
+    expect(longest).toBeLessThanOrEqual(PIECE_CHARS);
+    expect(back.length).toBe(bytes.length);
     expect(firstDifference(back, bytes)).toBe(-1);
   });
 });

@@ -26,8 +26,25 @@ export const mkdir = (path: string, options: RecursiveOption = {}) =>
 
 export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
 
-export const readFile = async (path: string): Promise<Uint8Array> =>
-  base64ToBytes(await fs<string>("read_file", { path }));
+export const readFile = async (path: string): Promise<Uint8Array> => bytesInTurns(await fs<string>("read_file", { path }));
+
+/**
+ * The bytes of a base64 answer; a long one decoded a slice at a time in turns of the page, so
+ * that a key never waits for the whole decode of a large file (a backup reads every file).
+ */
+async function bytesInTurns(text: string): Promise<Uint8Array> {
+  if (text.length <= PIECE_CHARS || text.length % 4 !== 0) return base64ToBytes(text);
+  const padding = text.endsWith("==") ? 2 : text.endsWith("=") ? 1 : 0;
+  const out = new Uint8Array((text.length / 4) * 3 - padding);
+  const pause = timeSlicer(PIECE_TURN_MS);
+  for (let at = 0, put = 0; at < text.length; at += PIECE_CHARS) {
+    const part = base64ToBytes(text.slice(at, at + PIECE_CHARS));
+    out.set(part, put);
+    put += part.length;
+    for (let turn = pause(); turn; turn = pause()) await turn;
+  }
+  return out;
+}
 
 /** `keep`: the program keeps a long file's text, so that the file's first write sends only what changed. */
 export async function readTextFile(path: string, keep = false): Promise<string> {
