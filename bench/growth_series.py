@@ -234,11 +234,10 @@ def noted_table_in_cell(n):
     return PAGE + "#table(columns: (auto, 1fr), [Side], [" + noted_two_column_table(n) + "])\n"
 
 
-def noted_lists_eight_deep(n):
-    # Lists nested eight deep, bullets and numbers in turn, n items in all, each with a note;
-    # each level's next one in its last item: most of the stress documents over their budget
-    # under 100 pages are lists nested so.
-    per = n // 8
+def noted_lists(n, depth):
+    # Lists nested `depth` deep, bullets and numbers in turn, n items in all, each with a note;
+    # each level's next one in its last item.
+    per = n // depth
     count = [0]
 
     def level(d, indent):
@@ -246,11 +245,22 @@ def noted_lists_eight_deep(n):
         for i in range(per):
             count[0] += 1
             out += f"{indent}{'-+'[d % 2]} {words(count[0] * 20, 12)}#footnote[Note {count[0]:06d}.]\n"
-            if d < 7 and i == per - 1:
+            if d < depth - 1 and i == per - 1:
                 out += level(d + 1, indent + "  ")
         return out
 
-    return PAGE + level(0, "")
+    return level(0, "")
+
+
+def noted_lists_eight_deep(n):
+    # Most of the stress documents over their budget under 100 pages are lists nested so.
+    return PAGE + noted_lists(n, 8)
+
+
+def noted_lists_four_deep_counted(n):
+    # Lists four deep and a note that tells the page count: its text differs between the first
+    # two passes, which makes a third one, where the notes step their counter as before.
+    return PAGE + noted_lists(n, 4) + "\n#context footnote[Of #counter(page).final().first() pages.]\n"
 
 
 def noted_table_in_rowspan_cell(n):
@@ -317,6 +327,7 @@ SHAPES = {
     "noted_table_in_cell": (noted_table_in_cell, [200, 400, 800]),
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
     "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
+    "noted_lists_four_deep_counted": (noted_lists_four_deep_counted, [64, 128, 256]),
     "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
     "footer_table_in_nested_cell": (footer_table_in_nested_cell, [50, 100, 200]),
 }
