@@ -367,8 +367,10 @@ void heights_raise(std::vector<AbsLength>& heights, std::size_t i, AbsLength h);
 // Repeated headers and footers.
 GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& engine, std::size_t disambiguator);
 GridStep grid_prepare_footer(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator);
-// The repeated footer's height for `disambiguator`, from its kept rows where they read no
-// region, else measured with rows relative to the region resolved against `base`.
+// The repeated header's or footer's height for `disambiguator`, from its kept rows where they
+// read no region, else measured with rows relative to the region resolved against `base`.
+Result<AbsLength> grid_header_height(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     AbsLength base);
 Result<AbsLength> grid_footer_height(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                      AbsLength base);
 // Lays the repeated footer out in the current region, whose room for it it takes back.

@@ -298,6 +298,11 @@ GridStep grid_layout_header(GridLayoutState& s, std::size_t end, EngineContext& 
   return lay_rows(s, range, engine, disambiguator, std::move(kept));
 }
 
+Result<AbsLength> grid_header_height(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
+                                     AbsLength base) {
+  return rows_height(s, header_range(s), engine, disambiguator, nullptr, base);
+}
+
 Result<AbsLength> grid_footer_height(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                                      AbsLength base) {
   return rows_height(s, footer_range(s), engine, disambiguator, nullptr, base);

@@ -346,9 +346,9 @@ GridStep grid_simulate_next_region(RowspanSimulation& sim, GridLayoutState& s, E
   auto measure = [&]() -> GridStep {
     sim.header = sim.footer = AbsLength(0.0);
     if (header) {
-      auto h = grid_measure_row_group(s, 0, g.header->end, sim.regions.full, engine, sim.index);
+      auto h = grid_header_height(s, engine, sim.index, sim.regions.full);
       if (!h) return std::unexpected(std::move(h.error()));
-      sim.header = h->total;
+      sim.header = *h;
     }
     if (footer) {
       auto f = grid_footer_height(s, engine, sim.index, sim.regions.full);
