@@ -88,12 +88,11 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   RealizeArenas arenas;
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  // A flow over several regions may be laid out again over other heights: the memo keeps
-  // its realization.
+  // A flow may be laid out again in other regions (over other heights, at each try of its page,
+  // at each width it is measured in): the memo keeps its realization.
   flow::RealizedFlow kept;
   bool realizes = engine.routines && engine.routines->realize;
-  bool several = !regions.backlog.empty() || regions.last;
-  if (realizes && several && memo_usable(inner)) {
+  if (realizes && memo_usable(inner)) {
     auto r = flow::realize_flow_kept(inner, keys, locator, content, styles);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);
@@ -110,9 +109,12 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   }
   FlowRole role = form == FragmentForm::Inline ? FlowRole::Inline : FlowRole::Block;
   auto out = flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
-  // A flow that fit into its first region keeps no realization: the flows laid out again over
-  // other heights are the ones that break, and a large table has a fitting flow in every cell.
-  if (kept.owner && out && out->frames.size() == 1) flow::forget_kept_realization(keys.free);
+  // A flow that fit into its first region keeps its realization a while only: a large table has
+  // a fitting flow in every cell.
+  if (kept.owner && out) {
+    if (out->frames.size() == 1) flow::kept_realization_fitted(keys.free);
+    else flow::kept_realization_broke(keys.free);
+  }
   return out;
 }
 

@@ -635,6 +635,12 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, 
                                        const Content& content, const StyleCascade& styles);
 // Drops the realizations kept under `key` (a later layout realizes the content again).
 void forget_kept_realization(u128 key);
+// The realization kept under `key` served a layout that fit its first region: it is kept only
+// while it is among the latest `kRecentRealizations` such (and until the compile ends). One
+// that broke keeps it as long as the memo does.
+void kept_realization_fitted(u128 key);
+void kept_realization_broke(u128 key);
+inline constexpr std::size_t kRecentRealizations = 512;
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;

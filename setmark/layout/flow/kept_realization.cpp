@@ -3,6 +3,8 @@
 // content realizes the same way each time. The kept form owns the content handles of its
 // pairs and what realization made, and holds its style chains as a table of links whose
 // outermost ones rest on the caller's chain, rebuilt over the chain of each later caller.
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -109,9 +111,71 @@ LayoutMemoCache<KeptResult>& kept_cache() {
   return cache;
 }
 
+// The realizations of flows that fit their first region (a cell or an item laid out again at
+// each try of its page, at each width it is measured in), kept while they are among the latest
+// few that fit: what they hold stays bounded whatever the document's length, and all of them go
+// when the compile ends. A flow that broke since keeps its realization as any that breaks.
+class RecentRealizations final : public MemoCacheBase {
+ public:
+  void fitted(u128 key) {
+    std::vector<u128> old;
+    {
+      std::lock_guard guard(lock_);
+      Held& held = held_[key];
+      held.turn = ++turn_;
+      held.lasting = false;
+      order_.push_back({key, held.turn});
+      while (order_.size() > kRecentRealizations) {
+        auto [k, turn] = order_.front();
+        order_.pop_front();
+        auto it = held_.find(k);
+        if (it == held_.end() || it->second.turn != turn) continue;
+        if (!it->second.lasting) old.push_back(k);
+        held_.erase(it);
+      }
+    }
+    for (u128 k : old) kept_cache().erase(k);
+  }
+  void broke(u128 key) {
+    std::lock_guard guard(lock_);
+    if (auto it = held_.find(key); it != held_.end()) it->second.lasting = true;
+  }
+  void evict(std::size_t) override {
+    std::vector<u128> old;
+    {
+      std::lock_guard guard(lock_);
+      for (const auto& [k, held] : held_)
+        if (!held.lasting) old.push_back(k);
+      held_.clear();
+      order_.clear();
+    }
+    for (u128 k : old) kept_cache().erase(k);
+  }
+  std::size_t size() const override { return 0; }
+
+ private:
+  struct Held {
+    std::uint64_t turn = 0;
+    bool lasting = false;
+  };
+  std::mutex lock_;
+  std::uint64_t turn_ = 0;
+  std::unordered_map<u128, Held, U128Hash> held_;
+  std::deque<std::pair<u128, std::uint64_t>> order_;  // oldest first; a key's earlier turns stale
+};
+
+RecentRealizations& recent() {
+  static RecentRealizations r;
+  return r;
+}
+
 }  // namespace
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
+
+void kept_realization_fitted(u128 key) { recent().fitted(key); }
+
+void kept_realization_broke(u128 key) { recent().broke(key); }
 
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, const Locator& locator,
                                        const Content& content, const StyleCascade& styles) {

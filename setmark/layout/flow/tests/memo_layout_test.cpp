@@ -333,8 +333,9 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
       ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
     hits.push_back(memo_stats().hits - before);
   }
-  // In the first round only the block, which fits the first region they share, after its first.
-  EXPECT_EQ(hits[0], std::uint64_t(round - 1));
+  // In the first round only the block, which fits the first region they share, and the flow's
+  // realization, each after its first.
+  EXPECT_EQ(hits[0], std::uint64_t(round - 1) + std::uint64_t(round - 1));
   EXPECT_EQ(hits[2], std::uint64_t(round));
 }
 
@@ -379,24 +380,32 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
   EXPECT_EQ(g_realized, 1);
 }
 
-// Only a flow that breaks keeps its realization: one that fit into its first region (a table
-// cell) realizes again when it is laid out over other heights, with the same frames.
-TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
+// A flow laid out again in other regions realizes its content once, whether it is laid out in
+// one region (a cell or an item at each try of its page, at each width it is measured in), fits
+// the first of several or breaks over them; the frames are those of a layout without the memo.
+TEST(FlowMemo, AFlowLaidOutAgainRealizesOnce) {
   EngineRoutines counting = flow_routines();
   counting.realize = counted_realize;
   struct Case {
     const char* name;
     const char* content;
-    int realized;
+    std::vector<RegionSequence> sequences;
   };
   const Case cases[] = {
-      {"fits", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)", 2},
-      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)", 1},
+      {"one region of other widths", "block(height: 12pt, width: 21pt) + block(height: 7pt, width: 21pt)",
+       {regions(50, {40}), regions(45, {40}), regions(40, {40}), regions(35, {40})}},
+      {"one region of other heights", "block(height: 13pt, width: 23pt) + block(height: 8pt, width: 23pt)",
+       {regions(50, {40}), regions(50, {45}), regions(50, {35}), regions(50, {30})}},
+      {"fits over other heights", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)",
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30}), regions(50, {43, 36, 60})}},
+      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)",
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30, 60}), regions(50, {43, 36, 60})}},
+      {"fits, then breaks", "block(height: 14pt, width: 19pt) + block(height: 9pt, width: 19pt)",
+       {regions(50, {40, 30, 60}), regions(50, {20, 35, 60}), regions(50, {45}), regions(50, {15, 36, 60})}},
   };
-  const std::vector<RegionSequence> sequences{regions(50, {40, 30, 60}), regions(50, {40, 35, 60})};
   for (const Case& c : cases) {
     std::vector<std::string> fresh;
-    for (const RegionSequence& r : sequences) {
+    for (const RegionSequence& r : c.sequences) {
       Fixture fx;
       fx.engine.routines = &counting;
       fresh.push_back(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, r), fx.env));
@@ -405,12 +414,50 @@ TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
     Fixture fx;
     fx.engine.world = &fx.env;
     fx.engine.routines = &counting;
-    for (std::size_t i = 0; i < sequences.size(); ++i)
-      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequences[i]), fx.env),
+    for (std::size_t i = 0; i < c.sequences.size(); ++i)
+      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, c.sequences[i]), fx.env),
                 fresh[i])
           << c.name << " " << i;
-    EXPECT_EQ(g_realized, c.realized) << c.name;
+    EXPECT_EQ(g_realized, 1) << c.name;
   }
+}
+
+// The realizations kept of flows that fit are the latest few and go when the compile ends
+// (the eviction after it): one laid out again after as many other fitting flows realizes again,
+// one that broke does not.
+TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = counted_realize;
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  fx.engine.routines = &counting;
+  auto lay_out = [&](const std::string& content, const RegionSequence& r) {
+    ASSERT_TRUE(layout_fragment(fx.engine, code(content), Locator{}, StyleCascade{}, r));
+  };
+  const std::string fits = "block(height: 11pt, width: 27pt) + block(height: 4pt, width: 27pt)";
+  const std::string breaks = "block(height: 31pt, width: 27pt) + block(height: 26pt, width: 27pt)";
+  auto others = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      lay_out("block(height: 3pt, width: " + std::to_string(i) + "pt)", regions(500, {40}));
+  };
+  lay_out(fits, regions(50, {40}));
+  lay_out(breaks, regions(50, {40, 30, 60}));
+  others(1000, int(flow::kRecentRealizations) / 2);
+  g_realized = 0;
+  lay_out(fits, regions(45, {40}));
+  lay_out(breaks, regions(50, {41, 30, 60}));
+  EXPECT_EQ(g_realized, 0);
+  others(2000, int(flow::kRecentRealizations) + 2);
+  g_realized = 0;
+  lay_out(fits, regions(40, {40}));
+  lay_out(breaks, regions(50, {42, 30, 60}));
+  EXPECT_EQ(g_realized, 1);
+  // After the compile's eviction, a fitting flow realizes again; one that broke still does not.
+  memo_evict(10);
+  g_realized = 0;
+  lay_out(fits, regions(35, {40}));
+  lay_out(breaks, regions(50, {43, 30, 60}));
+  EXPECT_EQ(g_realized, 1);
 }
 
 }  // namespace
