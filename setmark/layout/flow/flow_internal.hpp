@@ -640,7 +640,7 @@ void forget_kept_realization(u128 key);
 // that broke keeps it as long as the memo does.
 void kept_realization_fitted(u128 key);
 void kept_realization_broke(u128 key);
-inline constexpr std::size_t kRecentRealizations = 512;
+inline constexpr std::size_t kRecentRealizations = 2048;
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;

@@ -447,7 +447,7 @@ TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
   lay_out(fits, regions(45, {40}));
   lay_out(breaks, regions(50, {41, 30, 60}));
   EXPECT_EQ(g_realized, 0);
-  others(2000, int(flow::kRecentRealizations) + 2);
+  others(10000, int(flow::kRecentRealizations) + 2);
   g_realized = 0;
   lay_out(fits, regions(40, {40}));
   lay_out(breaks, regions(50, {42, 30, 60}));
