@@ -431,32 +431,32 @@ TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
   Fixture fx;
   fx.engine.world = &fx.env;
   fx.engine.routines = &counting;
-  auto lay_out = [&](const std::string& content, const RegionSequence& r) {
+  auto lay_out_flow = [&](const std::string& content, const RegionSequence& r) {
     ASSERT_TRUE(layout_fragment(fx.engine, code(content), Locator{}, StyleCascade{}, r));
   };
   const std::string fits = "block(height: 11pt, width: 27pt) + block(height: 4pt, width: 27pt)";
   const std::string breaks = "block(height: 31pt, width: 27pt) + block(height: 26pt, width: 27pt)";
   auto others = [&](int from, int count) {
     for (int i = from; i < from + count; ++i)
-      lay_out("block(height: 3pt, width: " + std::to_string(i) + "pt)", regions(500, {40}));
+      lay_out_flow("block(height: 3pt, width: " + std::to_string(i) + "pt)", regions(500, {40}));
   };
-  lay_out(fits, regions(50, {40}));
-  lay_out(breaks, regions(50, {40, 30, 60}));
+  lay_out_flow(fits, regions(50, {40}));
+  lay_out_flow(breaks, regions(50, {40, 30, 60}));
   others(1000, int(flow::kRecentRealizations) / 2);
   g_realized = 0;
-  lay_out(fits, regions(45, {40}));
-  lay_out(breaks, regions(50, {41, 30, 60}));
+  lay_out_flow(fits, regions(45, {40}));
+  lay_out_flow(breaks, regions(50, {41, 30, 60}));
   EXPECT_EQ(g_realized, 0);
   others(10000, int(flow::kRecentRealizations) + 2);
   g_realized = 0;
-  lay_out(fits, regions(40, {40}));
-  lay_out(breaks, regions(50, {42, 30, 60}));
+  lay_out_flow(fits, regions(40, {40}));
+  lay_out_flow(breaks, regions(50, {42, 30, 60}));
   EXPECT_EQ(g_realized, 1);
   // After the compile's eviction, a fitting flow realizes again; one that broke still does not.
   memo_evict(10);
   g_realized = 0;
-  lay_out(fits, regions(35, {40}));
-  lay_out(breaks, regions(50, {43, 30, 60}));
+  lay_out_flow(fits, regions(35, {40}));
+  lay_out_flow(breaks, regions(50, {43, 30, 60}));
   EXPECT_EQ(g_realized, 1);
 }
 
