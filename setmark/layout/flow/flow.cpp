@@ -88,11 +88,13 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   RealizeArenas arenas;
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  // A flow may be laid out again in other regions (over other heights, at each try of its page,
-  // at each width it is measured in): the memo keeps its realization.
+  // A flow over several regions may be laid out again over other heights, one in one region at
+  // each try of its page or at each width it is measured in: the memo keeps the realization of
+  // the first, and of the second once it is realized again lately.
   flow::RealizedFlow kept;
   bool realizes = engine.routines && engine.routines->realize;
-  if (realizes && memo_usable(inner)) {
+  bool several = !regions.backlog.empty() || regions.last;
+  if (realizes && memo_usable(inner) && (several || flow::realized_lately(keys.free))) {
     auto r = flow::realize_flow_kept(inner, keys, locator, content, styles);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);

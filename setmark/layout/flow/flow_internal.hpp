@@ -639,6 +639,9 @@ void forget_kept_realization(u128 key);
 // while it is among the latest `kRecentRealizations` such (and until the compile ends). One
 // that broke keeps it as long as the memo does.
 void kept_realization_fitted(u128 key);
+// Whether the flow under `key` was realized among the latest `kRecentRealizations`; notes that
+// it is now (a flow in one region realized once keeps nothing).
+bool realized_lately(u128 key);
 void kept_realization_broke(u128 key);
 inline constexpr std::size_t kRecentRealizations = 2048;
 // How many region sequences of one element the layout caches of blocks and flows keep

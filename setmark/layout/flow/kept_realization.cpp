@@ -111,30 +111,34 @@ LayoutMemoCache<KeptResult>& kept_cache() {
   return cache;
 }
 
-// The realizations of flows that fit their first region (a cell or an item laid out again at
-// each try of its page, at each width it is measured in), kept while they are among the latest
-// few that fit: what they hold stays bounded whatever the document's length, and all of them go
-// when the compile ends. A flow that broke since keeps its realization as any that breaks.
+// The flows realized lately and the realizations of those that fit their first region (a cell
+// or an item laid out again at each try of its page, at each width it is measured in), kept
+// while they are among the latest few: what they hold stays bounded whatever the document's
+// length, and all of them go when the compile ends. A flow that broke since keeps its
+// realization as any that breaks.
 class RecentRealizations final : public MemoCacheBase {
  public:
+  // Whether the flow was realized lately; it is now.
+  bool seen(u128 key) {
+    std::vector<u128> old;
+    bool was;
+    {
+      std::lock_guard guard(lock_);
+      was = held_.contains(key);
+      touch(key, old);
+    }
+    drop(old);
+    return was;
+  }
   void fitted(u128 key) {
     std::vector<u128> old;
     {
       std::lock_guard guard(lock_);
-      Held& held = held_[key];
-      held.turn = ++turn_;
+      Held& held = touch(key, old);
+      held.kept = true;
       held.lasting = false;
-      order_.push_back({key, held.turn});
-      while (order_.size() > kRecentRealizations) {
-        auto [k, turn] = order_.front();
-        order_.pop_front();
-        auto it = held_.find(k);
-        if (it == held_.end() || it->second.turn != turn) continue;
-        if (!it->second.lasting) old.push_back(k);
-        held_.erase(it);
-      }
     }
-    for (u128 k : old) kept_cache().erase(k);
+    drop(old);
   }
   void broke(u128 key) {
     std::lock_guard guard(lock_);
@@ -145,19 +149,37 @@ class RecentRealizations final : public MemoCacheBase {
     {
       std::lock_guard guard(lock_);
       for (const auto& [k, held] : held_)
-        if (!held.lasting) old.push_back(k);
+        if (held.kept && !held.lasting) old.push_back(k);
       held_.clear();
       order_.clear();
     }
-    for (u128 k : old) kept_cache().erase(k);
+    drop(old);
   }
   std::size_t size() const override { return 0; }
 
  private:
   struct Held {
     std::uint64_t turn = 0;
-    bool lasting = false;
+    bool kept = false, lasting = false;
   };
+  // With the lock held: the key made the latest, the realizations that fall out into `old`.
+  Held& touch(u128 key, std::vector<u128>& old) {
+    auto [at, fresh] = held_.try_emplace(key);
+    at->second.turn = ++turn_;
+    order_.push_back({key, turn_});
+    while (order_.size() > kRecentRealizations) {
+      auto [k, turn] = order_.front();
+      order_.pop_front();
+      auto it = held_.find(k);
+      if (it == held_.end() || it->second.turn != turn) continue;
+      if (it->second.kept && !it->second.lasting) old.push_back(k);
+      held_.erase(it);
+    }
+    return held_.find(key)->second;
+  }
+  static void drop(const std::vector<u128>& old) {
+    for (u128 k : old) kept_cache().erase(k);
+  }
   std::mutex lock_;
   std::uint64_t turn_ = 0;
   std::unordered_map<u128, Held, U128Hash> held_;
@@ -172,6 +194,8 @@ RecentRealizations& recent() {
 }  // namespace
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
+
+bool realized_lately(u128 key) { return recent().seen(key); }
 
 void kept_realization_fitted(u128 key) { recent().fitted(key); }
 

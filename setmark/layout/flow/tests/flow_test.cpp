@@ -322,9 +322,9 @@ TEST(FlowLayout, SecondLayoutComesFromTheMemo) {
   ASSERT_TRUE(first && second);
   EXPECT_EQ(memo_stats().hits, before.hits + 1);
   EXPECT_TRUE(frame_shares_items(first->frames[0], second->frames[0]));
-  // Other regions miss the layout; the content's realization is kept.
+  // Other regions miss.
   auto third = layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {41}));
-  EXPECT_EQ(memo_stats().hits, before.hits + 2);
+  EXPECT_EQ(memo_stats().hits, before.hits + 1);
 }
 
 // A block carried over many regions marks each of its frames once: the check that a region

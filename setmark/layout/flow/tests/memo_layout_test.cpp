@@ -380,28 +380,35 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
   EXPECT_EQ(g_realized, 1);
 }
 
-// A flow laid out again in other regions realizes its content once, whether it is laid out in
-// one region (a cell or an item at each try of its page, at each width it is measured in), fits
-// the first of several or breaks over them; the frames are those of a layout without the memo.
-TEST(FlowMemo, AFlowLaidOutAgainRealizesOnce) {
+// A flow laid out again in other regions realizes its content once when it fits the first of
+// several or breaks over them, twice when it is laid out in one region (a cell or an item at
+// each try of its page, at each width it is measured in: one realized once keeps nothing); the
+// frames are those of a layout without the memo.
+TEST(FlowMemo, AFlowLaidOutAgainRealizesItsContentOnceOrTwice) {
   EngineRoutines counting = flow_routines();
   counting.realize = counted_realize;
   struct Case {
     const char* name;
     const char* content;
     std::vector<RegionSequence> sequences;
+    int realized;
   };
   const Case cases[] = {
       {"one region of other widths", "block(height: 12pt, width: 21pt) + block(height: 7pt, width: 21pt)",
-       {regions(50, {40}), regions(45, {40}), regions(40, {40}), regions(35, {40})}},
+       {regions(50, {40}), regions(45, {40}), regions(40, {40}), regions(35, {40})},
+       2},
       {"one region of other heights", "block(height: 13pt, width: 23pt) + block(height: 8pt, width: 23pt)",
-       {regions(50, {40}), regions(50, {45}), regions(50, {35}), regions(50, {30})}},
+       {regions(50, {40}), regions(50, {45}), regions(50, {35}), regions(50, {30})},
+       2},
       {"fits over other heights", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)",
-       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30}), regions(50, {43, 36, 60})}},
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30}), regions(50, {43, 36, 60})},
+       1},
       {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)",
-       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30, 60}), regions(50, {43, 36, 60})}},
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30, 60}), regions(50, {43, 36, 60})},
+       1},
       {"fits, then breaks", "block(height: 14pt, width: 19pt) + block(height: 9pt, width: 19pt)",
-       {regions(50, {40, 30, 60}), regions(50, {20, 35, 60}), regions(50, {45}), regions(50, {15, 36, 60})}},
+       {regions(50, {40, 30, 60}), regions(50, {20, 35, 60}), regions(50, {45}), regions(50, {15, 36, 60})},
+       1},
   };
   for (const Case& c : cases) {
     std::vector<std::string> fresh;
@@ -418,7 +425,7 @@ TEST(FlowMemo, AFlowLaidOutAgainRealizesOnce) {
       EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, c.sequences[i]), fx.env),
                 fresh[i])
           << c.name << " " << i;
-    EXPECT_EQ(g_realized, 1) << c.name;
+    EXPECT_EQ(g_realized, c.realized) << c.name;
   }
 }
 
@@ -440,22 +447,22 @@ TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
     for (int i = from; i < from + count; ++i)
       lay_out_flow("block(height: 3pt, width: " + std::to_string(i) + "pt)", regions(500, {40}));
   };
-  lay_out_flow(fits, regions(50, {40}));
+  lay_out_flow(fits, regions(50, {40, 30}));
   lay_out_flow(breaks, regions(50, {40, 30, 60}));
   others(1000, int(flow::kRecentRealizations) / 2);
   g_realized = 0;
-  lay_out_flow(fits, regions(45, {40}));
+  lay_out_flow(fits, regions(45, {40, 30}));
   lay_out_flow(breaks, regions(50, {41, 30, 60}));
   EXPECT_EQ(g_realized, 0);
   others(10000, int(flow::kRecentRealizations) + 2);
   g_realized = 0;
-  lay_out_flow(fits, regions(40, {40}));
+  lay_out_flow(fits, regions(40, {40, 30}));
   lay_out_flow(breaks, regions(50, {42, 30, 60}));
   EXPECT_EQ(g_realized, 1);
   // After the compile's eviction, a fitting flow realizes again; one that broke still does not.
   memo_evict(10);
   g_realized = 0;
-  lay_out_flow(fits, regions(35, {40}));
+  lay_out_flow(fits, regions(35, {40, 30}));
   lay_out_flow(breaks, regions(50, {43, 30, 60}));
   EXPECT_EQ(g_realized, 1);
 }
