@@ -94,7 +94,8 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   flow::RealizedFlow kept;
   bool realizes = engine.routines && engine.routines->realize;
   bool several = !regions.backlog.empty() || regions.last;
-  if (realizes && memo_usable(inner) && (several || flow::realized_lately(keys.free))) {
+  const std::uint64_t pass = engine.introspector ? engine.introspector->inner().identity() : 0;
+  if (realizes && memo_usable(inner) && (several || flow::realized_lately(keys.free, pass))) {
     auto r = flow::realize_flow_kept(inner, keys, locator, content, styles);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);
@@ -114,7 +115,7 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   // A flow that fit into its first region keeps its realization a while only: a large table has
   // a fitting flow in every cell.
   if (kept.owner && out) {
-    if (out->frames.size() == 1) flow::kept_realization_fitted(keys.free);
+    if (out->frames.size() == 1) flow::kept_realization_fitted(keys.free, pass);
     else flow::kept_realization_broke(keys.free);
   }
   return out;

@@ -119,21 +119,23 @@ LayoutMemoCache<KeptResult>& kept_cache() {
 class RecentRealizations final : public MemoCacheBase {
  public:
   // Whether the flow was realized lately; it is now.
-  bool seen(u128 key) {
+  bool seen(u128 key, std::uint64_t pass) {
     std::vector<u128> old;
     bool was;
     {
       std::lock_guard guard(lock_);
+      begin(pass, old);
       was = held_.contains(key);
       touch(key, old);
     }
     drop(old);
     return was;
   }
-  void fitted(u128 key) {
+  void fitted(u128 key, std::uint64_t pass) {
     std::vector<u128> old;
     {
       std::lock_guard guard(lock_);
+      begin(pass, old);
       Held& held = touch(key, old);
       held.kept = true;
       held.lasting = false;
@@ -148,10 +150,7 @@ class RecentRealizations final : public MemoCacheBase {
     std::vector<u128> old;
     {
       std::lock_guard guard(lock_);
-      for (const auto& [k, held] : held_)
-        if (held.kept && !held.lasting) old.push_back(k);
-      held_.clear();
-      order_.clear();
+      clear(old);
     }
     drop(old);
   }
@@ -162,6 +161,18 @@ class RecentRealizations final : public MemoCacheBase {
     std::uint64_t turn = 0;
     bool kept = false, lasting = false;
   };
+  // With the lock held: the realizations of an earlier pass go (they hold on to its introspector).
+  void begin(std::uint64_t pass, std::vector<u128>& old) {
+    if (pass == pass_) return;
+    pass_ = pass;
+    clear(old);
+  }
+  void clear(std::vector<u128>& old) {
+    for (const auto& [k, held] : held_)
+      if (held.kept && !held.lasting) old.push_back(k);
+    held_.clear();
+    order_.clear();
+  }
   // With the lock held: the key made the latest, the realizations that fall out into `old`.
   Held& touch(u128 key, std::vector<u128>& old) {
     auto [at, fresh] = held_.try_emplace(key);
@@ -181,7 +192,7 @@ class RecentRealizations final : public MemoCacheBase {
     for (u128 k : old) kept_cache().erase(k);
   }
   std::mutex lock_;
-  std::uint64_t turn_ = 0;
+  std::uint64_t turn_ = 0, pass_ = 0;
   std::unordered_map<u128, Held, U128Hash> held_;
   std::deque<std::pair<u128, std::uint64_t>> order_;  // oldest first; a key's earlier turns stale
 };
@@ -195,9 +206,9 @@ RecentRealizations& recent() {
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
 
-bool realized_lately(u128 key) { return recent().seen(key); }
+bool realized_lately(u128 key, std::uint64_t pass) { return recent().seen(key, pass); }
 
-void kept_realization_fitted(u128 key) { recent().fitted(key); }
+void kept_realization_fitted(u128 key, std::uint64_t pass) { recent().fitted(key, pass); }
 
 void kept_realization_broke(u128 key) { recent().broke(key); }
 
