@@ -118,15 +118,17 @@ LayoutMemoCache<KeptResult>& kept_cache() {
 // realization as any that breaks.
 class RecentRealizations final : public MemoCacheBase {
  public:
-  // Whether the flow was realized lately; it is now.
-  bool seen(u128 key, std::uint64_t pass) {
+  // Whether the flow was realized lately for other regions, or keeps its realization; it is now
+  // realized for `question`.
+  bool seen(u128 key, u128 question, std::uint64_t pass) {
     std::vector<u128> old;
     bool was;
     {
       std::lock_guard guard(lock_);
       begin(pass, old);
-      was = held_.contains(key);
-      touch(key, old);
+      auto it = held_.find(key);
+      was = it != held_.end() && (it->second.kept || it->second.question != question);
+      touch(key, old).question = question;
     }
     drop(old);
     return was;
@@ -158,6 +160,7 @@ class RecentRealizations final : public MemoCacheBase {
 
  private:
   struct Held {
+    u128 question = 0;  // the regions it was realized for last
     std::uint64_t turn = 0;
     bool kept = false, lasting = false;
   };
@@ -206,7 +209,9 @@ RecentRealizations& recent() {
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
 
-bool realized_lately(u128 key, std::uint64_t pass) { return recent().seen(key, pass); }
+std::size_t kept_realizations_held() { return kept_cache().size(); }
+
+bool realized_lately(u128 key, u128 question, std::uint64_t pass) { return recent().seen(key, question, pass); }
 
 void kept_realization_fitted(u128 key, std::uint64_t pass) { recent().fitted(key, pass); }
 

@@ -467,6 +467,53 @@ TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
   EXPECT_EQ(g_realized, 1);
 }
 
+// A realization that draws a location (so does the layout around it).
+Result<std::vector<RealizedPair>> located_realize(RealizeTarget& target, EngineContext& engine, Locator& locator,
+                                                  RealizeArenas& arenas, const Content& content,
+                                                  const StyleCascade& styles) {
+  memo_note(MemoNote::DrawsLocation);
+  return counted_realize(target, engine, locator, arenas, content, styles);
+}
+
+// A flow in one region laid out again at other locators in the same region (a running head on
+// every page) keeps no realization, which no later layout could take; laid out in another
+// region it keeps one, which the next region takes.
+TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = located_realize;
+  const Content content = code("block(height: 12pt, width: 29pt) + block(height: 6pt, width: 29pt)");
+  struct Step {
+    std::uint64_t locator;
+    double width;
+    int realized;
+    std::size_t held;
+  };
+  const Step steps[] = {{1, 50, 1, 0}, {2, 50, 2, 0}, {3, 50, 3, 0}, {4, 50, 4, 0}, {4, 45, 5, 1}, {4, 40, 5, 1}};
+  std::vector<std::string> fresh;
+  for (const Step& s : steps) {
+    Fixture fx;
+    fx.engine.routines = &counting;
+    fresh.push_back(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
+                                         regions(s.width, {40})),
+                         fx.env));
+  }
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  fx.engine.routines = &counting;
+  g_realized = 0;
+  const std::size_t before = flow::kept_realizations_held();
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    const Step& s = steps[i];
+    EXPECT_EQ(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
+                                   regions(s.width, {40})),
+                   fx.env),
+              fresh[i])
+        << i;
+    EXPECT_EQ(g_realized, s.realized) << i;
+    EXPECT_EQ(flow::kept_realizations_held() - before, s.held) << i;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::flow_test
 
