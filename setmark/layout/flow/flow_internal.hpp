@@ -645,8 +645,7 @@ void kept_realization_fitted(u128 key, std::uint64_t pass);
 // Whether the flow under `key` was realized among the latest `kRecentRealizations` for other
 // regions than `question` (the key of its layout with its regions), or keeps its realization;
 // notes that it is now. A flow in one region realized once keeps nothing, nor one realized
-// again for the same regions (its layout drew a location and its locator is another's: the
-// realization of a running head at each page).
+// again for the same regions (its layout drew a location, and this locator is another's).
 bool realized_lately(u128 key, u128 question, std::uint64_t pass);
 void kept_realization_broke(u128 key);
 inline constexpr std::size_t kRecentRealizations = 2048;
