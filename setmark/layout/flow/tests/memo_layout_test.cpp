@@ -475,22 +475,22 @@ Result<std::vector<RealizedPair>> located_realize(RealizeTarget& target, EngineC
   return counted_realize(target, engine, locator, arenas, content, styles);
 }
 
-// A flow in one region laid out again at other locators in the same region (a running head on
-// every page) keeps no realization, which no later layout could take; laid out in another
-// region it keeps one, which the next region takes.
-TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
+// A layout of a flow in one region 40pt tall at a locator and width, with the realizations and
+// the kept realizations counted from the first step.
+struct OneRegionStep {
+  std::uint64_t locator;
+  double width;
+  int realized;
+  std::size_t held;
+};
+
+// Lays `content` out at each step, its frames those of a layout without the memo.
+void lay_out_in_one_region(decltype(EngineRoutines::realize) realize, const Content& content,
+                           std::span<const OneRegionStep> steps) {
   EngineRoutines counting = flow_routines();
-  counting.realize = located_realize;
-  const Content content = code("block(height: 12pt, width: 29pt) + block(height: 6pt, width: 29pt)");
-  struct Step {
-    std::uint64_t locator;
-    double width;
-    int realized;
-    std::size_t held;
-  };
-  const Step steps[] = {{1, 50, 1, 0}, {2, 50, 2, 0}, {3, 50, 3, 0}, {4, 50, 4, 0}, {4, 45, 5, 1}, {4, 40, 5, 1}};
+  counting.realize = realize;
   std::vector<std::string> fresh;
-  for (const Step& s : steps) {
+  for (const OneRegionStep& s : steps) {
     Fixture fx;
     fx.engine.routines = &counting;
     fresh.push_back(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
@@ -502,8 +502,8 @@ TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
   fx.engine.routines = &counting;
   g_realized = 0;
   const std::size_t before = flow::kept_realizations_held();
-  for (std::size_t i = 0; i < std::size(steps); ++i) {
-    const Step& s = steps[i];
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const OneRegionStep& s = steps[i];
     EXPECT_EQ(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
                                    regions(s.width, {40})),
                    fx.env),
@@ -512,6 +512,26 @@ TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
     EXPECT_EQ(g_realized, s.realized) << i;
     EXPECT_EQ(flow::kept_realizations_held() - before, s.held) << i;
   }
+}
+
+// A flow in one region laid out again at other locators in the same region (a running head on
+// every page) keeps no realization, which no later layout could take; laid out in another
+// region it keeps one, which the next region takes.
+TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
+  const OneRegionStep steps[] = {{1, 50, 1, 0}, {2, 50, 2, 0}, {3, 50, 3, 0},
+                                 {4, 50, 4, 0}, {4, 45, 5, 1}, {4, 40, 5, 1}};
+  lay_out_in_one_region(located_realize, code("block(height: 12pt, width: 29pt) + block(height: 6pt, width: 29pt)"),
+                        steps);
+}
+
+// A flow that keeps its realization takes it at another locator too, in the regions it was
+// realized for last, when only its layout drew a location (an unlocated float; the counts hold
+// the float's own flow).
+TEST(FlowMemo, AFlowInOneRegionTakesItsKeptRealizationAtAnotherLocator) {
+  const OneRegionStep steps[] = {{1, 50, 2, 0}, {1, 45, 4, 2}, {2, 45, 4, 2}, {3, 45, 4, 2}, {3, 40, 4, 2}};
+  lay_out_in_one_region(
+      counted_realize,
+      code("block(height: 9pt, width: 31pt) + place(top, float: true, block(height: 5pt, width: 11pt))"), steps);
 }
 
 }  // namespace
