@@ -293,7 +293,7 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
   const ScriptValue before = change_selector_value(h.finish(), [&] {
     return Selector::before(counter_change_selector(target), Selector::of_location(loc), true);
   });
-  const std::size_t count = engine.introspector->query_shared(before)->size();
+  const std::size_t count = engine.introspector->query_size(before);
   auto seq = plain_sequence_of(engine.introspector->inner(), changes);
   if (count >= seq->size()) return std::nullopt;
   return (*seq)[count];

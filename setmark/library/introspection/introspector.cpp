@@ -7,6 +7,7 @@
 #include <set>
 
 #include "library/foundations/content_build.hpp"
+#include "library/foundations/value_hash.hpp"
 #include "utils/fatal.hpp"
 #include "utils/hash.hpp"
 
@@ -231,11 +232,49 @@ std::vector<Content> Introspector::query(const ScriptValue& selector) const {
   return *query_selector(*selector_in(selector, storage));
 }
 
+std::optional<QueryTally> Introspector::tally_before_location(const Selector& s) const {
+  if (s.kind != Selector::Kind::Before || s.second->kind != Selector::Kind::Location) return std::nullopt;
+  const KeptQuery& kept = kept_query(*s.first);
+  const std::vector<Content>& list = *kept.elements;
+  std::size_t end = list.size();
+  if (auto it = locations_.find(s.second->location.hash); it != locations_.end()) {
+    Found f = search(*this, list, it->second);
+    end = f.pos + (f.exact && s.inclusive ? 1 : 0);
+  }
+  std::call_once(kept.chained, [&] {
+    kept.heads.reserve(list.size() + 1);
+    kept.heads.push_back(0);
+    for (const Content& c : list) {
+      Hasher128 h;
+      h.write_u128(kept.heads.back());
+      hash_script_value(ScriptValue(c), h);
+      kept.heads.push_back(h.finish());
+    }
+  });
+  Hasher128 h;
+  h.write_str("before a place");
+  h.write_u64(end);
+  h.write_u128(kept.heads[end]);
+  return QueryTally{end, h.finish()};
+}
+
 QueryAnswer Introspector::query_answer(const ScriptValue& selector) const {
   Selector storage;
-  const KeptQuery& kept = kept_query(*selector_in(selector, storage));
-  std::call_once(kept.hashed, [&] { kept.hash = query_answer_hash(*kept.elements); });
+  const Selector& s = *selector_in(selector, storage);
+  const KeptQuery& kept = kept_query(s);
+  std::call_once(kept.hashed, [&] {
+    auto tally = tally_before_location(s);
+    kept.hash = tally ? tally->hash : query_answer_hash(*kept.elements);
+  });
   return {kept.elements, kept.hash};
+}
+
+QueryTally Introspector::query_tally(const ScriptValue& selector) const {
+  Selector storage;
+  const Selector& s = *selector_in(selector, storage);
+  if (auto tally = tally_before_location(s)) return *tally;
+  QueryAnswer out = query_answer(selector);
+  return {out.elements->size(), out.hash};
 }
 
 std::optional<Content> Introspector::query_first(const ScriptValue& selector) const {

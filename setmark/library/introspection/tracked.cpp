@@ -80,6 +80,11 @@ QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const
   return {std::move(elements), hash};
 }
 
+QueryTally IntrospectorQueries::query_tally(const ScriptValue& selector) const {
+  QueryAnswer out = query_answer(selector);
+  return {out.elements->size(), out.hash};
+}
+
 void TrackedIntrospector::record(IntrospectorQuestion question, u128 answer) {
   if (recorder_) recorder_->push_back(introspector_call(std::move(question), answer));
 }
@@ -138,6 +143,12 @@ std::shared_ptr<const std::vector<Content>> TrackedIntrospector::query_shared(co
   QueryAnswer out = inner_.query_answer(selector);
   record({IntrospectorQuestion::Kind::Query, selector, {}, {}, 0}, out.hash);
   return std::move(out.elements);
+}
+
+std::size_t TrackedIntrospector::query_size(const ScriptValue& selector) {
+  QueryTally out = inner_.query_tally(selector);
+  if (recorder_) record({IntrospectorQuestion::Kind::Query, selector, {}, {}, 0}, out.hash);
+  return out.size;
 }
 
 std::vector<Content> TrackedIntrospector::query(const ScriptValue& selector) {
@@ -216,7 +227,7 @@ std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location a
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
   using K = IntrospectorCall::Kind;
   switch (call.kind()) {
-    case K::Query: return in.query_answer(call.selector()).hash;
+    case K::Query: return in.query_tally(call.selector()).hash;
     case K::QueryFirst: {
       auto out = in.query_first(call.selector());
       return digest([&](Hasher128& h) { feed_optional_content(h, out); });

@@ -25,6 +25,11 @@ struct QueryAnswer {
   u128 hash = 0;
 };
 u128 query_answer_hash(const std::vector<Content>& elements);
+// The length of such a list and the same hash, for a reader of its length alone.
+struct QueryTally {
+  std::size_t size = 0;
+  u128 hash = 0;
+};
 
 // What layout and scripts may ask about the pages made so far. Selectors come as script
 // values.
@@ -44,6 +49,8 @@ class IntrospectorQueries {
   virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
   // The same list with its hash; an answering side that keeps its lists keeps the hash too.
   virtual QueryAnswer query_answer(const ScriptValue& selector) const;
+  // Its length and hash; an answering side may give them without making the list.
+  virtual QueryTally query_tally(const ScriptValue& selector) const;
   virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_unique(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_label(Label label) const = 0;
@@ -127,6 +134,8 @@ class TrackedIntrospector {
 
   std::vector<Content> query(const ScriptValue& selector);
   std::shared_ptr<const std::vector<Content>> query_shared(const ScriptValue& selector);
+  // The length of the list, recorded as the query itself.
+  std::size_t query_size(const ScriptValue& selector);
   std::optional<Content> query_first(const ScriptValue& selector);
   std::expected<Content, Str> query_unique(const ScriptValue& selector);
   std::expected<Content, Str> query_label(Label label);
