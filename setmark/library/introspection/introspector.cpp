@@ -7,7 +7,6 @@
 #include <set>
 
 #include "library/foundations/content_build.hpp"
-#include "library/foundations/value_hash.hpp"
 #include "utils/fatal.hpp"
 #include "utils/hash.hpp"
 
@@ -244,28 +243,16 @@ std::optional<QueryTally> Introspector::tally_before_location(const Selector& s)
   std::call_once(kept.chained, [&] {
     kept.heads.reserve(list.size() + 1);
     kept.heads.push_back(0);
-    for (const Content& c : list) {
-      Hasher128 h;
-      h.write_u128(kept.heads.back());
-      hash_script_value(ScriptValue(c), h);
-      kept.heads.push_back(h.finish());
-    }
+    for (const Content& c : list) kept.heads.push_back(head_hash(kept.heads.back(), c));
   });
-  Hasher128 h;
-  h.write_str("before a place");
-  h.write_u64(end);
-  h.write_u128(kept.heads[end]);
-  return QueryTally{end, h.finish()};
+  return QueryTally{end, before_place_hash(end, kept.heads[end])};
 }
 
 QueryAnswer Introspector::query_answer(const ScriptValue& selector) const {
   Selector storage;
   const Selector& s = *selector_in(selector, storage);
   const KeptQuery& kept = kept_query(s);
-  std::call_once(kept.hashed, [&] {
-    auto tally = tally_before_location(s);
-    kept.hash = tally ? tally->hash : query_answer_hash(*kept.elements);
-  });
+  std::call_once(kept.hashed, [&] { kept.hash = query_answer_hash(selector, *kept.elements); });
   return {kept.elements, kept.hash};
 }
 

@@ -7,6 +7,7 @@
 
 #include "library/foundations/aged_cache.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/value_hash.hpp"
 
 namespace setmark {
@@ -74,9 +75,36 @@ u128 query_answer_hash(const std::vector<Content>& elements) {
   return h.finish();
 }
 
+bool query_before_place(const ScriptValue& selector) {
+  const Selector* s = selector_of(selector);
+  return s && s->kind == Selector::Kind::Before && s->second->kind == Selector::Kind::Location;
+}
+
+u128 head_hash(u128 before, const Content& element) {
+  Hasher128 h;
+  h.write_u128(before);
+  feed_content(h, element);
+  return h.finish();
+}
+
+u128 before_place_hash(std::size_t length, u128 head) {
+  Hasher128 h;
+  h.write_str("before a place");
+  h.write_u64(length);
+  h.write_u128(head);
+  return h.finish();
+}
+
+u128 query_answer_hash(const ScriptValue& selector, const std::vector<Content>& elements) {
+  if (!query_before_place(selector)) return query_answer_hash(elements);
+  u128 head = 0;
+  for (const Content& c : elements) head = head_hash(head, c);
+  return before_place_hash(elements.size(), head);
+}
+
 QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const {
   auto elements = std::make_shared<const std::vector<Content>>(query(selector));
-  u128 hash = query_answer_hash(*elements);
+  u128 hash = query_answer_hash(selector, *elements);
   return {std::move(elements), hash};
 }
 

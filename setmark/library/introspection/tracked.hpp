@@ -25,6 +25,15 @@ struct QueryAnswer {
   u128 hash = 0;
 };
 u128 query_answer_hash(const std::vector<Content>& elements);
+// A query of the elements before a place (`selector.before(location)`) hashes its list as the
+// beginning of the selector's: the hash of each element after the hash of those before it,
+// then the length, so that an answering side can keep the hashes of every beginning of the
+// longer list once instead of each shorter list.
+bool query_before_place(const ScriptValue& selector);
+u128 head_hash(u128 before, const Content& element);  // the hash of no element: 0
+u128 before_place_hash(std::size_t length, u128 head);
+// The hash a recorded query keeps of its list, as the selector asks for it.
+u128 query_answer_hash(const ScriptValue& selector, const std::vector<Content>& elements);
 // The length of such a list and the same hash, for a reader of its length alone.
 struct QueryTally {
   std::size_t size = 0;
