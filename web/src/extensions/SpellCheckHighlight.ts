@@ -374,7 +374,9 @@ class SpellCheckFeeder {
       const store = useSpellCheckStore.getState();
       if (this.view.isDestroyed) return;
       if (round !== this.round || !store.ready || !store.enabled) {
+        // What was not sent is checked afresh with the rest, without waiting for an edit.
         this.sent = null;
+        if (store.ready && store.enabled) this.schedule(SCENE_SWITCH_RECHECK_MS);
         return;
       }
       await store.checkParagraphs(at === 0 && check.length <= SPELL_CHECK_SLICE ? check : check.slice(at, at + SPELL_CHECK_SLICE));

@@ -85,7 +85,7 @@ describe("the first check of a long scene", () => {
     expect(sliced.map(([from, to]) => editor!.state.doc.textBetween(from!, to!))).toEqual(["wrod", "wrod", "wrod"]);
   }, 60_000);
 
-  it("stops between slices when the checked texts are dropped, and the next check is whole", async () => {
+  it("stops between slices when the checked texts are dropped, and checks every paragraph again without an edit", async () => {
     const { checks, answer } = heldChecker();
     const count = SPELL_CHECK_SLICE * 2 + 10;
     editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
@@ -96,10 +96,18 @@ describe("the first check of a long scene", () => {
     // A word added to the dictionary drops the checked texts while the slices wait.
     useSpellCheckStore.getState().loadPersonalDictionary(["wrod"]);
     gaps.at(-1)!();
-    editor.commands.insertContentAt(3, "x");
-    // The check after the edit sends every paragraph again, from the first, a slice at a time.
+    // The check that follows sends every paragraph again, from the first, a slice at a time.
     await vi.waitFor(() => expect(checks).toHaveLength(2), { timeout: 10_000, interval: 5 });
     expect(checks[1]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
-    expect(checks[1]!.paragraphs[0]!.text).toBe("Paxragraph 0 of the scene.");
+    expect(checks[1]!.paragraphs[0]!.text).toBe("Paragraph 0 of the scene.");
+    // An edit before it is sent goes with it.
+    answer(checks[1]!);
+    await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(1), { timeout: 10_000, interval: 5 });
+    useSpellCheckStore.getState().loadPersonalDictionary(["wrod", "lamp"]);
+    editor.commands.insertContentAt(3, "x");
+    gaps.at(-1)!();
+    await vi.waitFor(() => expect(checks).toHaveLength(3), { timeout: 10_000, interval: 5 });
+    expect(checks[2]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
+    expect(checks[2]!.paragraphs[0]!.text).toBe("Paxragraph 0 of the scene.");
   }, 60_000);
 });
