@@ -197,7 +197,7 @@ export function createPageRecovery(env: RecoveryEnv) {
   const held = new Map<string, { project: string; html: string; seq: number; read?: number; whole: number; taken?: Promise<boolean> }>();
   let wholes = 0;
 
-  // The long scenes' files as the open read them, until the journal takes the text from one.
+  // The long scenes' and sections' files as the open read them, until the journal takes the text from one.
   const opened = new Map<string, OpenedFile>();
 
   /** Called by the open with each scene's or section's file it read and the HTML it made of it. */
@@ -222,10 +222,11 @@ export function createPageRecovery(env: RecoveryEnv) {
     takeFromFile(key, file, file.base);
     // One change for each stretch typed into: the last first, so that the places before it hold.
     const splices = splicesBetween(file.base, newest.html);
+    // Each change is held as the text it makes; the editor's next read builds on the last only if it is the newest.
     let made = file.base;
     for (let i = splices.length - 1; i >= 0; i--) {
-      made = i === 0 ? newest.html : applySplice(made, splices[i]!);
-      sendChange(file.project, key, held.get(key)!, made, splices[i]!, i === 0 ? newest.read : undefined);
+      made = applySplice(made, splices[i]!);
+      sendChange(file.project, key, held.get(key)!, made, splices[i]!, i === 0 && made === newest.html ? newest.read : undefined);
     }
   }
 
