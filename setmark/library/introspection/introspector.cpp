@@ -232,7 +232,7 @@ std::vector<Content> Introspector::query(const ScriptValue& selector) const {
 }
 
 std::optional<QueryTally> Introspector::tally_before_location(const Selector& s) const {
-  if (s.kind != Selector::Kind::Before || s.second->kind != Selector::Kind::Location) return std::nullopt;
+  if (!query_before_place(s)) return std::nullopt;
   const KeptQuery& kept = kept_query(*s.first);
   const std::vector<Content>& list = *kept.elements;
   std::size_t end = list.size();

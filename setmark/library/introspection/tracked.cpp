@@ -75,9 +75,13 @@ u128 query_answer_hash(const std::vector<Content>& elements) {
   return h.finish();
 }
 
+bool query_before_place(const Selector& selector) {
+  return selector.kind == Selector::Kind::Before && selector.second->kind == Selector::Kind::Location;
+}
+
 bool query_before_place(const ScriptValue& selector) {
   const Selector* s = selector_of(selector);
-  return s && s->kind == Selector::Kind::Before && s->second->kind == Selector::Kind::Location;
+  return s && query_before_place(*s);
 }
 
 u128 head_hash(u128 before, const Content& element) {

@@ -30,6 +30,7 @@ u128 query_answer_hash(const std::vector<Content>& elements);
 // then the length, so that an answering side can keep the hashes of every beginning of the
 // longer list once instead of each shorter list.
 bool query_before_place(const ScriptValue& selector);
+bool query_before_place(const Selector& selector);
 u128 head_hash(u128 before, const Content& element);  // the hash of no element: 0
 u128 before_place_hash(std::size_t length, u128 head);
 // The hash a recorded query keeps of its list, as the selector asks for it.
