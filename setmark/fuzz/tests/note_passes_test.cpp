@@ -1,6 +1,6 @@
-// The later passes of compiles with notes: a reading of a note's number is kept while the
-// changes of the counter before it stay, whatever the notes after it do, and the numbers
-// printed are those of the counter's changes in document order.
+// The later passes of compiles with notes and states: a reading of a note's number, or of a
+// state's value, is kept while the changes before it stay, whatever the changes after it do,
+// and what is printed is what the changes in document order give.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -133,6 +133,98 @@ TEST(NotePasses, NoteNumbersFollowTheChangesOfTheirCounter) {
     for (const auto& e : r.errors) errors += std::string(e.message.view()) + "\n";
     EXPECT_EQ(errors, "") << c.what;
     EXPECT_EQ(r.document ? document_plain_text(*r.document) : "", c.text) << c.what;
+  }
+}
+
+// Paragraphs reading a state on pages of a few lines, with `before` and `after` around them.
+std::string state_paragraphs(std::string_view before, std::string_view after) {
+  std::string out = "#set page(width: 200pt, height: 160pt, margin: 20pt)\n#let s = state(\"s\", \"start\")\n";
+  out += before;
+  out += "\n\n";
+  for (int i = 1; i <= 24; ++i) out += "Paragraph " + std::to_string(i) + " reads #context s.get()\n\n";
+  out += after;
+  out += "\n";
+  return out;
+}
+
+std::size_t occurrences(const std::string& text, std::string_view what) {
+  std::size_t n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// An update after the readings whose value is the page count: it differs in the second pass's
+// pages from the first's and a third pass runs, in which the readings before it read alike,
+// so their paragraphs come from the memo.
+TEST(StatePasses, AnUpdateThatChangesAfterTheReadingKeepsItsLayout) {
+  const PassCounts c = compile_counted(state_paragraphs(
+      "#s.update(\"set\")", "#context s.update(str(counter(page).final().first()) + \" pages\") End #context s.get()"));
+  ASSERT_EQ(c.passes, 3u);
+  ASSERT_EQ(c.misses.size(), 3u);
+  // Read through the whole list of the updates, the last pass lays every paragraph out again.
+  EXPECT_LE(double(c.misses[2]), 0.3 * double(c.misses[1])) << c.misses[0] << " / " << c.misses[1] << " / " << c.misses[2];
+  EXPECT_EQ(occurrences(c.text, "reads set"), 24u) << c.text;
+  EXPECT_EQ(c.text.find("start"), std::string::npos) << c.text;
+  EXPECT_NE(c.text.find("End 5 pages"), std::string::npos) << c.text;
+}
+
+// An update before the readings that is there only once the pages are more than one: every
+// reading after it reads otherwise, so each layout that read one is made again.
+TEST(StatePasses, AnUpdateThatComesBeforeTheReadingRefusesItsLayout) {
+  const PassCounts c =
+      compile_counted(state_paragraphs("#s.update(\"set\") #context if counter(page).final().first() > 1 { s.update(v => v + \" twice\") }", ""));
+  ASSERT_GE(c.passes, 3u);
+  ASSERT_EQ(c.misses.size(), c.passes);
+  EXPECT_GE(double(c.misses[2]), 0.5 * double(c.misses[1])) << c.misses[0] << " / " << c.misses[1] << " / " << c.misses[2];
+  EXPECT_EQ(occurrences(c.text, "reads set twice"), 24u) << c.text;
+}
+
+// A compile after another whose updates before the readings differ: nothing stored from the
+// first is taken for a reading of the second.
+TEST(StatePasses, ACompileWithOtherUpdatesBeforeTheReadingReadsItsOwn) {
+  memo_evict(0);
+  aged_caches_evict(0);
+  for (const char* value : {"one", "two", "one"}) {
+    const std::string markup = state_paragraphs(std::string("#s.update(\"") + value + "\")", "#s.update(\"after\")");
+    const CompileResult r = compile_markup(markup);
+    ASSERT_TRUE(r.document) << value;
+    EXPECT_EQ(occurrences(document_plain_text(*r.document), std::string("reads ") + value), 24u) << value;
+  }
+}
+
+// A state set, changed by functions before and after its readings, read at an update's own
+// place, by two initial values, by a function that reads another state, and by one that fails.
+TEST(StatePasses, StateValuesFollowTheirUpdates) {
+  const NumberCase cases[] = {
+      {"values set", "#let s = state(\"s\", 0)\n#context s.get() #s.update(1) #context s.get() #s.update(2) #context s.get()",
+       "0 1 2"},
+      {"a function", "#let s = state(\"s\", 1)\n#s.update(n => n + 5) #context s.get() #s.update(n => n * 2) #context s.get()",
+       "6 12"},
+      {"a function after the readings",
+       "#let s = state(\"s\", 1)\n#context s.get() #s.update(2) #context s.get() #s.update(n => n * 10)", "1 2"},
+      {"at an update's place", "#let s = state(\"s\", 1)\n#[#s.update(7) <u>] #context s.at(<u>) #s.update(8)", "7"},
+      {"two initial values",
+       "#let a = state(\"k\", 1)\n#let b = state(\"k\", 2)\n#context [#a.get() #b.get()] #a.update(5) #context [#a.get() #b.get()]",
+       "1 2 5 5"},
+      {"a function reading another state",
+       "#let t = state(\"t\", 3)\n#let s = state(\"s\", 1)\n#[#metadata(none) <m>] #t.update(4) "
+       "#context { let l = locate(<m>); s.update(n => n + t.at(l)) } #context s.get() #t.update(9) #context s.get()",
+       "4 4"},
+      {"a function that fails", "#let s = state(\"s\", 1)\n#s.update(n => n.nothing) #context s.get()", ""},
+  };
+  for (const NumberCase& c : cases) {
+    memo_evict(0);
+    aged_caches_evict(0);
+    CompileResult r = compile_markup(c.markup);
+    std::string errors;
+    for (const auto& e : r.errors) errors += std::string(e.message.view()) + "\n";
+    if (std::string_view(c.what) == "a function that fails")
+      EXPECT_NE(errors, "") << c.what;
+    else
+      EXPECT_EQ(errors, "") << c.what;
+    if (r.document) {
+      EXPECT_EQ(document_plain_text(*r.document), c.text) << c.what;
+    }
   }
 }
 

@@ -278,6 +278,21 @@ std::shared_ptr<const PlainSequence> plain_sequence_of(const IntrospectorQueries
   return seq;
 }
 
+// The number of changes up to `loc` (the one there included), recorded as the query of those
+// changes alone (`before`): a reading that takes its value from the changes' sequence by this
+// count is kept by whatever happens after the place.
+template <class Make>
+std::size_t changes_up_to(EngineContext& engine, std::string_view what, u128 changes_key, Location loc,
+                          Make&& changes) {
+  Hasher128 h;
+  h.write_str(what);
+  h.write_u128(changes_key);
+  h.write_u128(loc.hash);
+  const ScriptValue before = change_selector_value(
+      h.finish(), [&] { return Selector::before(changes(), Selector::of_location(loc), true); });
+  return engine.introspector->query_size(before);
+}
+
 // The numbers at `loc`, read as the query of the changes up to it alone (`before`), so that
 // changes after the place (notes trading places after it, or a note's text there differing)
 // keep what read it: those of the plain sequence after as many changes. None when a function
@@ -286,14 +301,8 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
                                                           Location loc) {
   const u128 target_key = counter_target_hash(target);
   const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
-  Hasher128 h;
-  h.write_str("counter changes before");
-  h.write_u128(target_key);
-  h.write_u128(loc.hash);
-  const ScriptValue before = change_selector_value(h.finish(), [&] {
-    return Selector::before(counter_change_selector(target), Selector::of_location(loc), true);
-  });
-  const std::size_t count = engine.introspector->query_size(before);
+  const std::size_t count = changes_up_to(engine, "counter changes before", target_key, loc,
+                                          [&] { return counter_change_selector(target); });
   auto seq = plain_sequence_of(engine.introspector->inner(), changes);
   if (count >= seq->size()) return std::nullopt;
   return (*seq)[count];
@@ -386,14 +395,30 @@ Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& t
 
 Selector state_change_selector(const Str& key) { return key_filtered("state-update", ScriptValue(key)); }
 
-Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineContext& engine, const State& state,
-                                                                       Span span) {
+namespace {
+
+u128 state_sequence_key(const State& state) {
   Hasher128 h;
   h.write_str("state");
   h.write_str(state.key.view());
   hash_script_value(state.init, h);
+  return h.finish();
+}
+
+u128 state_changes_key(const State& state) {
+  Hasher128 key;
+  key.write_str("state changes");
+  key.write_str(state.key.view());
+  return key.finish();
+}
+
+}  // namespace
+
+Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineContext& engine, const State& state,
+                                                                       Span span) {
   using Seq = std::vector<ScriptValue>;
-  return introspector_memoised<Seq>(engine, h.finish(), span, [&](EngineContext& e) -> Result<std::shared_ptr<const Seq>> {
+  return introspector_memoised<Seq>(engine, state_sequence_key(state), span,
+                                    [&](EngineContext& e) -> Result<std::shared_ptr<const Seq>> {
     const TableElementKind* kind = table_element_kind("none", "state-update");
     invariant(kind != nullptr, "the state update is described");
     ScriptValue value = state.init;
@@ -419,14 +444,40 @@ Result<std::shared_ptr<const std::vector<ScriptValue>>> state_sequence(EngineCon
   });
 }
 
+namespace {
+
+// The value at `loc`, read as the query of the updates up to it alone: entry `count` of the
+// state's sequence, worked out unrecorded, so that updates after the place keep what read it.
+// A set value or a function there gives the same entry again for the same updates before the
+// place, since a function is called without context. None when the sequence fails or its
+// functions asked the document anything (their questions are not told apart by place): the
+// whole sequence is then recorded.
+std::optional<ScriptValue> state_from_updates_before(EngineContext& engine, const State& state, Location loc,
+                                                     Span span) {
+  const Introspector* in = introspector_of(engine.introspector->inner());
+  if (!in) return std::nullopt;
+  TrackedIntrospector unrecorded(engine.introspector->inner());
+  EngineContext quiet = engine;
+  quiet.introspector = &unrecorded;
+  auto seq = state_sequence(quiet, state, span);
+  if (!seq) return std::nullopt;
+  auto entry = in->cached_sequence(state_sequence_key(state));
+  if (!entry || entry->calls.size() != 1) return std::nullopt;
+  const std::size_t count = changes_up_to(engine, "state changes before", state_changes_key(state), loc,
+                                          [&] { return state_change_selector(state.key); });
+  if (count >= (*seq)->size()) return std::nullopt;
+  return (**seq)[count];
+}
+
+}  // namespace
+
 Result<ScriptValue> state_at_location(EngineContext& engine, const State& state, Location loc, Span span) {
+  if (engine.introspector)
+    if (auto value = state_from_updates_before(engine, state, loc, span)) return std::move(*value);
   auto seq = state_sequence(engine, state, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
-  Hasher128 key;
-  key.write_str("state changes");
-  key.write_str(state.key.view());
   std::uint64_t n = counter_changes_before(
-      engine, change_selector_value(key.finish(), [&] { return state_change_selector(state.key); }), loc);
+      engine, change_selector_value(state_changes_key(state), [&] { return state_change_selector(state.key); }), loc);
   return (**seq)[std::min<std::uint64_t>(n, (*seq)->size() - 1)];
 }
 
