@@ -192,6 +192,21 @@ TEST(StatePasses, ACompileWithOtherUpdatesBeforeTheReadingReadsItsOwn) {
   }
 }
 
+// A function before the reading that reads another state at a place: the reading holds only
+// while that other state's value there does, in a compile after one where it differed.
+TEST(StatePasses, AFunctionThatReadsTheDocumentIsReadAgainWhenWhatItReadDiffers) {
+  memo_evict(0);
+  aged_caches_evict(0);
+  for (const char* value : {"4", "7", "4"}) {
+    const std::string markup = std::string("#let t = state(\"t\", 3)\n#let s = state(\"s\", 1)\n#t.update(") + value +
+                               ") #[#metadata(none) <m>] #context { let l = locate(<m>); s.update(n => n + t.at(l)) } "
+                               "#context s.get()";
+    const CompileResult r = compile_markup(markup);
+    ASSERT_TRUE(r.document) << value;
+    EXPECT_EQ(document_plain_text(*r.document), std::to_string(1 + std::stoi(value))) << value;
+  }
+}
+
 // A state set, changed by functions before and after its readings, read at an update's own
 // place, by two initial values, by a function that reads another state, and by one that fails.
 TEST(StatePasses, StateValuesFollowTheirUpdates) {
