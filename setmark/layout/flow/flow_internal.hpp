@@ -531,10 +531,13 @@ LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles
                               std::size_t columns, ColumnGutter gutter);
 // The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
 // layout, keeping its position at the start of each region; null for flows of several
-// columns or of inline content, and for regions of infinite size.
+// columns, and for regions of infinite size.
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
                                                               const RegionSequence& regions);
+// Whether a flow of inline content alone is laid out resumably too (tests compare both ways);
+// gives the previous setting.
+bool set_inline_flow_sessions(bool on);
 
 // The body of a block over the block's regions as a resumable layout, in the regions `pod`
 // makes of them: as `flow_resumable_entry`, and, where it `fits`, without an expanded width

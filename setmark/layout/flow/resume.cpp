@@ -136,6 +136,7 @@ std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
 }
 
 std::atomic<std::size_t> g_position_bytes{0}, g_position_bytes_peak{0};
+std::atomic<bool> g_inline_sessions{true};
 
 // Counts the bytes of a position while it is kept.
 class PositionBytes {
@@ -577,15 +578,19 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   auto realized = realize_flow_kept(inner, keys, locator, content, source->styles);
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
-  if (source->realized.form == FragmentForm::Inline) return None{};
+  const bool inline_only = source->realized.form == FragmentForm::Inline;
+  if (inline_only && !g_inline_sessions.load(std::memory_order_relaxed)) return None{};
+  // Inline content alone (a cell's paragraph) goes region by region as the flow entry lays it out.
   auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
-                       ColumnGutter{}, FlowRole::Block);
+                       ColumnGutter{}, inline_only ? FlowRole::Inline : FlowRole::Block);
   if (!at) return std::unexpected(std::move(at.error()));
   flow_pieces_lasting(source->flow);
   return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
 }
 
 }  // namespace
+
+bool set_inline_flow_sessions(bool on) { return g_inline_sessions.exchange(on); }
 
 std::size_t flow_position_bytes_alive() { return g_position_bytes.load(std::memory_order_relaxed); }
 std::size_t flow_position_bytes_peak() { return g_position_bytes_peak.load(std::memory_order_relaxed); }
