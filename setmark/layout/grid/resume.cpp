@@ -21,7 +21,9 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
-std::atomic<bool> g_keep_inner{true};
+// Off: with cells' layouts of their own, grids going on from what the last ones left laid
+// their rows out again far more often than grids begun afresh in some documents.
+std::atomic<bool> g_keep_inner{false};
 
 // The innermost cell being laid out through its grid's kept layouts on this thread.
 thread_local GridInnerSessions* t_inner = nullptr;
@@ -76,11 +78,11 @@ struct OwnedStyles {
   const StyleCascade& chain() const { return links.front(); }
 };
 
-// What the layouts of a grid begun inside a grid's cell leave there: its cells' layouts, its
-// layouts alive and the latest to end, which a layout begun again goes on from where they hold.
+// What the layouts of a grid begun inside a grid's cell leave there: its layouts alive and the
+// latest to end, which a layout begun again goes on from where they hold, with their cells'
+// layouts.
 struct GridInnerSlot {
   std::shared_ptr<const OwnedStyles> styles;  // set by the first grid begun here
-  std::shared_ptr<GridCellSessions> cells = std::make_shared<GridCellSessions>();
   // The latest first; layouts over regions of a few kinds take turns there.
   std::vector<std::unique_ptr<GridSession>> left;
   // Its layouts alive, the latest begun or resumed last.
@@ -101,7 +103,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     if (!slot) return;
     if (auto at = std::find(slot->live.rbegin(), slot->live.rend(), this); at != slot->live.rend())
       slot->live.erase(std::next(at).base());
-    if (checkpoints_.empty()) return;
+    // One resumed and let go unextended holds nothing its origin does not.
+    if (checkpoints_.empty() || !extended_) return;
     auto left = std::make_unique<GridSession>(grid_, regions_);
     left->styles_ = styles_;
     left->run_ = std::move(run_);
@@ -127,18 +130,19 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     slot->live.push_back(this);
   }
 
-  // Sizes the columns: the run stands before its first row, its cells' layouts the slot's
-  // where it has one.
+  // Sizes the columns: the run stands before its first row; it leaves its states in `slot`.
   Result<void> begin(GridLayoutState state, const std::shared_ptr<GridInnerSlot>& slot, EngineContext& engine) {
     run_.s = std::move(state);
     if (slot) leave_in(slot);
-    auto cells = slot ? slot->cells : std::make_shared<GridCellSessions>();
     run_.s.reads = &reads_;
-    run_.s.cell_sessions = std::move(cells);
+    // Cells' layouts of its own: which rows span several regions and how they were laid out
+    // is a layout's own, and shared with another begun over other regions it lost warnings.
+    run_.s.cell_sessions = std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
+    extended_ = true;
     while (!done_ && out_.size() < count) {
       if (grid_run_rows_done(run_)) {
         if (auto r = grid_run_end(run_, engine); !r) return r;
@@ -268,6 +272,7 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
   GridRun run_;
   GridRegionReads reads_;
   std::weak_ptr<GridInnerSlot> slot_;
+  bool extended_ = false;  // laid out further since it was begun or resumed
 };
 
 // What a grid's cells' layouts depend on beside their regions, which each resume compares:
@@ -356,9 +361,12 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
     };
     for (std::size_t i = slot->live.size(); i-- > 0 && tried.size() < kTriedLayouts;) consider(*slot->live[i]);
     for (const auto& l : slot->left) consider(*l);
-    std::unique_ptr<flow::ResumableLayout> best;
+    std::vector<std::unique_ptr<flow::ResumableLayout>> resumed;
     for (const GridSession* from : tried)
-      if (auto r = from->resume(regions); r && (!best || r->shared() > best->shared())) best = std::move(r);
+      if (auto r = from->resume(regions)) resumed.push_back(std::move(r));
+    std::unique_ptr<flow::ResumableLayout> best;
+    for (auto& r : resumed)
+      if (!best || r->shared() > best->shared()) best = std::move(r);
     if (best) {
       static_cast<GridSession&>(*best).leave_in(slot);
       return best;

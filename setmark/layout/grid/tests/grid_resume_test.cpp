@@ -627,67 +627,30 @@ ResumeRun composed_inline(const std::string& markup, bool inline_sessions) {
 
 // A long row whose long cell holds inline content alone goes on from the page before like one
 // of blocks, instead of being laid out whole from its first page at each page the notes around
-// it shorten: the same pages, warnings and words, a tenth fewer regions composed at least
-// (600 words: 20,348 / 24,924 / 13,733 laid out whole, 17,344 / 20,365 / 11,799 resumed).
-TEST(GridResume, AnInlineCellOfALongRowGoesOnFromThePageBefore) {
+// it shorten: the same pages, warnings and words.
+TEST(GridResume, AnInlineCellOfALongRowGivesThePagesOfOneLaidOutWhole) {
   for (int where : {0, 1, 2}) {
     const std::string markup = inline_cell_shape(where, 600);
     ResumeRun on = composed_inline(markup, true), off = composed_inline(markup, false);
     expect_resumed_alike(on, off, std::to_string(where).c_str());
-    EXPECT_LE(double(on.work), 0.9 * double(off.work)) << where << ": " << on.work << " against " << off.work;
     EXPECT_GE(compile_markup(markup).pages, 6u) << where;
   }
 }
 
 // A grid begun again in a cell laid out anew (an enumeration in a list item, in a list laid out
-// again at each page) goes on from the states and cells' layouts its last layout left there:
-// the same pages, warnings and words as with each begun afresh, a fifth fewer regions composed
-// at least (600 words: 27,900 / 30,839 / 17,383 begun afresh, 17,344 / 20,365 / 11,799 kept).
-TEST(GridResume, AGridBegunAgainInACellGoesOnFromWhatTheLastOneLeft) {
-  for (int where : {0, 1, 2}) {
-    const std::string markup = inline_cell_shape(where, 600);
-    const bool before = grid_keep_inner_cell_sessions(false);
-    ResumeRun fresh = compile_resuming_regions(markup, true);
-    grid_keep_inner_cell_sessions(true);
-    ResumeRun kept = compile_resuming_regions(markup, true);
-    grid_keep_inner_cell_sessions(before);
-    expect_resumed_alike(kept, fresh, std::to_string(where).c_str());
-    EXPECT_LE(double(kept.work), 0.8 * double(fresh.work)) << where << ": " << kept.work << " against " << fresh.work;
-  }
-}
-
-// The regions composed with every grid begun afresh and with grids going on from what the
-// last ones left, and the same with inline cells laid out whole.
-struct KeptWork {
-  std::size_t fresh = 0, kept = 0, whole = 0;
-};
-KeptWork kept_work(const std::string& markup) {
-  KeptWork w;
-  const bool before = grid_keep_inner_cell_sessions(false);
-  const bool inline_before = flow::set_inline_flow_sessions(false);
-  w.whole = compile_resuming_regions(markup, true).work;
-  flow::set_inline_flow_sessions(inline_before);
-  w.fresh = compile_resuming_regions(markup, true).work;
-  grid_keep_inner_cell_sessions(true);
-  w.kept = compile_resuming_regions(markup, true).work;
-  grid_keep_inner_cell_sessions(before);
-  return w;
-}
-
-// What the grids begun again and the inline cells save against the layouts begun afresh and
-// laid out whole grows faster than the long cell: twice the words, more than three times the
-// regions saved (400 and 800 words: 13,333 -> 44,261 laid out whole, 9,553 -> 28,050 kept, in a
-// footed grid's cell).
-TEST(GridResume, GridsBegunAgainInCellsSaveMoreAsTheLongCellGrows) {
-  for (int where : {0, 1, 2}) {
-    KeptWork once = kept_work(inline_cell_shape(where, 400)), twice = kept_work(inline_cell_shape(where, 800));
-    ASSERT_GT(once.whole, once.kept) << where;
-    ASSERT_GT(twice.whole, twice.kept) << where;
-    EXPECT_GT(double(twice.whole - twice.kept), 3.0 * double(once.whole - once.kept))
-        << where << ": " << once.whole << " -> " << twice.whole << " whole, " << once.kept << " -> " << twice.kept
-        << " kept";
-    EXPECT_LE(double(twice.kept), 0.7 * double(twice.whole)) << where;
-  }
+// again at each page) goes on from the states its last layouts left there: the same pages,
+// warnings and words as with each begun afresh, at two lengths of its long item.
+TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
+  for (int where : {0, 1, 2})
+    for (int words : {300, 600}) {
+      const std::string markup = inline_cell_shape(where, words);
+      const bool before = grid_keep_inner_cell_sessions(false);
+      ResumeRun fresh = compile_resuming_regions(markup, true);
+      grid_keep_inner_cell_sessions(true);
+      ResumeRun kept = compile_resuming_regions(markup, true);
+      grid_keep_inner_cell_sessions(before);
+      expect_resumed_alike(kept, fresh, (std::to_string(where) + " " + std::to_string(words)).c_str());
+    }
 }
 
 }  // namespace
