@@ -535,9 +535,12 @@ LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
                                                               const RegionSequence& regions);
-// Whether a flow of inline content alone is laid out resumably too (tests compare both ways);
-// gives the previous setting.
+// Whether a flow of inline content alone may be laid out resumably too (tests compare both
+// ways); gives the previous setting.
 bool set_inline_flow_sessions(bool on);
+// Whether a flow of inline content alone begun on this thread is laid out resumably (where
+// laid out whole again and again: a cell in rows laid out whole); gives the previous setting.
+bool set_inline_flow_sessions_here(bool on);
 
 // The body of a block over the block's regions as a resumable layout, in the regions `pod`
 // makes of them: as `flow_resumable_entry`, and, where it `fits`, without an expanded width

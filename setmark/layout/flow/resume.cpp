@@ -137,6 +137,7 @@ std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
 
 std::atomic<std::size_t> g_position_bytes{0}, g_position_bytes_peak{0};
 std::atomic<bool> g_inline_sessions{true};
+thread_local bool t_inline_sessions = false;
 
 // Counts the bytes of a position while it is kept.
 class PositionBytes {
@@ -579,7 +580,7 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
   const bool inline_only = source->realized.form == FragmentForm::Inline;
-  if (inline_only && !g_inline_sessions.load(std::memory_order_relaxed)) return None{};
+  if (inline_only && (!t_inline_sessions || !g_inline_sessions.load(std::memory_order_relaxed))) return None{};
   // Inline content alone (a cell's paragraph) goes region by region as the flow entry lays it out.
   auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
                        ColumnGutter{}, inline_only ? FlowRole::Inline : FlowRole::Block);
@@ -591,6 +592,8 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
 }  // namespace
 
 bool set_inline_flow_sessions(bool on) { return g_inline_sessions.exchange(on); }
+
+bool set_inline_flow_sessions_here(bool on) { return std::exchange(t_inline_sessions, on); }
 
 std::size_t flow_position_bytes_alive() { return g_position_bytes.load(std::memory_order_relaxed); }
 std::size_t flow_position_bytes_peak() { return g_position_bytes_peak.load(std::memory_order_relaxed); }
