@@ -60,7 +60,9 @@ const PROFILE = process.env.BENCH_PROFILE === '1';
 // of the program's processes (the program's and WebKit's) while typing; each key over SLOW_MS is
 // then given the processor time of each thread in its wait and the functions of the busiest.
 // perf itself takes about a core at 997 Hz with call chains; BENCH_PERF_HZ lowers it. BENCH_SCHED=1
-// alone samples the scheduler's counters only (below), without perf.
+// alone samples the scheduler's counters only (below), without perf. Either also gives the first two
+// keys whole (from their sending to the document holding them): the main threads' time on a core,
+// waiting for one and asleep, and the threads on the two cores.
 const PERF = PROFILE && process.env.BENCH_PERF === '1';
 const SCHED = PROFILE && (PERF || process.env.BENCH_SCHED === '1');
 // BENCH_SLOW_MS: the keys the profile attributes one by one are those over this (ms, 50).
@@ -250,7 +252,10 @@ function firstKeysReport(keys, prof, tasks) {
   const before = [...prof.filter(([n]) => !n.startsWith('key:')), ...tasks.map(([n, s0, d]) => ['task ' + n, s0, d])]
     .filter(([, s0, d]) => s0 + d >= first - 1500 && s0 <= first && d >= 3).sort((x, y) => x[1] - y[1])
     .map(([n, s0, d]) => `${n} ${(s0 - first).toFixed(0)}+${d.toFixed(0)}`);
-  return `before the first key: ${before.join(', ') || 'nothing timed'}\n` + keys.map((k, i) => `first key ${i}: handled ${at(k, k.handled)} flush ${at(k, k.flush?.[0])}–${at(k, k.flush?.[1])} dispatch ${at(k, k.dispatch?.[0])}–${at(k, k.dispatch?.[1])} input ${at(k, k.input)} frame ${at(k, k.frame)} after ${at(k, k.after)}`).join('\n');
+  // What was timed in the first two keys' time, from the keydown to the frame after.
+  const ran = (k) => prof.filter(([n, s0, d]) => !n.startsWith('key:') && d >= 1 && s0 >= k.keydown && s0 <= (k.after ?? k.keydown + 100))
+    .map(([n, s0, d]) => `${n} ${(s0 - k.keydown).toFixed(0)}+${d.toFixed(0)}`).join(', ');
+  return `before the first key: ${before.join(', ') || 'nothing timed'}\n` + keys.map((k, i) => `first key ${i}: handled ${at(k, k.handled)} flush ${at(k, k.flush?.[0])}–${at(k, k.flush?.[1])} dispatch ${at(k, k.dispatch?.[0])}–${at(k, k.dispatch?.[1])} input ${at(k, k.input)} frame ${at(k, k.frame)} after ${at(k, k.after)}` + (i < 2 ? `; ran ${ran(k) || 'nothing timed'}` : '')).join('\n');
 }
 
 // BENCH_FRAME=1: what the page's frames cost in the scene, medians in ms. A placeholder a quarter
@@ -664,6 +669,14 @@ function coresReport(perf, from, to) {
   return `${cores}; on them ${all.toFixed(0)} ms of the sampled processes: ${used.slice(0, 7).map(([name, x]) => `${name} ${x.run.toFixed(0)}`).join(', ')}; the program's threads: ${threads.join(', ')}`;
 }
 
+/** The processes' main threads in [from, to): on a core, waiting for one, asleep (ms). */
+function mainThreads(perf, from, to) {
+  return perf.processes.map(([pid, name]) => {
+    const share = schedShare(perf, pid, from, to);
+    return share ? `${name} main thread: on a core ${share.run.toFixed(0)}, waiting for one ${share.wait.toFixed(0)}, asleep ${share.rest.toFixed(0)}` : '';
+  }).filter(Boolean).join('; ');
+}
+
 /** Each key over SLOW_MS: the threads that ran in its wait (ms of samples), their share of the two cores, the busiest's functions. */
 function perfReport(perf, samples, sent, latencies, keydowns = []) {
   const out = [`perf: ${samples.length} samples of the program's processes (1 ≈ 1 ms of a core)`];
@@ -694,13 +707,16 @@ function perfReport(perf, samples, sent, latencies, keydowns = []) {
     const total = threads.reduce((n, [, e]) => n + e.n, 0);
     const top = threads.slice(0, 2).map(([name, e]) => `${name} ${e.n} (${[...e.fns].sort((a, b) => b[1] - a[1]).slice(0, 4).map(([f, n]) => `${f} ${n}`).join(', ')})`);
     out.push(`  key ${k} ${latencies[k].toFixed(0)} ms, ${keydowns[k] === undefined ? 'whole key' : `keydown at ${keydowns[k].toFixed(0)}`}: ${total} ms of threads in ${(end - t).toFixed(0)} ms (${((100 * total) / (2 * Math.max(1, end - t))).toFixed(0)} % of two cores): ${threads.slice(0, 6).map(([name, e]) => `${name} ${e.n}`).join(', ')}; busiest ${top.join('; ')}`);
-    const mains = perf.processes.map(([pid, name]) => {
-      const share = schedShare(perf, pid, t, end);
-      return share ? `${name} main thread: on a core ${share.run.toFixed(0)}, waiting for one ${share.wait.toFixed(0)}, asleep ${share.rest.toFixed(0)}` : '';
-    }).filter(Boolean);
-    out.push(`    ${mains.join('; ')}`);
+    out.push(`    ${mainThreads(perf, t, end)}`);
     out.push(`    ${coresReport(perf, t, end)}`);
     if (threads[0]) causes.set(threads[0][0], (causes.get(threads[0][0]) ?? 0) + 1);
+  }
+  // The first two keys whole, from their sending to the document holding them.
+  for (const k of [0, 1]) {
+    if (!(k < sent.length)) continue;
+    const t = sent[k];
+    const end = t + latencies[k];
+    out.push(`  first key ${k} whole, ${latencies[k].toFixed(0)} ms: ${mainThreads(perf, t, end)}; ${coresReport(perf, t, end)}`);
   }
   out.push(`slow keys by the busiest thread of their wait: ${[...causes].map(([n, c]) => `${n} ${c}`).join(', ') || 'none'}`);
   return out.join('\n');

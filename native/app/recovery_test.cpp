@@ -279,14 +279,22 @@ TEST(EditJournal, ASceneFileWithAByteOrderMarkIsTakenAsThePageReadIt) {
   EXPECT_EQ(EditJournal((dir.path / "j").string()).read(book)["scene:s1"].source->file, "\xEF\xBB\xBF" + text);
 }
 
-TEST(EditJournal, ATextHeldAsItsSceneFileKeepsTheFileAsReadAndNeverAMixture) {
+// A project folder with one scene file, and the journal's folder beside it.
+struct SceneFileBook {
   TempDir dir;
-  const auto folder = (dir.path / "edit-journal").string();
-  const auto book = (dir.path / "book").string();
-  const auto scene_file = book + "/content/body/001--a.md";
-  std::filesystem::create_directories(book + "/content/body");
+  const std::string folder = (dir.path / "edit-journal").string();
+  const std::string book = (dir.path / "book").string();
+  const std::string scene_file = book + "/content/body/001--a.md";
   const std::string read = "---\nid: s1\n---\n\nAda — “late” 😀 end\n";
-  std::ofstream(scene_file, std::ios::binary) << read;
+  SceneFileBook() {
+    std::filesystem::create_directories(book + "/content/body");
+    std::ofstream(scene_file, std::ios::binary) << read;
+  }
+};
+
+TEST(EditJournal, ATextHeldAsItsSceneFileKeepsTheFileAsReadAndNeverAMixture) {
+  SceneFileBook fixture;
+  const auto& [dir, folder, book, scene_file, read] = fixture;
   const auto expect = files::content_fingerprint(read);
   const auto base = [](std::int64_t seq) { return JournalSource{"", "27:0badf00d", 27, seq, {}}; };
 
@@ -349,6 +357,43 @@ TEST(EditJournal, ATextHeldAsItsSceneFileKeepsTheFileAsReadAndNeverAMixture) {
   ASSERT_FALSE(journal.write(book, "scene:s1", "<p>new</p>", 15));
   EXPECT_FALSE(EditJournal(folder).read(book)["scene:s1"].source);
   EXPECT_EQ(EditJournal(folder).read(book)["scene:s1"].html, "<p>new</p>");
+}
+
+// The next program replays an entry, the page saves it and types on: its changes build on the
+// entry's text at its seq, which the clear of that save keeps, for a source and a whole text alike.
+TEST(EditJournal, AReplayedEntryTakesChangesAfterTheSaveThatClearedIt) {
+  SceneFileBook fixture;
+  const auto& [dir, folder, book, scene_file, read] = fixture;
+  {
+    EditJournal killed(folder);
+    ASSERT_FALSE(killed.write_from_file(book, "scene:s1", scene_file, files::content_fingerprint(read), JournalSource{"", "27:0badf00d", 27, 10, {}}));
+    ASSERT_FALSE(killed.change(book, "scene:s1", edit(11, 10, 3, 0, "Q", 28)));
+    ASSERT_FALSE(killed.write(book, "scene:s2", "<p>Snow 😀</p>", 12));
+  }
+  EditJournal next(folder);
+  auto entries = next.read(book);
+  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries["scene:s1"].seq, 11);
+  // The replay's save writes the scene file again and clears what it replayed.
+  std::ofstream(scene_file, std::ios::binary | std::ios::trunc) << "---\nid: s1\n---\n\nQAda — “late” 😀 end\n";
+  ASSERT_FALSE(next.clear(book, 12));
+  EXPECT_TRUE(EditJournal(folder).read(book).empty());
+  ASSERT_FALSE(next.change(book, "scene:s1", edit(20, 11, 0, 0, "B", 29)));
+  ASSERT_FALSE(next.change(book, "scene:s2", edit(21, 12, 3, 0, "!", 15)));
+  // A change of another base is refused, and the lengths are the replayed texts'.
+  EXPECT_TRUE(next.change(book, "scene:s1", edit(22, 11, 0, 0, "C", 30)));
+  EXPECT_TRUE(next.change(book, "scene:s2", edit(22, 21, 0, 0, "C", 17)));
+  // Killed again: the file as first read, every change since, and the whole text changed.
+  auto again = EditJournal(folder).read(book);
+  ASSERT_TRUE(again["scene:s1"].source);
+  EXPECT_EQ(again["scene:s1"].source->file, read);
+  EXPECT_EQ(again["scene:s1"].seq, 20);
+  ASSERT_EQ(again["scene:s1"].source->changes.size(), 2u);
+  EXPECT_EQ(again["scene:s1"].source->changes[0].text, "Q");
+  EXPECT_EQ(again["scene:s1"].source->changes[1].text, "B");
+  EXPECT_FALSE(again["scene:s2"].source);
+  EXPECT_EQ(again["scene:s2"].html, "<p>!Snow 😀</p>");
+  EXPECT_EQ(again["scene:s2"].seq, 21);
 }
 
 TEST(EditJournal, TheWriteCommandTakesAScenesFileAndTheReadGivesItBack) {

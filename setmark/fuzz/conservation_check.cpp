@@ -160,9 +160,9 @@ void prepare_conservation_check() {
   (void)system_font_set();
 }
 
-CompileResult compile_markup(std::string_view markup) {
+CompileResult compile_markup(std::string_view markup, const CompileSettings& settings) {
   MarkupEnv env(markup);
-  return compile(env);
+  return compile(env, settings);
 }
 
 std::vector<PlacedText> document_text(const LaidOutDocument& doc, std::vector<PageBox>* pages) {

@@ -23,7 +23,7 @@ namespace setmark::fuzz {
 void prepare_conservation_check();
 
 // Compiles one markup file ("/main.smk") with layout.
-CompileResult compile_markup(std::string_view markup);
+CompileResult compile_markup(std::string_view markup, const CompileSettings& settings = {});
 
 // A run of text as laid out: its characters, page (from 0) and box in points, y down.
 struct PlacedText {

@@ -42,12 +42,29 @@ function journals(sandbox) {
   return Object.fromEntries(Object.entries(journalTexts(sandbox)).map(([project, texts]) => [project, Object.values(texts).join('\n')]));
 }
 
+const TEMPORARY = /\.pl-tmp|\.tmp$/;
+const temporaryFiles = (dir) => readdirSync(dir, { recursive: true }).map(String).filter((rel) => TEMPORARY.test(rel));
+
+/** The files below `dir` as `wholeFiles` reads them, once the running program's writes there are done. */
+async function settledFiles(dir) {
+  return until(() => {
+    if (temporaryFiles(dir).length > 0) return null;
+    try {
+      return wholeFiles(dir);
+    } catch (error) {
+      // A write begun while the files were read.
+      if (/no temporary file left/.test(String(error?.message))) return null;
+      throw error;
+    }
+  }, `the program's writes in ${dir} done (a temporary file that stays is left over)`);
+}
+
 /** Every file below `dir`, relative: a whole scene file for each ".md", a whole JSON document for each ".json". */
 function wholeFiles(dir) {
   const out = {};
   for (const rel of readdirSync(dir, { recursive: true }).map(String)) {
     if (!statSync(path.join(dir, rel)).isFile()) continue;
-    assert.doesNotMatch(rel, /\.pl-tmp|\.tmp$/, `no temporary file left: ${rel}`);
+    assert.doesNotMatch(rel, TEMPORARY, `no temporary file left: ${rel}`);
     out[rel] = readFileSync(path.join(dir, rel), 'utf8');
     if (rel.endsWith('.md')) assert.match(out[rel], /^---\nid: [^\n]+\n[\s\S]*?\n---\n\n[\s\S]*\n$/, `${rel} is a whole scene file`);
     if (rel.endsWith('.json')) JSON.parse(out[rel]);
@@ -134,7 +151,7 @@ test('killed while a save writes again a chapter deleted from outside: nothing h
   };
   await until(() => /The quay was empty at dawn\. Gulls only\./.test(sceneOnDisk()?.text ?? ''), 'the scene written again with the typed text');
   await until(() => !/Gulls/.test(journals(sandbox)[dir] ?? ''), 'the journal emptied by the save');
-  const after = wholeFiles(dir);
+  const after = await settledFiles(dir);
   assert.match(after['content/body/arrival/_meta.yaml'], /^id: c1$/m);
   const listed = JSON.parse(after['project.json']).structure.body.flatMap((e) => (e.type === 'part' ? e.children : [e]));
   assert.deepEqual(listed.map((c) => [c.dir, c.children]), [['arrival', [{ type: 'scene', id: 's1', file: sceneOnDisk().name }]]]);
@@ -173,7 +190,7 @@ test('a project folder moved away while open: Duplicate Project… writes it who
   await dismissDialog(a);
 
   // The disk: the whole project in the new folder, nothing at the old place, the moved folder untouched.
-  const files = wholeFiles(rescue);
+  const files = await settledFiles(rescue);
   const json = JSON.parse(files['project.json']);
   assert.equal(json.id, 'p-harbour');
   assert.equal(json.title, 'Harbour');
@@ -226,7 +243,7 @@ test('a project folder moved away while open and opened again where it went: the
   await dismissDialog(a);
   const scene = path.join(moved, 'content/body/arrival/001--dawn.md');
   await until(() => /The boats came in at dawn\. Typed after the move\./.test(readFileSync(scene, 'utf8')), 'the words in the moved folder');
-  assert.match(wholeFiles(moved)['content/body/arrival/001--dawn.md'], /^---\nid: s1\n/);
+  assert.match((await settledFiles(moved))['content/body/arrival/001--dawn.md'], /^---\nid: s1\n/);
   assert.match(await a.client.executeScript(`return document.querySelector('.ProseMirror')?.textContent ?? ''`, []), /Typed after the move\./);
   // The lock went along with the folder (it knows the folder by its identity on disk).
   const lock = JSON.parse(readFileSync(path.join(moved, 'proselane-lock.json'), 'utf8'));

@@ -5,7 +5,9 @@
 // 50 MB (counted in bytes, as the message says) is named with how to split it, and its file stays
 // byte for byte as it was while the rest of the project is edited and saved. Enter, Backspace at a
 // paragraph's start, a paste of two paragraphs' ends and a paste from another program (its
-// Markdown marks and a URL made marks), with real keys, reach the file.
+// Markdown marks and a URL made marks), with real keys, reach the file. The recovery journal takes
+// the scene by change (typed into before the editor read it whole, and after a recovery replayed it),
+// and a program killed with SIGKILL brings back every typed word.
 import { after, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
@@ -331,6 +333,40 @@ function journalOf(project) {
   return [];
 }
 
+// Counts the characters of the journal's calls the page sends from here on (a long call's pieces counted to it).
+const countJournal = `const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h), calls = new Map();
+  window.__journaled = 0; h.postMessage = (m) => {
+    const call = m.startsWith('piece ') ? /^piece \\{"call":(\\d+)/.exec(m)?.[1] : undefined;
+    let cmd = /"cmd":"([^"]*)"/.exec(m.slice(0, 400))?.[1] ?? '';
+    if (call !== undefined) { if (cmd) calls.set(call, cmd); else cmd = calls.get(call) ?? ''; }
+    if (cmd.startsWith('journal_write') || cmd === 'journal_change') window.__journaled += m.length;
+    return post(m); };`;
+
+/** Waits until the journal holds the editor's text of s1 by change only, with `words` in its changes, sent in under `limit` characters. */
+async function journaledByChange(t, dir, words, limit) {
+  const length = await app.client.executeScript(`return window.__proselane.editor.getState().scenes.find((s) => s.id === 's1').content.length`, []);
+  await until(() => {
+    const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
+    return records.at(-1)?.length === length && records.map((r) => r.text ?? '').join('').includes(words);
+  }, 'the typed words in the journal', 120_000);
+  assert.ok(journalOf(dir).filter((r) => r.scene === 'scene:s1').every((r) => r.html === undefined), 'no whole text in the journal');
+  const journaled = await app.client.executeScript('return window.__journaled', []);
+  t.diagnostic(`the journal was sent ${journaled} characters`);
+  assert.ok(journaled < limit, `the page sent the journal ${journaled} characters, not under ${limit}`);
+}
+
+/** Kills the sandbox's program as a power cut would, and its WebDriver (or it keeps this file's process alive). */
+async function kill() {
+  const exe = realpathSync(program);
+  const pids = sandboxPrograms(sandbox).filter((pid) => { try { return readlinkSync(`/proc/${pid}/exe`) === exe; } catch { return false; } });
+  assert.ok(pids.length > 0, 'the program is running');
+  for (const pid of pids) process.kill(pid, 'SIGKILL');
+  await until(() => sandboxPrograms(sandbox).every((pid) => !pids.includes(pid)), 'the killed program gone');
+  const killed = app;
+  app = null;
+  await killed.close();
+}
+
 test('typing in a 5 MB scene journals only what changed, and a program killed before the save brings back every typed word', async (t) => {
   const body = `${prose(5 * MB, 'The tide went out — “far” out, past the Fluß and the café, 😀.')}\n\n${LAST}`;
   const dir = path.join(books, 'journal-long-scene');
@@ -348,14 +384,7 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
   await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
   await app.waitFor(`const p = window.__proselane.persistence.getState(); return p.projectHandle === ${JSON.stringify(dir)} && !p.isOpeningProject && !p.loadingChapters`, 60_000);
 
-  // The characters of the journal's calls the page sends from here on (a long call's pieces counted to it).
-  await app.client.executeScript(`const h = window.webkit.messageHandlers.hostkit, post = h.postMessage.bind(h), calls = new Map();
-    window.__journaled = 0; h.postMessage = (m) => {
-      const call = m.startsWith('piece ') ? /^piece \\{"call":(\\d+)/.exec(m)?.[1] : undefined;
-      let cmd = /"cmd":"([^"]*)"/.exec(m.slice(0, 400))?.[1] ?? '';
-      if (call !== undefined) { if (cmd) calls.set(call, cmd); else cmd = calls.get(call) ?? ''; }
-      if (cmd.startsWith('journal_write') || cmd === 'journal_change') window.__journaled += m.length;
-      return post(m); };`, []);
+  await app.client.executeScript(countJournal, []);
   const typed = ' The boats lay on the sand. Gulls walked between them — “slowly”.';
   // The journal takes the scene from its file once the editor has read the opened text whole.
   await app.waitFor('return window.__proselaneOpenedReads() > 0', 120_000);
@@ -364,28 +393,11 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
   await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
   await until(() => existsSync(`${gate}.waiting`), 'the save held before it writes the scene file', 60_000);
   // Every typed word in the journal: its last change leaves the text as long as the editor's, and the changes hold the words.
-  const length = await app.client.executeScript(`return window.__proselane.editor.getState().scenes.find((s) => s.id === 's1').content.length`, []);
-  await until(() => {
-    const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
-    return records.at(-1)?.length === length && records.map((r) => r.text ?? '').join('').includes('Gulls walked between them');
-  }, 'the typed words in the journal', 120_000);
-  const records = journalOf(dir).filter((r) => r.scene === 'scene:s1');
-  assert.equal(records[0].source, before, 'the journal holds the scene file as it was read');
-  assert.ok(records.every((r) => r.html === undefined), 'no whole text in the journal');
-  const journaled = await app.client.executeScript('return window.__journaled', []);
-  t.diagnostic(`the journal was sent ${journaled} characters`);
-  assert.ok(journaled < body.length / 20, `the page sent the journal ${journaled} characters for a scene of ${body.length}`);
+  await journaledByChange(t, dir, 'Gulls walked between them', body.length / 20);
+  assert.equal(journalOf(dir).filter((r) => r.scene === 'scene:s1')[0].source, before, 'the journal holds the scene file as it was read');
 
   // Killed, as a power cut would; the scene file is as it was.
-  const exe = realpathSync(program);
-  const pids = sandboxPrograms(sandbox).filter((pid) => { try { return readlinkSync(`/proc/${pid}/exe`) === exe; } catch { return false; } });
-  assert.ok(pids.length > 0, 'the program is running');
-  for (const pid of pids) process.kill(pid, 'SIGKILL');
-  await until(() => sandboxPrograms(sandbox).every((pid) => !pids.includes(pid)), 'the killed program gone');
-  // Its WebDriver goes too, or it keeps this file's process alive.
-  const killed = app;
-  app = null;
-  await killed.close();
+  await kill();
   assert.equal(readFileSync(file, 'utf8'), before);
 
   // The next program's open builds the text again from the journal, shows it and saves it.
@@ -398,4 +410,69 @@ test('typing in a 5 MB scene journals only what changed, and a program killed be
   await until(() => readFileSync(file, 'utf8').endsWith(`${LAST}${typed}\n`), 'the restored words saved', 120_000);
   const [, savedBody] = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
   assert.ok(savedBody === `${body}${typed}\n`, 'the saved scene is the whole text with every typed word');
+});
+
+test('a 5 MB scene typed into before the editor read it whole, and again after the recovery, is journaled by change; each kill loses no word', async (t) => {
+  const body = `${prose(5 * MB, 'The tide went out — “far” out, past the Fluß and the café, 😀.')}\n\n${LAST}`;
+  const dir = path.join(books, 'journal-first-key');
+  writeChapterProject(dir, { id: 'p-first-key', title: 'Tide', chapter: { id: 'c1', dir: 'novel', title: 'Novel' }, scenes: [['s1', '001--tide.md', 'Tide', body]] });
+  const file = path.join(dir, 'content/body/novel/001--tide.md');
+  const before = readFileSync(file, 'utf8');
+  // The save is held before it writes the scene file, until the program is killed.
+  const gate = path.join(sandbox.dir, 'never-released-first-key');
+  await app?.close();
+  app = await launch('journal-first-key', { PROSELANE_TEST_HOOKS: '1', PROSELANE_TEST_PAUSE_WRITE: `001--tide.md=${gate}` }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.persistence && !!document.querySelector('.app')`);
+  // The editor's read of the opened scene reaches the journal only after the typing.
+  await app.client.executeScript('window.__proselaneHoldOpenedReads(true)', []);
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST)}`, 120_000);
+  await app.client.executeScript(countJournal, []);
+  const typed = ' The boats lay on the sand. Gulls walked between them — “slowly”.';
+  await caretAtEnd(app);
+  typeKeys(app, typed);
+  await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed)}`, 120_000);
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.find((s) => s.id === 's1').content.includes('them — “slowly”.')`, 60_000);
+  assert.equal(await app.client.executeScript('return window.__proselaneOpenedReads()', []), 0, 'typed before the editor read the scene');
+  await app.client.executeScript('window.__proselaneHoldOpenedReads(false)', []);
+  await journaledByChange(t, dir, 'Gulls walked between them', body.length / 20);
+  assert.equal(journalOf(dir).filter((r) => r.scene === 'scene:s1')[0].source, before, 'the journal holds the scene file as it was read');
+  await until(() => existsSync(`${gate}.waiting`), 'the save held before it writes the scene file', 60_000);
+  await kill();
+  assert.equal(readFileSync(file, 'utf8'), before);
+
+  // The next program replays and saves the text, and the author types on with the autosave off.
+  app = await launch('journal-first-key-again', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.persistence && !!document.querySelector('.app')`);
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST + typed)}`, 120_000);
+  await until(() => readFileSync(file, 'utf8').endsWith(`${LAST}${typed}\n`), 'the restored words saved', 120_000);
+  await app.waitFor(`const p = window.__proselane.persistence.getState(); return !p.isSaving && !p.loadingChapters`, 60_000);
+  await app.client.executeScript('window.__proselane.persistence.setState({ autosaveEnabled: false })', []);
+  await app.waitFor(`return [...document.querySelectorAll('[role=alertdialog]')].some((d) => /restored from the recovery journal/.test(d.textContent))`, 60_000);
+  // The notices after the recovery (and the save the kill interrupted) are closed by their buttons.
+  await app.waitFor(`const d = document.querySelector('[role=alertdialog]'); if (!d) return true;
+    (window.__notices ??= []).push(d.getAttribute('aria-label')); [...d.querySelectorAll('.ui-dialog-buttons button')].at(-1).click(); return false;`, 60_000);
+  t.diagnostic(`notices: ${await app.client.executeScript('return (window.__notices ?? []).join(" | ")', [])}`);
+  await app.client.executeScript(countJournal, []);
+  const more = ' A dog ran along the water’s edge — “home”.';
+  await caretAtEnd(app);
+  typeKeys(app, more);
+  await app.waitFor(`return ${lastParagraph} === ${JSON.stringify(LAST + typed + more)}`, 120_000);
+  await app.waitFor(`return window.__proselane.editor.getState().scenes.find((s) => s.id === 's1').content.includes('edge — “home”.')`, 60_000);
+  await journaledByChange(t, dir, 'water’s edge', body.length / 20);
+  await kill();
+  assert.ok(readFileSync(file, 'utf8').endsWith(`${LAST}${typed}\n`), 'the file holds what the replay saved');
+
+  // The third program's open brings back every word of both and saves them.
+  app = await launch('journal-first-key-third', { PROSELANE_TEST_HOOKS: '1' }, { sandbox });
+  await app.waitFor(`return !!window.__proselane?.persistence && !!document.querySelector('.app')`);
+  writeFileSync(sandbox.env.PROSELANE_TEST_DIALOGS, '');
+  await openThroughDialog(dir);
+  await app.waitFor(`return ${lastBlock} === ${JSON.stringify(LAST + typed + more)}`, 120_000);
+  await until(() => readFileSync(file, 'utf8').endsWith(`${LAST}${typed}${more}\n`), 'the restored words saved', 120_000);
+  const [, savedBody] = /^---\n[\s\S]*?\n---\n\n([\s\S]*)$/.exec(readFileSync(file, 'utf8'));
+  assert.ok(savedBody === `${body}${typed}${more}\n`, 'the saved scene is the whole text with every typed word');
 });

@@ -19,7 +19,7 @@ import { useStyleStore } from "./stores/styleStore";
 import { useStoryBibleStore } from "./stores/storyBibleStore";
 import { useToastStore } from "./stores/toastStore";
 import { useUpdateStore } from "./stores/updateStore";
-import { openedTextsRead } from "./stores/pageRecovery";
+import { holdOpenedReads, openedTextsRead } from "./stores/pageRecovery";
 
 const stores = {
   editor: useEditorStore,
@@ -51,6 +51,8 @@ declare global {
     __proselaneCovers?: () => Promise<typeof import("./services/marketing/compositors")>;
     /** How many opened texts the editor has read whole. */
     __proselaneOpenedReads?: () => number;
+    /** Holds the editor's reads of opened texts back from the journal until released. */
+    __proselaneHoldOpenedReads?: (hold: boolean) => void;
   }
 }
 
@@ -58,4 +60,5 @@ export function exposeStores(): void {
   window.__proselane = stores;
   window.__proselaneCovers = () => import("./services/marketing/compositors");
   window.__proselaneOpenedReads = openedTextsRead;
+  window.__proselaneHoldOpenedReads = holdOpenedReads;
 }

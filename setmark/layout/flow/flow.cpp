@@ -73,10 +73,11 @@ void flatten(const Content& c, const StyleCascade& chain, RealizeArenas& arenas,
   }
 }
 
-// `keys` are the memo keys of the content and its styles, and the locator's resolution.
+// `keys` are the memo keys of the content and its styles, and the locator's resolution;
+// `question` the key of the layout with its regions.
 Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& content, Locator locator,
                                         const StyleCascade& styles, const RegionSequence& regions, std::size_t columns,
-                                        ColumnGutter gutter, LocatorKeys keys) {
+                                        ColumnGutter gutter, LocatorKeys keys, u128 question) {
   if (!std::isfinite(regions.size.x.v) && regions.expand.x) return fail(content.span, "cannot expand into infinite width");
   if (!std::isfinite(regions.size.y.v) && regions.expand.y)
     return fail(content.span, "cannot expand into infinite height");
@@ -88,12 +89,14 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   RealizeArenas arenas;
   std::vector<RealizedPair> pairs;
   FragmentForm form = FragmentForm::Block;
-  // A flow over several regions may be laid out again over other heights: the memo keeps
-  // its realization.
+  // A flow over several regions may be laid out again over other heights, one in one region at
+  // each try of its page or at each width it is measured in: the memo keeps the realization of
+  // the first, and of the second once it is realized again lately for other regions.
   flow::RealizedFlow kept;
   bool realizes = engine.routines && engine.routines->realize;
   bool several = !regions.backlog.empty() || regions.last;
-  if (realizes && several && memo_usable(inner)) {
+  const std::uint64_t pass = engine.introspector ? engine.introspector->inner().identity() : 0;
+  if (realizes && memo_usable(inner) && (several || flow::realized_lately(keys.free, question, pass))) {
     auto r = flow::realize_flow_kept(inner, keys, locator, content, styles);
     if (!r) return std::unexpected(std::move(r.error()));
     kept = std::move(*r);
@@ -110,9 +113,12 @@ Result<LayoutFragment> layout_flow_body(EngineContext& engine, const Content& co
   }
   FlowRole role = form == FragmentForm::Inline ? FlowRole::Inline : FlowRole::Block;
   auto out = flow_layout_driver(inner, pairs, locator, styles, regions, columns, gutter, role);
-  // A flow that fit into its first region keeps no realization: the flows laid out again over
-  // other heights are the ones that break, and a large table has a fitting flow in every cell.
-  if (kept.owner && out && out->frames.size() == 1) flow::forget_kept_realization(keys.free);
+  // A flow that fit into its first region keeps its realization a while only: a large table has
+  // a fitting flow in every cell.
+  if (kept.owner && out) {
+    if (out->frames.size() == 1) flow::kept_realization_fitted(keys.free, pass);
+    else flow::kept_realization_broke(keys.free);
+  }
   return out;
 }
 
@@ -251,11 +257,10 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
                                             const StyleCascade& styles, const RegionSequence& regions,
                                             std::size_t columns, ColumnGutter gutter) {
   const LocatorKeys base = flow::flow_content_keys(content, styles, locator, columns, gutter);
-  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, flow::with_regions(base, regions),
-                                 [&](EngineContext& e) {
-                                   return layout_flow_body(e, content, locator, styles, regions, columns, gutter,
-                                                           base);
-                                 });
+  const LocatorKeys exact = flow::with_regions(base, regions);
+  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, exact, [&](EngineContext& e) {
+    return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base, exact.free);
+  });
 }
 }  // namespace
 

@@ -641,6 +641,20 @@ Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, 
                                        const Content& content, const StyleCascade& styles);
 // Drops the realizations kept under `key` (a later layout realizes the content again).
 void forget_kept_realization(u128 key);
+// How many realizations the cache of `realize_flow_kept` holds.
+std::size_t kept_realizations_held();
+// The realization kept under `key` served a layout that fit its first region: it is kept only
+// while it is among the latest `kRecentRealizations` such (and until the compile ends, or the
+// introspector `pass` asks is another's). One
+// that broke keeps it as long as the memo does.
+void kept_realization_fitted(u128 key, std::uint64_t pass);
+// Whether the flow under `key` was realized among the latest `kRecentRealizations` for other
+// regions than `question` (the key of its layout with its regions), or keeps its realization;
+// notes that it is now. A flow in one region realized once keeps nothing, nor one realized
+// again for the same regions (its layout drew a location, and this locator is another's).
+bool realized_lately(u128 key, u128 question, std::uint64_t pass);
+void kept_realization_broke(u128 key);
+inline constexpr std::size_t kRecentRealizations = 2048;
 // How many region sequences of one element the layout caches of blocks and flows keep
 // layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;

@@ -3,6 +3,8 @@
 // content realizes the same way each time. The kept form owns the content handles of its
 // pairs and what realization made, and holds its style chains as a table of links whose
 // outermost ones rest on the caller's chain, rebuilt over the chain of each later caller.
+#include <deque>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -109,9 +111,111 @@ LayoutMemoCache<KeptResult>& kept_cache() {
   return cache;
 }
 
+// The flows realized lately and the realizations of those that fit their first region (a cell
+// or an item laid out again at each try of its page, at each width it is measured in), kept
+// while they are among the latest few: what they hold stays bounded whatever the document's
+// length, and all of them go when the compile ends. A flow that broke since keeps its
+// realization as any that breaks.
+class RecentRealizations final : public MemoCacheBase {
+ public:
+  // Whether the flow was realized lately for other regions, or keeps its realization; it is now
+  // realized for `question`.
+  bool seen(u128 key, u128 question, std::uint64_t pass) {
+    std::vector<u128> old;
+    bool was;
+    {
+      std::lock_guard guard(lock_);
+      begin(pass, old);
+      auto it = held_.find(key);
+      was = it != held_.end() && (it->second.kept || it->second.question != question);
+      touch(key, old).question = question;
+    }
+    drop(old);
+    return was;
+  }
+  void fitted(u128 key, std::uint64_t pass) {
+    std::vector<u128> old;
+    {
+      std::lock_guard guard(lock_);
+      begin(pass, old);
+      Held& held = touch(key, old);
+      held.kept = true;
+      held.lasting = false;
+    }
+    drop(old);
+  }
+  void broke(u128 key) {
+    std::lock_guard guard(lock_);
+    if (auto it = held_.find(key); it != held_.end()) it->second.lasting = true;
+  }
+  void evict(std::size_t) override {
+    std::vector<u128> old;
+    {
+      std::lock_guard guard(lock_);
+      clear(old);
+    }
+    drop(old);
+  }
+  std::size_t size() const override { return 0; }
+
+ private:
+  struct Held {
+    u128 question = 0;  // the regions it was realized for last
+    std::uint64_t turn = 0;
+    bool kept = false, lasting = false;
+  };
+  // With the lock held: the realizations of an earlier pass go (they hold on to its introspector).
+  void begin(std::uint64_t pass, std::vector<u128>& old) {
+    if (pass == pass_) return;
+    pass_ = pass;
+    clear(old);
+  }
+  void clear(std::vector<u128>& old) {
+    for (const auto& [k, held] : held_)
+      if (held.kept && !held.lasting) old.push_back(k);
+    held_.clear();
+    order_.clear();
+  }
+  // With the lock held: the key made the latest, the realizations that fall out into `old`.
+  Held& touch(u128 key, std::vector<u128>& old) {
+    auto [at, fresh] = held_.try_emplace(key);
+    at->second.turn = ++turn_;
+    order_.push_back({key, turn_});
+    while (order_.size() > kRecentRealizations) {
+      auto [k, turn] = order_.front();
+      order_.pop_front();
+      auto it = held_.find(k);
+      if (it == held_.end() || it->second.turn != turn) continue;
+      if (it->second.kept && !it->second.lasting) old.push_back(k);
+      held_.erase(it);
+    }
+    return held_.find(key)->second;
+  }
+  static void drop(const std::vector<u128>& old) {
+    for (u128 k : old) kept_cache().erase(k);
+  }
+  std::mutex lock_;
+  std::uint64_t turn_ = 0, pass_ = 0;
+  std::unordered_map<u128, Held, U128Hash> held_;
+  std::deque<std::pair<u128, std::uint64_t>> order_;  // oldest first; a key's earlier turns stale
+};
+
+RecentRealizations& recent() {
+  static RecentRealizations r;
+  return r;
+}
+
 }  // namespace
 
 void forget_kept_realization(u128 key) { kept_cache().erase(key); }
+
+std::size_t kept_realizations_held() { return kept_cache().size(); }
+
+bool realized_lately(u128 key, u128 question, std::uint64_t pass) { return recent().seen(key, question, pass); }
+
+void kept_realization_fitted(u128 key, std::uint64_t pass) { recent().fitted(key, pass); }
+
+void kept_realization_broke(u128 key) { recent().broke(key); }
 
 Result<RealizedFlow> realize_flow_kept(EngineContext& engine, LocatorKeys keys, const Locator& locator,
                                        const Content& content, const StyleCascade& styles) {

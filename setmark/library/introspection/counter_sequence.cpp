@@ -169,13 +169,24 @@ CastResult<CounterNumbers> numbers_from_value(ScriptValue v) {
 
 }  // namespace
 
-Result<void> counter_numbers_apply(CounterNumbers& numbers, EngineContext& engine, const ScriptValue& change) {
+namespace {
+
+// A step or the numbers set: the changes that call nothing.
+void apply_plain_change(CounterNumbers& numbers, const ScriptValue& change) {
   if (change.is<Dictionary>()) {
     const ScriptValue* level = change.as<Dictionary>().get("step");
     invariant(level && level->is<std::int64_t>(), "a counter step holds its level");
     counter_numbers_step(numbers, std::uint64_t(level->as<std::int64_t>()), 1);
-    return {};
+    return;
   }
+  auto cast = numbers_from_value(change);
+  invariant(cast.has_value(), "a counter set holds numbers");
+  numbers = std::move(*cast);
+}
+
+}  // namespace
+
+Result<void> counter_numbers_apply(CounterNumbers& numbers, EngineContext& engine, const ScriptValue& change) {
   if (change.is<Function>()) {
     const Function& f = change.as<Function>();
     auto out = call_function(f, engine, CallContext{}, numbers_as_arguments(numbers, f.span));
@@ -185,9 +196,7 @@ Result<void> counter_numbers_apply(CounterNumbers& numbers, EngineContext& engin
     numbers = std::move(*cast);
     return {};
   }
-  auto cast = numbers_from_value(change);
-  invariant(cast.has_value(), "a counter set holds numbers");
-  numbers = std::move(*cast);
+  apply_plain_change(numbers, change);
   return {};
 }
 
@@ -234,7 +243,67 @@ Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& e
   });
 }
 
+namespace {
+
+// The numbers after each change, from the start, up to the first change that is a function.
+using PlainSequence = std::vector<CounterNumbers>;
+
+PlainSequence plain_sequence(const std::vector<Content>& changes) {
+  PlainSequence seq;
+  seq.reserve(changes.size() + 1);
+  CounterNumbers numbers{0};
+  seq.push_back(numbers);
+  for (const Content& element : changes) {
+    if (auto change = counter_change_of(element)) {
+      if (change->is<Function>()) break;
+      apply_plain_change(numbers, *change);
+    }
+    seq.push_back(numbers);
+  }
+  return seq;
+}
+
+// The plain sequence of all the changes `changes` selects, worked out once per introspector
+// and unrecorded: a reading records what it reads of it.
+std::shared_ptr<const PlainSequence> plain_sequence_of(const IntrospectorQueries& queries, const ScriptValue& changes) {
+  const Introspector* in = introspector_of(queries);
+  if (!in) return std::make_shared<const PlainSequence>(plain_sequence(queries.query(changes)));
+  Hasher128 h;
+  h.write_str("plain counter");
+  h.write_u128(script_value_hash(changes));
+  const u128 key = h.finish();
+  if (auto hit = in->cached_sequence(key)) return std::static_pointer_cast<const PlainSequence>(hit->value);
+  auto seq = std::make_shared<const PlainSequence>(plain_sequence(*in->query_answer(changes).elements));
+  in->store_sequence(key, SequenceCacheEntry{seq, {}});
+  return seq;
+}
+
+// The numbers at `loc`, read as the query of the changes up to it alone (`before`), so that
+// changes after the place (notes trading places after it, or a note's text there differing)
+// keep what read it: those of the plain sequence after as many changes. None when a function
+// is among them (the whole sequence then calls it once per pass).
+std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
+                                                          Location loc) {
+  const u128 target_key = counter_target_hash(target);
+  const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
+  Hasher128 h;
+  h.write_str("counter changes before");
+  h.write_u128(target_key);
+  h.write_u128(loc.hash);
+  const ScriptValue before = change_selector_value(h.finish(), [&] {
+    return Selector::before(counter_change_selector(target), Selector::of_location(loc), true);
+  });
+  const std::size_t count = engine.introspector->query_size(before);
+  auto seq = plain_sequence_of(engine.introspector->inner(), changes);
+  if (count >= seq->size()) return std::nullopt;
+  return (*seq)[count];
+}
+
+}  // namespace
+
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
+  if (engine.introspector && target.kind != CounterTarget::Kind::Page)
+    if (auto plain = numbers_from_changes_before(engine, target, loc)) return std::move(*plain);
   auto seq = counter_sequence(engine, target, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
   std::uint64_t n = counter_changes_before(

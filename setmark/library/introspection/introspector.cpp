@@ -231,11 +231,37 @@ std::vector<Content> Introspector::query(const ScriptValue& selector) const {
   return *query_selector(*selector_in(selector, storage));
 }
 
+std::optional<QueryTally> Introspector::tally_before_location(const Selector& s) const {
+  if (!query_before_place(s)) return std::nullopt;
+  const KeptQuery& kept = kept_query(*s.first);
+  const std::vector<Content>& list = *kept.elements;
+  std::size_t end = list.size();
+  if (auto it = locations_.find(s.second->location.hash); it != locations_.end()) {
+    Found f = search(*this, list, it->second);
+    end = f.pos + (f.exact && s.inclusive ? 1 : 0);
+  }
+  std::call_once(kept.chained, [&] {
+    kept.heads.reserve(list.size() + 1);
+    kept.heads.push_back(0);
+    for (const Content& c : list) kept.heads.push_back(head_hash(kept.heads.back(), c));
+  });
+  return QueryTally{end, before_place_hash(end, kept.heads[end])};
+}
+
 QueryAnswer Introspector::query_answer(const ScriptValue& selector) const {
   Selector storage;
-  const KeptQuery& kept = kept_query(*selector_in(selector, storage));
-  std::call_once(kept.hashed, [&] { kept.hash = query_answer_hash(*kept.elements); });
+  const Selector& s = *selector_in(selector, storage);
+  const KeptQuery& kept = kept_query(s);
+  std::call_once(kept.hashed, [&] { kept.hash = query_answer_hash(selector, *kept.elements); });
   return {kept.elements, kept.hash};
+}
+
+QueryTally Introspector::query_tally(const ScriptValue& selector) const {
+  Selector storage;
+  const Selector& s = *selector_in(selector, storage);
+  if (auto tally = tally_before_location(s)) return *tally;
+  QueryAnswer out = query_answer(selector);
+  return {out.elements->size(), out.hash};
 }
 
 std::optional<Content> Introspector::query_first(const ScriptValue& selector) const {

@@ -64,6 +64,7 @@ class Introspector final : public IntrospectorQueries {
  public:
   std::vector<Content> query(const ScriptValue& selector) const override;
   QueryAnswer query_answer(const ScriptValue& selector) const override;
+  QueryTally query_tally(const ScriptValue& selector) const override;
   std::optional<Content> query_first(const ScriptValue& selector) const override;
   std::expected<Content, Str> query_unique(const ScriptValue& selector) const override;
   std::expected<Content, Str> query_label(Label label) const override;
@@ -92,13 +93,19 @@ class Introspector final : public IntrospectorQueries {
  private:
   friend class IntrospectorBuilder;
   std::shared_ptr<const std::vector<Content>> compute(const Selector& s) const;
-  // A query's list, and the hash of it once a recorded query asked for it.
+  // A query's list, and the hash of it once a recorded query asked for it; the hashes of its
+  // beginnings once a query of the elements before a place asked for one.
   struct KeptQuery {
     std::shared_ptr<const std::vector<Content>> elements;
     mutable std::once_flag hashed;
     mutable u128 hash = 0;
+    mutable std::once_flag chained;
+    mutable std::vector<u128> heads;  // [n]: of the first n elements
   };
   const KeptQuery& kept_query(const Selector& s) const;
+  // The length and hash of `selector.before(location)` from the beginnings of the selector's
+  // list, without making the shorter list: a reading of a counter asks one at each place.
+  std::optional<QueryTally> tally_before_location(const Selector& s) const;
 
   std::vector<std::optional<ScriptValue>> page_numberings_;
   std::vector<Content> page_supplements_;

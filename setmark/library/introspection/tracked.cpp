@@ -7,6 +7,7 @@
 
 #include "library/foundations/aged_cache.hpp"
 #include "library/foundations/ops.hpp"
+#include "library/foundations/selector.hpp"
 #include "library/foundations/value_hash.hpp"
 
 namespace setmark {
@@ -74,10 +75,46 @@ u128 query_answer_hash(const std::vector<Content>& elements) {
   return h.finish();
 }
 
+bool query_before_place(const Selector& selector) {
+  return selector.kind == Selector::Kind::Before && selector.second->kind == Selector::Kind::Location;
+}
+
+bool query_before_place(const ScriptValue& selector) {
+  const Selector* s = selector_of(selector);
+  return s && query_before_place(*s);
+}
+
+u128 head_hash(u128 before, const Content& element) {
+  Hasher128 h;
+  h.write_u128(before);
+  feed_content(h, element);
+  return h.finish();
+}
+
+u128 before_place_hash(std::size_t length, u128 head) {
+  Hasher128 h;
+  h.write_str("before a place");
+  h.write_u64(length);
+  h.write_u128(head);
+  return h.finish();
+}
+
+u128 query_answer_hash(const ScriptValue& selector, const std::vector<Content>& elements) {
+  if (!query_before_place(selector)) return query_answer_hash(elements);
+  u128 head = 0;
+  for (const Content& c : elements) head = head_hash(head, c);
+  return before_place_hash(elements.size(), head);
+}
+
 QueryAnswer IntrospectorQueries::query_answer(const ScriptValue& selector) const {
   auto elements = std::make_shared<const std::vector<Content>>(query(selector));
-  u128 hash = query_answer_hash(*elements);
+  u128 hash = query_answer_hash(selector, *elements);
   return {std::move(elements), hash};
+}
+
+QueryTally IntrospectorQueries::query_tally(const ScriptValue& selector) const {
+  QueryAnswer out = query_answer(selector);
+  return {out.elements->size(), out.hash};
 }
 
 void TrackedIntrospector::record(IntrospectorQuestion question, u128 answer) {
@@ -138,6 +175,12 @@ std::shared_ptr<const std::vector<Content>> TrackedIntrospector::query_shared(co
   QueryAnswer out = inner_.query_answer(selector);
   record({IntrospectorQuestion::Kind::Query, selector, {}, {}, 0}, out.hash);
   return std::move(out.elements);
+}
+
+std::size_t TrackedIntrospector::query_size(const ScriptValue& selector) {
+  QueryTally out = inner_.query_tally(selector);
+  if (recorder_) record({IntrospectorQuestion::Kind::Query, selector, {}, {}, 0}, out.hash);
+  return out.size;
 }
 
 std::vector<Content> TrackedIntrospector::query(const ScriptValue& selector) {
@@ -216,7 +259,7 @@ std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location a
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
   using K = IntrospectorCall::Kind;
   switch (call.kind()) {
-    case K::Query: return in.query_answer(call.selector()).hash;
+    case K::Query: return in.query_tally(call.selector()).hash;
     case K::QueryFirst: {
       auto out = in.query_first(call.selector());
       return digest([&](Hasher128& h) { feed_optional_content(h, out); });

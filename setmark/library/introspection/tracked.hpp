@@ -25,6 +25,21 @@ struct QueryAnswer {
   u128 hash = 0;
 };
 u128 query_answer_hash(const std::vector<Content>& elements);
+// A query of the elements before a place (`selector.before(location)`) hashes its list as the
+// beginning of the selector's: the hash of each element after the hash of those before it,
+// then the length, so that an answering side can keep the hashes of every beginning of the
+// longer list once instead of each shorter list.
+bool query_before_place(const ScriptValue& selector);
+bool query_before_place(const Selector& selector);
+u128 head_hash(u128 before, const Content& element);  // the hash of no element: 0
+u128 before_place_hash(std::size_t length, u128 head);
+// The hash a recorded query keeps of its list, as the selector asks for it.
+u128 query_answer_hash(const ScriptValue& selector, const std::vector<Content>& elements);
+// The length of such a list and the same hash, for a reader of its length alone.
+struct QueryTally {
+  std::size_t size = 0;
+  u128 hash = 0;
+};
 
 // What layout and scripts may ask about the pages made so far. Selectors come as script
 // values.
@@ -44,6 +59,8 @@ class IntrospectorQueries {
   virtual std::vector<Content> query(const ScriptValue& selector) const = 0;
   // The same list with its hash; an answering side that keeps its lists keeps the hash too.
   virtual QueryAnswer query_answer(const ScriptValue& selector) const;
+  // Its length and hash; an answering side may give them without making the list.
+  virtual QueryTally query_tally(const ScriptValue& selector) const;
   virtual std::optional<Content> query_first(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_unique(const ScriptValue& selector) const = 0;
   virtual std::expected<Content, Str> query_label(Label label) const = 0;
@@ -127,6 +144,8 @@ class TrackedIntrospector {
 
   std::vector<Content> query(const ScriptValue& selector);
   std::shared_ptr<const std::vector<Content>> query_shared(const ScriptValue& selector);
+  // The length of the list, recorded as the query itself.
+  std::size_t query_size(const ScriptValue& selector);
   std::optional<Content> query_first(const ScriptValue& selector);
   std::expected<Content, Str> query_unique(const ScriptValue& selector);
   std::expected<Content, Str> query_label(Label label);

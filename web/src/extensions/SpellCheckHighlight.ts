@@ -11,11 +11,18 @@ import { blockIndexAt, changedStretches, changeOf, lastStartAtOrBefore, startsAf
 import { asideFilled, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
+import { typingGap } from "../utils/typingGap";
 
 export const spellCheckHighlightKey = new PluginKey<LayerState>("spellCheckHighlight");
 
 export const SPELL_CHECK_DEBOUNCE_MS = 400;
 export const SCENE_SWITCH_RECHECK_MS = 100;
+/**
+ * A check of more paragraphs than this (a long scene's first) goes to the checker a slice at a
+ * time, each in a gap of the typing, so that the checker's thread is not on the cores while a key
+ * is typed and drawn.
+ */
+export const SPELL_CHECK_SLICE = 1000;
 
 /** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
 function buildMarks(state: EditorState, previous?: LayerState): LayerState {
@@ -294,11 +301,15 @@ class SpellCheckFeeder {
   // The document last sent to the checker (every block of it sent); a check is never started while one runs.
   private sent: PMNode | null = null;
   private checking: Promise<void> | null = null;
+  // Moves on when the checked texts are dropped (a scene switch, the dictionary changed): a check
+  // in slices stops there, and the next check is whole.
+  private round = 0;
 
   constructor(private readonly view: EditorView) {
     useSpellCheckStore.getState().initWorker();
     this.unsubscribe = [
       useSpellCheckStore.subscribe((state, previous) => {
+        if (state._checkedHashes.size === 0 && previous._checkedHashes.size > 0) this.round++;
         if (state._version !== previous._version || state.enabled !== previous.enabled || state.ready !== previous.ready) {
           if (state.ready && !previous.ready) this.schedule(0);
           const check = state._lastCheck;
@@ -348,11 +359,28 @@ class SpellCheckFeeder {
         check = all.check;
       }
       this.sent = doc;
-      const run = store.checkParagraphs(check).finally(() => {
+      const run = this.checkInSlices(check).finally(() => {
         if (this.checking === run) this.checking = null;
       });
       this.checking = run;
     }, ms);
+  }
+
+  /** Checks `check`, a slice at a time after the first in a gap of the typing, while the scene and the checker stay. */
+  private async checkInSlices(check: ParagraphToCheck[]): Promise<void> {
+    const round = this.round;
+    for (let at = 0; at < check.length; at += SPELL_CHECK_SLICE) {
+      if (at > 0) await typingGap();
+      const store = useSpellCheckStore.getState();
+      if (this.view.isDestroyed) return;
+      if (round !== this.round || !store.ready || !store.enabled) {
+        // What was not sent is checked afresh with the rest, without waiting for an edit.
+        this.sent = null;
+        if (store.ready && store.enabled) this.schedule(SCENE_SWITCH_RECHECK_MS);
+        return;
+      }
+      await store.checkParagraphs(at === 0 && check.length <= SPELL_CHECK_SLICE ? check : check.slice(at, at + SPELL_CHECK_SLICE));
+    }
   }
 
   private refresh(change: true | CheckedParagraphs) {

@@ -86,12 +86,14 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
     projectTitle: "Winter",
     activeSceneId: "s1",
     scenes,
-    frontMatter: [] as { id: string; content?: string }[],
+    frontMatter: [{ id: "f1", content: disk.get("f1") ?? "" }] as { id: string; content?: string }[],
     backMatter: [] as { id: string; content?: string }[],
     updateSceneContent(id: string, html: string) {
       editor.setState({ scenes: editor.getState().scenes.map((s) => (s.id === id ? { ...s, content: html } : s)) });
     },
-    updateSectionContent() {},
+    updateSectionContent(id: string, html: string) {
+      editor.setState({ frontMatter: editor.getState().frontMatter.map((s) => (s.id === id ? { ...s, content: html } : s)) });
+    },
   }));
   const persistence = create<Persist>()((set, get) => ({
     projectHandle: null,
@@ -106,7 +108,7 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
         set({ isSaving: false, saveError: "Read-only file system" });
         throw new Error("Read-only file system");
       }
-      for (const s of editor.getState().scenes) disk.set(s.id, s.content);
+      for (const s of [...editor.getState().scenes, ...editor.getState().frontMatter]) disk.set(s.id, s.content ?? "");
       set({ isSaving: false, lastSavedAt: String(Date.now() + Math.random()) });
     },
     async reopenProject(path) {
@@ -131,6 +133,19 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
 }
 
 const flush = () => new Promise((r) => setTimeout(r, 0));
+
+/** The characters of the journal's writes and changes sent to `program` from now on. */
+function countSent(program: ReturnType<typeof fakeProgram>): { chars: number } {
+  const sent = { chars: 0 };
+  for (const name of ["write", "writeFromFile", "change"] as const) {
+    const original = program.port[name]!.bind(program.port) as (...a: unknown[]) => Promise<void>;
+    program.port[name] = ((...args: unknown[]) => {
+      sent.chars += JSON.stringify(args).length;
+      return original(...args);
+    }) as never;
+  }
+  return sent;
+}
 
 /** A stand-in for the open's build of a scene file's HTML: a paragraph of each line. */
 const sceneHtml = (file: string) => file.split("\n").map((line) => `<p>${line}</p>`).join("");
@@ -291,7 +306,7 @@ describe("the journal of a long scene opened from its file", () => {
   const lines = Array.from({ length: LONG_JOURNAL_CHARS / 16 }, (_, i) => `Snow ${i} fell — “late”.`);
 
   /** The program, the scene file as read, and a page that opened it: its content is the file's build. */
-  async function opened(options: { changedOnDisk?: boolean; editorOpenedOther?: boolean } = {}) {
+  async function opened(options: { changedOnDisk?: boolean; editorOpenedOther?: boolean; readLater?: boolean } = {}) {
     const text = lines.join("\n");
     const program = fakeProgram(new Map([[FILE, options.changedOnDisk ? `${text}\nwritten by another program` : text]]));
     const html = sceneHtml(text);
@@ -299,17 +314,11 @@ describe("the journal of a long scene opened from its file", () => {
     const one = page(program, disk);
     one.recovery.sceneFileRead(PROJECT, "s1", FILE, text, html);
     // The editor read it whole (its HTML of it is the open's here).
-    one.recovery.editorOpened("scene", "s1", options.editorOpenedOther ? `${html}<p>replayed</p>` : html, () => html);
+    const read = () => one.recovery.editorOpened("scene", "s1", options.editorOpenedOther ? `${html}<p>replayed</p>` : html, () => html);
+    if (!options.readLater) read();
     await one.persistence.getState().reopenProject(PROJECT);
-    const sent = { chars: 0 };
-    for (const name of ["write", "writeFromFile", "change"] as const) {
-      const original = program.port[name]!.bind(program.port) as (...a: unknown[]) => Promise<void>;
-      program.port[name] = ((...args: unknown[]) => {
-        sent.chars += JSON.stringify(args).length;
-        return original(...args);
-      }) as never;
-    }
-    return { program, disk, one, html, sent };
+    const sent = countSent(program);
+    return { program, disk, one, html, sent, read };
   }
 
   /** The text after `n` words typed into far paragraphs, one content write each. */
@@ -348,8 +357,91 @@ describe("the journal of a long scene opened from its file", () => {
   });
 
   it.each([
+    ["before its wait ends", "none"],
+    ["while a save that took the text runs and then fails", "failed"],
+    ["while a save that took the text runs and then writes it", "saved"],
+  ] as const)("typed into before the editor read it whole is taken from the file when the read comes %s; a kill after it loses no word", async (_name, save) => {
+    vi.useFakeTimers();
+    const { program, disk, one, html, sent, read } = await opened({ readLater: true });
+    const writes = vi.spyOn(program.port, "write");
+    one.type("s1", typed(html, 1));
+    one.type("s1", typed(html, 2));
+    if (save !== "none") one.persistence.setState({ isSaving: true });
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
+    read();
+    await vi.advanceTimersByTimeAsync(100);
+    if (save === "failed") one.persistence.setState({ isSaving: false, saveError: "Read-only file system" });
+    if (save === "saved") {
+      disk.set("s1", typed(html, 2));
+      one.persistence.setState({ isSaving: false, lastSavedAt: "after the read" });
+    }
+    one.type("s1", typed(html, 3));
+    await vi.advanceTimersByTimeAsync(2 * LONG_JOURNAL_WAIT_MS);
+    vi.useRealTimers();
+    expect(writes).not.toHaveBeenCalled();
+    expect(sent.chars).toBeLessThan(html.length / 20);
+    const entry = program.journals.get(PROJECT)!.get("scene:s1")!;
+    expect(entry.source!.file).toBe(lines.join("\n"));
+    // One change for each of the two stretches typed before the read, one for the write after it.
+    expect(entry.source!.changes).toHaveLength(3);
+    one.stop();
+    const second = page(program, new Map(disk));
+    expect(await second.recovery.resume()).toBe(true);
+    expect(second.editor.getState().scenes[0]!.content).toBe(typed(html, 3));
+  });
+
+  it("as a section is journaled from its file too, and a page after a kill restores each word", async () => {
+    const text = lines.join("\n");
+    const file = `${PROJECT}/content/frontMatter/preface.md`;
+    const program = fakeProgram(new Map([[file, text]]));
+    const html = sceneHtml(text);
+    const disk = new Map([["f1", html]]);
+    const one = page(program, disk);
+    one.recovery.sceneFileRead(PROJECT, "f1", file, text, html, "section");
+    one.recovery.editorOpened("section", "f1", html, () => html);
+    await one.persistence.getState().reopenProject(PROJECT);
+    const writes = vi.spyOn(program.port, "write");
+    for (let n = 1; n <= 3; n++) {
+      one.recovery.record("section", "f1", typed(html, n));
+      await flush();
+    }
+    await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("section:f1")?.source?.changes.length).toBe(3));
+    expect(writes).not.toHaveBeenCalled();
+    expect(program.journals.get(PROJECT)!.get("section:f1")!.source!.file).toBe(text);
+    one.stop();
+    const second = page(program, new Map(disk));
+    expect(await second.recovery.resume()).toBe(true);
+    expect(second.editor.getState().frontMatter[0]!.content).toBe(typed(html, 3));
+  });
+
+  it("replayed after a kill goes on by change from the journal's text, and a second kill loses no word", async () => {
+    const { program, disk, one, html } = await opened();
+    one.type("s1", typed(html, 3));
+    await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("scene:s1")?.source?.changes.length).toBe(1));
+    one.stop();
+    // The next page replays and saves the text; its editor opens that text, not the file's build.
+    const second = page(program, disk);
+    second.recovery.sceneFileRead(PROJECT, "s1", FILE, lines.join("\n"), html);
+    expect(await second.recovery.resume()).toBe(true);
+    expect(disk.get("s1")).toBe(typed(html, 3));
+    second.recovery.editorOpened("scene", "s1", typed(html, 3), () => typed(html, 3));
+    const sent = countSent(program);
+    vi.useFakeTimers();
+    for (let n = 4; n <= 6; n++) second.type("s1", typed(html, n));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS + 100);
+    vi.useRealTimers();
+    expect(sent.chars).toBeLessThan(html.length / 20);
+    expect(program.keys(PROJECT)).toEqual(["scene:s1"]);
+    second.stop();
+    const third = page(program, new Map(disk));
+    expect(await third.recovery.resume()).toBe(true);
+    expect(third.editor.getState().scenes[0]!.content).toBe(typed(html, 6));
+  });
+
+  it.each([
     ["whose file another program changed since the open", { changedOnDisk: true }],
     ["that the editor opened as another text than its file's", { editorOpenedOther: true }],
+    ["typed into while the editor's read of it never comes", { readLater: true }],
   ])("%s goes whole, the newest text", async (_name, options) => {
     vi.useFakeTimers();
     const { program, one, html } = await opened(options);

@@ -17,7 +17,7 @@ import {
 } from "../platform/commands";
 import { errorMessage } from "../platform/errors";
 import { contentFingerprint, contentFingerprintInTurns } from "../platform/fs";
-import { type TextEdit, applySplicesInTurn, spliceBetween } from "../utils/textSplice";
+import { type Splice, type TextEdit, applySplice, applySplicesInTurn, spliceBetween, splicesBetween } from "../utils/textSplice";
 import { typingGap } from "../utils/typingGap";
 import { countWordsInHtmlText } from "../utils/wordCount";
 
@@ -103,11 +103,25 @@ export function setEditorHtml(build: ((html: string) => string) | null): void {
 
 /** Called by the editor once it has read all of `opened`: `read` gives the HTML it writes of it. */
 export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: () => string): void {
+  if (heldReads) {
+    heldReads.push(() => journalOpenedText(kind, id, opened, read));
+    return;
+  }
   openedReads++;
   openedText?.(kind, id, opened, read);
 }
 
 let openedReads = 0;
+let heldReads: (() => void)[] | null = null;
+/** Holds the editor's reads of opened texts back until released (a test types before them). */
+export function holdOpenedReads(hold: boolean): void {
+  if (hold) heldReads ??= [];
+  else {
+    const held = heldReads ?? [];
+    heldReads = null;
+    for (const read of held) read();
+  }
+}
 /** How many opened texts the editor has read whole (a test waits for a long scene's before it types). */
 export function openedTextsRead(): number {
   return openedReads;
@@ -183,18 +197,37 @@ export function createPageRecovery(env: RecoveryEnv) {
   const held = new Map<string, { project: string; html: string; seq: number; read?: number; whole: number; taken?: Promise<boolean> }>();
   let wholes = 0;
 
-  // The long scenes' files as the open read them, until the journal takes the text from one.
+  // The long scenes' and sections' files as the open read them, until the journal takes the text from one.
   const opened = new Map<string, OpenedFile>();
 
-  /** Called by the open with each scene file it read and the HTML it made of it. */
-  function sceneFileRead(project: string, id: string, path: string, text: string, html: string): void {
-    if (html.length >= LONG_JOURNAL_CHARS && port.writeFromFile) opened.set(`scene:${id}`, { project, path, text, html });
+  /** Called by the open with each scene's or section's file it read and the HTML it made of it. */
+  function sceneFileRead(project: string, id: string, path: string, text: string, html: string, kind: ContentKind = "scene"): void {
+    if (html.length >= LONG_JOURNAL_CHARS && port.writeFromFile) opened.set(`${kind}:${id}`, { project, path, text, html });
   }
 
-  /** Called by the editor with the text it opened, read whole: the base, when it is what the open made of its file. */
+  /**
+   * Called by the editor with the text it opened, read whole: the base, when it is what the open
+   * made of its file. Typed into before this came, the item's newest text waits for its gap (or a
+   * running save took it): the journal takes the file now and that text as a change from it.
+   */
   function editorOpened(kind: ContentKind, id: string, text: string, read: () => string): void {
-    const file = opened.get(`${kind}:${id}`);
-    if (file && file.base === undefined && file.html === text) file.base = read();
+    const key = `${kind}:${id}`;
+    const file = opened.get(key);
+    if (!file || file.base !== undefined || file.html !== text) return;
+    file.base = read();
+    const newest = waitingLong.get(key) ?? heldBySave.get(key);
+    if (!newest || newest.project !== file.project || held.has(key) || persistence.getState().projectHandle !== file.project) return;
+    waitingLong.delete(key);
+    opened.delete(key);
+    takeFromFile(key, file, file.base);
+    // One change for each stretch typed into: the last first, so that the places before it hold.
+    const splices = splicesBetween(file.base, newest.html);
+    // Each change is held as the text it makes; the editor's next read builds on the last only if it is the newest.
+    let made = file.base;
+    for (let i = splices.length - 1; i >= 0; i--) {
+      made = applySplice(made, splices[i]!);
+      sendChange(file.project, key, held.get(key)!, made, splices[i]!, i === 0 && made === newest.html ? newest.read : undefined);
+    }
   }
 
   /**
@@ -253,8 +286,13 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (!project) return;
     const key = `${kind}:${id}`;
     const file = opened.get(key);
-    opened.delete(key);
-    if (held.get(key)?.project !== project && file?.project === project && file.base !== undefined) takeFromFile(key, file, file.base);
+    // Until the editor has read the opened text the file waits: the text goes whole unless that read comes first.
+    if (held.get(key)?.project !== project && file?.project === project) {
+      if (file.base !== undefined) {
+        opened.delete(key);
+        takeFromFile(key, file, file.base);
+      }
+    } else opened.delete(key);
     const known = held.get(key);
     if (!known || known.project !== project) {
       recordWhole(project, key, html, edit?.read);
@@ -266,9 +304,13 @@ export function createPageRecovery(env: RecoveryEnv) {
         : edit?.splice && edit.from !== undefined && edit.from === known.read
           ? edit.splice
           : spliceBetween(known.html, html);
-    if (!splice) return;
+    if (splice) sendChange(project, key, known, html, splice, edit?.read);
+  }
+
+  /** Sends the change that makes `html` of the text the program holds (`known`). */
+  function sendChange(project: string, key: string, known: NonNullable<ReturnType<typeof held.get>>, html: string, splice: Splice, read?: number): void {
     const seq = nextSeq();
-    held.set(key, { ...known, html, seq, read: edit?.read });
+    held.set(key, { ...known, html, seq, read });
     const change = { ...splice, seq, base: known.seq, length: html.length };
     const sent = known.taken ? known.taken.then((ok) => (ok ? port.change(project, key, change) : undefined)) : port.change(project, key, change);
     sent.catch((error: unknown) => {
@@ -331,11 +373,13 @@ export function createPageRecovery(env: RecoveryEnv) {
         heldBySave = new Map();
         if (s.saveError || s.lastSavedAt === prev.lastSavedAt) {
           for (const [key, entry] of taken) {
-            if (waitingLong.has(key)) continue;
+            if (waitingLong.has(key) || held.get(key)?.project === entry.project) continue;
             waitingLong.set(key, { ...entry, wait: ++waits });
             writeInGap(key, 0, waits);
           }
         }
+        // A file the save wrote is no longer the one the open read.
+        else for (const key of taken.keys()) opened.delete(key);
         if (s.projectHandle && upTo > 0 && !s.saveError && s.lastSavedAt !== prev.lastSavedAt) {
           void port.clear(s.projectHandle, upTo).catch(warn("journal clear"));
         }
@@ -381,11 +425,19 @@ export function createPageRecovery(env: RecoveryEnv) {
       const list = kind === "scene" ? s.scenes : kind === "section" ? [...s.frontMatter, ...s.backMatter] : [];
       const item = list.find((x) => x.id === id);
       const words = countWordsInHtmlText(html);
+      // The program keeps the entry's text past the save's clear: the first change builds on it.
+      const base = () => {
+        if (persistence.getState().projectHandle === project) held.set(key, { project, html, seq: entry.seq, whole: ++wholes });
+      };
       if (!item) {
         // A program stopped while it wrote the scene's file again leaves the scene out at the next open.
-        if (kind === "scene" && persistence.getState().restoreMissingScene?.(id, html, words)) restored += 1;
+        if (kind === "scene" && persistence.getState().restoreMissingScene?.(id, html, words)) {
+          restored += 1;
+          base();
+        }
         continue;
       }
+      base();
       if ((item.content ?? "") === html) continue;
       if (kind === "scene") s.updateSceneContent(id, html, words);
       else s.updateSectionContent(id, html, words);

@@ -333,8 +333,9 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
       ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
     hits.push_back(memo_stats().hits - before);
   }
-  // In the first round only the block, which fits the first region they share, after its first.
-  EXPECT_EQ(hits[0], std::uint64_t(round - 1));
+  // In the first round only the block, which fits the first region they share, and the flow's
+  // realization, each after its first.
+  EXPECT_EQ(hits[0], std::uint64_t(round - 1) + std::uint64_t(round - 1));
   EXPECT_EQ(hits[2], std::uint64_t(round));
 }
 
@@ -379,24 +380,39 @@ TEST(FlowMemo, AFlowOverSeveralRegionsRealizesOnce) {
   EXPECT_EQ(g_realized, 1);
 }
 
-// Only a flow that breaks keeps its realization: one that fit into its first region (a table
-// cell) realizes again when it is laid out over other heights, with the same frames.
-TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
+// A flow laid out again in other regions realizes its content once when it fits the first of
+// several or breaks over them, twice when it is laid out in one region (a cell or an item at
+// each try of its page, at each width it is measured in: one realized once keeps nothing); the
+// frames are those of a layout without the memo.
+TEST(FlowMemo, AFlowLaidOutAgainRealizesItsContentOnceOrTwice) {
   EngineRoutines counting = flow_routines();
   counting.realize = counted_realize;
   struct Case {
     const char* name;
     const char* content;
+    std::vector<RegionSequence> sequences;
     int realized;
   };
   const Case cases[] = {
-      {"fits", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)", 2},
-      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)", 1},
+      {"one region of other widths", "block(height: 12pt, width: 21pt) + block(height: 7pt, width: 21pt)",
+       {regions(50, {40}), regions(45, {40}), regions(40, {40}), regions(35, {40})},
+       2},
+      {"one region of other heights", "block(height: 13pt, width: 23pt) + block(height: 8pt, width: 23pt)",
+       {regions(50, {40}), regions(50, {45}), regions(50, {35}), regions(50, {30})},
+       2},
+      {"fits over other heights", "block(height: 10pt, width: 17pt) + block(height: 5pt, width: 17pt)",
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30}), regions(50, {43, 36, 60})},
+       1},
+      {"breaks", "block(height: 30pt, width: 17pt) + block(height: 25pt, width: 17pt)",
+       {regions(50, {40, 30, 60}), regions(50, {41, 35, 60}), regions(50, {42, 30, 60}), regions(50, {43, 36, 60})},
+       1},
+      {"fits, then breaks", "block(height: 14pt, width: 19pt) + block(height: 9pt, width: 19pt)",
+       {regions(50, {40, 30, 60}), regions(50, {20, 35, 60}), regions(50, {45}), regions(50, {15, 36, 60})},
+       1},
   };
-  const std::vector<RegionSequence> sequences{regions(50, {40, 30, 60}), regions(50, {40, 35, 60})};
   for (const Case& c : cases) {
     std::vector<std::string> fresh;
-    for (const RegionSequence& r : sequences) {
+    for (const RegionSequence& r : c.sequences) {
       Fixture fx;
       fx.engine.routines = &counting;
       fresh.push_back(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, r), fx.env));
@@ -405,12 +421,117 @@ TEST(FlowMemo, OnlyAFlowThatBreaksKeepsItsRealization) {
     Fixture fx;
     fx.engine.world = &fx.env;
     fx.engine.routines = &counting;
-    for (std::size_t i = 0; i < sequences.size(); ++i)
-      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequences[i]), fx.env),
+    for (std::size_t i = 0; i < c.sequences.size(); ++i)
+      EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, c.sequences[i]), fx.env),
                 fresh[i])
           << c.name << " " << i;
     EXPECT_EQ(g_realized, c.realized) << c.name;
   }
+}
+
+// The realizations kept of flows that fit are the latest few and go when the compile ends
+// (the eviction after it): one laid out again after as many other fitting flows realizes again,
+// one that broke does not.
+TEST(FlowMemo, AFittingFlowKeepsItsRealizationAWhile) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = counted_realize;
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  fx.engine.routines = &counting;
+  auto lay_out_flow = [&](const std::string& content, const RegionSequence& r) {
+    ASSERT_TRUE(layout_fragment(fx.engine, code(content), Locator{}, StyleCascade{}, r));
+  };
+  const std::string fits = "block(height: 11pt, width: 27pt) + block(height: 4pt, width: 27pt)";
+  const std::string breaks = "block(height: 31pt, width: 27pt) + block(height: 26pt, width: 27pt)";
+  auto others = [&](int from, int count) {
+    for (int i = from; i < from + count; ++i)
+      lay_out_flow("block(height: 3pt, width: " + std::to_string(i) + "pt)", regions(500, {40}));
+  };
+  lay_out_flow(fits, regions(50, {40, 30}));
+  lay_out_flow(breaks, regions(50, {40, 30, 60}));
+  others(1000, int(flow::kRecentRealizations) / 2);
+  g_realized = 0;
+  lay_out_flow(fits, regions(45, {40, 30}));
+  lay_out_flow(breaks, regions(50, {41, 30, 60}));
+  EXPECT_EQ(g_realized, 0);
+  others(10000, int(flow::kRecentRealizations) + 2);
+  g_realized = 0;
+  lay_out_flow(fits, regions(40, {40, 30}));
+  lay_out_flow(breaks, regions(50, {42, 30, 60}));
+  EXPECT_EQ(g_realized, 1);
+  // After the compile's eviction, a fitting flow realizes again; one that broke still does not.
+  memo_evict(10);
+  g_realized = 0;
+  lay_out_flow(fits, regions(35, {40, 30}));
+  lay_out_flow(breaks, regions(50, {43, 30, 60}));
+  EXPECT_EQ(g_realized, 1);
+}
+
+// A realization that draws a location (so does the layout around it).
+Result<std::vector<RealizedPair>> located_realize(RealizeTarget& target, EngineContext& engine, Locator& locator,
+                                                  RealizeArenas& arenas, const Content& content,
+                                                  const StyleCascade& styles) {
+  memo_note(MemoNote::DrawsLocation);
+  return counted_realize(target, engine, locator, arenas, content, styles);
+}
+
+// A layout of a flow in one region 40pt tall at a locator and width, with the realizations and
+// the kept realizations counted from the first step.
+struct OneRegionStep {
+  std::uint64_t locator;
+  double width;
+  int realized;
+  std::size_t held;
+};
+
+// Lays `content` out at each step, its frames those of a layout without the memo.
+void lay_out_in_one_region(decltype(EngineRoutines::realize) realize, const Content& content,
+                           std::span<const OneRegionStep> steps) {
+  EngineRoutines counting = flow_routines();
+  counting.realize = realize;
+  std::vector<std::string> fresh;
+  for (const OneRegionStep& s : steps) {
+    Fixture fx;
+    fx.engine.routines = &counting;
+    fresh.push_back(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
+                                         regions(s.width, {40})),
+                         fx.env));
+  }
+  Fixture fx;
+  fx.engine.world = &fx.env;
+  fx.engine.routines = &counting;
+  g_realized = 0;
+  const std::size_t before = flow::kept_realizations_held();
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const OneRegionStep& s = steps[i];
+    EXPECT_EQ(dump(layout_fragment(fx.engine, content, Locator{u128(s.locator)}, StyleCascade{},
+                                   regions(s.width, {40})),
+                   fx.env),
+              fresh[i])
+        << i;
+    EXPECT_EQ(g_realized, s.realized) << i;
+    EXPECT_EQ(flow::kept_realizations_held() - before, s.held) << i;
+  }
+}
+
+// A flow in one region laid out again at other locators in the same region (a running head on
+// every page) keeps no realization, which no later layout could take; laid out in another
+// region it keeps one, which the next region takes.
+TEST(FlowMemo, AFlowInOneRegionKeepsItsRealizationOnlyForOtherRegions) {
+  const OneRegionStep steps[] = {{1, 50, 1, 0}, {2, 50, 2, 0}, {3, 50, 3, 0},
+                                 {4, 50, 4, 0}, {4, 45, 5, 1}, {4, 40, 5, 1}};
+  lay_out_in_one_region(located_realize, code("block(height: 12pt, width: 29pt) + block(height: 6pt, width: 29pt)"),
+                        steps);
+}
+
+// A flow that keeps its realization takes it at another locator too, in the regions it was
+// realized for last, when only its layout drew a location (an unlocated float; the counts hold
+// the float's own flow).
+TEST(FlowMemo, AFlowInOneRegionTakesItsKeptRealizationAtAnotherLocator) {
+  const OneRegionStep steps[] = {{1, 50, 2, 0}, {1, 45, 4, 2}, {2, 45, 4, 2}, {3, 45, 4, 2}, {3, 40, 4, 2}};
+  lay_out_in_one_region(
+      counted_realize,
+      code("block(height: 9pt, width: 31pt) + place(top, float: true, block(height: 5pt, width: 11pt))"), steps);
 }
 
 }  // namespace

@@ -193,13 +193,27 @@ TEST(QueryCache, KeptAnswersHashAsTheAskedList) {
     const char* name;
     Selector selector;
     std::size_t count;
-  } cases[] = {{"heading", heading(), 9}, {"figure", figure(), 3}, {"label", label("x"), 4}, {"none", label("y"), 0}};
+  } cases[] = {{"heading", heading(), 9},
+               {"figure", figure(), 3},
+               {"label", label("x"), 4},
+               {"none", label("y"), 0},
+               {"headings up to a place", Selector::before(heading(), Selector::of_location(Location{7}), true), 6},
+               {"headings before a place", Selector::before(heading(), Selector::of_location(Location{7}), false), 5},
+               {"headings before no place", Selector::before(heading(), Selector::of_location(Location{99}), true), 9},
+               {"figures after a place", Selector::after(figure(), Selector::of_location(Location{5}), true), 2}};
   for (const Case& c : cases) {
     ScriptValue s = selector_into_value(c.selector);
     QueryAnswer kept = in->query_answer(s), asked = plain.query_answer(s);
     EXPECT_EQ(kept.elements->size(), c.count) << c.name;
     EXPECT_EQ(kept.hash, asked.hash) << c.name;
-    EXPECT_EQ(kept.hash, query_answer_hash(in->query(s))) << c.name;
+    EXPECT_EQ(kept.hash, query_answer_hash(s, in->query(s))) << c.name;
+    // Its length alone, with the same hash, from either side.
+    for (const IntrospectorQueries* side : {static_cast<const IntrospectorQueries*>(in.get()),
+                                            static_cast<const IntrospectorQueries*>(&plain)}) {
+      QueryTally tally = side->query_tally(s);
+      EXPECT_EQ(tally.size, c.count) << c.name;
+      EXPECT_EQ(tally.hash, kept.hash) << c.name;
+    }
     // Asked again: the same list, not a new one.
     EXPECT_EQ(in->query_answer(s).elements, kept.elements) << c.name;
     // A recorded query holds the answer and checks against both sides.
@@ -219,6 +233,18 @@ TEST(QueryCache, KeptAnswersHashAsTheAskedList) {
   TrackedIntrospector tracked(*in, &calls);
   tracked.query(selector_into_value(figure()));
   EXPECT_FALSE(validate_introspector_calls(calls, *fewer));
+  // The length of the headings up to 7 read alone holds while those elements stay, whatever
+  // comes after them, and not once one of them differs.
+  std::vector<IntrospectorCall> before;
+  TrackedIntrospector reading(*in, &before);
+  EXPECT_EQ(reading.query_size(selector_into_value(Selector::before(heading(), Selector::of_location(Location{7}), true))),
+            6u);
+  ASSERT_EQ(before.size(), 1u);
+  EXPECT_TRUE(validate_introspector_calls(before, *fewer));
+  elements[9] = located("heading", "other", 10);
+  EXPECT_TRUE(validate_introspector_calls(before, *build(elements)));
+  elements[1] = located("heading", "other", 2);
+  EXPECT_FALSE(validate_introspector_calls(before, *build(elements)));
 }
 
 TEST(IntrospectorQueries, KeyedLocationsPagesAndPositions) {

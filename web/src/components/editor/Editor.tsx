@@ -250,9 +250,10 @@ function ManuscriptEditorBody() {
     replaceDocument(editor, html);
     // Once read, the scene as opened can be the recovery journal's base.
     const { doc, schema } = editor.state;
-    const sceneId = useEditorStore.getState().activeSceneId;
+    const { activeSceneId: sceneId, activeSectionId: sectionId } = useEditorStore.getState();
     const stopReading = readAhead(doc, schema, undefined, () => {
       if (sceneId) journalOpenedText("scene", sceneId, html, () => documentHtml(doc, schema));
+      else if (sectionId) journalOpenedText("section", sectionId, html, () => documentHtml(doc, schema));
     });
     setIsEmpty(documentEmpty(editor.state.doc));
     const direction = scrollDirection.current;

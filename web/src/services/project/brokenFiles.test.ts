@@ -214,6 +214,8 @@ describe("unassigned scene files written by hand, without a header", () => {
     const beta = editor().scenes.find((s) => s.content === "<p>Beta text.</p>")!;
     expect(sceneFileRead).toHaveBeenCalledWith(P, beta.id, `${P}/content/body/_unassigned/beta.md`, "Beta text.\n", "<p>Beta text.</p>");
     expect(sceneFileRead.mock.calls.map((c) => c[2])).toContain(`${P}/content/body/arrival/001--dawn.md`);
+    // A section's file too, named as one.
+    expect(sceneFileRead).toHaveBeenCalledWith(P, "f1", `${P}/content/frontMatter/001--preface.md`, "---\nid: f1\ntype: preface\n---\n\nBefore.\n", "<p>Before.</p>", "section");
   });
 
   it("each opens as a scene of its own, and an edited one is saved under its own name in place of the old file", async () => {

@@ -85,8 +85,8 @@ export interface ProjectHooks {
   onProjectLoaded?(handle: string): Promise<void>;
   /** The open project was written whole into `to` after its folder `from` went away; it goes on from `to`. */
   projectMoved?(from: string, to: string): void;
-  /** A scene file an open read (`path` absolute), and the HTML it made of it (`sceneHtmlOfFile`). */
-  sceneFileRead?(project: string, id: string, path: string, text: string, html: string): void;
+  /** A scene's (or a section's) file an open read (`path` absolute), and the HTML it made of it (`sceneHtmlOfFile`). */
+  sceneFileRead?(project: string, id: string, path: string, text: string, html: string, kind?: "scene" | "section"): void;
   /** The project opened at `to` was open here at `from` until its folder was moved. */
   openedAfterMove?(from: string, to: string): Promise<void>;
   reportError?(error: unknown, context: Record<string, unknown>): void;

@@ -426,7 +426,11 @@ export function createProjectLoader(ctx: ProjectContext, prepareSave: () => void
         continue;
       }
       try {
-        out.push(fileToSection(readChapterFile(await fs.readFile(project, `${sectionFolder(category)}/${e.file}`)), e.file, category, i, pictureCodec(codec, project)));
+        const file = `${sectionFolder(category)}/${e.file}`;
+        const text = await fs.readFile(project, file);
+        const section = fileToSection(readChapterFile(text), e.file, category, i, pictureCodec(codec, project));
+        if (section.id) hooks.sceneFileRead?.(project, section.id, `${project}/${file}`, text, section.content ?? "", "section");
+        out.push(section);
       } catch (error) {
         console.warn(`Failed to load section file: ${key}/${e.file}`, error);
         skipped.push(`the ${where} file “${e.file}” could not be read (${textFailureReason(error)})`);

@@ -1,0 +1,113 @@
+// @vitest-environment jsdom
+import { Editor } from "@tiptap/core";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { createEditorExtensions } from "../components/editor/editorExtensions";
+import { replaceDocument } from "../components/editor/editorDocument";
+import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
+import { useSpellCheckStore } from "../stores/spellCheckStore";
+import type { SpellRequest } from "../workers/spellProtocol";
+import { allMarks } from "./decorationLayer";
+import { blocksToCheck, SPELL_CHECK_SLICE, spellCheckHighlightKey } from "./SpellCheckHighlight";
+
+// The gaps of the typing, opened by the test.
+const gaps = vi.hoisted(() => [] as (() => void)[]);
+vi.mock("../utils/typingGap", async (original) => ({
+  ...(await original<typeof import("../utils/typingGap")>()),
+  typingGap: () => new Promise<void>((resolve) => gaps.push(resolve)),
+}));
+
+type Check = Extract<SpellRequest, { type: "check" }>;
+
+/** A checker that answers "wrod" as misspelled, each check when the test says. */
+function heldChecker() {
+  const checks: Check[] = [];
+  let worker: SpellWorkerLike;
+  const answer = (check: Check) =>
+    worker.onmessage?.({
+      data: {
+        type: "check-result",
+        id: check.id,
+        results: check.paragraphs.map(({ key, text }) => ({ key, misspelled: text.includes("wrod") ? [{ word: "wrod", offset: text.indexOf("wrod"), length: 4 }] : [] })),
+      },
+    });
+  setSpellWorkerFactory(() => {
+    worker = {
+      onmessage: null,
+      onerror: null,
+      postMessage: (request) => {
+        if (request.type === "init") queueMicrotask(() => worker.onmessage?.({ data: { type: "init-done" } }));
+        if (request.type === "check") checks.push(request);
+      },
+      terminate() {},
+    };
+    return worker;
+  });
+  return { checks, answer };
+}
+
+let editor: Editor | null = null;
+afterEach(() => {
+  editor?.destroy();
+  editor = null;
+  gaps.length = 0;
+  useSpellCheckStore.getState().terminateWorker();
+  useSpellCheckStore.getState().clearAll();
+});
+
+describe("the first check of a long scene", () => {
+  it("goes to the checker a slice at a time, each after the first in a gap of the typing, and marks what one check of every paragraph marks", async () => {
+    const { checks, answer } = heldChecker();
+    const count = SPELL_CHECK_SLICE * 2 + 500;
+    const misspelt = new Set([3, SPELL_CHECK_SLICE + 7, count - 2]);
+    const html = Array.from({ length: count }, (_, i) => `<p>Paragraph ${i} of the scene${misspelt.has(i) ? " with a wrod" : ""}.</p>`).join("");
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
+    replaceDocument(editor, html);
+    const all = blocksToCheck(editor.state.doc, new WeakMap()).check;
+    expect(all).toHaveLength(count);
+    for (let slice = 0; slice < 3; slice++) {
+      await vi.waitFor(() => expect(checks).toHaveLength(slice + 1), { timeout: 10_000, interval: 5 });
+      const check = checks[slice]!;
+      expect(check.paragraphs.map((p) => p.key)).toEqual(all.slice(slice * SPELL_CHECK_SLICE, (slice + 1) * SPELL_CHECK_SLICE).map((p) => p.key));
+      // The next slice waits for its answer and then for a gap of the typing.
+      expect(gaps).toHaveLength(slice);
+      answer(check);
+      if (slice < 2) {
+        await vi.waitFor(() => expect(gaps).toHaveLength(slice + 1), { timeout: 10_000, interval: 5 });
+        expect(checks).toHaveLength(slice + 1);
+        gaps[slice]!();
+      }
+    }
+    const marks = () => allMarks(spellCheckHighlightKey.getState(editor!.state), editor!.state.doc).map((d) => [d.from, d.to]);
+    await vi.waitFor(() => expect(marks()).toHaveLength(3), { timeout: 10_000, interval: 5 });
+    const sliced = marks();
+    editor.view.dispatch(editor.state.tr.setMeta(spellCheckHighlightKey, true));
+    expect(sliced).toEqual(marks());
+    expect(sliced.map(([from, to]) => editor!.state.doc.textBetween(from!, to!))).toEqual(["wrod", "wrod", "wrod"]);
+  }, 60_000);
+
+  it("stops between slices when the checked texts are dropped, and checks every paragraph again without an edit", async () => {
+    const { checks, answer } = heldChecker();
+    const count = SPELL_CHECK_SLICE * 2 + 10;
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
+    replaceDocument(editor, Array.from({ length: count }, (_, i) => `<p>Paragraph ${i} of the scene.</p>`).join(""));
+    await vi.waitFor(() => expect(checks).toHaveLength(1), { timeout: 10_000, interval: 5 });
+    answer(checks[0]!);
+    await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(0), { timeout: 10_000, interval: 5 });
+    // A word added to the dictionary drops the checked texts while the slices wait.
+    useSpellCheckStore.getState().loadPersonalDictionary(["wrod"]);
+    gaps.at(-1)!();
+    // The check that follows sends every paragraph again, from the first, a slice at a time.
+    await vi.waitFor(() => expect(checks).toHaveLength(2), { timeout: 10_000, interval: 5 });
+    expect(checks[1]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
+    expect(checks[1]!.paragraphs[0]!.text).toBe("Paragraph 0 of the scene.");
+    // An edit before it is sent goes with it.
+    answer(checks[1]!);
+    await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(1), { timeout: 10_000, interval: 5 });
+    useSpellCheckStore.getState().loadPersonalDictionary(["wrod", "lamp"]);
+    editor.commands.insertContentAt(3, "x");
+    gaps.at(-1)!();
+    await vi.waitFor(() => expect(checks).toHaveLength(3), { timeout: 10_000, interval: 5 });
+    expect(checks[2]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
+    expect(checks[2]!.paragraphs[0]!.text).toBe("Paxragraph 0 of the scene.");
+  }, 60_000);
+});
