@@ -565,6 +565,9 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
                                                   const Locator& locator, const StyleCascade& styles,
                                                   const RegionSequence& regions) {
   using None = std::unique_ptr<FlowSession>;
+  // Asked for this flow alone: those realized and collected inside it are laid out as ever.
+  const bool inline_here = t_inline_sessions;
+  InlineFlowSessionsHere inside(false);
   // What the flow entry would refuse it lays out itself, with its errors.
   if (!std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
   if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
@@ -580,7 +583,7 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
   const bool inline_only = source->realized.form == FragmentForm::Inline;
-  if (inline_only && (!t_inline_sessions || !g_inline_sessions.load(std::memory_order_relaxed))) return None{};
+  if (inline_only && (!inline_here || !g_inline_sessions.load(std::memory_order_relaxed))) return None{};
   // Inline content alone (a cell's paragraph) goes region by region as the flow entry lays it out.
   auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
                        ColumnGutter{}, inline_only ? FlowRole::Inline : FlowRole::Block);
@@ -593,7 +596,9 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
 
 bool set_inline_flow_sessions(bool on) { return g_inline_sessions.exchange(on); }
 
-bool set_inline_flow_sessions_here(bool on) { return std::exchange(t_inline_sessions, on); }
+InlineFlowSessionsHere::InlineFlowSessionsHere(bool on) : before_(std::exchange(t_inline_sessions, on)) {}
+
+InlineFlowSessionsHere::~InlineFlowSessionsHere() { t_inline_sessions = before_; }
 
 std::size_t flow_position_bytes_alive() { return g_position_bytes.load(std::memory_order_relaxed); }
 std::size_t flow_position_bytes_peak() { return g_position_bytes_peak.load(std::memory_order_relaxed); }

@@ -132,9 +132,10 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
   if (!layout) {
     g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
     // Inside rows laid out whole, a cell of inline content alone goes on from its states too.
-    const bool inline_before = flow::set_inline_flow_sessions_here(t_whole_rows > 0);
-    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
-    flow::set_inline_flow_sessions_here(inline_before);
+    auto fresh = [&] {
+      flow::InlineFlowSessionsHere here(t_whole_rows > 0);
+      return flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    }();
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return None{};
     layout = std::move(*fresh);

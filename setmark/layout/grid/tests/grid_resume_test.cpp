@@ -653,5 +653,53 @@ TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
     }
 }
 
+
+// The cell layouts begun anew over a cold compile of `markup`.
+std::uint64_t cell_layouts_begun(const std::string& markup) {
+  memo_evict(0);
+  const std::uint64_t before = grid_cell_sessions_made();
+  pages_of(markup);
+  return grid_cell_sessions_made() - before;
+}
+
+// The long row of an enumeration in a list, in a cell, is laid out whole again at every try of
+// each of its pages; its inline cell went on from nothing, begun anew at each of them (the item
+// at one, two and four times, 150 / 300 / 600 words: 314 / 634 / 1,314, 220 / 580 / 1,180 and
+// 182 / 418 / 958), and goes on from its kept layouts now (118, 104 and 136 at every length).
+TEST(GridResume, AnInlineCellOfALongRowIsNotBegunAnewForEachPage) {
+  for (int where : {0, 1, 2}) {
+    std::uint64_t begun[3] = {0, 0, 0};
+    for (int times : {0, 1, 2}) begun[times] = cell_layouts_begun(inline_cell_shape(where, 150 << times));
+    EXPECT_GE(compile_markup(inline_cell_shape(where, 600)).pages, 3 * compile_markup(inline_cell_shape(where, 150)).pages)
+        << where;
+    EXPECT_GT(begun[0], 0u) << where;
+    EXPECT_LE(begun[2], begun[0] + begun[0] / 4) << where << ": " << begun[0] << ", " << begun[1] << ", " << begun[2];
+  }
+}
+
+// Every word and note of a long inline cell in rows laid out whole is printed once, in order,
+// over its pages; and the positions its layouts kept are let go with the grid's.
+TEST(GridResume, TheTextOfALongInlineCellComesOutWholeAndInOrder) {
+  constexpr int kWords = 600, kEvery = 12;
+  std::vector<std::string> words, notes;
+  for (int i = 0; i < kWords; ++i) {
+    words.push_back("w" + std::to_string(i));
+    if (i % kEvery == kEvery - 1) notes.push_back(std::to_string(i) + ".");
+  }
+  for (int where : {0, 1, 2}) {
+    memo_evict(0);
+    const std::size_t held = flow::flow_position_bytes_alive();
+    Compiled c = compile_markup(inline_cell_shape(where, kWords));
+    EXPECT_EQ(flow::flow_position_bytes_alive(), held) << where;
+    EXPECT_TRUE(c.errors.empty()) << where << ": " << joined(c.errors);
+    const std::vector<std::string> seen = c.visible();
+    EXPECT_EQ(with_prefix(seen, "w"), words) << where;
+    std::vector<std::string> noted;  // the word after each "Note"
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+      if (seen[i] == "Note") noted.push_back(seen[i + 1]);
+    EXPECT_EQ(noted, notes) << where;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
