@@ -653,7 +653,6 @@ TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
     }
 }
 
-
 // The cell layouts begun anew over a cold compile of `markup`.
 std::uint64_t cell_layouts_begun(const std::string& markup) {
   memo_evict(0);
