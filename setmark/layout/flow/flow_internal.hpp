@@ -531,10 +531,26 @@ LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles
                               std::size_t columns, ColumnGutter gutter);
 // The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
 // layout, keeping its position at the start of each region; null for flows of several
-// columns or of inline content, and for regions of infinite size.
+// columns, and for regions of infinite size.
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
                                                               const RegionSequence& regions);
+// Whether a flow of inline content alone may be laid out resumably too (tests compare both
+// ways); gives the previous setting.
+bool set_inline_flow_sessions(bool on);
+// While alive, a flow of inline content alone begun resumably on this thread is laid out
+// resumably where `on` (where it is laid out whole again and again: a cell in rows laid out
+// whole). Only the flow begun next takes it: the flows laid out inside it do not.
+class InlineFlowSessionsHere {
+ public:
+  explicit InlineFlowSessionsHere(bool on);
+  ~InlineFlowSessionsHere();
+  InlineFlowSessionsHere(const InlineFlowSessionsHere&) = delete;
+  InlineFlowSessionsHere& operator=(const InlineFlowSessionsHere&) = delete;
+
+ private:
+  bool before_;
+};
 
 // The body of a block over the block's regions as a resumable layout, in the regions `pod`
 // makes of them: as `flow_resumable_entry`, and, where it `fits`, without an expanded width

@@ -136,6 +136,8 @@ std::optional<u128> tail_key(FlowSource& source, const FlowPosition& at) {
 }
 
 std::atomic<std::size_t> g_position_bytes{0}, g_position_bytes_peak{0};
+std::atomic<bool> g_inline_sessions{true};
+thread_local bool t_inline_sessions = false;
 
 // Counts the bytes of a position while it is kept.
 class PositionBytes {
@@ -563,6 +565,9 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
                                                   const Locator& locator, const StyleCascade& styles,
                                                   const RegionSequence& regions) {
   using None = std::unique_ptr<FlowSession>;
+  // Asked for this flow alone: those realized and collected inside it are laid out as ever.
+  const bool inline_here = t_inline_sessions;
+  InlineFlowSessionsHere inside(false);
   // What the flow entry would refuse it lays out itself, with its errors.
   if (!std::isfinite(regions.size.x.v) || !std::isfinite(regions.size.y.v)) return None{};
   if (!engine.routines || !engine.routines->realize || !memo_usable(engine)) return None{};
@@ -577,15 +582,23 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   auto realized = realize_flow_kept(inner, keys, locator, content, source->styles);
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
-  if (source->realized.form == FragmentForm::Inline) return None{};
+  const bool inline_only = source->realized.form == FragmentForm::Inline;
+  if (inline_only && (!inline_here || !g_inline_sessions.load(std::memory_order_relaxed))) return None{};
+  // Inline content alone (a cell's paragraph) goes region by region as the flow entry lays it out.
   auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
-                       ColumnGutter{}, FlowRole::Block);
+                       ColumnGutter{}, inline_only ? FlowRole::Inline : FlowRole::Block);
   if (!at) return std::unexpected(std::move(at.error()));
   flow_pieces_lasting(source->flow);
   return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
 }
 
 }  // namespace
+
+bool set_inline_flow_sessions(bool on) { return g_inline_sessions.exchange(on); }
+
+InlineFlowSessionsHere::InlineFlowSessionsHere(bool on) : before_(std::exchange(t_inline_sessions, on)) {}
+
+InlineFlowSessionsHere::~InlineFlowSessionsHere() { t_inline_sessions = before_; }
 
 std::size_t flow_position_bytes_alive() { return g_position_bytes.load(std::memory_order_relaxed); }
 std::size_t flow_position_bytes_peak() { return g_position_bytes_peak.load(std::memory_order_relaxed); }

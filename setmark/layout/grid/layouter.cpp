@@ -123,13 +123,19 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
   auto& kept = s.cell_sessions->kept;
   std::unique_ptr<flow::ResumableLayout> layout;
   std::vector<std::shared_ptr<flow::ResumableLayout>>& variants = kept[key];
+  // Grids begun again in the cell go on from what the last ones left.
+  GridInnerSessions inner(*s.cell_sessions, engine);
   // The one that goes on from the furthest state.
   for (const auto& v : variants)
     if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
       layout = std::move(resumed);
   if (!layout) {
     g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
-    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    // Inside rows laid out whole, a cell of inline content alone goes on from its states too.
+    auto fresh = [&] {
+      flow::InlineFlowSessionsHere here(t_whole_rows > 0);
+      return flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    }();
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return None{};
     layout = std::move(*fresh);

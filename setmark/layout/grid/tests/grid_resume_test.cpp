@@ -588,3 +588,117 @@ TEST(GridResume, TheCellLayoutsAListKeepsDoNotGrowWithTheList) {
 
 }  // namespace
 }  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+// One paragraph of `words` words, a note every `every`: inline content alone.
+std::string noted_words(int words, int every) {
+  std::string out;
+  for (int i = 0; i < words; ++i) {
+    out += " w" + std::to_string(i);
+    if (i % every == every - 1) out += "#footnote[Note " + std::to_string(i) + ".]";
+  }
+  return out;
+}
+
+// A long row whose long cell is one noted paragraph, in a numbered list, in a list, in a cell
+// under a repeated header and over a repeated footer (`where` 0), in a plain table cell (1), in
+// a list item (2).
+std::string inline_cell_shape(int where, int words) {
+  const std::string page = "#set page(width: 250pt, height: 200pt, margin: 20pt)\n";
+  const std::string list =
+      "#list([#enum([First], [" + noted_words(words, 12) + "], [Last])\n\n], [After])\n";
+  if (where == 0)
+    return page + "#grid(columns: (auto, 1fr), gutter: 4pt, grid.header([Head#footnote[Above.]], [x]), "
+                  "grid.cell(colspan: 2)[x], grid.cell(colspan: 2)[" + list + "], [x], [y], "
+                  "grid.footer([Foot#footnote[Below.]], [x]))\n";
+  if (where == 1) return page + "#table(columns: (auto, 1fr), [Side], [" + list + "], [Next], [Row])\n";
+  return page + "- First\n- " + list + "- Last\n";
+}
+
+// The pages with the regions composed for them, inline cells laid out resumably or not.
+ResumeRun composed_inline(const std::string& markup, bool inline_sessions) {
+  const bool before = flow::set_inline_flow_sessions(inline_sessions);
+  ResumeRun run = compile_resuming_regions(markup, true);
+  flow::set_inline_flow_sessions(before);
+  return run;
+}
+
+// A long row whose long cell holds inline content alone goes on from the page before like one
+// of blocks, instead of being laid out whole from its first page at each page the notes around
+// it shorten: the same pages, warnings and words.
+TEST(GridResume, AnInlineCellOfALongRowGivesThePagesOfOneLaidOutWhole) {
+  for (int where : {0, 1, 2}) {
+    const std::string markup = inline_cell_shape(where, 600);
+    ResumeRun on = composed_inline(markup, true), off = composed_inline(markup, false);
+    expect_resumed_alike(on, off, std::to_string(where).c_str());
+    EXPECT_GE(compile_markup(markup).pages, 6u) << where;
+  }
+}
+
+// A grid begun again in a cell laid out anew (an enumeration in a list item, in a list laid out
+// again at each page) goes on from the states its last layouts left there: the same pages,
+// warnings and words as with each begun afresh, at two lengths of its long item.
+TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
+  for (int where : {0, 1, 2})
+    for (int words : {300, 600}) {
+      const std::string markup = inline_cell_shape(where, words);
+      const bool before = grid_keep_inner_cell_sessions(false);
+      ResumeRun fresh = compile_resuming_regions(markup, true);
+      grid_keep_inner_cell_sessions(true);
+      ResumeRun kept = compile_resuming_regions(markup, true);
+      grid_keep_inner_cell_sessions(before);
+      expect_resumed_alike(kept, fresh, (std::to_string(where) + " " + std::to_string(words)).c_str());
+    }
+}
+
+// The cell layouts begun anew over a cold compile of `markup`.
+std::uint64_t cell_layouts_begun(const std::string& markup) {
+  memo_evict(0);
+  const std::uint64_t before = grid_cell_sessions_made();
+  pages_of(markup);
+  return grid_cell_sessions_made() - before;
+}
+
+// The long row of an enumeration in a list, in a cell, is laid out whole again at every try of
+// each of its pages; its inline cell went on from nothing, begun anew at each of them (the item
+// at one, two and four times, 150 / 300 / 600 words: 314 / 634 / 1,314, 220 / 580 / 1,180 and
+// 182 / 418 / 958), and goes on from its kept layouts now (118, 104 and 136 at every length).
+TEST(GridResume, AnInlineCellOfALongRowIsNotBegunAnewForEachPage) {
+  for (int where : {0, 1, 2}) {
+    std::uint64_t begun[3] = {0, 0, 0};
+    for (int times : {0, 1, 2}) begun[times] = cell_layouts_begun(inline_cell_shape(where, 150 << times));
+    EXPECT_GE(compile_markup(inline_cell_shape(where, 600)).pages, 3 * compile_markup(inline_cell_shape(where, 150)).pages)
+        << where;
+    EXPECT_GT(begun[0], 0u) << where;
+    EXPECT_LE(begun[2], begun[0] + begun[0] / 4) << where << ": " << begun[0] << ", " << begun[1] << ", " << begun[2];
+  }
+}
+
+// Every word and note of a long inline cell in rows laid out whole is printed once, in order,
+// over its pages; and the positions its layouts kept are let go with the grid's.
+TEST(GridResume, TheTextOfALongInlineCellComesOutWholeAndInOrder) {
+  constexpr int kWords = 600, kEvery = 12;
+  std::vector<std::string> words, notes;
+  for (int i = 0; i < kWords; ++i) {
+    words.push_back("w" + std::to_string(i));
+    if (i % kEvery == kEvery - 1) notes.push_back(std::to_string(i) + ".");
+  }
+  for (int where : {0, 1, 2}) {
+    memo_evict(0);
+    const std::size_t held = flow::flow_position_bytes_alive();
+    Compiled c = compile_markup(inline_cell_shape(where, kWords));
+    EXPECT_EQ(flow::flow_position_bytes_alive(), held) << where;
+    EXPECT_TRUE(c.errors.empty()) << where << ": " << joined(c.errors);
+    const std::vector<std::string> seen = c.visible();
+    EXPECT_EQ(with_prefix(seen, "w"), words) << where;
+    std::vector<std::string> noted;  // the word after each "Note"
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i)
+      if (seen[i] == "Note") noted.push_back(seen[i + 1]);
+    EXPECT_EQ(noted, notes) << where;
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
