@@ -76,7 +76,7 @@ class LaterRegionReads {
   MemoNoteBits bits() const {
     return notes_.bits() & (MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
                             MemoNoteBits(MemoNote::ReadsTallest) | MemoNoteBits(MemoNote::ReadsOtherRegions) |
-                            kRegionsAheadBits);
+                            kRegionsAheadBits | MemoNoteBits(MemoNote::ReadsRegionHeight));
   }
 
  private:
@@ -89,7 +89,7 @@ class LaterRegionReads {
 // measured in.
 class OwnRegionReads {
  public:
-  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation)) {}
+  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation) | MemoNoteBits(MemoNote::ReadsRegionHeight)) {}
 
  private:
   MemoNotes notes_;

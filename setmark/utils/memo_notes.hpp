@@ -31,8 +31,10 @@ enum class MemoNote : MemoNoteBits {
   // above this one, up to `kMostRegionsAhead` of them in all, stands for one region more,
   // and the highest noted tells how far.
   ReadsNextRegion = 32,
-  // Read the height of the region it was in (lines: an inline box or an inline routine sized
-  // in it; text alone sets alike in every height).
+  // Read the height of the region it was in other than through what it laid out in it, which
+  // notes its own reads (lines: an inline box or an inline routine sized in it, text alone
+  // sets alike in every height; a flow: a placement, a break or a share of its room; a block:
+  // a height relative to the region's, a body laid out by a routine other than a list's).
   ReadsRegionHeight = 8192,
 };
 // How many regions after one it was in a layout can note it read as `MemoNote::ReadsNextRegion`.

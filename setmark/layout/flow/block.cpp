@@ -7,6 +7,8 @@
 #include "layout/flow/flow_internal.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/curve_path.hpp"
+#include "library/layout/element_getters.hpp"
+#include "library/layout/layout_callback.hpp"
 #include "library/layout/em_length.hpp"
 #include "library/layout/fragment.hpp"
 #include "library/layout/regions.hpp"
@@ -31,6 +33,23 @@ void regions_advance(RegionSequence& r) {
 bool regions_can_break(const RegionSequence& r) { return !r.backlog.empty() || r.last.has_value(); }
 
 namespace {
+
+// Notes that the block reads its region's height beyond what its body reads of the regions
+// it is handed (`MemoNote::ReadsRegionHeight`): a height relative to the region's, or a share
+// of it, or a body laid out by a routine other than a list's (a list reads heights through its
+// cells alone, which note their own).
+void note_height_read(const Sizing& height, const BlockBodyValue& body) {
+  if (height) {
+    const Relative* h = std::get_if<Relative>(&*height);
+    if (!h || h->rel.v.v != 0) memo_note(MemoNote::ReadsRegionHeight);
+  }
+  if (auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body)) {
+    static const TableElementKind& list = layout_element_kind("global", "list");
+    static const TableElementKind& enumeration = layout_element_kind("global", "enum");
+    const Content& element = (*cb)->element();
+    if (!list.is(element) && !enumeration.is(element)) memo_note(MemoNote::ReadsRegionHeight);
+  }
+}
 
 // The block's width and height with lengths in em made absolute at its text size.
 std::optional<Relative> sized_width(const Content& element, const StyleCascade& styles) {
@@ -116,6 +135,7 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
   LayoutRegion pod = block_inner_region(width, height, inset, region.size);
   BlockBodyValue body = block_body_value(element, styles);
+  note_height_read(height, body);
   Frame frame;
   bool explicit_body = true;
   if (const Content* c = std::get_if<Content>(&body)) {
@@ -195,6 +215,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
   pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), height.has_value() && std::isfinite(pod.size.y.v)};
 
   BlockBodyValue body = block_body_value(element, styles);
+  note_height_read(height, body);
   LayoutFragment fragment;
   bool explicit_body = true;
   if (const Content* c = std::get_if<Content>(&body)) {
@@ -402,6 +423,7 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
   if (has_inset || sized_width(element, styles)) return None{};
   auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
   if (!cb || !(*cb)->multi_region()) return None{};
+  note_height_read(std::nullopt, body);
   RegionSequence seq = regions;
   seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
   Result<std::unique_ptr<ResumableLayout>> inner = None{};

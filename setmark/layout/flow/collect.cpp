@@ -278,6 +278,8 @@ struct Collector {
     std::optional<Fraction> fr;
     if (height)
       if (const Fraction* f = std::get_if<Fraction>(&*height)) fr = *f;
+    // A share of the room its regions leave.
+    if (fr) memo_note(MemoNote::ReadsRegionHeight);
     FlowPiece p;
     if (fr || !breakable) {
       SingleBlockPiece& piece = arena.singles.emplace_back();
@@ -384,12 +386,16 @@ struct Collector {
       } else if (block_kind().is(c)) {
         block(c, chain);
       } else if (place_kind().is(c)) {
+        // Placed, flushed or broken by the room its regions give.
+        memo_note(MemoNote::ReadsRegionHeight);
         if (auto r = placement(c, chain); !r) return r;
       } else if (flush_kind().is(c)) {
+        memo_note(MemoNote::ReadsRegionHeight);
         FlowPiece p;
         p.kind = PieceKind::Flush;
         output.push_back(p);
       } else if (colbreak_kind().is(c)) {
+        memo_note(MemoNote::ReadsRegionHeight);
         FlowPiece p;
         p.kind = PieceKind::ColBreak;
         p.byte = value_as_bool(field(colbreak_kind(), c, "weak", chain)) ? 1 : 0;

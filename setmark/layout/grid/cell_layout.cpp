@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "layout/flow/flow.hpp"
@@ -112,18 +114,33 @@ LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
   return cache;
 }
 
+std::atomic<bool> g_measures_of_any_height{true};
+std::atomic<std::uint64_t> g_frames_measured{0};
+
+// Whether `regions` are one region that neither expands nor breaks, whose height a measurement
+// that read none of it (`MemoNote::ReadsRegionHeight`) gives the same sizes in at any height.
+bool one_region_to_measure(const RegionSequence& regions) {
+  return regions.backlog.empty() && !regions.last && !regions.expand.x && !regions.expand.y &&
+         !std::isnan(regions.size.y.v) && !std::isnan(regions.full.v);
+}
+
 }  // namespace
 
 Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
                                                           const StyleCascade& styles, const RegionSequence& regions) {
   auto measure = [&](EngineContext& e) -> Result<std::vector<CellMeasure>> {
+    g_frames_measured.fetch_add(1, std::memory_order_relaxed);
     std::optional<NarrowestMeasure> narrowest;
     if (regions.size.x.v == 0) narrowest.emplace();
     auto frag = layout_grid_cell(cell, e, 0, styles, regions);
     if (!frag) return std::unexpected(std::move(frag.error()));
     std::vector<CellMeasure> out;
     out.reserve(frag->frames.size());
-    for (const Frame& f : frag->frames) out.push_back({frame_width(f), frame_drawn_reach(f)});
+    for (const Frame& f : frag->frames) {
+      DrawnReach reach = frame_drawn_reach(f);
+      reach.top = reach.bottom = 0;
+      out.push_back({frame_width(f), reach});
+    }
     return out;
   };
   if (g_layouter.load(std::memory_order_relaxed) != flow_cell_layouter || !memo_usable(engine)) return measure(engine);
@@ -131,20 +148,43 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
   h.write_u64(0x63656c6c73697a65ULL);  // a key of its own kind
   hash_content(cell.body, h, true);
   hash_style_cascade(styles, h);
+  const LocatorKeys base = locator_keys(h, cell.locator);
+  const LocatorKeys exact = flow::with_regions(base, regions);
+  // In one region that neither expands nor breaks, a measurement that read nothing of its
+  // height is kept under the width alone and serves every height: the room the notes of each
+  // try of a page leave, the heights of the regions the grid around it is laid out in.
+  const bool any_height = one_region_to_measure(regions) && g_measures_of_any_height.load(std::memory_order_relaxed);
+  Hasher128 w;
+  w.write_u128(base.free);
+  w.write_u64(0x616e79686569676bULL);
+  flow::feed_width(w, regions.size.x);
+  const u128 keys[2] = {w.finish(), exact.free};
+  LocatorQuestion locator{base.locator, false};
+  bool read_height = true;
   MemoResultsKept kept;
-  return memo_call_located(cell_measures(), engine, flow::with_regions(locator_keys(h, cell.locator), regions),
-                           [&](EngineContext& e) {
-                             MemoResultsUnkept unkept;
-                             std::optional<MemoProvisional> provisional;
-                             if (g_measured_nested.load(std::memory_order_relaxed)) provisional.emplace();
-                             auto r = measure(e);
-                             if (provisional) provisional->settle(e.introspector && e.introspector->asked());
-                             return r;
-                           });
+  return memo_call_rekeyed(
+      cell_measures(), engine, any_height ? std::span<const u128>(keys, 2) : std::span<const u128>(keys + 1, 1),
+      [&](EngineContext& e) {
+        MemoNotes inner;
+        MemoResultsUnkept unkept;
+        std::optional<MemoProvisional> provisional;
+        if (g_measured_nested.load(std::memory_order_relaxed)) provisional.emplace();
+        auto r = measure(e);
+        if (provisional) provisional->settle(e.introspector && e.introspector->asked());
+        locator.drew = inner.has(MemoNote::DrawsLocation);
+        read_height = inner.has(MemoNote::ReadsRegionHeight);
+        return r;
+      },
+      [&](const Result<std::vector<CellMeasure>>&, bool) -> std::optional<u128> {
+        return any_height && !read_height ? keys[0] : keys[1];
+      },
+      AcceptAnyResult{}, &locator);
 }
 
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
 bool grid_keep_measured_nested(bool on) { return g_measured_nested.exchange(on); }
+bool grid_keep_measures_of_any_height(bool on) { return g_measures_of_any_height.exchange(on); }
+std::uint64_t grid_cell_frames_measured() { return g_frames_measured.load(std::memory_order_relaxed); }
 bool grid_keep_repeated_height_measures(bool on) { return g_repeated_height_measures.exchange(on); }
 bool grid_keep_read_ahead_measures(bool on) { return g_read_ahead_measures.exchange(on); }
 std::uint64_t grid_first_region_measure_hits() { return g_first_region_hits.load(std::memory_order_relaxed); }

@@ -20,7 +20,7 @@ Result<LayoutFragment> layout_grid_cell(const ResolvedCell& cell, EngineContext&
                                         const StyleCascade& styles, const RegionSequence& regions);
 
 // What sizing a column reads of each frame of a cell laid out in a measuring region: its width
-// and how far what it draws reaches.
+// and how far across what it draws reaches (its top and bottom are left at 0).
 struct CellMeasure {
   AbsLength width;
   DrawnReach reach;
@@ -32,8 +32,15 @@ struct CellMeasure {
 // it again and finds them.
 Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& cell, EngineContext& engine,
                                                           const StyleCascade& styles, const RegionSequence& regions);
+// In one region that neither expands nor breaks (as columns are measured), a measurement whose
+// layout read nothing of the region's height (`MemoNote::ReadsRegionHeight`) is kept under the
+// width alone and serves every height.
 // Tests: turns the keeping of such nested layouts on or off (gives the previous setting).
 bool grid_keep_measured_nested(bool on);
+// Tests: turns the measurements kept for any height on or off (gives the previous setting), and
+// counts the cells laid out to be measured so.
+bool grid_keep_measures_of_any_height(bool on);
+std::uint64_t grid_cell_frames_measured();
 
 // A cell measured in `regions` (an auto row's height): like `layout_grid_cell`, except that a
 // measurement of n frames, with more regions to follow, is kept under the first n regions alone

@@ -1,0 +1,80 @@
+// Cells measured for their columns in one region of the height the grid around them is laid out
+// in, which changes with every block they are in and the room the notes of a page leave: a
+// measurement that read nothing of that height is kept under its width alone and found again at
+// every height.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/grid/cell_layout.hpp"
+#include "layout/grid/grid.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
+#include "realize/memo.hpp"
+
+namespace setmark::grid_test {
+namespace {
+
+// `body` (markup of `shown`) in `count` blocks of heights growing by 7pt, each after a line with
+// a note of its own length when `noted`.
+std::string in_blocks(const std::string& shown, int count, bool noted) {
+  std::string out = "#set page(width: 300pt, height: 2000pt, margin: 25pt)\n#let shown = " + shown + "\n";
+  for (int i = 0; i < count; ++i) {
+    if (noted) out += "A line#footnote[A note " + std::string(std::size_t(i + 1) * 3, 'x') + " long.]\n\n";
+    out += "#block(height: " + std::to_string(100 + 7 * i) + "pt, shown)\n";
+  }
+  return out;
+}
+
+// A list in a cell of a list.
+const std::string kNested =
+    "list([An item that holds a list #list([An inner item that says a good deal more than fits on one "
+    "line of its list], [Another inner item])], [A second item])";
+
+CountedRun measured(const std::string& markup, bool any_height) {
+  return compile_counting(markup, grid_keep_measures_of_any_height, any_height, grid_cell_frames_measured);
+}
+CountedRun lists(const std::string& markup, bool any_height) {
+  return compile_counting(markup, grid_keep_measures_of_any_height, any_height, lists_laid_out);
+}
+
+TEST(ListMeasure, AListInACellOfAListIsMeasuredOnceForEveryHeight) {
+  struct Case {
+    int blocks;
+    bool noted;
+    std::uint64_t most_lists;  // list layouts at most (each height measured anew: 25, 26, 51, 70)
+  };
+  const Case cases[] = {{8, false, 12}, {8, true, 13}, {16, false, 22}, {16, true, 42}};
+  const std::uint64_t one = measured(in_blocks(kNested, 1, false), true).counted;
+  for (const Case& c : cases) {
+    const std::string markup = in_blocks(kNested, c.blocks, c.noted);
+    const std::string what = std::to_string(c.blocks) + " blocks" + (c.noted ? ", noted" : "");
+    CountedRun fresh = measured(markup, false);
+    CountedRun kept = measured(markup, true);
+    EXPECT_EQ(kept.pages, fresh.pages) << what;
+    EXPECT_EQ(kept.warnings, fresh.warnings) << what;
+    // Flat as the heights grow: the cells of the first block's lists serve every other.
+    EXPECT_EQ(kept.counted, one) << what << ": " << fresh.counted << " measured at each height";
+    EXPECT_LE(lists(markup, true).counted, c.most_lists) << what;
+  }
+}
+
+TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
+  // Each cell's width comes from the height its grid is laid out in, or from a share of it.
+  const std::string shown[] = {
+      "grid(columns: (auto, auto), square(height: 20%), [x])",
+      "list([#grid(columns: (auto, auto), block(height: 20%, square(height: 100%)), [x])])",
+      "list([#grid(columns: (auto, auto), rotate(90deg, reflow: true)[words that wrap at the height of the "
+      "region the grid is laid out in, and more of them, and more], [x])])",
+  };
+  for (const std::string& s : shown) {
+    const std::string markup = in_blocks(s, 4, false);
+    CountedRun fresh = measured(markup, false);
+    CountedRun kept = measured(markup, true);
+    EXPECT_EQ(kept.pages, fresh.pages) << s;
+    EXPECT_EQ(kept.warnings, fresh.warnings) << s;
+    EXPECT_GT(kept.counted, measured(in_blocks(s, 1, false), true).counted) << s;
+  }
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
