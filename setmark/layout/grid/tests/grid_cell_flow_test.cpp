@@ -28,14 +28,14 @@ std::string keys_beside_noted_text(int n) {
 
 // A cold compile with flows kept under the regions they read or under all of them, counting
 // the flows over several regions laid out.
-CountedRun run(int n, bool first_regions) {
+CountedRun cell_flows_run(int n, bool first_regions) {
   return compile_counting(keys_beside_noted_text(n), flow::set_first_region_flows, first_regions,
                           [] { return flow::flows_laid_out(); });
 }
 
 TEST(GridCellFlows, ACellsFlowIsLaidOutOnceOverRegionsThatDifferAfterThoseItRead) {
-  const CountedRun once = run(30, true), once_all = run(30, false);
-  const CountedRun twice = run(60, true), twice_all = run(60, false);
+  const CountedRun once = cell_flows_run(30, true), once_all = cell_flows_run(30, false);
+  const CountedRun twice = cell_flows_run(60, true), twice_all = cell_flows_run(60, false);
   expect_counted_alike(once, once_all, "30 paragraphs");
   expect_counted_alike(twice, twice_all, "60 paragraphs");
   EXPECT_GE(compile_markup(keys_beside_noted_text(30)).pages, 12u);
