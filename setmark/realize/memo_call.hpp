@@ -323,10 +323,11 @@ struct MemoPartition {
 // result is looked for under each of `keys` in turn; on a miss the result is stored under the key
 // `key_of(result, reads_later_regions)` gives, if any (a key chosen by what the body used).
 // `accept` may refuse a stored result for inputs that only the result's own record tracks.
+// `*found`, if given, is set to the key a stored result was found under.
 template <class R, class Body, class KeyOf, class Accept = AcceptAnyResult, class StoredUnder = NoPartition>
 R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<const u128> keys, Body&& body,
                     KeyOf&& key_of, Accept&& accept = {}, LocatorQuestion* locator = nullptr,
-                    MemoPartition<StoredUnder> partition = {}) {
+                    MemoPartition<StoredUnder> partition = {}, std::optional<u128>* found = nullptr) {
   const bool unkept = std::exchange(t_memo_next_unkept, false);
   const bool from_realized = std::exchange(t_memo_next_from_realized, false);
   EngineSink* const outer_sink = engine.world ? engine_sink(engine) : nullptr;
@@ -342,6 +343,7 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
     if (auto hit = cache.lookup(key, inputs, engine.introspector, &why, accept,
                                 locator ? &locator->resolution : nullptr, answers)) {
       t_memo_last_provisional = false;
+      if (found) *found = key;
       return std::move(*hit);
     }
   note_memo_miss();

@@ -253,16 +253,52 @@ LocatorKeys flow::flow_content_keys(const Content& content, const StyleCascade& 
 }
 
 namespace {
+std::atomic<bool> g_first_region_flows{true};
+std::atomic<std::uint64_t> g_flows_laid{0};
+
+flow::FirstRegionCountsCache& flow_first_counts() {
+  static flow::FirstRegionCountsCache c;
+  return c;
+}
+
 Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content& content, Locator locator,
                                             const StyleCascade& styles, const RegionSequence& regions,
                                             std::size_t columns, ColumnGutter gutter) {
   const LocatorKeys base = flow::flow_content_keys(content, styles, locator, columns, gutter);
   const LocatorKeys exact = flow::with_regions(base, regions);
-  return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, exact, [&](EngineContext& e) {
+  auto body = [&](EngineContext& e) {
+    if (!regions.backlog.empty()) g_flows_laid.fetch_add(1, std::memory_order_relaxed);
     return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base, exact.free);
-  });
+  };
+  if (regions.backlog.empty() || !g_first_region_flows.load(std::memory_order_relaxed))
+    return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, exact, body);
+  // A cell's flow is laid out over the regions of each try of its page and of each pass, which
+  // differ mostly further on than it reads: kept under the regions it read, one layout serves
+  // them all, and the element's kept sequences are those.
+  Hasher128 h;
+  h.write_u128(base.free);
+  const u128 first = flow::first_region_key(h, regions);
+  const bool stored = flow::memo_next_stored();
+  // One that expands into every region (a cell in its row's heights) is kept without the empty
+  // regions after its content, and given them for the regions asked for.
+  const bool padded = regions.expand.y;
+  std::optional<u128> used;
+  auto r = flow::memo_call_first_regions(flow_cache(), *flow_first_counts().get(first), engine, first, regions,
+                                         exact.free, LocatorQuestion{base.locator, false}, {},
+                                         [&](EngineContext& e) {
+                                           auto laid = body(e);
+                                           if (laid && padded) flow::drop_padding(*laid, regions);
+                                           return laid;
+                                         },
+                                         nullptr, &used);
+  if (used) flow::variants_keep(flow_cache(), flow_variants(), base.free, *used, stored);
+  if (r && padded) flow::pad_to_regions(*r, regions);
+  return r;
 }
 }  // namespace
+
+bool flow::set_first_region_flows(bool on) { return g_first_region_flows.exchange(on); }
+std::uint64_t flow::flows_laid_out() { return g_flows_laid.load(std::memory_order_relaxed); }
 
 std::size_t flow_layouts_held() { return flow_cache().size(); }
 

@@ -628,6 +628,10 @@ Result<LayoutFragment> layout_multi_block_memoized(const Content& element, Engin
 // Tests: whether breakable blocks are kept under their first regions (gives the previous
 // setting), and the breakable blocks laid out through `layout_multi_block_memoized` so far.
 bool set_first_region_blocks(bool on);
+// Tests: whether flows over several regions are kept under the first regions they read (gives
+// the previous setting), and the flows over several regions laid out through the flow memo so far.
+bool set_first_region_flows(bool on);
+std::uint64_t flows_laid_out();
 std::uint64_t multi_blocks_laid_out();
 // The realized pairs of a flow's content, with what they point into (moved, never copied:
 // the pairs' chains point into `links`).

@@ -134,6 +134,13 @@ struct FirstRegionsOptions {
   bool read_ahead = true;
 };
 
+// A layout that expands into every region gives one frame per region; those after its content
+// are each an empty soft frame of their region's size. It is kept without them, under the
+// regions before them: `drop_padding` takes them off (one frame at least is kept), and
+// `pad_to_regions` adds the empty regions of `regions` after the frames it keeps.
+void drop_padding(LayoutFragment& frag, const RegionSequence& regions);
+void pad_to_regions(LayoutFragment& frag, const RegionSequence& regions);
+
 namespace first_regions_detail {
 u128 counted_key(u128 first, const RegionSequence& regions, std::size_t count, bool tallest);
 std::vector<u128> lookup_keys(const FirstRegionCounts& counts, u128 first, const RegionSequence& regions);
@@ -149,14 +156,16 @@ std::optional<u128> kept_under(FirstRegionCounts& counts, u128 first, const Regi
 
 // `body(engine)` through `cache`, found under the first regions of `regions` that a layout kept
 // before read, else under `exact`, if given; a layout is kept under the first regions it read,
-// else under `exact`. `stored`, if given, is set to the key a new layout was kept under.
+// else under `exact`. `stored`, if given, is set to the key a new layout was kept under;
+// `used`, if given, to that key or to the one a kept layout was found under.
 // `locator` is the layout's locator as a question.
 template <class Body>
 Result<LayoutFragment> memo_call_first_regions(LayoutMemoCache<Result<LayoutFragment>>& cache,
                                                FirstRegionCounts& counts, EngineContext& engine, u128 first,
                                                const RegionSequence& regions, std::optional<u128> exact,
                                                LocatorQuestion locator, FirstRegionsOptions options, Body&& body,
-                                               std::optional<u128>* stored = nullptr) {
+                                               std::optional<u128>* stored = nullptr,
+                                               std::optional<u128>* used = nullptr) {
   std::vector<u128> keys = first_regions_detail::lookup_keys(counts, first, regions);
   if (exact) keys.push_back(*exact);
   first_regions_detail::RegionsRead read;
@@ -174,9 +183,10 @@ Result<LayoutFragment> memo_call_first_regions(LayoutMemoCache<Result<LayoutFrag
             first_regions_detail::kept_under(counts, first, regions, r ? r->frames.size() : 0, read, options);
         if (!key) key = exact;
         if (stored) *stored = key;
+        if (used) *used = key;
         return key;
       },
-      AcceptAnyResult{}, &locator);
+      AcceptAnyResult{}, &locator, {}, used);
 }
 
 }  // namespace setmark::flow

@@ -98,6 +98,28 @@ void FirstRegionCountsCache::evict(std::size_t max_age) {
   std::erase_if(kept_, [&](auto& kv) { return ++kv.second.age > max_age; });
 }
 
+namespace {
+AbsLength region_height(const RegionSequence& regions, std::size_t i) {
+  return i == 0 ? regions.size.y : regions.backlog[i - 1];
+}
+}  // namespace
+
+void drop_padding(LayoutFragment& frag, const RegionSequence& regions) {
+  std::size_t k = frag.frames.size();
+  if (k != regions.backlog.size() + 1) return;
+  auto padding = [&](const Frame& f, AbsLength height) {
+    return f.kind == FrameKind::Soft && !f.items && !f.baseline && f.size.x.v == regions.size.x.v &&
+           f.size.y.v == height.v;
+  };
+  while (k > 1 && padding(frag.frames[k - 1], region_height(regions, k - 1))) --k;
+  frag.frames.resize(k);
+}
+
+void pad_to_regions(LayoutFragment& frag, const RegionSequence& regions) {
+  for (std::size_t i = frag.frames.size(); i <= regions.backlog.size(); ++i)
+    frag.frames.push_back(frame_soft({regions.size.x, region_height(regions, i)}));
+}
+
 namespace first_regions_detail {
 
 // A layout that read the first `count` regions under the first region's key and the heights of

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "layout/flow/flow_internal.hpp"
@@ -303,8 +304,17 @@ TEST(FlowMemo, RegionVariantsKeepMoreForAnElementThatComesBack) {
   EXPECT_EQ(variants.use(2, 22), std::optional<u128>(20));
 }
 
+// Turns off, while alive, keeping flows under the first regions they read: the flows of these
+// tests are kept under all their regions, as those that read every region are.
+struct FlowsUnderAllRegions {
+  FlowsUnderAllRegions() : before(flow::set_first_region_flows(false)) {}
+  ~FlowsUnderAllRegions() { flow::set_first_region_flows(before); }
+  bool before;
+};
+
 // A flow laid out over many sequences of region heights keeps the layouts of the latest few.
 TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
+  FlowsUnderAllRegions all;
   Fixture fx;
   fx.engine.world = &fx.env;
   Content content = code("block(height: 10pt, width: 13pt)");
@@ -321,6 +331,7 @@ TEST(FlowMemo, AFlowKeepsTheLayoutsOfAFewRegionSequences) {
 // cell measured and laid out over the regions of each try of its page) comes from the memo
 // from the second round on, where keeping the latest few would miss every time.
 TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
+  FlowsUnderAllRegions all;
   Fixture fx;
   fx.engine.world = &fx.env;
   Content content = code("block(height: 10pt, width: 13pt)");
@@ -337,6 +348,66 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
   // realization, each after its first.
   EXPECT_EQ(hits[0], std::uint64_t(round - 1) + std::uint64_t(round - 1));
   EXPECT_EQ(hits[2], std::uint64_t(round));
+}
+
+// A flow over regions that differ only after those it read (a cell's at each try of its page,
+// in its row's heights when it expands into them) is laid out once for all of them: found
+// under the regions it read, with the empty regions after its content those asked for now.
+// The frames are those of a layout without the memo; one that reads a region that differs is
+// laid out again, and so is every flow kept under all its regions.
+TEST(FlowMemo, AFlowIsFoundAgainOverRegionsThatDifferOnlyAfterThoseItRead) {
+  struct Case {
+    const char* name;
+    const char* content;
+    Axes<bool> expand;
+    std::vector<std::vector<double>> heights;
+    std::size_t layouts;  // laid out under the regions read
+  };
+  const Case cases[] = {
+      {"fits its first region", "block(height: 10pt, width: 13pt) + block(height: 6pt, width: 13pt)",
+       {false, false}, {{40, 20, 60}, {40, 21, 60}, {40, 22}, {40, 23, 24, 25}, {40, 20, 60}, {40, 26, 60}}, 1},
+      {"expands into its row's heights", "block(height: 10pt, width: 13pt) + block(height: 6pt, width: 13pt)",
+       {true, true}, {{40, 20, 60}, {40, 21, 60}, {40, 22}, {40, 23, 24, 25}, {40, 20, 60}, {40, 26, 60}}, 1},
+      {"breaks into its second region", "block(height: 30pt, width: 13pt, breakable: false) + block(height: 12pt, width: 13pt, breakable: false)",
+       {true, true}, {{40, 20, 60}, {40, 20, 61}, {40, 20, 62, 63}, {40, 21, 60}, {40, 21, 64}, {40, 20, 65}}, 2},
+      {"differs in its first region", "block(height: 10pt, width: 13pt)",
+       {false, false}, {{40, 20, 60}, {41, 20, 60}, {42, 20, 60}, {40, 21, 60}}, 3},
+  };
+  for (const Case& c : cases) {
+    auto sequence = [&](const std::vector<double>& hs) {
+      RegionSequence r = regions(50, {hs[0]}, std::nullopt, c.expand);
+      for (std::size_t i = 1; i < hs.size(); ++i) r.backlog.push_back(abs_pt(hs[i]));
+      return r;
+    };
+    std::vector<std::string> fresh;
+    for (const auto& hs : c.heights) {
+      Fixture fx;
+      fresh.push_back(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequence(hs)), fx.env));
+    }
+    std::uint64_t misses[2] = {0, 0};
+    std::size_t held[2] = {0, 0};
+    for (bool first_regions : {true, false}) {
+      const bool before = flow::set_first_region_flows(first_regions);
+      memo_evict(0);
+      Fixture fx;
+      fx.engine.world = &fx.env;
+      const MemoStats stats = memo_stats();
+      const std::size_t layouts = flow_layouts_held();
+      for (std::size_t i = 0; i < c.heights.size(); ++i)
+        EXPECT_EQ(dump(layout_fragment(fx.engine, code(c.content), Locator{}, StyleCascade{}, sequence(c.heights[i])),
+                       fx.env),
+                  fresh[i])
+            << c.name << " " << i;
+      misses[first_regions] = memo_stats().misses - stats.misses;
+      held[first_regions] = flow_layouts_held() - layouts;
+      flow::set_first_region_flows(before);
+    }
+    std::set<std::vector<double>> distinct(c.heights.begin(), c.heights.end());
+    EXPECT_EQ(held[true], c.layouts) << c.name;
+    // Kept under all its regions, the flow is laid out again for every other sequence.
+    EXPECT_GE(misses[false], misses[true] + (distinct.size() - c.layouts)) << c.name << ": " << misses[true]
+                                                                         << " against " << misses[false];
+  }
 }
 
 int g_realized = 0;

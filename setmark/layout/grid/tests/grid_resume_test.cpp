@@ -241,11 +241,14 @@ TEST(GridResume, AListItemOverManyColumnsGivesThePagesOfALayoutFromTheStart) {
 TEST(GridResume, AListItemOverManyColumnsGoesOnWithinItsRow) {
   const std::string markup = "#set page(width: 420pt, height: 150pt, margin: 20pt, columns: 2)\n#list([First.], [" +
                              kept_lines_table(80) + "], [Last.])\n";
-  // The resumption's own share, with measurements kept only under the regions they filled: a
-  // measurement kept under the regions it read after them spares the whole layout more.
+  // The resumption's own share, with measurements kept only under the regions they filled and
+  // cells' flows under all their regions: a measurement kept under the regions it read after
+  // them, or a flow under those it read, spares the whole layout more.
   const bool ahead = grid_keep_read_ahead_measures(false);
+  const bool flows = flow::set_first_region_flows(false);
   ResumeRun whole = composed(markup, false);
   ResumeRun resumed = composed(markup, true);
+  flow::set_first_region_flows(flows);
   grid_keep_read_ahead_measures(ahead);
   ASSERT_EQ(resumed.pages, whole.pages);
   EXPECT_GE(compile_markup(markup).pages, 10u);
