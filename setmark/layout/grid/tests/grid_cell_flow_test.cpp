@@ -34,6 +34,8 @@ CountedRun cell_flows_run(int n, bool first_regions) {
 }
 
 TEST(GridCellFlows, ACellsFlowIsLaidOutOnceOverRegionsThatDifferAfterThoseItRead) {
+  // The short cells as flows kept by the memo, not resumed as inline cells in rows laid out whole.
+  const bool inl = flow::set_inline_flow_sessions(false);
   const CountedRun once = cell_flows_run(30, true), once_all = cell_flows_run(30, false);
   const CountedRun twice = cell_flows_run(60, true), twice_all = cell_flows_run(60, false);
   expect_counted_alike(once, once_all, "30 paragraphs");
@@ -47,6 +49,7 @@ TEST(GridCellFlows, ACellsFlowIsLaidOutOnceOverRegionsThatDifferAfterThoseItRead
   EXPECT_GT(saved, 0.0);
   EXPECT_GT(saved_twice, 1.5 * saved) << once.counted << ", " << twice.counted << " against " << once_all.counted
                                       << ", " << twice_all.counted;
+  flow::set_inline_flow_sessions(inl);
 }
 
 }  // namespace
