@@ -320,8 +320,10 @@ function movedBySpans(list: readonly ParagraphToCheck[], spans: Float64Array): P
 class SpellCheckFeeder {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribe: (() => void)[];
-  // The document last sent to the checker (every block of it sent); a check is never started while one runs.
+  // The document last sent to the checker (every block of it sent, or in `unsent`); a check is never started while one runs.
   private sent: PMNode | null = null;
+  // Paragraphs of `sent` an edit changed while a check in slices ran, for the next check.
+  private unsent: ParagraphToCheck[] = [];
   private checking: Promise<void> | null = null;
   // Moves on when the checked texts are dropped (a scene switch, the dictionary changed): a check
   // in slices stops there, and the next check is whole.
@@ -380,13 +382,14 @@ class SpellCheckFeeder {
       if (this.sent && store._checkedHashes.size > 0) {
         const changed = blocksToCheckAfter(this.sent, doc);
         store.keepStretches(changed.spans);
-        check = changed.check;
+        check = [...movedBySpans(this.unsent, changed.spans), ...changed.check];
       } else {
         const all = blocksToCheck(doc, new WeakMap());
         store.keepParagraphs(all.kept);
         check = all.check;
         this.edited = false;
       }
+      this.unsent = [];
       this.sent = doc;
       const run = this.checkInSlices(check).finally(() => {
         if (this.checking === run) this.checking = null;
@@ -424,7 +427,7 @@ class SpellCheckFeeder {
   /**
    * After edits since the document last sent: the findings move with them (those of changed blocks
    * dropped), the marks of `answered` are put where its paragraphs are now, and `rest`, still to be
-   * sent, is answered as the paragraphs it holds at their new places with the changed blocks after.
+   * sent, is given back at its new places. The changed blocks wait for the check the edits set off.
    */
   private followEdits(answered: ParagraphToCheck[], rest: ParagraphToCheck[]): ParagraphToCheck[] {
     const { doc } = this.view.state;
@@ -432,9 +435,10 @@ class SpellCheckFeeder {
     const { check: changed, spans } = blocksToCheckAfter(this.sent, doc);
     this.sent = doc;
     useSpellCheckStore.getState().keepStretches(spans);
+    this.unsent = [...movedBySpans(this.unsent, spans), ...changed];
     const moved = movedBySpans(answered, spans);
     if (moved.length > 0) this.refresh({ paragraphs: moved, byKey: new Map(moved.map((p) => [p.key, p])) });
-    return [...movedBySpans(rest, spans), ...changed];
+    return movedBySpans(rest, spans);
   }
 
   /** A gap of the typing, after the first edit or `SPELL_CHECK_FIRST_KEY_PAUSE_MS` while there is none. */
