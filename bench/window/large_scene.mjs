@@ -1108,7 +1108,7 @@ for (let run = 1; run <= RUNS; run++) {
       f.specialP50.push(Number(sp.p50));
       f.specialP95.push(Number(sp.p95));
       f.specialMax.push(Number(sp.max));
-      console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); ${SPECIAL_KEY} p50 ${sp.p50} ms, p95 ${sp.p95} ms, max ${sp.max} ms (${sp.n}); keys over 50 ms ${latencies.filter((l) => l > 50).length}; save ${save} ms`);
+      console.log(`run ${run}, ${mb} MB scene: shown after ${opened.shown.toFixed(0)} ms; key to document p50 ${s.p50} ms, p95 ${s.p95} ms, max ${s.max} ms (${s.n} keys); ${SPECIAL_KEY} p50 ${sp.p50} ms, p95 ${sp.p95} ms, max ${sp.max} ms (${sp.n}); keys over 50 ms ${latencies.filter((l) => l > 50).length}; first key ${latencies[0].toFixed(1)} ms; save ${save} ms`);
     } finally {
       await app.quit();
       output?.close();

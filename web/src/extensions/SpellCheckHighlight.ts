@@ -23,6 +23,13 @@ export const SCENE_SWITCH_RECHECK_MS = 100;
  * is typed and drawn.
  */
 export const SPELL_CHECK_SLICE = 1000;
+/**
+ * Until the author's first edit after a whole check began, each slice after the first waits this
+ * long after the last one's answer (or for the edit, then a gap of the typing): the first key
+ * after a long scene opens does not meet a slice on the cores, and a scene only read is still
+ * checked to its end.
+ */
+export const SPELL_CHECK_FIRST_KEY_PAUSE_MS = 1000;
 
 /** Every finding's mark; the blocks whose marks stay as in `previous` keep its sets. */
 function buildMarks(state: EditorState, previous?: LayerState): LayerState {
@@ -294,16 +301,36 @@ function textblocksOf(doc: PMNode, starts: Int32Array, first: number, end: numbe
   }
 }
 
+/** The paragraphs of `list` that `spans` (`blocksToCheckAfter`'s) keep, at their new places. */
+function movedBySpans(list: readonly ParagraphToCheck[], spans: Float64Array): ParagraphToCheck[] {
+  const out: ParagraphToCheck[] = [];
+  for (const paragraph of list) {
+    const key = Number(paragraph.key);
+    for (let k = 0; k < spans.length; k += 3) {
+      if (key < spans[k]! || key >= spans[k + 1]!) continue;
+      const by = spans[k + 2]!;
+      out.push(by === 0 ? paragraph : { key: String(key + by), text: paragraph.text, startPos: paragraph.startPos + by });
+      break;
+    }
+  }
+  return out;
+}
+
 /** Sends the document's blocks to the checker on its own clock and refreshes the marks. */
 class SpellCheckFeeder {
   private timer: ReturnType<typeof setTimeout> | null = null;
   private readonly unsubscribe: (() => void)[];
-  // The document last sent to the checker (every block of it sent); a check is never started while one runs.
+  // The document last sent to the checker (every block of it sent, or in `unsent`); a check is never started while one runs.
   private sent: PMNode | null = null;
+  // Paragraphs of `sent` an edit changed while a check in slices ran, for the next check.
+  private unsent: ParagraphToCheck[] = [];
   private checking: Promise<void> | null = null;
   // Moves on when the checked texts are dropped (a scene switch, the dictionary changed): a check
   // in slices stops there, and the next check is whole.
   private round = 0;
+  // Whether the document changed since the last whole check began, and the wait for that change.
+  private edited = true;
+  private onEdit: (() => void) | null = null;
 
   constructor(private readonly view: EditorView) {
     useSpellCheckStore.getState().initWorker();
@@ -327,7 +354,10 @@ class SpellCheckFeeder {
   }
 
   update(view: EditorView, previous: EditorState) {
-    if (view.state.doc !== previous.doc) this.schedule(SPELL_CHECK_DEBOUNCE_MS);
+    if (view.state.doc === previous.doc) return;
+    this.edited = true;
+    this.onEdit?.();
+    this.schedule(SPELL_CHECK_DEBOUNCE_MS);
   }
 
   destroy() {
@@ -352,12 +382,14 @@ class SpellCheckFeeder {
       if (this.sent && store._checkedHashes.size > 0) {
         const changed = blocksToCheckAfter(this.sent, doc);
         store.keepStretches(changed.spans);
-        check = changed.check;
+        check = [...movedBySpans(this.unsent, changed.spans), ...changed.check];
       } else {
         const all = blocksToCheck(doc, new WeakMap());
         store.keepParagraphs(all.kept);
         check = all.check;
+        this.edited = false;
       }
+      this.unsent = [];
       this.sent = doc;
       const run = this.checkInSlices(check).finally(() => {
         if (this.checking === run) this.checking = null;
@@ -366,11 +398,16 @@ class SpellCheckFeeder {
     }, ms);
   }
 
-  /** Checks `check`, a slice at a time after the first in a gap of the typing, while the scene and the checker stay. */
+  /**
+   * Checks `check`, a slice at a time after the first in a gap of the typing, while the scene and
+   * the checker stay. After edits between the slices, what was checked moves with them and what is
+   * left is taken from the document as it is (`followEdits`).
+   */
   private async checkInSlices(check: ParagraphToCheck[]): Promise<void> {
     const round = this.round;
-    for (let at = 0; at < check.length; at += SPELL_CHECK_SLICE) {
-      if (at > 0) await typingGap();
+    let rest = check;
+    while (rest.length > 0) {
+      if (rest !== check) await this.sliceGap();
       const store = useSpellCheckStore.getState();
       if (this.view.isDestroyed) return;
       if (round !== this.round || !store.ready || !store.enabled) {
@@ -379,8 +416,43 @@ class SpellCheckFeeder {
         if (store.ready && store.enabled) this.schedule(SCENE_SWITCH_RECHECK_MS);
         return;
       }
-      await store.checkParagraphs(at === 0 && check.length <= SPELL_CHECK_SLICE ? check : check.slice(at, at + SPELL_CHECK_SLICE));
+      const slice = rest === check && rest.length <= SPELL_CHECK_SLICE ? rest : rest.slice(0, SPELL_CHECK_SLICE);
+      rest = rest.slice(slice.length);
+      await store.checkParagraphs(slice);
+      if (this.view.isDestroyed || round !== this.round) continue;
+      rest = this.followEdits(slice, rest);
     }
+  }
+
+  /**
+   * After edits since the document last sent: the findings move with them (those of changed blocks
+   * dropped), the marks of `answered` are put where its paragraphs are now, and `rest`, still to be
+   * sent, is given back at its new places. The changed blocks wait for the check the edits set off.
+   */
+  private followEdits(answered: ParagraphToCheck[], rest: ParagraphToCheck[]): ParagraphToCheck[] {
+    const { doc } = this.view.state;
+    if (!this.sent || doc === this.sent) return rest;
+    const { check: changed, spans } = blocksToCheckAfter(this.sent, doc);
+    this.sent = doc;
+    useSpellCheckStore.getState().keepStretches(spans);
+    this.unsent = [...movedBySpans(this.unsent, spans), ...changed];
+    const moved = movedBySpans(answered, spans);
+    if (moved.length > 0) this.refresh({ paragraphs: moved, byKey: new Map(moved.map((p) => [p.key, p])) });
+    return movedBySpans(rest, spans);
+  }
+
+  /** A gap of the typing, after the first edit or `SPELL_CHECK_FIRST_KEY_PAUSE_MS` while there is none. */
+  private async sliceGap(): Promise<void> {
+    if (!this.edited) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      await new Promise<void>((resolve) => {
+        this.onEdit = resolve;
+        timer = setTimeout(resolve, SPELL_CHECK_FIRST_KEY_PAUSE_MS);
+      });
+      clearTimeout(timer);
+      this.onEdit = null;
+    }
+    await typingGap();
   }
 
   private refresh(change: true | CheckedParagraphs) {

@@ -7,7 +7,7 @@ import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spellin
 import { useSpellCheckStore } from "../stores/spellCheckStore";
 import type { SpellRequest } from "../workers/spellProtocol";
 import { allMarks } from "./decorationLayer";
-import { blocksToCheck, SPELL_CHECK_SLICE, spellCheckHighlightKey } from "./SpellCheckHighlight";
+import { blocksToCheck, SPELL_CHECK_FIRST_KEY_PAUSE_MS, SPELL_CHECK_SLICE, spellCheckHighlightKey } from "./SpellCheckHighlight";
 
 // The gaps of the typing, opened by the test.
 const gaps = vi.hoisted(() => [] as (() => void)[]);
@@ -109,5 +109,69 @@ describe("the first check of a long scene", () => {
     await vi.waitFor(() => expect(checks).toHaveLength(3), { timeout: 10_000, interval: 5 });
     expect(checks[2]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
     expect(checks[2]!.paragraphs[0]!.text).toBe("Paxragraph 0 of the scene.");
+  }, 60_000);
+
+  it("waits, before the author's first edit, a pause after each slice's answer and then a gap", async () => {
+    const { checks, answer } = heldChecker();
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
+    replaceDocument(editor, Array.from({ length: SPELL_CHECK_SLICE * 2 + 10 }, (_, i) => `<p>Paragraph ${i} of the scene.</p>`).join(""));
+    await vi.waitFor(() => expect(checks).toHaveLength(1), { timeout: 10_000, interval: 5 });
+    const answered = performance.now();
+    answer(checks[0]!);
+    await vi.waitFor(() => expect(gaps).toHaveLength(1), { timeout: 10_000, interval: 5 });
+    // A timer fires no sooner than asked (a millisecond's rounding aside).
+    expect(performance.now() - answered).toBeGreaterThanOrEqual(SPELL_CHECK_FIRST_KEY_PAUSE_MS - 2);
+    expect(checks).toHaveLength(1);
+    gaps[0]!();
+    await vi.waitFor(() => expect(checks).toHaveLength(2), { timeout: 10_000, interval: 5 });
+  }, 60_000);
+
+  it("marks what one check of the edited scene marks when keys come between the slices", async () => {
+    useSpellCheckStore.getState().loadPersonalDictionary([]);
+    const { checks, answer } = heldChecker();
+    const count = SPELL_CHECK_SLICE * 3 + 200;
+    const html = Array.from({ length: count }, (_, i) => `<p>Paragraph ${i} of the scene${i % 700 === 3 ? " with a wrod" : ""}.</p>`).join("");
+    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
+    replaceDocument(editor, html);
+    await vi.waitFor(() => expect(checks).toHaveLength(1), { timeout: 10_000, interval: 5 });
+    const ed = editor;
+    const paragraphStart = (n: number) => {
+      let pos = 0;
+      for (let i = 0; i < n; i++) pos += ed.state.doc.child(i).nodeSize;
+      return pos + 1;
+    };
+    // A key before the first answer, in a paragraph of the third slice: the next slice waits for a gap, not the pause.
+    ed.commands.insertContentAt(paragraphStart(SPELL_CHECK_SLICE * 2 + 50), "wrod ");
+    answer(checks[0]!);
+    await vi.waitFor(() => expect(gaps).toHaveLength(1), { timeout: SPELL_CHECK_FIRST_KEY_PAUSE_MS / 2, interval: 5 });
+    expect(checks).toHaveLength(1);
+    // Keys in a checked paragraph and in one of the slice about to go, between the slices.
+    ed.commands.insertContentAt(paragraphStart(10), "wrod ");
+    ed.commands.insertContentAt(paragraphStart(SPELL_CHECK_SLICE + 20), "wrod ");
+    gaps[0]!();
+    // Every check answered and every gap opened as they come, until the marks stand.
+    const answered = new Set<number>();
+    const marks = () => allMarks(spellCheckHighlightKey.getState(ed.state), ed.state.doc).map((d) => [d.from, d.to]);
+    const expected = () => {
+      const found: number[][] = [];
+      ed.state.doc.descendants((node, pos) => {
+        if (!node.isTextblock) return true;
+        const at = node.textContent.indexOf("wrod");
+        if (at >= 0) found.push([pos + 1 + at, pos + 5 + at]);
+        return false;
+      });
+      return found;
+    };
+    await vi.waitFor(
+      () => {
+        for (const check of checks) if (!answered.has(check.id)) (answered.add(check.id), answer(check));
+        for (const open of gaps.splice(0)) open();
+        expect(marks()).toEqual(expected());
+      },
+      { timeout: 20_000, interval: 20 },
+    );
+    expect(marks()).toHaveLength(8);
+    ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true));
+    expect(marks()).toEqual(expected());
   }, 60_000);
 });

@@ -23,7 +23,7 @@ import { FindPanel } from "../find/FindPanel";
 import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbourScene, openSceneForScroll } from "./continuousScroll";
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
-import { createEditorExtensions } from "./editorExtensions";
+import { EDITOR_CORE_EXTENSIONS, createEditorExtensions } from "./editorExtensions";
 import { documentEmpty, documentHtml, editorHtmlOf, readAhead, readContentEdit, readInSlices } from "./documentSnapshot";
 import { journalOpenedText } from "../../stores/pageRecovery";
 import { caretForPress } from "./pressOutsideText";
@@ -125,9 +125,7 @@ function ManuscriptEditorBody() {
 
   const made = useEditor({
     immediatelyRender: false,
-    // Nothing listens for deleted content; its watcher applies every key's steps to a copy of the
-    // document once more (a copy of the list of a long scene's blocks per key).
-    enableCoreExtensions: { delete: false },
+    enableCoreExtensions: EDITOR_CORE_EXTENSIONS,
     extensions: editorExtensions(),
     content: "",
     editorProps: { attributes: { spellcheck: "false", class: "manuscript-editor-surface" } },

@@ -4,6 +4,7 @@ import TextAlign from "@tiptap/extension-text-align";
 import { CharacterCount } from "@tiptap/extensions";
 import StarterKit from "@tiptap/starter-kit";
 import { EditorKeys } from "../../extensions/EditorKeys";
+import { ManuscriptKeymap } from "../../extensions/ManuscriptKeymap";
 import { CommentMark } from "../../extensions/CommentMark";
 import { FocusHighlight } from "../../extensions/FocusHighlight";
 import { FontFamilyMark } from "../../extensions/FontFamilyMark";
@@ -23,11 +24,19 @@ import { WindowedDocument } from "./windowedViews";
 export const PLACEHOLDER_TEXT = "Begin writing...";
 
 /**
+ * tiptap's core extensions the editor goes without: nothing listens for deleted content (its
+ * watcher applies every key's steps to a copy of the document once more), and the keymap is
+ * `ManuscriptKeymap`, first of the set where the core one stood.
+ */
+export const EDITOR_CORE_EXTENSIONS = { delete: false, keymap: false } as const;
+
+/**
  * The extensions in their fixed order. `withViews` false leaves out the ornaments' on-screen
  * views (for documents that are never shown).
  */
 export function createEditorExtensions({ withViews = true }: { withViews?: boolean } = {}): AnyExtension[] {
   return [
+    ManuscriptKeymap,
     StarterKit.configure({
       heading: { levels: [1, 2, 3] },
       horizontalRule: false,

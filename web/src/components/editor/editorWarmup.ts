@@ -6,7 +6,7 @@ import { Editor } from "@tiptap/core";
 import { htmlToMarkdown, markdownToHtml } from "../../services/project/markdown";
 import { afterPaintTask } from "../../utils/nextTask";
 import { replaceDocument } from "./editorDocument";
-import { createEditorExtensions } from "./editorExtensions";
+import { EDITOR_CORE_EXTENSIONS, createEditorExtensions } from "./editorExtensions";
 
 const SAMPLE = Array.from(
   { length: 12 },
@@ -30,6 +30,7 @@ export function warmUpEditor(): () => void {
     () =>
       void (editor = new Editor({
         element: null,
+        enableCoreExtensions: EDITOR_CORE_EXTENSIONS,
         extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"),
         content: "",
       })),
