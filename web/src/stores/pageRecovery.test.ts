@@ -80,7 +80,7 @@ function fakeProgram(files = new Map<string, string>()) {
 }
 
 /** One page: its stores, and the recovery over them. */
-function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>, options: { saveFails?: boolean; sceneHtml?: (file: string) => string } = {}) {
+function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>, options: { saveFails?: boolean; saveHangs?: boolean; sceneHtml?: (file: string) => string } = {}) {
   const scenes = [{ id: "s1", content: disk.get("s1") ?? "" }, { id: "s2", content: disk.get("s2") ?? "" }];
   const editor = create(() => ({
     projectTitle: "Winter",
@@ -104,6 +104,8 @@ function page(program: ReturnType<typeof fakeProgram>, disk: Map<string, string>
     async save() {
       set({ isSaving: true, saveError: null });
       await Promise.resolve();
+      // Held before it writes, as a save is on a slow disk or when the program is killed meanwhile.
+      if (options.saveHangs) await new Promise(() => {});
       if (options.saveFails) {
         set({ isSaving: false, saveError: "Read-only file system" });
         throw new Error("Read-only file system");
@@ -258,6 +260,30 @@ describe("the journal of a long text", () => {
     await vi.advanceTimersByTimeAsync(1);
     expect(writes.mock.calls.map((c) => c[2])).toEqual(journaled ? [long("rain")] : []);
     if (save === "saved") expect(disk.get("s1")).toBe(long("rain"));
+  });
+
+  it.each([
+    ["held before it writes", "hangs"],
+    ["that then fails", "fails"],
+  ] as const)("taken by a save %s, is journaled when its wait ends, and a page after a kill restores it whole", async (_name, save) => {
+    vi.useFakeTimers();
+    const program = fakeProgram();
+    const disk = new Map([["s1", "<p>Snow.</p>"]]);
+    const one = page(program, disk, save === "hangs" ? { saveHangs: true } : { saveFails: true });
+    await one.persistence.getState().reopenProject("/books/winter");
+    const writes = vi.spyOn(program.port, "write");
+    one.type("s1", long("rain"));
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2);
+    void one.persistence.getState().save("all").catch(() => {});
+    await vi.advanceTimersByTimeAsync(LONG_JOURNAL_WAIT_MS / 2 + 1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(writes.mock.calls.map((c) => c[2])).toEqual([long("rain")]);
+    expect(disk.get("s1")).toBe("<p>Snow.</p>");
+    one.stop();
+    vi.useRealTimers();
+    const two = page(program, disk);
+    expect(await two.recovery.resume()).toBe(true);
+    expect(disk.get("s1")).toBe(long("rain"));
   });
 
   /** A page with "Winter" open, on fake timers; the journal's whole writes watched. */

@@ -355,6 +355,7 @@ export function createPageRecovery(env: RecoveryEnv) {
       // What was journaled before a save began is in what it writes.
       // A save takes over an item's long text once: the next one waits for its gap whatever
       // saves begin, so that the journal holds the text and takes each later write's change.
+      // The taken text keeps its wait: a save that has not written it by then leaves it to the journal.
       if (s.isSaving && !prev.isSaving) {
         coveredBySave = lastSeq;
         heldBySave = new Map();
@@ -362,7 +363,6 @@ export function createPageRecovery(env: RecoveryEnv) {
           if (takenOnce.has(key)) continue;
           takenOnce.add(key);
           heldBySave.set(key, entry);
-          waitingLong.delete(key);
         }
       }
       if (!s.isSaving && prev.isSaving) {
@@ -373,13 +373,18 @@ export function createPageRecovery(env: RecoveryEnv) {
         heldBySave = new Map();
         if (s.saveError || s.lastSavedAt === prev.lastSavedAt) {
           for (const [key, entry] of taken) {
-            if (waitingLong.has(key) || held.get(key)?.project === entry.project) continue;
+            const waiting = waitingLong.get(key);
+            if ((waiting && waiting !== entry) || held.get(key)?.project === entry.project) continue;
             waitingLong.set(key, { ...entry, wait: ++waits });
             writeInGap(key, 0, waits);
           }
+        } else {
+          for (const [key, entry] of taken) {
+            // Written: the journal need not take it; a file the save wrote is no longer the one the open read.
+            if (waitingLong.get(key) === entry) waitingLong.delete(key);
+            opened.delete(key);
+          }
         }
-        // A file the save wrote is no longer the one the open read.
-        else for (const key of taken.keys()) opened.delete(key);
         if (s.projectHandle && upTo > 0 && !s.saveError && s.lastSavedAt !== prev.lastSavedAt) {
           void port.clear(s.projectHandle, upTo).catch(warn("journal clear"));
         }
