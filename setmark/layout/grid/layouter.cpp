@@ -949,12 +949,14 @@ bool pieces_update_layout_regions(GridRowPieces& p) {
 }
 
 // The cell's layout over `regions`: the one of `own` and the kept ones that goes on from the
-// furthest state, or a fresh one; null where the cell has none. It joins the kept ones.
+// furthest state, or a fresh one; null where the cell has none. It joins the kept ones. A
+// fresh one of inline content alone is laid out resumably where `inline_too` (a cell measured
+// through a kept layout of its rows laid out whole is laid out through one as well).
 Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s, EngineContext& engine,
                                                               const ResolvedCell& cell, std::size_t x,
                                                               std::size_t y, bool measuring,
                                                               const flow::ResumableLayout* own,
-                                                              const RegionSequence& regions) {
+                                                              const RegionSequence& regions, bool inline_too) {
   auto& variants = s.cell_sessions->kept[{measuring, y, x}];
   std::unique_ptr<flow::ResumableLayout> layout;
   auto consider = [&](const flow::ResumableLayout& v) {
@@ -965,7 +967,10 @@ Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s
   for (const auto& v : variants) consider(*v);
   if (!layout) {
     g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
-    auto fresh = flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    auto fresh = [&] {
+      flow::InlineFlowSessionsHere here(inline_too);
+      return flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
+    }();
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return std::shared_ptr<flow::ResumableLayout>{};
     layout = std::move(*fresh);
@@ -1062,7 +1067,7 @@ GridStep pieces_measure_cell(GridLayoutState& s, EngineContext& engine, GridRowP
   RegionSequence regions = piece_cell_regions(c, pieces_measure_regions(p, c.width));
   if (!c.whole) {
     std::shared_ptr<flow::ResumableLayout> own = c.measure ? c.measure : c.measure_seen.lock();
-    auto session = pieces_session(s, engine, cell, c.x, p.y, true, own.get(), regions);
+    auto session = pieces_session(s, engine, cell, c.x, p.y, true, own.get(), regions, false);
     if (!session) return std::unexpected(std::move(session.error()));
     if (*session) {
       c.measure = std::move(*session);
@@ -1154,7 +1159,7 @@ GridStep pieces_lay_out(GridLayoutState& s, EngineContext& engine, std::size_t c
       const ResolvedCell& cell = piece_cell(s, c);
       if (!c.whole) {
         std::shared_ptr<flow::ResumableLayout> own = c.layout ? c.layout : c.layout_seen.lock();
-        auto session = pieces_session(s, engine, cell, c.x, p.y, false, own.get(), regions);
+        auto session = pieces_session(s, engine, cell, c.x, p.y, false, own.get(), regions, true);
         if (!session) return std::unexpected(std::move(session.error()));
         if (!*session) return fail(s.span, "a grid cell lost its resumable layout");
         c.layout = std::move(*session);
