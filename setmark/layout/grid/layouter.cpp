@@ -109,6 +109,16 @@ class ScopeCount {
   std::size_t& count_;
 };
 
+// A fresh resumable layout of the cell over `regions`, counted; of inline content alone only
+// where `inline_too`.
+Result<std::unique_ptr<flow::ResumableLayout>> fresh_cell_layout(EngineContext& engine, const ResolvedCell& cell,
+                                                                 const StyleCascade& styles,
+                                                                 const RegionSequence& regions, bool inline_too) {
+  g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
+  flow::InlineFlowSessionsHere here(inline_too);
+  return flow::flow_resumable_entry(engine, cell.body, cell.locator, styles, regions);
+}
+
 // Cell (x, y) over `regions`, measured or laid out, through its kept resumable layout gone on
 // from its latest state that holds for them, or a fresh one; nothing where the grid keeps
 // none or the cell cannot be laid out so. What it read is noted in the grid's reads.
@@ -130,12 +140,8 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
     if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
       layout = std::move(resumed);
   if (!layout) {
-    g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
     // Inside rows laid out whole, a cell of inline content alone goes on from its states too.
-    auto fresh = [&] {
-      flow::InlineFlowSessionsHere here(t_whole_rows > 0);
-      return flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
-    }();
+    auto fresh = fresh_cell_layout(engine, cell, s.styles, regions, t_whole_rows > 0);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return None{};
     layout = std::move(*fresh);
@@ -966,11 +972,7 @@ Result<std::shared_ptr<flow::ResumableLayout>> pieces_session(GridLayoutState& s
   if (own) consider(*own);
   for (const auto& v : variants) consider(*v);
   if (!layout) {
-    g_cell_sessions_made.fetch_add(1, std::memory_order_relaxed);
-    auto fresh = [&] {
-      flow::InlineFlowSessionsHere here(inline_too);
-      return flow::flow_resumable_entry(engine, cell.body, cell.locator, s.styles, regions);
-    }();
+    auto fresh = fresh_cell_layout(engine, cell, s.styles, regions, inline_too);
     if (!fresh) return std::unexpected(std::move(fresh.error()));
     if (!*fresh) return std::shared_ptr<flow::ResumableLayout>{};
     layout = std::move(*fresh);
