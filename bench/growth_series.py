@@ -257,6 +257,24 @@ def noted_lists_eight_deep(n):
     return PAGE + noted_lists(n, 8)
 
 
+def noted_list_trees(n):
+    # n items on a page of two columns, each with a note and a tree below it of two items a level,
+    # three levels, numbers and bullets in turn, a note in each: the stress documents over their
+    # budget under 50 pages are such trees.
+    count = [0]
+
+    def level(d, indent, k):
+        out = ""
+        for _ in range(k):
+            count[0] += 1
+            out += f"{indent}{'+-'[d % 2]} {words(count[0] * 12, 10)}#footnote[Note {count[0]:06d}.]\n"
+            if d < 3:
+                out += level(d + 1, indent + "  ", 2)
+        return out
+
+    return "#set page(paper: \"a4\", columns: 2)\n" + level(0, "", n)
+
+
 def noted_lists_four_deep_counted(n):
     # Lists four deep and a note that tells the page count: its text differs between the first
     # two passes, which makes a third one, where the notes step their counter as before.
@@ -328,6 +346,7 @@ SHAPES = {
     "noted_table_in_rowspan_cell": (noted_table_in_rowspan_cell, [200, 400, 800]),
     "noted_lists_eight_deep": (noted_lists_eight_deep, [64, 128, 256]),
     "noted_lists_four_deep_counted": (noted_lists_four_deep_counted, [64, 128, 256]),
+    "noted_list_trees": (noted_list_trees, [16, 32, 64]),
     "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
     "footer_table_in_nested_cell": (footer_table_in_nested_cell, [50, 100, 200]),
 }
