@@ -702,3 +702,61 @@ TEST(GridResume, TheTextOfALongInlineCellComesOutWholeAndInOrder) {
 
 }  // namespace
 }  // namespace setmark::grid_test
+
+namespace setmark::grid_test {
+namespace {
+
+// A table in the first item of a numbered list whose rows are laid out again at each page: the
+// table's rest runs on past the regions its first layout was made for and overflows the room
+// its notes leave, which is warned of once.
+const char* const kOverflowingRestInItem = R"smk(#set page(width: 420pt, height: 150pt, margin: 20pt)
+#enum(full: true, start: 3, [#columns(3, gutter: 12pt)[w00001 #emph[w00002 #emph[x] w00006 w00007] w00008 w00009 w00010#footnote[*w00011* w00012 w00013 w00014 w00015 w00016 w00017 w00018 w00019 w00020] #box(stroke: 0.5pt, inset: 2pt)[x] w00022 w00023 w00024 w00025 w00026 #strong[notwithstanding w00027 w00028] w00029 #box(stroke: 0.5pt, inset: 2pt)[x] w00032 #strong[w00033 w00034 $"w00035"/2$ w00036] w00037#footnote[x] w00044 w00045
+]
+#table(columns: (60pt, 1fr), table.header([_w00130_ w00131 w00132 w00133 w00134 `w00135`
+]), [w00142 w00143 w00144 w00145 w00146#footnote[w00147 w00148 #emph[x] w00151 #strong[x] #emph[x] w00159 w00160] w00161 w00162 w00163 w00164 w00165 w00166 w00167 w00168 w00169 w00170 w00171 w00172 w00173 w00174 w00175 w00176 w00177 w00178 w00179 w00180 w00181
+
+], [*w00240 w00241 w00242* w00243#footnote[x] w00246
+], [x], table.footer([w00821 w00822 #box(stroke: 0.5pt, inset: 2pt)[x]
+]))
+], [#block(breakable: false)[correspondence w00825 w00826 w00827 w00828 w00829 w00830 w00831 w00832 w00833 w00834 w00835 w00836 w00837 $sqrt("w00838") + x^2$ w00839 w00840 w00841 #strong[x] w00845 w00846 w00847 w00848 w00849 w00850 w00851 w00852 w00853
+], [_w00970_ w00971 w00972 w00973 w00974 `w00975` w00976 #emph[x] w00981
+
+], [w00982 w00983 #box(stroke: 0.5pt, inset: 2pt)[x] w00987 w00988 w00989 w00990
+
+], [w00991 `w00992` w00993 `w00994` w00995 w00996 _w00997 w00998_
+
+w00999 w01000 w01001
+
+], [w01002 w01003 w01004 w01005 w01006 w01007 w01008 w01009 w01010 w01011#footnote[w01012 w01013 w01014 w01015 *w01016 w01017 w01018* w01019 w01020 w01021 w01022 w01023 w01024 w01025 w01026 w01027 #box(stroke: 0.5pt, inset: 2pt)[x] $sum_(i=1)^n i + "w01029"$ w01030 w01031 w01032 w01033 w01034 w01035 w01036 w01037 w01038 w01039 w01040 w01041] w01042 w01043 w01044 w01045 w01046 #box(stroke: 0.5pt, inset: 2pt)[x] w01049 w01050 w01051 w01052 w01053 w01054 w01055
+
+])
+], [```
+```
+w01058 w01059 w01060 w01061#footnote[x] w01066 lighthouse w01067 `w01068` w01069 w01070 w01071 w01072 #strong[w01073 w01074 w01075#footnote[w01076 w01077 w01078 w01079 w01080 w01081 #emph[x] w01084 w01085] w01086] `w01087` w01088 #strong[w01089 $sum_(i=1)^n i + "w01090"$] w01091 #strong[w01092 w01093 w01094 w01095] `w01096` w01097 w01098 w01099 w01100 w01101 #emph[w01102 #box(stroke: 0.5pt, inset: 2pt)[w01103 w01104 w01105] w01106] w01107 w01108 w01109 w01110 w01111
+])
+```
+```)smk";
+
+std::size_t rest_overflows(const ResumeRun& run) {
+  std::size_t n = 0;
+  for (const std::string& w : run.warnings)
+    if (w.find("block broken across pages overflows the room left on a page @ table(") == 0) ++n;
+  return n;
+}
+
+// Grids begun again in a cell that go on from what the last ones left there keep what the
+// layouts of their own cells found: the warning of the table's overflowing rest stays, with
+// the pages and words of each begun afresh.
+TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
+  const bool before = grid_keep_inner_cell_sessions(false);
+  ResumeRun fresh = compile_resuming_regions(kOverflowingRestInItem, true);
+  grid_keep_inner_cell_sessions(true);
+  ResumeRun kept = compile_resuming_regions(kOverflowingRestInItem, true);
+  grid_keep_inner_cell_sessions(before);
+  EXPECT_EQ(rest_overflows(fresh), 1u) << joined(fresh.warnings);
+  EXPECT_EQ(rest_overflows(kept), 1u) << joined(kept.warnings);
+  expect_resumed_alike(kept, fresh, "kept");
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
