@@ -758,5 +758,28 @@ TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
   expect_resumed_alike(kept, fresh, "kept");
 }
 
+// A block broken into regions whose last frame is taller than its region warns once, whichever
+// layout the frame came from: laid out afresh there (what is left outgrows the last column of a
+// box), or kept from the layout its earlier frames came from (the table in the item above, whose
+// overflowing frame makes the item's own overflow the page as well).
+TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
+  const std::string fresh = R"smk(#set page(width: 200pt, height: 200pt, margin: 20pt)
+#box(height: 100pt, width: 100%)[#columns(2)[#block(height: 300pt, breakable: true)[a b c]]]
+)smk";
+  const struct {
+    std::string markup;
+    std::vector<std::string> spans;  // where each warning is, in order
+  } cases[] = {{fresh, {"block("}}, {kOverflowingRestInItem, {"table(", "enum("}}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> warnings = compile_markup(c.markup).warnings;
+    std::vector<std::string> at;
+    const std::string message = "block broken across pages overflows the room left on a page @ ";
+    for (const std::string& w : warnings)
+      if (w.starts_with(message)) at.push_back(w.substr(message.size(), c.spans.front().size()));
+    for (std::string& a : at) a = a.substr(0, a.find('(') + 1);
+    EXPECT_EQ(at, c.spans) << joined(warnings);
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
