@@ -21,9 +21,7 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
-// Off: with cells' layouts of their own, grids going on from what the last ones left laid
-// their rows out again far more often than grids begun afresh in some documents.
-std::atomic<bool> g_keep_inner{false};
+std::atomic<bool> g_keep_inner{true};
 
 // The innermost cell being laid out through its grid's kept layouts on this thread.
 thread_local GridInnerSessions* t_inner = nullptr;
@@ -83,6 +81,13 @@ struct OwnedStyles {
 // layouts.
 struct GridInnerSlot {
   std::shared_ptr<const OwnedStyles> styles;  // set by the first grid begun here
+  // The cells' layouts every layout begun here shares: those over regions of a few kinds take
+  // turns there, so each cell keeps a few variants more than one grid's.
+  std::shared_ptr<GridCellSessions> cells = [] {
+    auto c = std::make_shared<GridCellSessions>();
+    c->layouts_sharing = 3;
+    return c;
+  }();
   // The latest first; layouts over regions of a few kinds take turns there.
   std::vector<std::unique_ptr<GridSession>> left;
   // Its layouts alive, the latest begun or resumed last.
@@ -135,9 +140,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     run_.s = std::move(state);
     if (slot) leave_in(slot);
     run_.s.reads = &reads_;
-    // Cells' layouts of its own: which rows span several regions and how they were laid out
-    // is a layout's own, and shared with another begun over other regions it lost warnings.
-    run_.s.cell_sessions = std::make_shared<GridCellSessions>();
+    // Begun through a slot, the cells' layouts of those begun there before.
+    run_.s.cell_sessions = slot ? slot->cells : std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
