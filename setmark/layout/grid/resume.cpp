@@ -21,6 +21,8 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
+// Grids begun from their first row inside a cell laid out through its grid's sessions.
+std::atomic<std::uint64_t> g_inner_begun{0};
 std::atomic<bool> g_keep_inner{true};
 
 // The innermost cell being laid out through its grid's kept layouts on this thread.
@@ -333,6 +335,7 @@ std::shared_ptr<GridInnerSlot> grid_inner_slot(const EngineContext& engine, cons
 bool grid_keep_inner_cell_sessions(bool on) { return g_keep_inner.exchange(on); }
 
 std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
+std::uint64_t grid_inner_layouts_begun() { return g_inner_begun.load(std::memory_order_relaxed); }
 
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,
@@ -376,6 +379,7 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
       return best;
     }
   }
+  if (t_inner) g_inner_begun.fetch_add(1, std::memory_order_relaxed);
   auto session = std::make_unique<GridSession>(shared, regions);
   const StyleCascade& own = slot ? slot->styles->chain() : styles;
   if (auto r = session->begin(grid_layout_state_new(*shared, regions, own, element.span), slot, engine); !r)
