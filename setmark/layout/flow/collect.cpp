@@ -949,9 +949,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   std::optional<AbsLength> last = regions.last;
   if (stalled) last = regions.size.y;
   RegionHeights backlog = rest_heights(rest, stalled ? RegionHeights() : regions.backlog);
-  // A layout made before the flow's backlog was known to end here is not one over these regions.
-  const bool end_learned = !rest.backlog_end_known && regions.backlog.empty();
-  if (end_learned) {
+  if (!rest.backlog_end_known && regions.backlog.empty()) {
     rest.backlog_end_known = true;
     rest.min_backlog_len = std::max(rest.min_backlog_len, rest.used.size());
   }
@@ -1025,7 +1023,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
   bool attempt = rest.failed == 0 || std::has_single_bit(rest.failed);
   bool kept_earlier = true;
   if (attempt) {
-    bool same = !end_learned && same_regions(pod, *rest.regions);
+    bool same = same_regions(pod, *rest.regions);
     std::shared_ptr<RestSession> s;
     if (same) {
       s = rest.session;
