@@ -23,7 +23,9 @@ using flow::regions_height_at;
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
 // Grids begun from their first row inside a cell laid out through its grid's sessions.
 std::atomic<std::uint64_t> g_inner_begun{0};
-std::atomic<bool> g_keep_inner{true};
+// Off: with the slot's cells' layouts shared, an item written once ran slower and larger than
+// with grids begun afresh, though four times it ran in a tenth of a second.
+std::atomic<bool> g_keep_inner{false};
 
 // The innermost cell being laid out through its grid's kept layouts on this thread.
 thread_local GridInnerSessions* t_inner = nullptr;
