@@ -452,7 +452,7 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         }
         auto laid = lay(*rest);
         if (!laid) return FlowStop::error(std::move(laid.error()));
-        const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
+        const bool past = laid->next && !(laid->kept_earlier && laid->overflows) && frame_entry_count(laid->frame) == 0;
         if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(rest).take());
         composer.work->rest = past ? HeldRest(std::move(laid->next)) : std::move(rest);
         return FlowStop::finish(false);
@@ -461,8 +461,10 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
       if (!r) return FlowStop::error(std::move(r.error()));
       if (r->overflows && composer.engine->sink)
         emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
-                     {"footnotes or floats took room that its earlier pages were laid out with; a page break "
-                      "before the block or a shorter note avoids it"});
+                     {r->kept_earlier ? "footnotes or floats took room that its earlier pages were laid out with; a page "
+                                        "break before the block or a shorter note avoids it"
+                                      : "what is left of it is taller than the last room it can take; a page break "
+                                        "before the block or shorter content avoids it"});
       if (r->next && frame_entry_count(r->frame) == 0) d.past_empty = r->next;
       if (auto stop = d.frame(std::move(r->frame), align, false, true)) return stop;
       if (r->next) {

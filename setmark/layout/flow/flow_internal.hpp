@@ -582,7 +582,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
-  bool overflows = false;
+  bool overflows = false;  // the frame is taller than its region
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those

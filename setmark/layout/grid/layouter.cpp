@@ -711,7 +711,7 @@ void GridCellSessions::keep(bool measuring, std::size_t y, std::size_t x,
   variants.insert(variants.begin(), std::move(layout));
   ++held;
   cell_sessions_held_add(1);
-  if (variants.size() > kKeptCellLayouts) {
+  if (variants.size() > kKeptCellLayouts * layouts_sharing) {
     variants.pop_back();
     --held;
     g_cell_sessions_held.fetch_sub(1, std::memory_order_relaxed);

@@ -104,6 +104,8 @@ struct GridCellSessions {
   // anew), so that what the grid keeps does not grow with its length.
   std::vector<std::size_t> region_rows;
   std::size_t held = 0;  // the layouts in `kept`
+  // The grid layouts that keep their cells' layouts here, whose variants take turns in `kept`.
+  std::size_t layouts_sharing = 1;
   // What the grids begun resumably inside this grid's cells left, by each grid's key, the
   // latest used first: a grid begun again there (its cell laid out anew) goes on from its last
   // layout's states and its cells' layouts instead of laying its rows out from the start.

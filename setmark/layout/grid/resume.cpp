@@ -21,8 +21,10 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
-// Off: with cells' layouts of their own, grids going on from what the last ones left laid
-// their rows out again far more often than grids begun afresh in some documents.
+// Grids begun from their first row inside a cell laid out through its grid's sessions.
+std::atomic<std::uint64_t> g_inner_begun{0};
+// Off: with the slot's cells' layouts shared, an item written once ran slower and larger than
+// with grids begun afresh, though four times it ran in a tenth of a second.
 std::atomic<bool> g_keep_inner{false};
 
 // The innermost cell being laid out through its grid's kept layouts on this thread.
@@ -83,6 +85,13 @@ struct OwnedStyles {
 // layouts.
 struct GridInnerSlot {
   std::shared_ptr<const OwnedStyles> styles;  // set by the first grid begun here
+  // The cells' layouts every layout begun here shares: those over regions of a few kinds take
+  // turns there, so each cell keeps a few variants more than one grid's.
+  std::shared_ptr<GridCellSessions> cells = [] {
+    auto c = std::make_shared<GridCellSessions>();
+    c->layouts_sharing = 3;
+    return c;
+  }();
   // The latest first; layouts over regions of a few kinds take turns there.
   std::vector<std::unique_ptr<GridSession>> left;
   // Its layouts alive, the latest begun or resumed last.
@@ -135,9 +144,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     run_.s = std::move(state);
     if (slot) leave_in(slot);
     run_.s.reads = &reads_;
-    // Cells' layouts of its own: which rows span several regions and how they were laid out
-    // is a layout's own, and shared with another begun over other regions it lost warnings.
-    run_.s.cell_sessions = std::make_shared<GridCellSessions>();
+    // Begun through a slot, the cells' layouts of those begun there before.
+    run_.s.cell_sessions = slot ? slot->cells : std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
@@ -329,6 +337,7 @@ std::shared_ptr<GridInnerSlot> grid_inner_slot(const EngineContext& engine, cons
 bool grid_keep_inner_cell_sessions(bool on) { return g_keep_inner.exchange(on); }
 
 std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
+std::uint64_t grid_inner_layouts_begun() { return g_inner_begun.load(std::memory_order_relaxed); }
 
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,
@@ -372,6 +381,7 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
       return best;
     }
   }
+  if (t_inner) g_inner_begun.fetch_add(1, std::memory_order_relaxed);
   auto session = std::make_unique<GridSession>(shared, regions);
   const StyleCascade& own = slot ? slot->styles->chain() : styles;
   if (auto r = session->begin(grid_layout_state_new(*shared, regions, own, element.span), slot, engine); !r)

@@ -761,5 +761,54 @@ TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
   expect_resumed_alike(kept, fresh, "kept");
 }
 
+// A block broken into regions whose last frame is taller than its region warns once, whichever
+// layout the frame came from: laid out afresh there (what is left outgrows the last column of a
+// box), or kept from the layout its earlier frames came from (the table in the item above, whose
+// overflowing frame makes the item's own overflow the page as well).
+TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
+  const std::string fresh = R"smk(#set page(width: 200pt, height: 200pt, margin: 20pt)
+#box(height: 100pt, width: 100%)[#columns(2)[#block(height: 300pt, breakable: true)[a b c]]]
+)smk";
+  const struct {
+    std::string markup;
+    std::vector<std::string> spans;  // where each warning is, in order
+  } cases[] = {{fresh, {"block("}}, {kOverflowingRestInItem, {"table(", "enum("}}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> warnings = compile_markup(c.markup).warnings;
+    std::vector<std::string> at;
+    const std::string message = "block broken across pages overflows the room left on a page @ ";
+    for (const std::string& w : warnings)
+      if (w.starts_with(message)) at.push_back(w.substr(message.size(), c.spans.front().size()));
+    for (std::string& a : at) a = a.substr(0, a.find('(') + 1);
+    EXPECT_EQ(at, c.spans) << joined(warnings);
+  }
+}
+
+// A grid begun again in a cell laid out anew at each page (an enumeration in a list item) goes
+// on from what its last layouts left there, with their cells' layouts: fewer grids are begun
+// from their first row, and fewer regions composed, than with each begun afresh, at each length
+// of its long item (the first shape at its longest: 16 → 12 grids, 30,066 → 19,326 regions).
+TEST(GridResume, AGridInACellGoesOnFromItsLastLayoutsAtEachLength) {
+  for (int where : {0, 1, 2})
+    for (int times : {0, 1, 2}) {
+      const std::string markup = inline_cell_shape(where, 150 << times);
+      std::uint64_t begun[2] = {0, 0}, composed[2] = {0, 0};
+      for (bool on : {false, true}) {
+        const bool before = grid_keep_inner_cell_sessions(on);
+        memo_evict(0);
+        const std::uint64_t start = grid_inner_layouts_begun();
+        const std::size_t regions = flow::flow_composed_regions();
+        (void)pages_of(markup);
+        begun[on] = grid_inner_layouts_begun() - start;
+        composed[on] = flow::flow_composed_regions() - regions;
+        grid_keep_inner_cell_sessions(before);
+      }
+      EXPECT_LT(begun[1], begun[0]) << where << " " << times;
+      EXPECT_LT(composed[1], composed[0]) << where << " " << times;
+      // The saving grows with the item: at its longest a quarter at least.
+      if (times == 2) EXPECT_LE(composed[1] * 4, composed[0] * 3) << where << ": " << composed[1] << " of " << composed[0];
+    }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
