@@ -14,7 +14,5 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
                                                                    const RegionSequence& regions);
 // Tests: the places of finished regions that the checkpoints of resumable grids have copied.
 std::uint64_t grid_checkpoint_regions_copied();
-// The grids begun from their first row inside a cell laid out through its grid's sessions.
-std::uint64_t grid_inner_layouts_begun();
 
 }  // namespace setmark

@@ -640,22 +640,6 @@ TEST(GridResume, AnInlineCellOfALongRowGivesThePagesOfOneLaidOutWhole) {
   }
 }
 
-// A grid begun again in a cell laid out anew (an enumeration in a list item, in a list laid out
-// again at each page) goes on from the states its last layouts left there: the same pages,
-// warnings and words as with each begun afresh, at two lengths of its long item.
-TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
-  for (int where : {0, 1, 2})
-    for (int words : {300, 600}) {
-      const std::string markup = inline_cell_shape(where, words);
-      const bool before = grid_keep_inner_cell_sessions(false);
-      ResumeRun fresh = compile_resuming_regions(markup, true);
-      grid_keep_inner_cell_sessions(true);
-      ResumeRun kept = compile_resuming_regions(markup, true);
-      grid_keep_inner_cell_sessions(before);
-      expect_resumed_alike(kept, fresh, (std::to_string(where) + " " + std::to_string(words)).c_str());
-    }
-}
-
 // The cell layouts begun anew over a cold compile of `markup`.
 std::uint64_t cell_layouts_begun(const std::string& markup) {
   memo_evict(0);
@@ -747,18 +731,14 @@ std::size_t rest_overflows(const ResumeRun& run) {
   return n;
 }
 
-// Grids begun again in a cell that go on from what the last ones left there keep what the
-// layouts of their own cells found: the warning of the table's overflowing rest stays, with
-// the pages and words of each begun afresh.
+// A grid begun again in a cell at each page keeps what the layouts of its own cells found: the
+// warning of the table's overflowing rest is given once, resumed or laid out from the start.
 TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
-  const bool before = grid_keep_inner_cell_sessions(false);
-  ResumeRun fresh = compile_resuming_regions(kOverflowingRestInItem, true);
-  grid_keep_inner_cell_sessions(true);
-  ResumeRun kept = compile_resuming_regions(kOverflowingRestInItem, true);
-  grid_keep_inner_cell_sessions(before);
-  EXPECT_EQ(rest_overflows(fresh), 1u) << joined(fresh.warnings);
-  EXPECT_EQ(rest_overflows(kept), 1u) << joined(kept.warnings);
-  expect_resumed_alike(kept, fresh, "kept");
+  ResumeRun whole = compile_resuming_regions(kOverflowingRestInItem, false);
+  ResumeRun resumed = compile_resuming_regions(kOverflowingRestInItem, true);
+  EXPECT_EQ(rest_overflows(whole), 1u) << joined(whole.warnings);
+  EXPECT_EQ(rest_overflows(resumed), 1u) << joined(resumed.warnings);
+  expect_resumed_alike(resumed, whole, "resumed");
 }
 
 // A block broken into regions whose last frame is taller than its region warns once, whichever
@@ -782,32 +762,6 @@ TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
     for (std::string& a : at) a = a.substr(0, a.find('(') + 1);
     EXPECT_EQ(at, c.spans) << joined(warnings);
   }
-}
-
-// A grid begun again in a cell laid out anew at each page (an enumeration in a list item) goes
-// on from what its last layouts left there, with their cells' layouts: fewer grids are begun
-// from their first row, and fewer regions composed, than with each begun afresh, at each length
-// of its long item (the first shape at its longest: 16 → 12 grids, 30,066 → 19,326 regions).
-TEST(GridResume, AGridInACellGoesOnFromItsLastLayoutsAtEachLength) {
-  for (int where : {0, 1, 2})
-    for (int times : {0, 1, 2}) {
-      const std::string markup = inline_cell_shape(where, 150 << times);
-      std::uint64_t begun[2] = {0, 0}, composed[2] = {0, 0};
-      for (bool on : {false, true}) {
-        const bool before = grid_keep_inner_cell_sessions(on);
-        memo_evict(0);
-        const std::uint64_t start = grid_inner_layouts_begun();
-        const std::size_t regions = flow::flow_composed_regions();
-        (void)pages_of(markup);
-        begun[on] = grid_inner_layouts_begun() - start;
-        composed[on] = flow::flow_composed_regions() - regions;
-        grid_keep_inner_cell_sessions(before);
-      }
-      EXPECT_LT(begun[1], begun[0]) << where << " " << times;
-      EXPECT_LT(composed[1], composed[0]) << where << " " << times;
-      // The saving grows with the item: at its longest a quarter at least.
-      if (times == 2) EXPECT_LE(composed[1] * 4, composed[0] * 3) << where << ": " << composed[1] << " of " << composed[0];
-    }
 }
 
 }  // namespace
