@@ -86,6 +86,8 @@ struct MultiBlockPiece {
   // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
   // would die with that layout, and the memoised whole layout serves better.
   bool lasting = false;
+  // Whether a layout of it warned of a frame inside it overflowing its region.
+  bool overflow_within = false;
   Locator locator;
   StyleCascade styles;
   Content element;

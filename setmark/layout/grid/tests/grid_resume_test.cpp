@@ -744,21 +744,26 @@ TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
 // A block broken into regions whose last frame is taller than its region warns once, whichever
 // layout the frame came from: laid out afresh there (what is left outgrows the last column of a
 // box), or kept from the layout its earlier frames came from (the table in the item above, whose
-// overflowing frame makes the item's own overflow the page as well).
+// item's frame, kept too, overflows with it). The blocks laid out afresh around an overflowing
+// frame overflow with it, one fault warned of at that frame alone: the table's item in an item
+// of a list in a grid's cell.
 TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
   const std::string fresh = R"smk(#set page(width: 200pt, height: 200pt, margin: 20pt)
 #box(height: 100pt, width: 100%)[#columns(2)[#block(height: 300pt, breakable: true)[a b c]]]
 )smk";
+  const std::string item = kOverflowingRestInItem;
+  const std::size_t body = item.find('\n') + 1;
+  const std::string nested = item.substr(0, body) + "#grid(columns: 1, [#list([\n" + item.substr(body) + "])])\n";
   const struct {
     std::string markup;
     std::vector<std::string> spans;  // where each warning is, in order
-  } cases[] = {{fresh, {"block("}}, {kOverflowingRestInItem, {"table(", "enum("}}};
+  } cases[] = {{fresh, {"block("}}, {item, {"table(", "enum("}}, {nested, {"table("}}};
   for (const auto& c : cases) {
     const std::vector<std::string> warnings = compile_markup(c.markup).warnings;
     std::vector<std::string> at;
     const std::string message = "block broken across pages overflows the room left on a page @ ";
     for (const std::string& w : warnings)
-      if (w.starts_with(message)) at.push_back(w.substr(message.size(), c.spans.front().size()));
+      if (w.starts_with(message)) at.push_back(w.substr(message.size()));
     for (std::string& a : at) a = a.substr(0, a.find('(') + 1);
     EXPECT_EQ(at, c.spans) << joined(warnings);
   }
