@@ -1086,7 +1086,8 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     reads->check = alike ? FlowRegionReads::Check::Alike : FlowRegionReads::Check::Otherwise;
   }
   Frame frame = frame_at(index);
-  bool overflows = kept_earlier && !abs_fits(regions.size.y, frame.size.y);
+  // Whichever layout it came from, a placed frame taller than its region overflows it.
+  bool overflows = !abs_fits(regions.size.y, frame.size.y);
   if (*more) {
     if (!same_regions(pod, *rest.regions)) {
       rest.regions_key = regions_key(pod);

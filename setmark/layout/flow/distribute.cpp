@@ -1,7 +1,9 @@
 // Distribution: the pieces of a flow into one region, with weak spacing collapsed,
 // sticky blocks kept with what follows, lines kept by their need, and fractional
 // spacing and blocks sharing what is left.
+#include <array>
 #include <cmath>
+#include <typeinfo>
 
 #include "layout/flow/flow_internal.hpp"
 #include "realize/memo_call.hpp"
@@ -14,6 +16,57 @@
 namespace setmark::flow {
 
 namespace {
+
+constexpr std::string_view kRestOverflow = "block broken across pages overflows the room left on a page";
+constexpr std::string_view kBlockOverflow = "block that cannot break is taller than the page and overflows it";
+
+// The sink as an engine sink, or null: whether its kind is one is asked once per kind on this
+// thread (a layout of a breakable block asks it for every region).
+EngineSink* as_engine_sink(WarningSink* sink) {
+  if (!sink) return nullptr;
+  struct Kind {
+    const std::type_info* type = nullptr;
+    bool engine = false;
+  };
+  thread_local std::array<Kind, 4> known{};
+  thread_local std::size_t next = 0;
+  const std::type_info* type = &typeid(*sink);
+  for (const Kind& k : known)
+    if (k.type == type) return k.engine ? static_cast<EngineSink*>(sink) : nullptr;
+  EngineSink* engine = dynamic_cast<EngineSink*>(sink);
+  known[next++ % known.size()] = Kind{type, engine != nullptr};
+  return engine;
+}
+
+// While alive, the engine's warnings pass through it: it notes those of a block's frame taller
+// than its region. Laid out inside a breakable block, such a frame is what makes the block's own
+// frame overflow, one fault, which is warned of where that frame is.
+class OverflowWatch final : public EngineSink {
+ public:
+  OverflowWatch(EngineContext& engine, bool& seen)
+      : engine_(engine), outer_(as_engine_sink(engine.sink)), seen_(seen) {
+    if (outer_) engine_.sink = this;
+  }
+  ~OverflowWatch() override {
+    if (outer_) engine_.sink = outer_;
+  }
+  OverflowWatch(const OverflowWatch&) = delete;
+  OverflowWatch& operator=(const OverflowWatch&) = delete;
+  void add_warning(SourceDiagnostic warning) override {
+    const std::string_view m = warning.message.view();
+    if (m == kRestOverflow || m == kBlockOverflow) seen_ = true;
+    outer_->add_warning(std::move(warning));
+  }
+  void delay(DiagnosticList errors) override { outer_->delay(std::move(errors)); }
+  void push_value(ScriptValue value, std::optional<Styles> styles) override {
+    outer_->push_value(std::move(value), std::move(styles));
+  }
+
+ private:
+  EngineContext& engine_;
+  EngineSink* outer_;
+  bool& seen_;
+};
 
 struct Item {
   enum Kind : std::uint8_t { TagItem = 0, Abs = 1, Fr = 2, FrameItem = 3, Placed = 4 } kind = Abs;
@@ -78,7 +131,7 @@ struct Distributor {
     if (span.is_detached())
       if (BlockBodyValue body = block_body_value(block.element, block.styles); const Content* c = std::get_if<Content>(&body))
         span = c->span;
-    emit_warning(*engine().sink, span, "block that cannot break is taller than the page and overflows it",
+    emit_warning(*engine().sink, span, kBlockOverflow,
                  {"let it break across pages (`breakable: true`) or make it shorter"});
   }
 
@@ -246,6 +299,7 @@ struct Distributor {
         bool resumed = false;
         auto r = [&]() -> Result<std::pair<Frame, std::optional<MultiBlockRest>>> {
           LaterRegionReads probe;
+          OverflowWatch watch(engine(), block.overflow_within);
           // In a resumable flow, laid out as far as its frames are asked for.
           if (reads()) {
             auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
@@ -426,6 +480,7 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         LaterRead later;
         auto laid = [&] {
           LaterRegionReads probe;
+          OverflowWatch watch(*composer.engine, of.piece->overflow_within);
           auto l = multi_block_rest_layout(std::move(of), *composer.engine, d.regions, d.reads());
           later = LaterRead::of(probe);
           return l;
@@ -452,17 +507,23 @@ std::variant<Frame, FlowStop> flow_distribute(RegionComposer& composer, const Re
         }
         auto laid = lay(*rest);
         if (!laid) return FlowStop::error(std::move(laid.error()));
-        const bool past = laid->next && !laid->overflows && frame_entry_count(laid->frame) == 0;
+        const bool past = laid->next && !(laid->kept_earlier && laid->overflows) && frame_entry_count(laid->frame) == 0;
         if (past) laid->next->waited = std::make_shared<const MultiBlockRest>(std::move(rest).take());
         composer.work->rest = past ? HeldRest(std::move(laid->next)) : std::move(rest);
         return FlowStop::finish(false);
       }
       auto r = lay(std::move(rest).take());
       if (!r) return FlowStop::error(std::move(r.error()));
-      if (r->overflows && composer.engine->sink)
-        emit_warning(*composer.engine->sink, span, "block broken across pages overflows the room left on a page",
-                     {"footnotes or floats took room that its earlier pages were laid out with; a page break "
-                      "before the block or a shorter note avoids it"});
+      // A frame laid out afresh that overflows where a frame inside it did was warned of there.
+      // One kept from an earlier layout is warned of still: the note may come from a layout
+      // whose warnings are not among those given (one of an earlier pass).
+      const bool within = piece->overflow_within && !r->kept_earlier;
+      if (r->overflows && !within && composer.engine->sink)
+        emit_warning(*composer.engine->sink, span, kRestOverflow,
+                     {r->kept_earlier ? "footnotes or floats took room that its earlier pages were laid out with; a page "
+                                        "break before the block or a shorter note avoids it"
+                                      : "what is left of it is taller than the last room it can take; a page break "
+                                        "before the block or shorter content avoids it"});
       if (r->next && frame_entry_count(r->frame) == 0) d.past_empty = r->next;
       if (auto stop = d.frame(std::move(r->frame), align, false, true)) return stop;
       if (r->next) {

@@ -86,6 +86,8 @@ struct MultiBlockPiece {
   // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
   // would die with that layout, and the memoised whole layout serves better.
   bool lasting = false;
+  // Whether a layout of it warned of a frame inside it overflowing its region.
+  bool overflow_within = false;
   Locator locator;
   StyleCascade styles;
   Content element;
@@ -582,7 +584,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
 struct RestLayout {
   Frame frame;
   std::optional<MultiBlockRest> next;
-  bool overflows = false;
+  bool overflows = false;  // the frame is taller than its region
   std::size_t ahead = 0;
   bool unbounded = false;
   bool beyond = false;  // it read the tallest of the regions after those

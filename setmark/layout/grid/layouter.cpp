@@ -133,8 +133,6 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
   auto& kept = s.cell_sessions->kept;
   std::unique_ptr<flow::ResumableLayout> layout;
   std::vector<std::shared_ptr<flow::ResumableLayout>>& variants = kept[key];
-  // Grids begun again in the cell go on from what the last ones left.
-  GridInnerSessions inner(*s.cell_sessions, engine);
   // The one that goes on from the furthest state.
   for (const auto& v : variants)
     if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))

@@ -2,7 +2,6 @@
 // parts (rows, rowspans, repeated headers and footers, lines) share.
 #pragma once
 #include <cstddef>
-#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
@@ -79,7 +78,6 @@ class ResumableLayout;
 // The resumable layouts of the cells of rows that span several regions, kept for the layouts
 // of the same grid that go on from its earlier states: such a row measured and laid out again
 // over other regions goes on from its cells' latest states that hold for them.
-struct GridInnerSlot;
 struct GridCellSessions {
   GridCellSessions() = default;
   GridCellSessions(const GridCellSessions&) = delete;
@@ -104,43 +102,7 @@ struct GridCellSessions {
   // anew), so that what the grid keeps does not grow with its length.
   std::vector<std::size_t> region_rows;
   std::size_t held = 0;  // the layouts in `kept`
-  // What the grids begun resumably inside this grid's cells left, by each grid's key, the
-  // latest used first: a grid begun again there (its cell laid out anew) goes on from its last
-  // layout's states and its cells' layouts instead of laying its rows out from the start.
-  struct Inner {
-    u128 key = 0;
-    std::shared_ptr<GridInnerSlot> slot;
-  };
-  std::vector<Inner> inner;
 };
-// How many grids' cell layouts one grid keeps for the grids inside its cells.
-inline constexpr std::size_t kKeptInnerGrids = 4;
-// While alive, grids begun resumably on this thread in the same engine context (no memoised
-// call in between, whose questions and warnings would not reach that context) leave their
-// states and cells' layouts in `owner`, and go on from those a grid of the same key left there.
-class GridInnerSessions {
- public:
-  GridInnerSessions(GridCellSessions& owner, const EngineContext& engine);
-  ~GridInnerSessions();
-  GridInnerSessions(const GridInnerSessions&) = delete;
-  GridInnerSessions& operator=(const GridInnerSessions&) = delete;
-
- private:
-  GridInnerSessions* outer_;
-  GridCellSessions& owner_;
-  // The context's tracked inputs: a memoised call in between gives others.
-  const void* world_;
-  const void* sink_;
-  const void* introspector_;
-  friend std::shared_ptr<GridInnerSlot> grid_inner_slot(const EngineContext& engine,
-                                                         const std::function<u128()>& key);
-};
-// The slot of a grid begun resumably inside the cell of a grid being laid out in this engine
-// context, found by the grid's key (asked only then), else null.
-std::shared_ptr<GridInnerSlot> grid_inner_slot(const EngineContext& engine, const std::function<u128()>& key);
-// Whether grids begun again inside a cell go on from the cells' layouts the last one left
-// (tests compare both ways); gives the previous setting.
-bool grid_keep_inner_cell_sessions(bool on);
 inline constexpr std::size_t kCellSessionRegions = 32;
 // How many regions back the cells' layouts are kept (tests compare with all kept); gives the
 // previous setting.

@@ -10,8 +10,6 @@
 #include "layout/grid/cellgrid.hpp"
 #include "layout/grid/grid.hpp"
 #include "layout/grid/layouter.hpp"
-#include "layout/inline/inline.hpp"
-#include "library/layout/memo_keys.hpp"
 #include "library/foundations/element_table.hpp"
 
 namespace setmark {
@@ -21,16 +19,6 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
-// Off: with cells' layouts of their own, grids going on from what the last ones left laid
-// their rows out again far more often than grids begun afresh in some documents.
-std::atomic<bool> g_keep_inner{false};
-
-// The innermost cell being laid out through its grid's kept layouts on this thread.
-thread_local GridInnerSessions* t_inner = nullptr;
-// How many of a slot's layouts, the latest first, a grid begun again tries to go on from.
-constexpr std::size_t kTriedLayouts = 4;
-// How many ended layouts of a grid its slot keeps.
-constexpr std::size_t kLeftLayouts = 4;
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
@@ -53,96 +41,20 @@ struct Checkpoint {
   std::size_t finished() const { return taken + run.s.finished_frames.size(); }
 };
 
-class GridSession;
-
-}  // namespace
-
-// A copy of a style chain that owns its links and entries: the chain a grid is begun with is
-// borrowed from its caller, whom what the grid leaves in a slot outlives. It hashes as the
-// chain it copies.
-struct OwnedStyles {
-  std::vector<Styles> lists;
-  std::vector<StyleCascade> links;  // innermost first
-  explicit OwnedStyles(const StyleCascade& chain) {
-    std::size_t n = 0;
-    for (const StyleCascade* l = &chain; l; l = l->outer) ++n;
-    lists.reserve(n);
-    links.reserve(n);
-    for (const StyleCascade* l = &chain; l; l = l->outer) {
-      lists.push_back(styles_from_entries(std::vector<StyleEntry>(l->entries, l->entries + l->count)));
-      links.push_back(
-          StyleCascade{l->count ? styles_entries(lists.back()).data() : nullptr, l->count, nullptr, l->fields});
-    }
-    for (std::size_t i = 0; i + 1 < n; ++i) links[i].outer = &links[i + 1];
-  }
-  const StyleCascade& chain() const { return links.front(); }
-};
-
-// What the layouts of a grid begun inside a grid's cell leave there: its layouts alive and the
-// latest to end, which a layout begun again goes on from where they hold, with their cells'
-// layouts.
-struct GridInnerSlot {
-  std::shared_ptr<const OwnedStyles> styles;  // set by the first grid begun here
-  // The latest first; layouts over regions of a few kinds take turns there.
-  std::vector<std::unique_ptr<GridSession>> left;
-  // Its layouts alive, the latest begun or resumed last.
-  std::vector<const GridSession*> live;
-};
-
-namespace {
-
 class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
  public:
   GridSession(std::shared_ptr<const ResolvedGrid> grid, const RegionSequence& regions)
       : grid_(std::move(grid)), regions_(regions) {}
-  GridSession(const GridSession&) = delete;
-  GridSession& operator=(const GridSession&) = delete;
-  // Ending, it leaves its states in its slot for the next layout of its grid there.
-  ~GridSession() override {
-    auto slot = slot_.lock();
-    if (!slot) return;
-    if (auto at = std::find(slot->live.rbegin(), slot->live.rend(), this); at != slot->live.rend())
-      slot->live.erase(std::next(at).base());
-    // One resumed and let go unextended holds nothing its origin does not.
-    if (checkpoints_.empty() || !extended_) return;
-    auto left = std::make_unique<GridSession>(grid_, regions_);
-    left->styles_ = styles_;
-    left->run_ = std::move(run_);
-    left->reads_ = reads_;
-    left->run_.s.reads = &left->reads_;
-    left->checkpoints_ = std::move(checkpoints_);
-    left->out_ = std::move(out_);
-    left->shared_ = shared_;
-    left->done_ = done_;
-    slot->left.insert(slot->left.begin(), std::move(left));
-    if (slot->left.size() > kLeftLayouts) slot->left.pop_back();
-  }
-  // Whether the regions are of the kind it may resume over.
-  bool resumes_over(const RegionSequence& regions) const {
-    return !checkpoints_.empty() && flow::regions_resume_alike(regions, regions_);
-  }
-  // Where it leaves its states when it ends; the slot's styles are its own.
-  void leave_in(const std::shared_ptr<GridInnerSlot>& slot) {
-    if (slot_.lock() == slot) return;
-    slot_ = slot;
-    styles_ = slot->styles;
-    run_.s.styles = styles_->chain();
-    slot->live.push_back(this);
-  }
 
-  // Sizes the columns: the run stands before its first row; it leaves its states in `slot`.
-  Result<void> begin(GridLayoutState state, const std::shared_ptr<GridInnerSlot>& slot, EngineContext& engine) {
+  // Sizes the columns: the run stands before its first row.
+  Result<void> begin(GridLayoutState state, EngineContext& engine) {
     run_.s = std::move(state);
-    if (slot) leave_in(slot);
     run_.s.reads = &reads_;
-    // Cells' layouts of its own: which rows span several regions and how they were laid out
-    // is a layout's own, and shared with another begun over other regions it lost warnings.
     run_.s.cell_sessions = std::make_shared<GridCellSessions>();
     return grid_run_begin(run_, engine);
   }
 
   Result<void> extend(EngineContext& engine, std::size_t count) override {
-    extended_ = true;
     while (!done_ && out_.size() < count) {
       if (grid_run_rows_done(run_)) {
         if (auto r = grid_run_end(run_, engine); !r) return r;
@@ -214,8 +126,6 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
           next->run_.s.reads = &next->reads_;
           next->run_.s.regions.backlog = std::move(backlog);
           grid_row_pieces_resumed(next->run_.s);
-          next->styles_ = styles_;
-          if (auto slot = slot_.lock()) next->leave_in(slot);
           return next;
         },
         [](const Checkpoint& c) { return c.taken; });
@@ -265,68 +175,13 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     return copy;
   }
 
-  // What its styles borrow, where it was begun through a slot (outlives the rest).
-  std::shared_ptr<const OwnedStyles> styles_;
   std::shared_ptr<const ResolvedGrid> grid_;
   RegionSequence regions_;
   GridRun run_;
   GridRegionReads reads_;
-  std::weak_ptr<GridInnerSlot> slot_;
-  bool extended_ = false;  // laid out further since it was begun or resumed
 };
 
-// What a grid's cells' layouts depend on beside their regions, which each resume compares:
-// the grid, its styles, its locator and its cells', its regions' width, height and expansion,
-// and whether it is laid out to measure.
-u128 inner_grid_key(const Content& element, const ResolvedGrid& grid, const Locator& locator,
-                    const StyleCascade& styles, const RegionSequence& regions) {
-  Hasher128 h;
-  h.write_u64(0x696e6e657267726aULL);  // a key of its own kind
-  hash_content(element, h, true);
-  hash_style_cascade(styles, h);
-  feed_locator(h, locator);
-  h.write_f64(regions.size.x.v);
-  h.write_f64(regions.full.v);
-  h.write_bool(regions.expand.x);
-  h.write_bool(regions.expand.y);
-  h.write_bool(grid_measuring_columns());
-  h.write_bool(measuring_narrowest());
-  h.write_length_prefix(grid.entries.size());
-  for (const GridEntry& e : grid.entries)
-    if (const auto* cell = std::get_if<ResolvedCell>(&e)) h.write_u128(cell->locator.local);
-  return h.finish();
-}
-
 }  // namespace
-
-GridInnerSessions::GridInnerSessions(GridCellSessions& owner, const EngineContext& engine)
-    : outer_(std::exchange(t_inner, this)),
-      owner_(owner),
-      world_(engine.world),
-      sink_(engine.sink),
-      introspector_(engine.introspector) {}
-
-GridInnerSessions::~GridInnerSessions() { t_inner = outer_; }
-
-std::shared_ptr<GridInnerSlot> grid_inner_slot(const EngineContext& engine, const std::function<u128()>& key) {
-  GridInnerSessions* at = t_inner;
-  if (!at || !g_keep_inner.load(std::memory_order_relaxed) || at->world_ != engine.world ||
-      at->sink_ != engine.sink || at->introspector_ != engine.introspector)
-    return nullptr;
-  const u128 k = key();
-  std::vector<GridCellSessions::Inner>& inner = at->owner_.inner;
-  auto found = std::find_if(inner.begin(), inner.end(), [&](const auto& i) { return i.key == k; });
-  if (found == inner.end()) {
-    if (inner.size() >= kKeptInnerGrids) inner.pop_back();
-    found = inner.insert(inner.begin(), {k, std::make_shared<GridInnerSlot>()});
-  } else {
-    std::rotate(inner.begin(), found, found + 1);
-    found = inner.begin();
-  }
-  return found->slot;
-}
-
-bool grid_keep_inner_cell_sessions(bool on) { return g_keep_inner.exchange(on); }
 
 std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
 
@@ -349,32 +204,8 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
     return None{};
   if (!resolved) return std::unexpected(std::move(resolved.error()));
   auto shared = std::make_shared<const ResolvedGrid>(std::move(*resolved));
-  auto slot = grid_inner_slot(engine, [&] { return inner_grid_key(element, *shared, locator, styles, regions); });
-  if (slot && !slot->styles) slot->styles = std::make_shared<const OwnedStyles>(styles);
-  if (slot) {
-    // Of the latest few layouts alive or left over regions of the same kind, the one that goes
-    // on from the furthest state (found first: a layout resumed joins those alive, and one let
-    // go leaves them).
-    std::vector<const GridSession*> tried;
-    auto consider = [&](const GridSession& from) {
-      if (tried.size() < kTriedLayouts && from.resumes_over(regions)) tried.push_back(&from);
-    };
-    for (std::size_t i = slot->live.size(); i-- > 0 && tried.size() < kTriedLayouts;) consider(*slot->live[i]);
-    for (const auto& l : slot->left) consider(*l);
-    std::vector<std::unique_ptr<flow::ResumableLayout>> resumed;
-    for (const GridSession* from : tried)
-      if (auto r = from->resume(regions)) resumed.push_back(std::move(r));
-    std::unique_ptr<flow::ResumableLayout> best;
-    for (auto& r : resumed)
-      if (!best || r->shared() > best->shared()) best = std::move(r);
-    if (best) {
-      static_cast<GridSession&>(*best).leave_in(slot);
-      return best;
-    }
-  }
   auto session = std::make_unique<GridSession>(shared, regions);
-  const StyleCascade& own = slot ? slot->styles->chain() : styles;
-  if (auto r = session->begin(grid_layout_state_new(*shared, regions, own, element.span), slot, engine); !r)
+  if (auto r = session->begin(grid_layout_state_new(*shared, regions, styles, element.span), engine); !r)
     return std::unexpected(std::move(r.error()));
   return session;
 }

@@ -640,22 +640,6 @@ TEST(GridResume, AnInlineCellOfALongRowGivesThePagesOfOneLaidOutWhole) {
   }
 }
 
-// A grid begun again in a cell laid out anew (an enumeration in a list item, in a list laid out
-// again at each page) goes on from the states its last layouts left there: the same pages,
-// warnings and words as with each begun afresh, at two lengths of its long item.
-TEST(GridResume, AGridBegunAgainInACellGivesThePagesOfOneBegunAfresh) {
-  for (int where : {0, 1, 2})
-    for (int words : {300, 600}) {
-      const std::string markup = inline_cell_shape(where, words);
-      const bool before = grid_keep_inner_cell_sessions(false);
-      ResumeRun fresh = compile_resuming_regions(markup, true);
-      grid_keep_inner_cell_sessions(true);
-      ResumeRun kept = compile_resuming_regions(markup, true);
-      grid_keep_inner_cell_sessions(before);
-      expect_resumed_alike(kept, fresh, (std::to_string(where) + " " + std::to_string(words)).c_str());
-    }
-}
-
 // The cell layouts begun anew over a cold compile of `markup`.
 std::uint64_t cell_layouts_begun(const std::string& markup) {
   memo_evict(0);
@@ -747,18 +731,42 @@ std::size_t rest_overflows(const ResumeRun& run) {
   return n;
 }
 
-// Grids begun again in a cell that go on from what the last ones left there keep what the
-// layouts of their own cells found: the warning of the table's overflowing rest stays, with
-// the pages and words of each begun afresh.
+// A grid begun again in a cell at each page keeps what the layouts of its own cells found: the
+// warning of the table's overflowing rest is given once, resumed or laid out from the start.
 TEST(GridResume, AGridBegunAgainInACellKeepsTheWarningOfItsOverflowingRest) {
-  const bool before = grid_keep_inner_cell_sessions(false);
-  ResumeRun fresh = compile_resuming_regions(kOverflowingRestInItem, true);
-  grid_keep_inner_cell_sessions(true);
-  ResumeRun kept = compile_resuming_regions(kOverflowingRestInItem, true);
-  grid_keep_inner_cell_sessions(before);
-  EXPECT_EQ(rest_overflows(fresh), 1u) << joined(fresh.warnings);
-  EXPECT_EQ(rest_overflows(kept), 1u) << joined(kept.warnings);
-  expect_resumed_alike(kept, fresh, "kept");
+  ResumeRun whole = compile_resuming_regions(kOverflowingRestInItem, false);
+  ResumeRun resumed = compile_resuming_regions(kOverflowingRestInItem, true);
+  EXPECT_EQ(rest_overflows(whole), 1u) << joined(whole.warnings);
+  EXPECT_EQ(rest_overflows(resumed), 1u) << joined(resumed.warnings);
+  expect_resumed_alike(resumed, whole, "resumed");
+}
+
+// A block broken into regions whose last frame is taller than its region warns once, whichever
+// layout the frame came from: laid out afresh there (what is left outgrows the last column of a
+// box), or kept from the layout its earlier frames came from (the table in the item above, whose
+// item's frame, kept too, overflows with it). The blocks laid out afresh around an overflowing
+// frame overflow with it, one fault warned of at that frame alone: the table's item in an item
+// of a list in a grid's cell.
+TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
+  const std::string fresh = R"smk(#set page(width: 200pt, height: 200pt, margin: 20pt)
+#box(height: 100pt, width: 100%)[#columns(2)[#block(height: 300pt, breakable: true)[a b c]]]
+)smk";
+  const std::string item = kOverflowingRestInItem;
+  const std::size_t body = item.find('\n') + 1;
+  const std::string nested = item.substr(0, body) + "#grid(columns: 1, [#list([\n" + item.substr(body) + "])])\n";
+  const struct {
+    std::string markup;
+    std::vector<std::string> spans;  // where each warning is, in order
+  } cases[] = {{fresh, {"block("}}, {item, {"table(", "enum("}}, {nested, {"table("}}};
+  for (const auto& c : cases) {
+    const std::vector<std::string> warnings = compile_markup(c.markup).warnings;
+    std::vector<std::string> at;
+    const std::string message = "block broken across pages overflows the room left on a page @ ";
+    for (const std::string& w : warnings)
+      if (w.starts_with(message)) at.push_back(w.substr(message.size()));
+    for (std::string& a : at) a = a.substr(0, a.find('(') + 1);
+    EXPECT_EQ(at, c.spans) << joined(warnings);
+  }
 }
 
 }  // namespace
