@@ -309,6 +309,16 @@ def footer_table_in_nested_cell(n):
     return PAGE + "#table(columns: (1fr, 40pt), [#table(columns: (1fr, 40pt), [" + inner + "], [In])], [Out])\n"
 
 
+def noted_item_list_in_grid_cell(n):
+    # `enum_in_list_in_cell`'s construct as 3110352 holds it: a grid's cell holding one numbered
+    # item whose body is a bullet list of n items, a note in every third, on small pages of two
+    # columns.
+    small = "#set page(width: 250pt, height: 200pt, margin: 20pt, columns: 2)\n"
+    inner = ", ".join(f"[{words(i * 10, 10)}" + (f"#footnote[Note {i:06d}.]" if i % 3 == 0 else "") + "]"
+                      for i in range(n))
+    return small + "#grid(columns: (1fr,), gutter: 4pt, [Top], [#enum([#list(" + inner + ")])])\n"
+
+
 SHAPES = {
     "floats": (floats, [4000, 8000, 16000]),
     "pagebreaks": (pagebreaks, [8000, 16000, 32000]),
@@ -349,6 +359,7 @@ SHAPES = {
     "noted_list_trees": (noted_list_trees, [16, 32, 64]),
     "header_table_in_nested_cell": (header_table_in_nested_cell, [50, 100, 200]),
     "footer_table_in_nested_cell": (footer_table_in_nested_cell, [50, 100, 200]),
+    "noted_item_list_in_grid_cell": (noted_item_list_in_grid_cell, [100, 200, 400]),
 }
 
 
