@@ -7,6 +7,7 @@
 #include "layout/flow/flow_internal.hpp"
 #include "library/layout/container.hpp"
 #include "library/layout/curve_path.hpp"
+#include "library/foundations/value_cast.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/layout_callback.hpp"
 #include "library/layout/em_length.hpp"
@@ -34,11 +35,32 @@ bool regions_can_break(const RegionSequence& r) { return !r.backlog.empty() || r
 
 namespace {
 
+// Whether a grid's or table's rows read the height of the region they are laid out in: a
+// fraction row, or one relative to the region's height (its gutter rows as well).
+bool rows_read_region_height(const TableElementKind& kind, const Content& element, const StyleCascade& styles) {
+  for (std::string_view name : {"rows", "row-gutter"}) {
+    auto tracks = cast_track_sizes(element_field_in_chain(kind, element, *kind.field(name), styles));
+    if (!tracks) return true;
+    for (const TrackSize& t : *tracks)
+      if (t.kind == TrackSize::Kind::Fraction || (t.kind == TrackSize::Kind::Relative && t.rel.rel.v.v != 0))
+        return true;
+  }
+  return false;
+}
+
+// Whether padding reads the height of its region: a top or bottom inset relative to it.
+bool padding_reads_region_height(const TableElementKind& kind, const Content& element, const StyleCascade& styles) {
+  for (std::string_view name : {"top", "bottom"})
+    if (value_as_relative(element_field_in_chain(kind, element, *kind.field(name), styles)).rel.v.v != 0) return true;
+  return false;
+}
+
 // Notes that the block reads its region's height beyond what its body reads of the regions
 // it is handed (`MemoNote::ReadsRegionHeight`): a height relative to the region's, or a share
-// of it, or a body laid out by a routine other than a list's (a list reads heights through its
-// cells alone, which note their own).
-void note_height_read(const Sizing& height, const BlockBodyValue& body) {
+// of it, or a body laid out by a routine other than a list's, a grid's, a table's or padding's
+// (those read heights through their cells or body, which note their own, through rows of a
+// share or a ratio of the height and through insets of a ratio of it).
+void note_height_read(const Sizing& height, const BlockBodyValue& body, const StyleCascade& styles) {
   if (height) {
     const Relative* h = std::get_if<Relative>(&*height);
     if (!h || h->rel.v.v != 0) memo_note(MemoNote::ReadsRegionHeight);
@@ -46,8 +68,21 @@ void note_height_read(const Sizing& height, const BlockBodyValue& body) {
   if (auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body)) {
     static const TableElementKind& list = layout_element_kind("global", "list");
     static const TableElementKind& enumeration = layout_element_kind("global", "enum");
+    static const TableElementKind& grid = layout_element_kind("global", "grid");
+    static const TableElementKind& table = layout_element_kind("global", "table");
+    static const TableElementKind& pad = layout_element_kind("global", "pad");
     const Content& element = (*cb)->element();
-    if (!list.is(element) && !enumeration.is(element)) memo_note(MemoNote::ReadsRegionHeight);
+    if (list.is(element) || enumeration.is(element)) return;
+    if (pad.is(element)) {
+      if (padding_reads_region_height(pad, element, styles)) memo_note(MemoNote::ReadsRegionHeight);
+      return;
+    }
+    if (grid.is(element) || table.is(element)) {
+      if (rows_read_region_height(grid.is(element) ? grid : table, element, styles))
+        memo_note(MemoNote::ReadsRegionHeight);
+      return;
+    }
+    memo_note(MemoNote::ReadsRegionHeight);
   }
 }
 
@@ -135,7 +170,7 @@ Result<Frame> layout_single_block(const Content& element, EngineContext& engine,
   Sides<Relative> inset = block_inset(element, styles, text_size_lookup);
   LayoutRegion pod = block_inner_region(width, height, inset, region.size);
   BlockBodyValue body = block_body_value(element, styles);
-  note_height_read(height, body);
+  note_height_read(height, body, styles);
   Frame frame;
   bool explicit_body = true;
   if (const Content* c = std::get_if<Content>(&body)) {
@@ -215,7 +250,7 @@ Result<LayoutFragment> layout_multi_block(const Content& element, EngineContext&
   pod.expand = {width.has_value() && std::isfinite(pod.size.x.v), height.has_value() && std::isfinite(pod.size.y.v)};
 
   BlockBodyValue body = block_body_value(element, styles);
-  note_height_read(height, body);
+  note_height_read(height, body, styles);
   LayoutFragment fragment;
   bool explicit_body = true;
   if (const Content* c = std::get_if<Content>(&body)) {
@@ -423,7 +458,7 @@ Result<std::unique_ptr<ResumableLayout>> layout_multi_block_resumable(const Cont
   if (has_inset || sized_width(element, styles)) return None{};
   auto* cb = std::get_if<std::shared_ptr<const LayoutCallback>>(&body);
   if (!cb || !(*cb)->multi_region()) return None{};
-  note_height_read(std::nullopt, body);
+  note_height_read(std::nullopt, body, styles);
   RegionSequence seq = regions;
   seq.expand = {regions.expand.x && std::isfinite(regions.size.x.v), regions.expand.y && std::isfinite(regions.size.y.v)};
   Result<std::unique_ptr<ResumableLayout>> inner = None{};

@@ -37,6 +37,16 @@ CountedRun lists(const std::string& markup, bool any_height) {
   return compile_counting(markup, grid_keep_measures_of_any_height, any_height, lists_laid_out);
 }
 
+// The measurements of `markup` with those that read no height kept under the width alone,
+// whose pages and warnings must be those of measurements made at each height.
+CountedRun kept_alike(const std::string& markup, const std::string& what) {
+  CountedRun fresh = measured(markup, false);
+  CountedRun kept = measured(markup, true);
+  EXPECT_EQ(kept.pages, fresh.pages) << what;
+  EXPECT_EQ(kept.warnings, fresh.warnings) << what;
+  return kept;
+}
+
 TEST(ListMeasure, AListInACellOfAListIsMeasuredOnceForEveryHeight) {
   struct Case {
     int blocks;
@@ -48,31 +58,45 @@ TEST(ListMeasure, AListInACellOfAListIsMeasuredOnceForEveryHeight) {
   for (const Case& c : cases) {
     const std::string markup = in_blocks(kNested, c.blocks, c.noted);
     const std::string what = std::to_string(c.blocks) + " blocks" + (c.noted ? ", noted" : "");
-    CountedRun fresh = measured(markup, false);
-    CountedRun kept = measured(markup, true);
-    EXPECT_EQ(kept.pages, fresh.pages) << what;
-    EXPECT_EQ(kept.warnings, fresh.warnings) << what;
     // Flat as the heights grow: the cells of the first block's lists serve every other.
-    EXPECT_EQ(kept.counted, one) << what << ": " << fresh.counted << " measured at each height";
+    EXPECT_EQ(kept_alike(markup, what).counted, one) << what;
     EXPECT_LE(lists(markup, true).counted, c.most_lists) << what;
   }
 }
 
+TEST(ListMeasure, ATableInACellOfAListIsMeasuredOnceForEveryHeight) {
+  // Rows of their content's height or of a fixed one read nothing of the region's height.
+  const std::string shown[] = {
+      "list([An item that holds a table #table(columns: 2, [A cell that says a good deal more than fits on "
+      "one line of it], [b])], [A second item])",
+      "list([An item that holds a grid #grid(columns: (auto, auto), rows: (auto, 20pt), row-gutter: 3pt, [A "
+      "cell that says a good deal more than fits on one line], [b], [c], [d])], [A second item])",
+      "list([An item that holds a table with a header #table(columns: 2, table.header([Head], [Side]), [A cell "
+      "that says a good deal more than fits on one line of it], [b])], [A second item])",
+  };
+  for (const std::string& s : shown) {
+    EXPECT_EQ(kept_alike(in_blocks(s, 8, true), s).counted, measured(in_blocks(s, 1, true), true).counted) << s;
+  }
+}
+
 TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
-  // Each cell's width comes from the height its grid is laid out in, or from a share of it.
+  // Each cell's width, or a row's or an inset's height, comes from the height its grid is laid
+  // out in, or from a share of it.
   const std::string shown[] = {
       "grid(columns: (auto, auto), square(height: 20%), [x])",
       "list([#grid(columns: (auto, auto), block(height: 20%, square(height: 100%)), [x])])",
       "list([#grid(columns: (auto, auto), rotate(90deg, reflow: true)[words that wrap at the height of the "
       "region the grid is laid out in, and more of them, and more], [x])])",
+      "list([#table(columns: (auto, auto), rows: (1fr, auto), [words that wrap in the share of the height "
+      "its row is given, and more of them], [x])])",
+      "list([#grid(columns: (auto, auto), rows: (20%, auto), [words in a row a fifth of the region's height, "
+      "and more of them], [x])])",
+      "list([#grid(columns: (auto, auto), row-gutter: 5%, [words above a gutter of a share of the height], "
+      "[x], [y], [z])])",
+      "list([#grid(columns: (auto, auto), pad(top: 10%)[words below an inset of a share of the height], [x])])",
   };
   for (const std::string& s : shown) {
-    const std::string markup = in_blocks(s, 4, false);
-    CountedRun fresh = measured(markup, false);
-    CountedRun kept = measured(markup, true);
-    EXPECT_EQ(kept.pages, fresh.pages) << s;
-    EXPECT_EQ(kept.warnings, fresh.warnings) << s;
-    EXPECT_GT(kept.counted, measured(in_blocks(s, 1, false), true).counted) << s;
+    EXPECT_GT(kept_alike(in_blocks(s, 4, false), s).counted, measured(in_blocks(s, 1, false), true).counted) << s;
   }
 }
 
