@@ -160,6 +160,25 @@ const PROFILE_SCRIPT = `
   };
   layoutRead(Element.prototype, 'scrollTop', 'scrollTop');
   layoutRead(Element.prototype, 'getBoundingClientRect', 'getBoundingClientRect');
+  // The page's workers: each one's start, the requests posted to it and its answers' handlers
+  // (the automatic backup's packing, the spell checker's slices, the exports).
+  const PageWorker = window.Worker;
+  window.Worker = function (url, options) {
+    const start = performance.now();
+    const worker = new PageWorker(url, options);
+    const name = String(url).replace(/^.*\\//, '').replace(/[-.].*$/, '');
+    window.__profAdd('worker: start ' + name, start);
+    const postTo = worker.postMessage.bind(worker);
+    worker.postMessage = (...args) => { const t = performance.now(); try { return postTo(...args); } finally { window.__profAdd('worker: post to ' + name, t); } };
+    const listen = worker.addEventListener.bind(worker);
+    worker.addEventListener = (type, fn, ...rest) => listen(type, type === 'message' ? (e) => { const t = performance.now(); try { return fn(e); } finally { window.__profAdd('worker: answer of ' + name, t); } } : fn, ...rest);
+    let onmessage = null;
+    Object.defineProperty(worker, 'onmessage', { get: () => onmessage, set: (fn) => { onmessage = fn; listen('message', (e) => { if (onmessage !== fn || !fn) return; const t = performance.now(); try { fn(e); } finally { window.__profAdd('worker: answer of ' + name, t); } }); } });
+    return worker;
+  };
+  window.Worker.prototype = PageWorker.prototype;
+  // The page's own measures of its background work (the automatic backup's steps).
+  if (typeof PerformanceObserver === 'function') new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__prof.push(['measure: ' + e.name, e.startTime, e.duration]); }).observe({ entryTypes: ['measure'] });
   let last = performance.now();
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
   setTimeout(tick, 0);`;
@@ -722,6 +741,25 @@ function perfReport(perf, samples, sent, latencies, keydowns = []) {
   return out.join('\n');
 }
 
+/**
+ * The page's stalls over 30 ms while the keys came, each at its time from the first key, and which
+ * fell in the automatic backup's time (from its first file read to its archive's last piece posted).
+ */
+function typingStallsReport({ stalls, prof, origin }, posted, sent) {
+  const from = sent[0] - origin, to = sent.at(-1) - origin;
+  const files = posted.filter(([, n]) => n === 'plugin:fs|read_file').map(([t]) => t - origin);
+  const writes = posted.filter(([, n]) => n === 'plugin:fs|write_file_atomic').map(([t]) => t - origin);
+  const backup = files.length && writes.length ? [Math.min(...files), Math.max(...writes)] : null;
+  const during = stalls.filter(([at]) => at >= from && at <= to);
+  const inBackup = ([at, ms]) => backup && at + ms >= backup[0] && at <= backup[1];
+  const lines = [`stalls over 30 ms while typing: ${during.length}, ${during.filter(inBackup).length} in the backup's time${backup ? ` (${(backup[0] - from).toFixed(0)}–${(backup[1] - from).toFixed(0)} ms)` : ' (none seen)'}; over 50 ms ${during.filter(([, ms]) => ms > 50).length}, ${during.filter((x) => x[1] > 50 && inBackup(x)).length} in it`];
+  for (const [at, ms] of during) {
+    const inside = prof.filter(([, st, d]) => st >= at - 1 && st + d <= at + ms + 1 && d >= 2).map(([n, , d]) => `${n} ${d.toFixed(0)}`);
+    lines.push(`  at ${(at - from).toFixed(0)}: ${ms.toFixed(0)} ms${inBackup([at, ms]) ? ' (backup)' : ''}: ${inside.join(', ')}`);
+  }
+  return lines.join('\n');
+}
+
 /** What the page posted while typing, by command: messages and characters, and a minute's worth. */
 function sentReport(posted, sent) {
   const typing = posted.filter(([at]) => at >= sent[0] && at <= sent.at(-1));
@@ -1022,6 +1060,7 @@ for (let run = 1; run <= RUNS; run++) {
         const posted = await app.client.executeScript('return window.__sent', []);
         const posts = posted.map(([t, n, len]) => [t + page.origin, n, len]);
         console.log(sentReport(posts, sent));
+        console.log(typingStallsReport(page, posts, sent));
         console.log(firstKeysReport(await app.client.executeScript('return window.__firstKeys', []), page.prof, await app.client.executeScript('return window.__tasks.filter((t) => t[2] >= 3).map(([n, s, d]) => [n, s, d])', [])));
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         console.log(await pageTasks(app, sent, latencies));
