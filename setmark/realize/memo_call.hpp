@@ -191,7 +191,7 @@ class LayoutMemoCache {
 };
 
 // The engine sink as the memo records it, when it is one.
-inline EngineSink* engine_sink(EngineContext& engine) { return dynamic_cast<EngineSink*>(engine.sink); }
+inline EngineSink* engine_sink(EngineContext& engine) { return as_engine_sink(engine.sink); }
 
 // Without an environment or an engine sink there is nothing to track.
 inline bool memo_usable(EngineContext& engine) { return engine.world && engine_sink(engine) != nullptr; }

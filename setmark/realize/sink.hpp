@@ -1,7 +1,9 @@
 // DiagnosticSink: what a compilation collects beside its results: delayed errors,
 // warnings (an equal warning is kept once) and inspected values (at most ten).
 #pragma once
+#include <array>
 #include <optional>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -49,5 +51,23 @@ inline void sink_warn(EngineSink& sink, SourceDiagnostic warning) { sink.add_war
 u128 warning_key(const SourceDiagnostic& d);
 // The full hash of a diagnostic: severity, span, message, trace and hints.
 u128 hash_diagnostic(const SourceDiagnostic& d);
+
+// The sink as an engine sink, or null. Whether a kind of sink is one is asked once per kind on
+// each thread: the memo and the layout of breakable blocks ask it at every call and region.
+inline EngineSink* as_engine_sink(WarningSink* sink) {
+  if (!sink) return nullptr;
+  struct Kind {
+    const std::type_info* type = nullptr;
+    bool engine = false;
+  };
+  thread_local std::array<Kind, 4> known{};
+  thread_local std::size_t next = 0;
+  const std::type_info* type = &typeid(*sink);
+  for (const Kind& k : known)
+    if (k.type == type) return k.engine ? static_cast<EngineSink*>(sink) : nullptr;
+  EngineSink* engine = dynamic_cast<EngineSink*>(sink);
+  known[next++ % known.size()] = Kind{type, engine != nullptr};
+  return engine;
+}
 
 }  // namespace setmark

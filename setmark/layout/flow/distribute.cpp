@@ -1,9 +1,7 @@
 // Distribution: the pieces of a flow into one region, with weak spacing collapsed,
 // sticky blocks kept with what follows, lines kept by their need, and fractional
 // spacing and blocks sharing what is left.
-#include <array>
 #include <cmath>
-#include <typeinfo>
 
 #include "layout/flow/flow_internal.hpp"
 #include "realize/memo_call.hpp"
@@ -20,31 +18,13 @@ namespace {
 constexpr std::string_view kRestOverflow = "block broken across pages overflows the room left on a page";
 constexpr std::string_view kBlockOverflow = "block that cannot break is taller than the page and overflows it";
 
-// The sink as an engine sink, or null: whether its kind is one is asked once per kind on this
-// thread (a layout of a breakable block asks it for every region).
-EngineSink* as_engine_sink(WarningSink* sink) {
-  if (!sink) return nullptr;
-  struct Kind {
-    const std::type_info* type = nullptr;
-    bool engine = false;
-  };
-  thread_local std::array<Kind, 4> known{};
-  thread_local std::size_t next = 0;
-  const std::type_info* type = &typeid(*sink);
-  for (const Kind& k : known)
-    if (k.type == type) return k.engine ? static_cast<EngineSink*>(sink) : nullptr;
-  EngineSink* engine = dynamic_cast<EngineSink*>(sink);
-  known[next++ % known.size()] = Kind{type, engine != nullptr};
-  return engine;
-}
-
 // While alive, the engine's warnings pass through it: it notes those of a block's frame taller
 // than its region. Laid out inside a breakable block, such a frame is what makes the block's own
 // frame overflow, one fault, which is warned of where that frame is.
 class OverflowWatch final : public EngineSink {
  public:
   OverflowWatch(EngineContext& engine, bool& seen)
-      : engine_(engine), outer_(as_engine_sink(engine.sink)), seen_(seen) {
+      : engine_(engine), outer_(engine_sink(engine)), seen_(seen) {
     if (outer_) engine_.sink = this;
   }
   ~OverflowWatch() override {
