@@ -207,7 +207,33 @@ Result<bool> flow::flow_step(EngineContext& engine, FlowStatic& flow, FlowPositi
   u128 unit = Hasher128().finish();
   Locator region_loc = at.split.next_key(unit);
   WorkMark before = work_mark(at.work);
+  // A block in columns counts the regions it reads in columns: they are noted as such and
+  // given back to the flow's reads in its regions, as far as the column they reach.
+  FlowRegionReads* outer = flow.config.reads;
+  const std::size_t n = flow.config.columns.count;
+  std::optional<FlowRegionReads> in_columns;
+  if (outer && n > 1) {
+    in_columns.emplace();
+    in_columns->region = outer->region * n;
+    in_columns->far = in_columns->region;
+    in_columns->check = outer->check;
+    in_columns->decider = outer->decider;
+    flow.config.reads = &*in_columns;
+  }
   auto frame = compose_region(engine, at.work, flow.config, region_loc, at.regions);
+  if (in_columns) {
+    flow.config.reads = outer;
+    const FlowRegionReads& c = *in_columns;
+    auto region_of = [n](std::size_t column) { return (column + n - 1) / n; };
+    outer->far = std::max(outer->far, region_of(c.far));
+    outer->unbounded = outer->unbounded || c.unbounded;
+    outer->beyond = outer->beyond || c.beyond;
+    if (c.decider) {
+      outer->decided(c.decider, c.decided_unbounded, region_of(c.decided_far), c.decided_beyond);
+      outer->mixed = outer->mixed || c.mixed;
+    }
+    outer->check = c.check;
+  }
   if (!frame) return std::unexpected(std::move(frame.error()));
   out.push_back(std::move(*frame));
   if (at.work.done() && (!at.regions.expand.y || at.regions.backlog.empty())) return true;
@@ -255,6 +281,7 @@ LocatorKeys flow::flow_content_keys(const Content& content, const StyleCascade& 
 namespace {
 std::atomic<bool> g_first_region_flows{true};
 std::atomic<std::uint64_t> g_flows_laid{0};
+std::atomic<std::uint64_t> g_columns_laid{0};
 
 flow::FirstRegionCountsCache& flow_first_counts() {
   static flow::FirstRegionCountsCache c;
@@ -268,6 +295,7 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
   const LocatorKeys exact = flow::with_regions(base, regions);
   auto body = [&](EngineContext& e) {
     if (!regions.backlog.empty()) g_flows_laid.fetch_add(1, std::memory_order_relaxed);
+    if (columns > 1) g_columns_laid.fetch_add(1, std::memory_order_relaxed);
     return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base, exact.free);
   };
   if (regions.backlog.empty() || !g_first_region_flows.load(std::memory_order_relaxed))
@@ -299,6 +327,7 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
 
 bool flow::set_first_region_flows(bool on) { return g_first_region_flows.exchange(on); }
 std::uint64_t flow::flows_laid_out() { return g_flows_laid.load(std::memory_order_relaxed); }
+std::uint64_t flow::columns_laid_out() { return g_columns_laid.load(std::memory_order_relaxed); }
 
 std::size_t flow_layouts_held() { return flow_cache().size(); }
 
@@ -319,19 +348,57 @@ Result<Frame> layout_frame(EngineContext& engine, const Content& content, Locato
   return fragment_into_frame(std::move(*r));
 }
 
-Result<LayoutFragment> layout_columns(const Content& element, EngineContext& engine, Locator locator,
-                                      const StyleCascade& styles, const RegionSequence& regions) {
-  TimedScope timing("layout_columns", element.span);
-  static const TableElementKind& kind = layout_element_kind("global", "columns");
+namespace {
+
+// The body of a columns element, with its count and gutter.
+struct ColumnsFields {
+  Content body;
+  std::size_t count = 2;
+  ColumnGutter gutter;
+};
+
+ColumnsFields columns_fields(const TableElementKind& kind, const Content& element, const StyleCascade& styles) {
   ScriptValue count = element_field_in_chain(kind, element, *kind.field("count"), styles);
   ScriptValue gutter = element_field_in_chain(kind, element, *kind.field("gutter"), styles);
   ScriptValue body = element_field_in_chain(kind, element, *kind.field("body"), styles);
-  std::size_t n = count.is<std::int64_t>() ? std::size_t(std::max<std::int64_t>(count.as<std::int64_t>(), 1)) : 2;
+  ColumnsFields f;
+  if (count.is<std::int64_t>()) f.count = std::size_t(std::max<std::int64_t>(count.as<std::int64_t>(), 1));
   Relative g = value_as_relative(gutter);
-  ColumnGutter cg{g.rel.v.v, flow::resolve_length_in(g.abs, styles)};
+  f.gutter = ColumnGutter{g.rel.v.v, flow::resolve_length_in(g.abs, styles)};
   const Content* content = body.get_if<Content>();
   if (!content) fatal("columns without a body");
-  return layout_columns_entry(engine, *content, std::move(locator), styles, regions, n, cg);
+  f.body = *content;
+  return f;
+}
+
+const TableElementKind& columns_kind() {
+  static const TableElementKind& kind = layout_element_kind("global", "columns");
+  return kind;
+}
+
+// Columns over the regions as a resumable layout: a block in columns broken over pages goes on
+// from its position at the first region whose height differs, instead of being laid out again
+// from its start at each of them.
+Result<std::unique_ptr<flow::ResumableLayout>> columns_resumable_body(const Content& element, EngineContext& engine,
+                                                                      const Locator& locator,
+                                                                      const StyleCascade& styles,
+                                                                      const RegionSequence& regions) {
+  // Only where the columns' layout is this one (tests put others in its place).
+  if (!columns_kind().is(element) || !engine.routines || engine.routines->layout_columns != &layout_columns)
+    return std::unique_ptr<flow::ResumableLayout>{};
+  ColumnsFields f = columns_fields(columns_kind(), element, styles);
+  return flow::flow_resumable_entry(engine, f.body, locator, styles, regions, f.count, f.gutter);
+}
+
+const bool g_columns_resumable_registered = (flow::add_resumable_body(&columns_resumable_body), true);
+
+}  // namespace
+
+Result<LayoutFragment> layout_columns(const Content& element, EngineContext& engine, Locator locator,
+                                      const StyleCascade& styles, const RegionSequence& regions) {
+  TimedScope timing("layout_columns", element.span);
+  ColumnsFields f = columns_fields(columns_kind(), element, styles);
+  return layout_columns_entry(engine, f.body, std::move(locator), styles, regions, f.count, f.gutter);
 }
 
 }  // namespace setmark

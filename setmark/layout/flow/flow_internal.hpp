@@ -531,12 +531,13 @@ std::size_t flow_composed_regions();
 // The memo keys of a flow's content, styles and columns, and its locator's resolution.
 LocatorKeys flow_content_keys(const Content& content, const StyleCascade& styles, const Locator& locator,
                               std::size_t columns, ColumnGutter gutter);
-// The flow of `content` over the regions (as `layout_flow_entry` lays it out) as a resumable
-// layout, keeping its position at the start of each region; null for flows of several
-// columns, and for regions of infinite size.
+// The flow of `content` over the regions in `columns` columns (as `layout_columns_entry` lays
+// it out) as a resumable layout, keeping its position at the start of each region; null for
+// regions of infinite size.
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
-                                                              const RegionSequence& regions);
+                                                              const RegionSequence& regions,
+                                                              std::size_t columns = 1, ColumnGutter gutter = {});
 // Whether a flow of inline content alone may be laid out resumably too (tests compare both
 // ways); gives the previous setting.
 bool set_inline_flow_sessions(bool on);
@@ -634,6 +635,8 @@ bool set_first_region_blocks(bool on);
 // the previous setting), and the flows over several regions laid out through the flow memo so far.
 bool set_first_region_flows(bool on);
 std::uint64_t flows_laid_out();
+// Tests: the flows in several columns laid out whole so far.
+std::uint64_t columns_laid_out();
 std::uint64_t multi_blocks_laid_out();
 // The realized pairs of a flow's content, with what they point into (moved, never copied:
 // the pairs' chains point into `links`).

@@ -563,7 +563,8 @@ namespace {
 
 Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const Content& content,
                                                   const Locator& locator, const StyleCascade& styles,
-                                                  const RegionSequence& regions) {
+                                                  const RegionSequence& regions, std::size_t columns = 1,
+                                                  ColumnGutter gutter = {}) {
   using None = std::unique_ptr<FlowSession>;
   // Asked for this flow alone: those realized and collected inside it are laid out as ever.
   const bool inline_here = t_inline_sessions;
@@ -578,15 +579,15 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   source->content = content;
   source->locator = locator;
   source->styles = styles;
-  const LocatorKeys keys = flow_content_keys(content, styles, locator, 1, ColumnGutter{});
+  const LocatorKeys keys = flow_content_keys(content, styles, locator, columns, gutter);
   auto realized = realize_flow_kept(inner, keys, locator, content, source->styles);
   if (!realized) return std::unexpected(std::move(realized.error()));
   source->realized = std::move(*realized);
   const bool inline_only = source->realized.form == FragmentForm::Inline;
   if (inline_only && (!inline_here || !g_inline_sessions.load(std::memory_order_relaxed))) return None{};
   // Inline content alone (a cell's paragraph) goes region by region as the flow entry lays it out.
-  auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, 1,
-                       ColumnGutter{}, inline_only ? FlowRole::Inline : FlowRole::Block);
+  auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, columns,
+                       gutter, inline_only ? FlowRole::Inline : FlowRole::Block);
   if (!at) return std::unexpected(std::move(at.error()));
   flow_pieces_lasting(source->flow);
   return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
@@ -608,8 +609,9 @@ void flow_position_bytes_peak_reset() {
 
 Result<std::unique_ptr<ResumableLayout>> flow_resumable_entry(EngineContext& engine, const Content& content,
                                                               const Locator& locator, const StyleCascade& styles,
-                                                              const RegionSequence& regions) {
-  auto r = flow_session(engine, content, locator, styles, regions);
+                                                              const RegionSequence& regions, std::size_t columns,
+                                                              ColumnGutter gutter) {
+  auto r = flow_session(engine, content, locator, styles, regions, columns, gutter);
   if (!r) return std::unexpected(std::move(r.error()));
   return std::unique_ptr<ResumableLayout>(std::move(*r));
 }

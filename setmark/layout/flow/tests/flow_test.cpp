@@ -3,6 +3,7 @@
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/tests/flow_test_support.hpp"
+#include "layout/grid/tests/grid_compile_support.hpp"
 #include "library/layout/element_getters.hpp"
 #include "library/layout/layout_callback.hpp"
 #include "realize/memo.hpp"
@@ -411,3 +412,68 @@ TEST(FlowSkipSet, CopiesSeeWhatWasAddedBeforeThem) {
 
 }  // namespace
 }  // namespace setmark::flow_test
+
+namespace setmark::grid_test {
+namespace {
+
+// A figure floated to the top of the first pages, holding a table with rowspans, a repeated
+// header and footer and notes, then a table of `rows` rows in two columns with a note every
+// ten rows: the pages the float and the notes reach each have a height of their own.
+std::string noted_float_before_columned_table(int rows) {
+  std::string out = "#set page(width: 420pt, height: 150pt, margin: 20pt)\n\n#figure(table(columns: 2, table.header[H1][H2], ";
+  for (int i = 0; i < 12; ++i) {
+    const std::string n = std::to_string(i);
+    out += "table.cell(rowspan: 2)[n" + n + " words here#footnote[Note " + n +
+           " with a few words of its own that run on.]], [c" + n + "], ";
+  }
+  out += "[end], [end], table.footer[F1][F2]), placement: top)\n\n";
+  out += "#columns(2, gutter: 12pt)[#table(columns: (auto, 1fr, 1fr), table.header[A][B][C]";
+  for (int i = 0; i < rows; ++i) {
+    const std::string n = std::to_string(i);
+    out += ", [r" + n + "], [cell " + n + " of the long table" + (i % 10 == 5 ? "#footnote[Row note " + n + ".]" : "") +
+           "], [more words " + n + "]";
+  }
+  return out + ")]\n";
+}
+
+// A block in columns broken over pages of many heights goes on from where its regions first
+// differ: it is not laid out whole again at each page whose height differs, and its pages and
+// warnings are those of the layouts from its start.
+TEST(FlowColumns, ALongTableInColumnsAfterANotedFloatIsNotLaidOutWholeAtEachPage) {
+  auto set = [](bool on) { return flow::set_resumable_rests(on); };
+  auto count = [] { return flow::columns_laid_out(); };
+  std::vector<std::uint64_t> whole;
+  for (int rows : {60, 120}) {
+    const std::string markup = noted_float_before_columned_table(rows);
+    CountedRun on = compile_counting(markup, set, true, count);
+    CountedRun off = compile_counting(markup, set, false, count);
+    expect_counted_alike(on, off, "columns");
+    // Laid out from the start, once per page of its own height.
+    EXPECT_GE(off.counted, std::uint64_t(rows / 10)) << rows;
+    whole.push_back(on.counted);
+  }
+  EXPECT_LE(whole[0], 2u);
+  EXPECT_EQ(whole[1], whole[0]);
+}
+
+// The rests of a block in columns go on from the region before the first whose height differs:
+// what the block reads is counted in columns and noted in the flow's regions, so the regions
+// composed grow with the table's length, not with its square.
+TEST(FlowColumns, ANotedTableInColumnsComposesRegionsInProportionToItsLength) {
+  std::vector<std::size_t> composed, pages;
+  for (int rows : {150, 300}) {
+    std::string markup = noted_float_before_columned_table(rows);
+    markup.erase(markup.find("#figure"), markup.find("#columns") - markup.find("#figure"));
+    memo_evict(0);
+    const std::size_t before = flow::flow_composed_regions();
+    const Compiled run = compile_markup(markup);
+    composed.push_back(flow::flow_composed_regions() - before);
+    pages.push_back(run.pages);
+    EXPECT_TRUE(run.errors.empty()) << joined(run.errors);
+  }
+  EXPECT_GE(pages[1], 2 * pages[0] - 2);
+  EXPECT_LE(double(composed[1]), 2.15 * double(composed[0])) << composed[0] << ", " << composed[1];
+}
+
+}  // namespace
+}  // namespace setmark::grid_test
