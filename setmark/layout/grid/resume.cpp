@@ -1,6 +1,8 @@
 // A grid (a table, a list) laid out as far as its frames are asked for, keeping its state at the first row of
 // each region, so that a layout over regions whose first heights are the same goes on from
-// there instead of from the first row.
+// there instead of from the first row, and at the last row laid out in each of its latest
+// regions, so that one over regions that first differ after such a region goes on from there
+// instead of laying that region's rows out again.
 #include "layout/grid/resume.hpp"
 
 #include <algorithm>
@@ -19,6 +21,8 @@ namespace {
 using flow::regions_height_at;
 
 std::atomic<std::uint64_t> g_checkpoint_regions{0};
+std::atomic<std::uint64_t> g_rows_run{0};
+std::atomic<bool> g_row_states{true};
 
 // What `grid_tallest_region` gives once `i` regions are finished.
 AbsLength tallest_from(const RegionSequence& r, std::size_t i) {
@@ -37,9 +41,13 @@ struct Checkpoint {
   GridRun run;
   GridRegionReads reads;
   std::size_t taken = 0;  // the frames final at this state
+  bool row = false;        // kept after a row of its region, not at its first
   // The regions finished at this state.
   std::size_t finished() const { return taken + run.s.finished_frames.size(); }
 };
+
+// How many of the latest regions keep their state at their last row.
+constexpr std::size_t kRowStateRegions = 4;
 
 class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
  public:
@@ -65,16 +73,20 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
       const std::size_t region = run_.s.finished_frames.size();
       if (!reads_.unbounded && (checkpoints_.empty() || checkpoints_.back()->finished() < region)) {
         reads_.far = std::max(reads_.far, region);
-        // A resumed grid takes the backlog of its own regions, so the state keeps none.
-        RegionHeights backlog = std::move(run_.s.regions.backlog);
-        auto c = std::make_shared<Checkpoint>(Checkpoint{state_after_taken(), reads_, out_.size()});
-        run_.s.regions.backlog = std::move(backlog);
-        c->run.s.reads = nullptr;
-        grid_row_pieces_kept(c->run.s);
-        checkpoints_.push_back(std::move(c));
+        checkpoints_.push_back(state_now());
         grid_cell_sessions_reached(*run_.s.cell_sessions, region, earliest_open_row());
+        drop_row_state(region);
+      } else if (!reads_.unbounded && g_row_states.load(std::memory_order_relaxed)) {
+        // The region's state at its latest row replaces the one at the row before.
+        auto c = state_now();
+        c->row = true;
+        if (checkpoints_.back()->row)
+          checkpoints_.back() = std::move(c);
+        else
+          checkpoints_.push_back(std::move(c));
       }
       if (auto r = grid_run_row(run_, engine); !r) return r;
+      g_rows_run.fetch_add(1, std::memory_order_relaxed);
       take_frames(false);
     }
     return {};
@@ -161,6 +173,32 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
     }
   }
 
+  // A checkpoint of the run as it stands.
+  std::shared_ptr<Checkpoint> state_now() {
+    // A resumed grid takes the backlog of its own regions, so the state keeps none.
+    RegionHeights backlog = std::move(run_.s.regions.backlog);
+    auto c = std::make_shared<Checkpoint>(Checkpoint{state_after_taken(), reads_, out_.size()});
+    run_.s.regions.backlog = std::move(backlog);
+    c->run.s.reads = nullptr;
+    grid_row_pieces_kept(c->run.s);
+    return c;
+  }
+
+  // Lets go of the state at the last row of the region `kRowStateRegions` before `region`,
+  // which lies among the last states.
+  void drop_row_state(std::size_t region) {
+    if (region < kRowStateRegions) return;
+    const std::size_t old = region - kRowStateRegions;
+    for (auto it = checkpoints_.end(); it != checkpoints_.begin();) {
+      --it;
+      if ((*it)->finished() < old) break;
+      if ((*it)->row && (*it)->finished() == old) {
+        checkpoints_.erase(it);
+        break;
+      }
+    }
+  }
+
   // A copy of the run without the regions handed on as frames, which stand empty in it.
   GridRun state_after_taken() {
     const auto taken = std::ptrdiff_t(out_.size());
@@ -184,6 +222,8 @@ class GridSession final : public flow::CheckpointedLayout<Checkpoint> {
 }  // namespace
 
 std::uint64_t grid_checkpoint_regions_copied() { return g_checkpoint_regions.load(std::memory_order_relaxed); }
+std::uint64_t grid_session_rows_run() { return g_rows_run.load(std::memory_order_relaxed); }
+bool grid_keep_row_states(bool on) { return g_row_states.exchange(on); }
 
 Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content& element, EngineContext& engine,
                                                                    const Locator& locator, const StyleCascade& styles,

@@ -769,5 +769,65 @@ TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
   }
 }
 
+// Each page a list or a table of noted rows reaches is laid out once its notes are known, with
+// one region more than the layout before it knew: the grid goes on from the state at the last
+// row it laid out in the region before, not from that region's first row, whose rows it laid
+// out again at every page (a list of 200 items in two columns: 4,156 rows and 22,734 cell
+// layouts, 3,482 and 20,480 so). The pages and warnings are those of the layout without.
+TEST(GridResume, AGridGoesOnFromTheLastRowOfTheRegionBeforeTheOneThatChanged) {
+  auto entries = [](int n, const char* mark) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += std::string(mark) + " Entry " + std::to_string(i) + " of the list runs on for a line" +
+             (i % 3 == 0 ? "#footnote[About " + std::to_string(i) + ".]" : "") + "\n";
+    return out;
+  };
+  auto pairs = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+      out += ", [r" + std::to_string(i) + "], [Some text" + (i % 3 == 0 ? "#footnote[n]" : "") + "]";
+    return out;
+  };
+  const std::string page = "#set page(width: 300pt, height: 200pt, margin: 20pt)\n";
+  const std::string columns = "#set page(width: 300pt, height: 200pt, margin: 20pt, columns: 2)\n";
+  const struct {
+    const char* what;
+    std::string markup;
+  } cases[] = {
+      {"a list in two columns", columns + entries(200, "-")},
+      {"a list", page + entries(200, "-")},
+      {"a table", page + "#table(columns: 2" + pairs(200) + ")\n"},
+  };
+  struct Run {
+    std::string pages;
+    std::vector<std::string> warnings;
+    std::uint64_t rows = 0;
+    std::size_t cells = 0;
+  };
+  auto run = [](const std::string& markup, bool kept) {
+    const bool before = grid_keep_row_states(kept);
+    Run out;
+    memo_evict(0);
+    const std::uint64_t rows = grid_session_rows_run();
+    {
+      CountedCellLayouts counted;
+      out.pages = pages_of(markup);
+      out.cells = counted.layouts();
+    }
+    out.rows = grid_session_rows_run() - rows;
+    memo_evict(0);
+    out.warnings = compile_markup(markup).warnings;
+    grid_keep_row_states(before);
+    return out;
+  };
+  for (const auto& c : cases) {
+    const Run without = run(c.markup, false), kept = run(c.markup, true);
+    EXPECT_EQ(kept.pages, without.pages) << c.what;
+    EXPECT_EQ(kept.warnings, without.warnings) << c.what;
+    EXPECT_LE(double(kept.rows), 0.88 * double(without.rows)) << c.what << ": " << kept.rows << " against " << without.rows;
+    EXPECT_LE(double(kept.cells), 0.94 * double(without.cells)) << c.what << ": " << kept.cells << " against " << without.cells;
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
