@@ -236,11 +236,14 @@ export function readContent(doc: PMNode, schema: Schema): { html: string; wordCo
 }
 
 /**
- * The text of a document just opened, as a read the editor's next write goes on from: that write
- * then joins only what changed, and the journal, which takes this text as its base, gets the
- * change without comparing the two texts. The read's number is missing for an empty document.
+ * The text of `doc`, a document just opened, while the editor holds `now`: as a read the next
+ * write goes on from, if that write has not come (the editor holds it still, or it is the last
+ * read), so that the write joins only what changed and the journal, which takes this text as its
+ * base, gets the change without comparing the two texts; else its HTML alone. No read's number
+ * for an empty document.
  */
-export function readOpened(doc: PMNode, schema: Schema): { html: string; read?: number } {
+export function readOpened(doc: PMNode, schema: Schema, now: PMNode): { html: string; read?: number } {
+  if (now !== doc && lastRead?.doc !== doc) return { html: documentHtml(doc, schema) };
   const { html, edit } = readContentEdit(doc, schema);
   return { html, read: edit?.read };
 }
