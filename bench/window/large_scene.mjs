@@ -509,6 +509,78 @@ const TASKS_SCRIPT = `
   const gap = () => { const t = performance.now(); if (t - last > 16) window.__gaps.push([last, t - last]); last = t; timeout(gap, 0); };
   timeout(gap, 0);`;
 
+// BENCH_PROFILE=1: what the first keys set going. Every store's writes (after their other
+// listeners: the subscriptions that re-render React trees or arm timers), the page's size
+// observers' callbacks and the tasks the page's scheduler posts to itself (React's renders run in
+// those, which the task wrappers do not reach), so that a stall after the first keys is told.
+const EARLY_SCRIPT = `
+  window.__proselaneMeasures = true;
+  window.__openedReadsAtStart = window.__proselaneOpenedReads?.();
+  for (const [name, store] of Object.entries(window.__proselane)) {
+    store.subscribe((after, before) => {
+      const keys = Object.keys(after).filter((k) => after[k] !== before[k]).join('+');
+      window.__prof.push(['store: ' + name + ' ' + keys, performance.now(), 0]);
+    });
+  }
+  // After each write of the scenes, the React components that rendered for it: each component's
+  // hooks before the write against after the page's next tasks (a component that rendered has new
+  // hook records), named by its first element's class.
+  window.__renders = [];
+  const rootEl = document.getElementById('root');
+  const containerKey = rootEl && Object.keys(rootEl).find((k) => k.startsWith('__reactContainer$'));
+  const fiberRoot = containerKey && rootEl[containerKey].stateNode;
+  const hostName = (f) => { for (let c = f.child; c; c = c.child) if (typeof c.type === 'string') return c.type + (c.stateNode?.className ? '.' + String(c.stateNode.className).split(' ')[0] : ''); return '-'; };
+  const components = () => {
+    const found = [];
+    const walk = (f) => { for (; f; f = f.sibling) { if (typeof f.type === 'function' || typeof f.type?.render === 'function' || typeof f.type?.type === 'function') found.push(f); walk(f.child); } };
+    walk(fiberRoot?.current);
+    return found;
+  };
+  if (fiberRoot) window.__proselane.editor.subscribe((after, before) => {
+    if (after.scenes === before.scenes) return;
+    const hooks = new Map();
+    for (const f of components()) { hooks.set(f, f.memoizedState); if (f.alternate) hooks.set(f.alternate, f.memoizedState); }
+    const t0 = performance.now();
+    setTimeout(() => setTimeout(() => {
+      const rendered = components().filter((f) => hooks.has(f) ? hooks.get(f) !== f.memoizedState : true);
+      const names = new Map();
+      for (const f of rendered) { const n = (f.type?.displayName || f.type?.name || '?') + ' ' + hostName(f); names.set(n, (names.get(n) ?? 0) + 1); }
+      window.__renders.push([t0, performance.now() - t0, rendered.length, [...names].sort((a, b) => b[1] - a[1]).slice(0, 12).map(([n, c]) => n + ' x' + c).join(', ')]);
+    }, 0), 0);
+  });
+  const Resize = window.ResizeObserver;
+  if (Resize) window.ResizeObserver = function (fn) { return new Resize((...a) => { const t = performance.now(); try { return fn(...a); } finally { window.__profAdd('resize observer', t); } }); };
+  const portPost = MessagePort.prototype.postMessage;
+  MessagePort.prototype.postMessage = function (...args) { const by = (new Error().stack ?? '').split('\\n').slice(1, 9).map((l) => l.replace(/@.*:(\\d+):(\\d+)$/, '@$2')).join(' < '); window.__prof.push(['scheduler: task posted by ' + by, performance.now(), 0]); return portPost.apply(this, args); };`;
+
+/** The page's stretches over 16 ms in the first keys' time, each with what began in it or just before it. */
+function earlyReport({ gaps, tasks, prof, renders = [], openedReads }, first, samples = [], origin0 = 0, keys = 6) {
+  const early = first + keys * CADENCE_MS;
+  const lines = [`the first ${keys} keys' stretches over 16 ms, and the later ones over 30 ms (ms from the first key):`];
+  const origin = (stack) => (typeof stack === 'string' ? stack.split('\n').filter((l) => !l.includes('wrap') && l.trim()).slice(1, 3).join(' < ') : '');
+  for (const [at, ms] of gaps.filter(([at, ms]) => at >= first - 50 && (at <= early || ms > 30))) {
+    const inside = [...prof.map(([n, s0, d]) => [n, s0, d, '']), ...tasks]
+      .filter(([n, s0, d]) => s0 + d >= at - 3 && s0 <= at + ms && (d >= 1 || /^(store|scheduler)/.test(n)))
+      .sort((x, y) => x[1] - y[1])
+      .map(([n, s0, d, st]) => `${n} ${(s0 - first).toFixed(0)}+${d.toFixed(0)}${st ? ' (' + origin(st) + ')' : ''}`);
+    lines.push(`  at ${(at - first).toFixed(0)}: ${ms.toFixed(0)} ms: ${inside.join(', ') || 'nothing'}`);
+    // With perf's samples: the threads busy in it and the web process's busiest functions.
+    const within = samples.filter(([t]) => t >= at + origin0 && t < at + ms + origin0);
+    if (within.length === 0) continue;
+    const count = (key) => [...within.reduce((m, x) => m.set(key(x), (m.get(key(x)) ?? 0) + 1), new Map())].sort((a, b) => b[1] - a[1]);
+    const threads = count(([, p, t]) => `${p}:${t}`).slice(0, 4).map(([n, c]) => `${n} ${c}`).join(', ');
+    const fns = count(([, p, t, f]) => (p.startsWith('WebKitWebProc') && t.startsWith('WebKitWebProc') ? f : '')).filter(([f]) => f).slice(0, 10).map(([n, c]) => `${n} ${c}`).join(', ');
+    lines.push(`    threads: ${threads}; the page's thread: ${fns}`);
+  }
+  // The spell checker's and the editor's store writes and the checker's timers up to the first keys.
+  const story = [...prof.filter(([n, s0]) => /^store: (spellCheck|editor )|^spellCheck\./.test(n) && s0 <= early), ...tasks.filter(([, s0, , st]) => /checkInSlices|SpellCheck|schedule@/.test(st) && s0 <= early)]
+    .sort((x, y) => x[1] - y[1]).map(([n, s0, d, st]) => `${n.slice(0, 80)} ${(s0 - first).toFixed(0)}+${d.toFixed(0)}${st ? ' (' + origin(st) + ')' : ''}`);
+  lines.push(`the spell checker's story to the first keys: ${story.join(', ')}`);
+  lines.push(`opened texts the editor had read whole before the keys: ${openedReads}`);
+  for (const [t0, ms, n, names] of renders.slice(0, 8)) lines.push(`  scenes written at ${(t0 - first).toFixed(0)}: ${n} components rendered in ${ms.toFixed(0)} ms: ${names}`);
+  return lines.join('\n');
+}
+
 /** The page's long stretches with the callbacks that began in them; the callbacks of a stack line alike summed. */
 function taskReport({ tasks, gaps, longtasks, kinds, heap, keys }) {
   // The stack's first frame outside the wrapper: the code that set the callback.
@@ -984,6 +1056,7 @@ for (let run = 1; run <= RUNS; run++) {
       if (PROFILE) await app.client.executeScript(PROFILE_SCRIPT + KEY_PROFILE_SCRIPT + PLUGIN_PROFILE_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(TASKS_SCRIPT, []);
       if (PROFILE) await app.client.executeScript(FIRST_KEYS_SCRIPT, []);
+      if (PROFILE) await app.client.executeScript(EARLY_SCRIPT, []);
       const id = programWindow(app);
       xdotool(['windowfocus', '--sync', id]);
       // BENCH_TYPING=paste: a stretch from the middle of the paragraph after the caret's to the middle
@@ -1064,6 +1137,8 @@ for (let run = 1; run <= RUNS; run++) {
         console.log(firstKeysReport(await app.client.executeScript('return window.__firstKeys', []), page.prof, await app.client.executeScript('return window.__tasks.filter((t) => t[2] >= 3).map(([n, s, d]) => [n, s, d])', [])));
         console.log(keyReport({ ...page, ...(await app.client.executeScript('return { keys: window.__keys, longTasks: window.__longTasks, entryTypes: window.__entryTypes }', [])) }, sent, latencies));
         console.log(await pageTasks(app, sent, latencies));
+        console.log(earlyReport(await app.client.executeScript(
+          `return { openedReads: window.__openedReadsAtStart, renders: window.__renders, gaps: window.__gaps, prof: window.__prof, tasks: window.__tasks.filter((t) => t[2] >= 1).map(([n, s, d, st]) => [n, s, d, typeof st === 'string' ? st : ''] ) }`, []), sent[0] - page.origin, PERF && perf ? perfSamples(perf) : [], page.origin));
         console.log(nativeReport(output.lines, sent, latencies, posts));
         if (perf) {
           // Each slow key's keydown on the page, from its sending (ms).

@@ -357,6 +357,25 @@ describe("the journal of a long scene opened from its file", () => {
     return text;
   };
 
+  it("takes the editor's read of the text it opened with the read's number: the first write goes as the editor's own splice", async () => {
+    const { program, one, html } = await opened({ readLater: true });
+    const changes = vi.spyOn(program.port, "change");
+    one.recovery.editorOpened("scene", "s1", html, () => ({ html, read: 7 }));
+    // The write made from that read: a word written again as itself before the new one, which a
+    // comparison of the two texts would find as the new word alone.
+    const splice = { at: html.indexOf("Snow 500 "), removed: 9, text: "Snow 500 deep " };
+    const text = applySplice(html, splice);
+    one.editor.getState().updateSceneContent("s1", text);
+    one.recovery.record("scene", "s1", text, { read: 8, from: 7, splice });
+    await vi.waitFor(() => expect(program.journals.get(PROJECT)?.get("scene:s1")?.source?.changes).toHaveLength(1));
+    expect(changes.mock.calls.map((c) => c[2].text)).toEqual(["Snow 500 deep "]);
+    // A page after a kill builds the text again from the file and the change.
+    one.stop();
+    const second = page(program, new Map([["s1", html]]));
+    expect(await second.recovery.resume()).toBe(true);
+    expect(second.editor.getState().scenes[0]!.content).toBe(text);
+  });
+
   it("sends under a twentieth of the text from the open to the tenth change, and a page after a kill restores each word", async () => {
     const { program, disk, one, html, sent } = await opened();
     for (let n = 1; n <= 10; n++) {

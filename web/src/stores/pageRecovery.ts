@@ -92,7 +92,9 @@ export function setContentJournal(record: Recorder | null, opened: OpenedText | 
   openedText = opened;
 }
 
-type OpenedText = (kind: ContentKind, id: string, opened: string, read: () => string) => void;
+/** The editor's HTML of an opened text, with the number of its read when its next write goes on from it. */
+export type OpenedRead = () => string | { html: string; read?: number };
+type OpenedText = (kind: ContentKind, id: string, opened: string, read: OpenedRead) => void;
 let openedText: OpenedText | null = null;
 let editorHtml: ((html: string) => string) | null = null;
 
@@ -102,7 +104,7 @@ export function setEditorHtml(build: ((html: string) => string) | null): void {
 }
 
 /** Called by the editor once it has read all of `opened`: `read` gives the HTML it writes of it. */
-export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: () => string): void {
+export function journalOpenedText(kind: ContentKind, id: string, opened: string, read: OpenedRead): void {
   if (heldReads) {
     heldReads.push(() => journalOpenedText(kind, id, opened, read));
     return;
@@ -168,6 +170,8 @@ interface OpenedFile {
   text: string;
   html: string;
   base?: string;
+  /** The editor's read that made `base`, when its next write goes on from it. */
+  baseRead?: number;
 }
 
 export function createPageRecovery(env: RecoveryEnv) {
@@ -210,16 +214,18 @@ export function createPageRecovery(env: RecoveryEnv) {
    * made of its file. Typed into before this came, the item's newest text waits for its gap (or a
    * running save took it): the journal takes the file now and that text as a change from it.
    */
-  function editorOpened(kind: ContentKind, id: string, text: string, read: () => string): void {
+  function editorOpened(kind: ContentKind, id: string, text: string, read: OpenedRead): void {
     const key = `${kind}:${id}`;
     const file = opened.get(key);
     if (!file || file.base !== undefined || file.html !== text) return;
-    file.base = read();
+    const base = read();
+    file.base = typeof base === "string" ? base : base.html;
+    file.baseRead = typeof base === "string" ? undefined : base.read;
     const newest = waitingLong.get(key) ?? heldBySave.get(key);
     if (!newest || newest.project !== file.project || held.has(key) || persistence.getState().projectHandle !== file.project) return;
     waitingLong.delete(key);
     opened.delete(key);
-    takeFromFile(key, file, file.base);
+    takeFromFile(key, file, file.base, file.baseRead);
     // One change for each stretch typed into: the last first, so that the places before it hold.
     const splices = splicesBetween(file.base, newest.html);
     // Each change is held as the text it makes; the editor's next read builds on the last only if it is the newest.
@@ -234,7 +240,7 @@ export function createPageRecovery(env: RecoveryEnv) {
    * Journals the text the open built from the item's file without sending it: the program copies
    * the file, and the changes from it follow once it has; if it cannot, the newest text goes whole.
    */
-  function takeFromFile(key: string, file: OpenedFile, base: string): void {
+  function takeFromFile(key: string, file: OpenedFile, base: string, read?: number): void {
     const seq = nextSeq();
     const whole = ++wholes;
     const taken = Promise.all([contentFingerprintInTurns(file.text), contentFingerprintInTurns(base)])
@@ -250,7 +256,7 @@ export function createPageRecovery(env: RecoveryEnv) {
           return false;
         },
       );
-    held.set(key, { project: file.project, html: base, seq, whole, taken });
+    held.set(key, { project: file.project, html: base, seq, read, whole, taken });
   }
 
   /** Sends `html` whole; the changes after it build on it. */
@@ -290,7 +296,7 @@ export function createPageRecovery(env: RecoveryEnv) {
     if (held.get(key)?.project !== project && file?.project === project) {
       if (file.base !== undefined) {
         opened.delete(key);
-        takeFromFile(key, file, file.base);
+        takeFromFile(key, file, file.base, file.baseRead);
       }
     } else opened.delete(key);
     const known = held.get(key);

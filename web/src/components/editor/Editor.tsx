@@ -24,7 +24,7 @@ import { type ScrollDirection, boundaryAttempt, createBoundaryCounter, neighbour
 import { replaceDocument } from "./editorDocument";
 import { bufferContent, bufferCursor, flushEditorBuffers, flushPendingContent, flushPendingCursor } from "./editorBuffers";
 import { EDITOR_CORE_EXTENSIONS, createEditorExtensions } from "./editorExtensions";
-import { documentEmpty, documentHtml, editorHtmlOf, readAhead, readContentEdit, readInSlices } from "./documentSnapshot";
+import { documentEmpty, editorHtmlOf, readAhead, readContentEdit, readInSlices, readOpened } from "./documentSnapshot";
 import { journalOpenedText } from "../../stores/pageRecovery";
 import { caretForPress } from "./pressOutsideText";
 import { getEditorWidthPx } from "./editorWidth";
@@ -249,9 +249,10 @@ function ManuscriptEditorBody() {
     // Once read, the scene as opened can be the recovery journal's base.
     const { doc, schema } = editor.state;
     const { activeSceneId: sceneId, activeSectionId: sectionId } = useEditorStore.getState();
+    const openedRead = () => readOpened(doc, schema, editor.state.doc);
     const stopReading = readAhead(doc, schema, undefined, () => {
-      if (sceneId) journalOpenedText("scene", sceneId, html, () => documentHtml(doc, schema));
-      else if (sectionId) journalOpenedText("section", sectionId, html, () => documentHtml(doc, schema));
+      if (sceneId) journalOpenedText("scene", sceneId, html, openedRead);
+      else if (sectionId) journalOpenedText("section", sectionId, html, openedRead);
     });
     setIsEmpty(documentEmpty(editor.state.doc));
     const direction = scrollDirection.current;

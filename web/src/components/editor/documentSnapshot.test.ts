@@ -52,6 +52,66 @@ describe("reading a document block by block", () => {
     if (last.edit) expect(snapshot.readContentEdit(ed.state.doc, ed.schema).edit?.from).toBe(last.edit.read);
   });
 
+  it("goes on from the read of a document just opened: the first write joins no whole text and tells its change", () => {
+    const ed = make(Array.from({ length: 400 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
+    // Another document read last, as a scene opened before this one.
+    const other = make("<p>Another scene.</p>");
+    snapshot.readContentEdit(other.state.doc, other.schema);
+    other.destroy();
+    editor = ed;
+    const opened = snapshot.readOpened(ed.state.doc, ed.schema, ed.state.doc);
+    expect(opened.html).toBe(ed.getHTML());
+    const joins = snapshot.wholeJoins;
+    ed.commands.insertContentAt(30, "snow ");
+    const written = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    expect(snapshot.wholeJoins).toBe(joins);
+    expect(written.html).toBe(ed.getHTML());
+    expect(written.edit?.from).toBe(opened.read);
+    expect(written.edit?.splice?.text).toContain("snow");
+    expect(written.edit!.splice!.text.length).toBeLessThan(200);
+    expect(applySplice(opened.html, written.edit!.splice!)).toBe(written.html);
+    ed.destroy();
+    const empty = make("").state.doc;
+    expect(snapshot.readOpened(empty, ed.schema, empty)).toEqual({ html: "" });
+  });
+
+  it("reads an opened document typed into as the read the next write goes on from until that write comes", async () => {
+    const ed = make(Array.from({ length: 400 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
+    const doc = ed.state.doc;
+    await snapshot.readInSlices(doc, ed.schema);
+    ed.commands.insertContentAt(30, "snow ");
+    // Typed into, not yet written: the read ahead is the one the write goes on from.
+    const opened = snapshot.readOpened(doc, ed.schema, ed.state.doc);
+    expect(opened.html).toBe(snapshot.documentHtml(doc, ed.schema));
+    const written = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    expect(written.edit?.from).toBe(opened.read);
+    // Once written, the opened text is its HTML alone, and the next write goes on from the last.
+    ed.commands.insertContentAt(300, "deep ");
+    expect(snapshot.readOpened(doc, ed.schema, ed.state.doc)).toEqual({ html: opened.html });
+    expect(snapshot.readContentEdit(ed.state.doc, ed.schema).edit?.from).toBe(written.edit?.read);
+  });
+
+  it("reads ahead in slices the whole text a first write would join: the write then joins none and gives the changed paragraph alone", async () => {
+    const ed = make(Array.from({ length: 400 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
+    const other = make("<p>Another scene.</p>");
+    snapshot.readContentEdit(other.state.doc, other.schema);
+    other.destroy();
+    editor = ed;
+    await snapshot.readInSlices(ed.state.doc, ed.schema);
+    const joins = snapshot.wholeJoins;
+    ed.commands.insertContentAt(30, "snow ");
+    const written = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    expect(written.html).toBe(ed.getHTML());
+    expect(written.edit?.splice?.text).toContain("snow");
+    expect(written.edit!.splice!.text.length).toBeLessThan(200);
+    // Read ahead again after the write, it goes on from that write: nothing joined whole.
+    ed.commands.insertContentAt(300, "deep ");
+    await snapshot.readInSlices(ed.state.doc, ed.schema);
+    const next = snapshot.readContentEdit(ed.state.doc, ed.schema);
+    expect(next.edit?.from).toBe(written.edit?.read);
+    expect(snapshot.wholeJoins).toBe(joins);
+  });
+
   it("reads again only the block an edit changed", () => {
     const ed = make(Array.from({ length: 40 }, (_, i) => `<p>Paragraph ${i} has a few words.</p>`).join(""));
     read(ed);

@@ -55,6 +55,9 @@ interface LastRead {
 let lastRead: LastRead | null = null;
 let reads = 0;
 
+/** How many reads joined the whole text from its blocks (tests read it). */
+export let wholeJoins = 0;
+
 /**
  * The document's HTML and words; blocks read before are not read again. The Markdown writer is
  * told the blocks the HTML is made of, so that it converts only the groups of blocks that changed.
@@ -78,13 +81,21 @@ function readWithEdit(doc: PMNode, schema: Schema): { html: string; wordCount: n
     edit = { read: ++reads, from: prev.read, splice: result.splice };
   } else {
     const { blocks, wordCount } = readBlocks(doc, serializer);
-    const html = blocks.join("");
-    result = { html, blocks, wordCount, base: html, head: blocks.length, tail: blocks.length };
-    edit = { read: ++reads };
+    const whole = readWhole(doc, schema, blocks, wordCount);
+    return { html: whole.html, wordCount, edit: { read: whole.read } };
   }
   lastRead = { ...result, doc, schema, read: edit.read };
   noteTopLevelBlocks(result.html, result.blocks);
   return { html: result.html, wordCount: result.wordCount, edit };
+}
+
+/** The read of `doc` whose HTML is its blocks' joined whole, as the last read. */
+function readWhole(doc: PMNode, schema: Schema, blocks: string[], wordCount: number): LastRead {
+  const html = blocks.join("");
+  wholeJoins += 1;
+  lastRead = { doc, schema, blocks, html, wordCount, read: ++reads, base: html, head: blocks.length, tail: blocks.length };
+  noteTopLevelBlocks(html, blocks);
+  return lastRead;
 }
 
 function readBlocks(doc: PMNode, serializer: DOMSerializer): { blocks: string[]; wordCount: number } {
@@ -148,6 +159,7 @@ function readChanged(doc: PMNode, prev: LastRead, serializer: DOMSerializer) {
   // Joined whole again once what differs from the base is over a quarter of the text.
   if ((length - kept - keptEnd) * 4 > length) {
     const whole = blocks.join("");
+    wholeJoins += 1;
     return { html: whole, blocks, wordCount, splice, base: whole, head: n, tail: n };
   }
   const changed = blocks.slice(baseHead, n - baseTail).join("");
@@ -171,17 +183,35 @@ export function readAhead(doc: PMNode, schema: Schema, sliceMs = 6, done?: () =>
   };
 }
 
-/** Reads the blocks of the document not read yet, in slices of `sliceMs` with the page's turns between. */
+/** Whether the next read of `doc` goes on from the last read: the same document, or one that keeps its first or last block. */
+function goesOnFromLastRead(doc: PMNode, schema: Schema): boolean {
+  const was = lastRead?.schema === schema ? lastRead.doc : null;
+  return !!was && (was === doc || (doc.childCount > 0 && (was.firstChild === doc.firstChild || was.lastChild === doc.lastChild)));
+}
+
+/**
+ * Reads the blocks of the document not read yet, in slices of `sliceMs` with the page's turns
+ * between. When the next read of it would join its whole text (nothing read of it yet), that
+ * read is made here, in a turn of its own, so that the next write joins only what it changed.
+ */
 export async function readInSlices(doc: PMNode, schema: Schema, sliceMs = 6, cancelled: () => boolean = () => false): Promise<void> {
   const serializer = DOMSerializer.fromSchema(schema);
+  const blocks: string[] = [];
+  let wordCount = 0;
   let index = 0;
   while (index < doc.childCount) {
     await new Promise((resolve) => setTimeout(resolve, 0));
     if (cancelled()) return;
     const start = performance.now();
-    do readBlock(doc.child(index++), serializer);
-    while (index < doc.childCount && performance.now() - start < sliceMs);
+    do {
+      const reading = readBlock(doc.child(index++), serializer);
+      blocks.push(reading.html);
+      wordCount += reading.words;
+    } while (index < doc.childCount && performance.now() - start < sliceMs);
   }
+  if (isEmptyDocument(doc) || goesOnFromLastRead(doc, schema)) return;
+  await new Promise((resolve) => setTimeout(resolve, 0));
+  if (!cancelled() && !goesOnFromLastRead(doc, schema)) readWhole(doc, schema, blocks, wordCount);
 }
 
 /** `editor.isEmpty`, answered at the first block with text (a long scene's first) instead of after every block. */
@@ -203,6 +233,19 @@ export function isEmptyDocument(doc: PMNode): boolean {
  */
 export function readContent(doc: PMNode, schema: Schema): { html: string; wordCount: number } {
   return isEmptyDocument(doc) ? { html: "", wordCount: 0 } : readDocument(doc, schema);
+}
+
+/**
+ * The text of `doc`, a document just opened, while the editor holds `now`: as a read the next
+ * write goes on from, if that write has not come (the editor holds it still, or it is the last
+ * read), so that the write joins only what changed and the journal, which takes this text as its
+ * base, gets the change without comparing the two texts; else its HTML alone. No read's number
+ * for an empty document.
+ */
+export function readOpened(doc: PMNode, schema: Schema, now: PMNode): { html: string; read?: number } {
+  if (now !== doc && lastRead?.doc !== doc) return { html: documentHtml(doc, schema) };
+  const { html, edit } = readContentEdit(doc, schema);
+  return { html, read: edit?.read };
 }
 
 /** `readContent` with the read's edit (see `readWithEdit`), for the journal to send only what changed. */

@@ -89,6 +89,17 @@ function flushLongContent(): Promise<void> {
   return longFlush;
 }
 
+// Under a benchmark that asks for it (`window.__proselaneMeasures`), the write's steps as the page's measures.
+function step<T>(name: string, run: () => T): T {
+  if ((globalThis as { __proselaneMeasures?: boolean }).__proselaneMeasures !== true) return run();
+  const start = performance.now();
+  try {
+    return run();
+  } finally {
+    performance.measure(name, { start });
+  }
+}
+
 /** Writes pending content to the store at once; nothing when none is pending. */
 export function flushPendingContent(): void {
   if (contentTimer !== null) clearTimeout(contentTimer);
@@ -96,13 +107,15 @@ export function flushPendingContent(): void {
   const pending = pendingContent;
   pendingContent = null;
   if (!pending) return;
-  const snapshot = pending.read();
+  const snapshot = step("content write: read", pending.read);
   if (!snapshot) return;
   lastWritten = { id: pending.id, kind: pending.kind, length: snapshot.html.length };
   const store = useEditorStore.getState();
-  if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
-  else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);
-  journalContent(pending.kind, pending.id, snapshot.html, snapshot.edit);
+  step("content write: store", () => {
+    if (pending.kind === "scene") store.updateSceneContent(pending.id, snapshot.html, snapshot.wordCount);
+    else store.updateSectionContent(pending.id, snapshot.html, snapshot.wordCount);
+  });
+  step("content write: journal", () => journalContent(pending.kind, pending.id, snapshot.html, snapshot.edit));
 }
 
 /** Holds the caret of a scene; a pending caret of another scene is written first. */
