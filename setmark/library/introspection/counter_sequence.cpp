@@ -313,8 +313,8 @@ u128 plain_numbers_hash(const CounterNumbers* numbers) {
 }
 
 // The numbers at `loc`: those of the plain sequence after as many changes as there are up to
-// the place, recorded as those numbers alone, so that changes after the place (notes trading
-// places after it) or a change's content differing (a note's text) keep what read them. None
+// the place, recorded as those numbers alone, so that changes after the place, changes before
+// it trading places or a change's content differing (a note's text) keep what read them. None
 // when a function is among them (the whole sequence then calls it once per pass).
 std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
                                                           Location loc) {
