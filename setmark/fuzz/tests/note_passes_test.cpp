@@ -3,6 +3,9 @@
 // and what is printed is what the changes in document order give.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -78,14 +81,18 @@ TEST(NotePasses, TheLastPassLaysOutOnlyWhatReadANumberThatChanged) {
 }
 
 // The last note's text is the page count (in context, so a pass sees the count of the pass
-// before): it differs in the second pass's pages from the first's and a third pass runs, in
-// which the notes before it number alike, so their paragraphs come from the memo.
+// before): it differs in the second pass's pages from the first's, but no number read
+// before or at it does, so the notes before it come from the memo in any pass after the
+// second, and the second is the last when the numbers are read as numbers.
 TEST(NotePasses, ANoteWhoseTextChangesAfterTheReadingKeepsItsLayout) {
   const PassCounts c = compile_counted(noted_paragraphs("", "#context footnote[of #counter(page).final().first() pages]"));
-  ASSERT_EQ(c.passes, 3u);
-  ASSERT_EQ(c.misses.size(), 3u);
-  // Read through the whole list of the notes: 164 / 122 / 54.
-  EXPECT_LE(double(c.misses[2]), 0.3 * double(c.misses[1])) << c.misses[0] << " / " << c.misses[1] << " / " << c.misses[2];
+  ASSERT_GE(c.passes, 2u);
+  ASSERT_LE(c.passes, 3u);
+  ASSERT_EQ(c.misses.size(), c.passes);
+  // Read through the whole list of the notes: 164 / 122 / 54; through the notes up to it:
+  // 3 passes, the third a few; as the numbers read: 2 passes.
+  const std::uint64_t later = c.passes == 3 ? c.misses[2] : 0;
+  EXPECT_LE(double(later), 0.3 * double(c.misses[1])) << fmt::format("{}", fmt::join(c.misses, " / "));
   EXPECT_NE(c.text.find("²⁵of"), std::string::npos) << c.text;
 }
 
@@ -240,6 +247,40 @@ TEST(StatePasses, StateValuesFollowTheirUpdates) {
     if (r.document) {
       EXPECT_EQ(document_plain_text(*r.document), c.text) << c.what;
     }
+  }
+}
+
+struct ChangedNoteCase {
+  const char* what;
+  const char* before;  // ahead of the noted paragraphs
+  bool again;          // the noted paragraphs laid out again in the last pass
+  const char* text;    // a run of the pages' text
+};
+
+// A note ahead of the noted paragraphs whose text is the page count: its text differs
+// between the first pass's pages and the second's, but not the numbers after it, so the
+// last pass keeps what read them (a third pass runs, the note being another element once
+// its text differs). A counter set to the page count there changes every number after it,
+// and what read them is laid out again.
+TEST(NotePasses, ANoteWhoseTextChangesBeforeTheReadingKeepsItsLayout) {
+  const ChangedNoteCase cases[] = {
+      {"a note's text", "Start#context footnote[of #counter(page).final().first() pages]", false,
+       "Start¹ Paragraph 1 of the text² "},
+      {"the counter set", "Start#context counter(footnote).update(counter(page).final().first())", true,
+       "Paragraph 1 of the text¹⁰ "},
+  };
+  for (const ChangedNoteCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PassCounts counted = compile_counted(noted_paragraphs(c.before, ""));
+    ASSERT_EQ(counted.passes, 3u);
+    ASSERT_EQ(counted.misses.size(), 3u);
+    // The note's text read with the numbers after it: 115 / 120 / 56 layouts; as the numbers: 114 / 109 / 8.
+    const double last = double(counted.misses[2]), second = double(counted.misses[1]);
+    if (c.again)
+      EXPECT_GE(last, 0.5 * second) << fmt::format("{}", fmt::join(counted.misses, " / "));
+    else
+      EXPECT_LE(last, 0.3 * second) << fmt::format("{}", fmt::join(counted.misses, " / "));
+    EXPECT_NE(counted.text.find(c.text), std::string::npos) << counted.text;
   }
 }
 

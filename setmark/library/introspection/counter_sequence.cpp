@@ -278,34 +278,56 @@ std::shared_ptr<const PlainSequence> plain_sequence_of(const IntrospectorQueries
   return seq;
 }
 
-// The number of changes up to `loc` (the one there included), recorded as the query of those
-// changes alone (`before`): a reading that takes its value from the changes' sequence by this
-// count is kept by whatever happens after the place.
+// The query of the changes up to `loc` (the one there included), made once per place.
 template <class Make>
-std::size_t changes_up_to(EngineContext& engine, std::string_view what, u128 changes_key, Location loc,
-                          Make&& changes) {
+ScriptValue changes_before_value(std::string_view what, u128 changes_key, Location loc, Make&& changes) {
   Hasher128 h;
   h.write_str(what);
   h.write_u128(changes_key);
   h.write_u128(loc.hash);
-  const ScriptValue before = change_selector_value(
-      h.finish(), [&] { return Selector::before(changes(), Selector::of_location(loc), true); });
-  return engine.introspector->query_size(before);
+  return change_selector_value(h.finish(),
+                               [&] { return Selector::before(changes(), Selector::of_location(loc), true); });
 }
 
-// The numbers at `loc`, read as the query of the changes up to it alone (`before`), so that
-// changes after the place (notes trading places after it, or a note's text there differing)
-// keep what read it: those of the plain sequence after as many changes. None when a function
-// is among them (the whole sequence then calls it once per pass).
+// The number of changes up to `loc`, recorded as the query of those changes alone (`before`):
+// a reading that takes its value from the changes' sequence by this count is kept by
+// whatever happens after the place.
+template <class Make>
+std::size_t changes_up_to(EngineContext& engine, std::string_view what, u128 changes_key, Location loc,
+                          Make&& changes) {
+  return engine.introspector->query_size(changes_before_value(what, changes_key, loc, changes));
+}
+
+const CounterNumbers* plain_numbers_after(const PlainSequence& seq, std::size_t count) {
+  return count < seq.size() ? &seq[count] : nullptr;
+}
+
+u128 plain_numbers_hash(const CounterNumbers* numbers) {
+  Hasher128 h;
+  h.write_presence(numbers != nullptr);
+  if (numbers) {
+    h.write_u64(numbers->size());
+    for (std::uint64_t n : *numbers) h.write_u64(n);
+  }
+  return h.finish();
+}
+
+// The numbers at `loc`: those of the plain sequence after as many changes as there are up to
+// the place, recorded as those numbers alone, so that changes after the place, changes before
+// it trading places or a change's content differing (a note's text) keep what read them. None
+// when a function is among them (the whole sequence then calls it once per pass).
 std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
                                                           Location loc) {
   const u128 target_key = counter_target_hash(target);
   const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
-  const std::size_t count = changes_up_to(engine, "counter changes before", target_key, loc,
-                                          [&] { return counter_change_selector(target); });
-  auto seq = plain_sequence_of(engine.introspector->inner(), changes);
-  if (count >= seq->size()) return std::nullopt;
-  return (*seq)[count];
+  const ScriptValue before = changes_before_value("counter changes before", target_key, loc,
+                                                  [&] { return counter_change_selector(target); });
+  const IntrospectorQueries& queries = engine.introspector->inner();
+  auto seq = plain_sequence_of(queries, changes);
+  const CounterNumbers* numbers = plain_numbers_after(*seq, queries.query_tally(before).size);
+  engine.introspector->counter_numbers_read(before, plain_numbers_hash(numbers));
+  if (!numbers) return std::nullopt;
+  return *numbers;
 }
 
 }  // namespace
@@ -389,6 +411,13 @@ Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& t
   auto v = numbering_apply(numbering, engine, ctx, *numbers, span);
   if (!v) return std::unexpected(std::move(v.error()));
   return display_value(std::move(*v));
+}
+
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before) {
+  const Selector* s = selector_of(before);
+  invariant(s && s->kind == Selector::Kind::Before && s->first, "a counter's numbers are read before a place");
+  auto seq = plain_sequence_of(queries, selector_into_value(*s->first));
+  return plain_numbers_hash(plain_numbers_after(*seq, queries.query_tally(before).size));
 }
 
 // --- States ---------------------------------------------------------------------------------

@@ -86,10 +86,10 @@ class IntrospectorQueries {
 struct IntrospectorQuestion {
   enum class Kind : std::uint8_t {
     Query = 0, QueryFirst = 1, QueryUnique = 2, QueryLabel = 3, CountBefore = 4, PageCount = 5,
-    Page = 6, Position = 7, PageNumbering = 8, PageSupplement = 9, KeyedLocation = 10,
+    Page = 6, Position = 7, PageNumbering = 8, PageSupplement = 9, KeyedLocation = 10, CounterNumbers = 11,
   };
   Kind kind = Kind::PageCount;
-  ScriptValue selector;  // Query .. CountBefore
+  ScriptValue selector;  // Query .. CountBefore; CounterNumbers: the changes before a place
   Label label;           // QueryLabel
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
   u128 key = 0;          // KeyedLocation
@@ -157,6 +157,10 @@ class TrackedIntrospector {
   std::optional<ScriptValue> page_numbering(Location loc);
   Content page_supplement(Location loc);
   std::optional<Location> keyed_location(u128 key, Location anchor);
+  // Records that a reading took a counter's numbers after its plain changes up to a place
+  // (`before`: the query of those changes), with `counter_numbers_answer` of them: the reading
+  // holds while those numbers do, whatever the changes' own content.
+  void counter_numbers_read(const ScriptValue& before, u128 answer);
 
   const IntrospectorQueries& inner() const { return inner_; }
   bool tracked() const { return recorder_ != nullptr; }
@@ -174,6 +178,10 @@ class TrackedIntrospector {
   std::vector<IntrospectorCall>* recorder_;
   std::vector<SharedQuestions>* lists_;
 };
+
+// The hash of the numbers after the plain changes `before` selects (steps and sets, from 0),
+// or of none when a function is among them (in `counter_sequence.cpp`).
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before);
 
 // The answer hash of a recorded question, asked again of `introspector`.
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);
