@@ -775,7 +775,7 @@ TEST(GridResume, ABrokenBlockWarnsOfItsOverflowingFrameWhicheverLayoutGaveIt) {
 // out again at every page (a list of 200 items in two columns: 4,156 rows and 22,734 cell
 // layouts, 3,482 and 20,480 so). The pages and warnings are those of the layout without.
 TEST(GridResume, AGridGoesOnFromTheLastRowOfTheRegionBeforeTheOneThatChanged) {
-  auto entries = [](int n, const char* mark) {
+  auto list_items = [](int n, const char* mark) {
     std::string out;
     for (int i = 0; i < n; ++i)
       out += std::string(mark) + " Entry " + std::to_string(i) + " of the list runs on for a line" +
@@ -794,8 +794,8 @@ TEST(GridResume, AGridGoesOnFromTheLastRowOfTheRegionBeforeTheOneThatChanged) {
     const char* what;
     std::string markup;
   } cases[] = {
-      {"a list in two columns", columns + entries(200, "-")},
-      {"a list", page + entries(200, "-")},
+      {"a list in two columns", columns + list_items(200, "-")},
+      {"a list", page + list_items(200, "-")},
       {"a table", page + "#table(columns: 2" + pairs(200) + ")\n"},
   };
   struct Run {
