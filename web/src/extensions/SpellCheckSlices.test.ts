@@ -46,6 +46,17 @@ function heldChecker() {
 }
 
 let editor: Editor | null = null;
+
+/** A scene of `count` plain paragraphs opened, its first slice answered and the next one waiting for a gap. */
+async function firstSliceAnswered(count: number) {
+  const held = heldChecker();
+  editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
+  replaceDocument(editor, Array.from({ length: count }, (_, i) => `<p>Paragraph ${i} of the scene.</p>`).join(""));
+  await vi.waitFor(() => expect(held.checks).toHaveLength(1), { timeout: 10_000, interval: 5 });
+  held.answer(held.checks[0]!);
+  await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(0), { timeout: 10_000, interval: 5 });
+  return held;
+}
 afterEach(() => {
   editor?.destroy();
   editor = null;
@@ -86,13 +97,8 @@ describe("the first check of a long scene", () => {
   }, 60_000);
 
   it("stops between slices when the checked texts are dropped, and checks every paragraph again without an edit", async () => {
-    const { checks, answer } = heldChecker();
     const count = SPELL_CHECK_SLICE * 2 + 10;
-    editor = new Editor({ element: document.createElement("div"), extensions: createEditorExtensions(), content: "" });
-    replaceDocument(editor, Array.from({ length: count }, (_, i) => `<p>Paragraph ${i} of the scene.</p>`).join(""));
-    await vi.waitFor(() => expect(checks).toHaveLength(1), { timeout: 10_000, interval: 5 });
-    answer(checks[0]!);
-    await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(0), { timeout: 10_000, interval: 5 });
+    const { checks, answer } = await firstSliceAnswered(count);
     // A word added to the dictionary drops the checked texts while the slices wait.
     useSpellCheckStore.getState().loadPersonalDictionary(["wrod"]);
     gaps.at(-1)!();
@@ -104,11 +110,31 @@ describe("the first check of a long scene", () => {
     answer(checks[1]!);
     await vi.waitFor(() => expect(gaps.length).toBeGreaterThan(1), { timeout: 10_000, interval: 5 });
     useSpellCheckStore.getState().loadPersonalDictionary(["wrod", "lamp"]);
-    editor.commands.insertContentAt(3, "x");
+    editor!.commands.insertContentAt(3, "x");
     gaps.at(-1)!();
     await vi.waitFor(() => expect(checks).toHaveLength(3), { timeout: 10_000, interval: 5 });
     expect(checks[2]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
     expect(checks[2]!.paragraphs[0]!.text).toBe("Paxragraph 0 of the scene.");
+  }, 60_000);
+
+  it("goes on between slices when the dictionary is loaded again with the same words: every paragraph goes to the checker once", async () => {
+    useSpellCheckStore.setState({ personalDictionary: ["mara", "harbourton"] });
+    const count = SPELL_CHECK_SLICE * 2 + 10;
+    const { checks, answer } = await firstSliceAnswered(count);
+    // The project's list read after the open, the names merged in as before (in another order).
+    useSpellCheckStore.getState().loadPersonalDictionary(["harbourton", "mara"]);
+    expect(useSpellCheckStore.getState().personalDictionary).toEqual(["harbourton", "mara"]);
+    gaps.at(-1)!();
+    await vi.waitFor(
+      () => {
+        for (const check of checks.slice(1)) answer(check);
+        for (const open of gaps.splice(0)) open();
+        expect(checks.flatMap((c) => c.paragraphs)).toHaveLength(count);
+      },
+      { timeout: 20_000, interval: 20 },
+    );
+    expect(new Set(checks.flatMap((c) => c.paragraphs.map((p) => p.key))).size).toBe(count);
+    expect(checks[1]!.paragraphs[0]!.text).toBe(`Paragraph ${SPELL_CHECK_SLICE} of the scene.`);
   }, 60_000);
 
   it("waits, before the author's first edit, a pause after each slice's answer and then a gap", async () => {

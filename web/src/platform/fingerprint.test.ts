@@ -1,7 +1,7 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
 import { PIECE_CHARS } from "./bridge";
-import { contentFingerprint, contentFingerprintInTurns } from "./fs";
+import { contentFingerprint, contentFingerprintInTurns, FINGERPRINT_STEP } from "./fs";
 
 // The fingerprint worked out from the encoder's bytes, as the native side does from the file's.
 function fromBytes(text: string): string {
@@ -36,5 +36,20 @@ describe("content fingerprints", () => {
     const changed = `${long.slice(0, -1)}!`;
     expect(contentFingerprint(long)).toBe(fromBytes(long));
     expect(contentFingerprint(changed)).toBe(fromBytes(changed));
+  });
+
+  it("hashes nothing in the caller's task and looks at the clock after every step, with the same value", async () => {
+    const text = `${"Ünter".repeat(PIECE_CHARS / 4)}😀`;
+    const read = vi.spyOn(String.prototype, "charCodeAt");
+    const clock = vi.spyOn(performance, "now");
+    try {
+      const fingerprint = contentFingerprintInTurns(text);
+      expect(read).not.toHaveBeenCalled();
+      expect(await fingerprint).toBe(fromBytes(text));
+      expect(clock.mock.calls.length).toBeGreaterThanOrEqual(Math.floor(text.length / FINGERPRINT_STEP));
+    } finally {
+      read.mockRestore();
+      clock.mockRestore();
+    }
   });
 });

@@ -1,5 +1,5 @@
 import { base64ToBytes, bytesToBase64 } from "./base64";
-import { timeSlicer } from "../utils/nextTask";
+import { nextTask, timeSlicer } from "../utils/nextTask";
 import { KeptText, PIECE_CHARS, PIECE_TURN_MS, invokeKeepingAnswer, invokePlugin, pluginCommand } from "./bridge";
 
 export interface DirEntry {
@@ -180,6 +180,9 @@ function hashUtf8(hash: number, text: string, from: number, to: number): { hash:
   return { hash, size };
 }
 
+/** Characters hashed between two looks at the clock: a few milliseconds' work on a slow machine. */
+export const FINGERPRINT_STEP = 16 * 1024;
+
 const fingerprintText = (size: number, hash: number) => `${size}:${(hash >>> 0).toString(16).padStart(8, "0")}`;
 
 // The fingerprints of the last long texts read or written, worked out a slice at a time.
@@ -202,11 +205,13 @@ export function contentFingerprint(text: string): string {
  */
 export async function contentFingerprintInTurns(text: string): Promise<string> {
   for (const kept of keptFingerprints) if (kept.text === text) return kept.fingerprint;
+  // Not in the caller's task (a save's or the journal's, long already): from the next one on.
+  if (text.length > FINGERPRINT_STEP) await nextTask();
   const pause = timeSlicer(PIECE_TURN_MS);
   let hash = FNV_OFFSET;
   let size = 0;
   for (let at = 0; at < text.length; ) {
-    let end = Math.min(text.length, at + PIECE_CHARS);
+    let end = Math.min(text.length, at + FINGERPRINT_STEP);
     const last = text.charCodeAt(end - 1);
     if (end < text.length && last >= 0xd800 && last <= 0xdbff) end--;
     const slice = hashUtf8(hash, text, at, end);

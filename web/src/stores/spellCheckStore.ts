@@ -115,6 +115,11 @@ const withoutWords = (map: Map<string, SpellFinding[]>, words: ReadonlySet<strin
   }
   return next;
 };
+const sameWords = (a: readonly string[], b: readonly string[]) => {
+  if (a.length !== b.length) return false;
+  const inA = new Set(a);
+  return inA.size === new Set(b).size && b.every((word) => inA.has(word));
+};
 const withoutWord = (map: Map<string, SpellFinding[]>, lower: string) => withoutWords(map, new Set([lower]));
 
 export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
@@ -260,6 +265,12 @@ export const useSpellCheckStore = create<SpellCheckState>()((set, get) => ({
   },
 
   loadPersonalDictionary(words) {
+    // The same words again (the project's list with the names merged in): what was checked stands.
+    const now = get().personalDictionary;
+    if (sameWords(now, words)) {
+      if (now.some((word, i) => word !== words[i])) set({ personalDictionary: [...words] });
+      return;
+    }
     // Findings of words the list now holds go, as when one word is added.
     const misspelledWords = withoutWords(get().misspelledWords, new Set(words.map((w) => w.toLowerCase())));
     set({ personalDictionary: [...words], misspelledWords, _checkedHashes: new Map(), _version: get()._version + 1 });
