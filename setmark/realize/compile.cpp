@@ -9,6 +9,7 @@
 #include "eval/evaluator.hpp"
 #include "layout/pages/pages.hpp"
 #include "library/foundations/element_table.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/introspection/introspector.hpp"
 #include "realize/document_realization.hpp"
 #include "realize/routines.hpp"
@@ -96,6 +97,17 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
   StyleCascade styles = style_cascade_root(list);
   std::shared_ptr<const Introspector> empty = IntrospectorBuilder().finish({});
   std::shared_ptr<const Introspector> current = empty;
+  std::optional<FirstPassQueries> first;
+  {
+    DiagnosticSink ignored;
+    EngineContext walk;
+    walk.routines = &engine_routines();
+    walk.world = const_cast<CompileEnvironment*>(&env);
+    walk.introspector = &unrecorded_empty_introspector();
+    walk.sink = &ignored;
+    walk.diagnostics = &ignored;
+    first.emplace(empty, walk, content, styles);
+  }
   std::optional<LaidOutDocument> document;
   std::optional<DiagnosticSink> pass_sink;
   for (std::size_t n = 1; n <= kMaxLayoutPasses; ++n) {
@@ -103,7 +115,8 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
     pass_sink.emplace();
     std::vector<IntrospectorCall> calls;
     std::vector<SharedQuestions> lists;  // of the stored results taken in, asked at the check
-    TrackedIntrospector introspector(*current, &calls, &lists);
+    TrackedIntrospector introspector(first ? static_cast<const IntrospectorQueries&>(*first) : *current, &calls,
+                                     &lists);
     EngineContext engine;
     engine.routines = &engine_routines();
     engine.world = const_cast<CompileEnvironment*>(&env);
@@ -127,6 +140,7 @@ Result<LaidOutDocument> layout_passes(const CompileEnvironment& env, const Compi
                std::all_of(lists.begin(), lists.end(),
                            [&](const SharedQuestions& list) { return questions_hold(*list, *current); });
     }
+    first.reset();  // its walk of the content is the first pass's alone
     if (stable) break;
     if (n == kMaxLayoutPasses) pass_sink->add_warning(non_convergence_warning());
   }

@@ -14,6 +14,7 @@
 #include "fuzz/conservation_check.hpp"
 #include "fuzz/doc_gen.hpp"
 #include "layout/pages/pages.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/foundations/aged_cache.hpp"
 #include "realize/memo.hpp"
 
@@ -36,14 +37,17 @@ struct PassCounts {
   std::string text;
 };
 
-// Compiled from nothing stored.
-PassCounts compile_counted(const std::string& markup) {
+// Compiled from nothing stored; with `content_order` off, the first pass's counters read as
+// in an empty document.
+PassCounts compile_counted(const std::string& markup, bool content_order = true) {
   memo_evict(0);
   aged_caches_evict(0);
   g_pass_misses.clear();
   CompileSettings settings;
   settings.layouter = &counted_layout;
+  const bool before = set_first_pass_content_order(content_order);
   const CompileResult r = compile_markup(markup, settings);
+  set_first_pass_content_order(before);
   return {r.passes, g_pass_misses, r.document ? document_plain_text(*r.document) : ""};
 }
 
@@ -59,13 +63,13 @@ std::string noted_paragraphs(std::string_view before, std::string_view after) {
   return out;
 }
 
-// A stress document of noted lists five deep and noted tables: the first pass numbers every
-// note 0, the wider numbers of the second move a few notes to other pages, so that a third
-// pass runs. It lays out again what read a number whose notes before it changed, not every
-// layout that read one.
+// A stress document of noted lists five deep and noted tables: a first pass that numbers every
+// note 0 (its counters read as in an empty document), the wider numbers of the second move a
+// few notes to other pages, so that a third pass runs. It lays out again what read a number
+// whose notes before it changed, not every layout that read one.
 TEST(NotePasses, TheLastPassLaysOutOnlyWhatReadANumberThatChanged) {
   const std::string markup = write_document(generate_document(3080013, full_mix())).markup;
-  const PassCounts c = compile_counted(markup);
+  const PassCounts c = compile_counted(markup, false);
   ASSERT_EQ(c.passes, 3u);
   ASSERT_EQ(c.misses.size(), 3u);
   // The misses of the passes, a number read through the whole list of the notes: 51,155 /
@@ -107,6 +111,47 @@ TEST(NotePasses, ANoteThatComesBeforeTheReadingRefusesItsLayout) {
   EXPECT_NE(c.text.find("Start¹ Paragraph 1 of the text² "), std::string::npos) << c.text;
   EXPECT_NE(c.text.find("Paragraph 24 of the text²⁵"), std::string::npos) << c.text;
   EXPECT_EQ(c.text.find("text¹ "), std::string::npos) << c.text;
+}
+
+// A first pass reads a counter at its counted elements in the content's order (a note in a
+// note or in a float comes right after the element it stands in, in both orders): where that is
+// the document's order the compile ends after it, which read as an empty document takes a second
+// pass laying out again every noted paragraph; where it is not (a note made in context, which
+// the content does not hold yet, or a function among the changes) the next pass reads again.
+// Either way the text is that of the first pass read as an empty document.
+TEST(NotePasses, AFirstPassReadsTheNumbersInTheContentsOrder) {
+  auto with = [](std::string_view from, std::string_view to) {
+    std::string out = noted_paragraphs("", "");
+    out.replace(out.find(from), from.size(), to);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    std::string markup;
+    std::size_t passes;
+  };
+  const Case cases[] = {
+      {"noted paragraphs", noted_paragraphs("", ""), 1},
+      {"a note in a note", with("text#footnote[note 5]", "text#footnote[note 5, with#footnote[its own]]"), 1},
+      {"a note in a float", with("text#footnote[note 9]", "text#footnote[note 9] #figure(placement: top, [A float#footnote[in it]])"), 1},
+      {"headings and notes, a number set",
+       "#set heading(numbering: \"1.1\")\n= A\nx#footnote[a]\n== B\ny#footnote[b] #counter(footnote).update(6) "
+       "z#footnote[c]\n= C\n#counter(heading).update((4, 2))\n== D\n",
+       1},
+      {"a note made in context", noted_paragraphs("#context [Start#footnote[first]]", ""), 2},
+      {"a function among the changes", noted_paragraphs("#counter(footnote).update(n => n + 1)", ""), 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PassCounts empty_first = compile_counted(c.markup, false);
+    const PassCounts ordered = compile_counted(c.markup);
+    ASSERT_EQ(empty_first.passes, 2u);
+    EXPECT_EQ(ordered.passes, c.passes) << fmt::format("{}", fmt::join(ordered.misses, " / "));
+    EXPECT_EQ(ordered.text, empty_first.text);
+  }
+  EXPECT_NE(compile_counted(with("text#footnote[note 5]", "text#footnote[note 5, with#footnote[its own]]"))
+                .text.find("Paragraph 6 of the text⁷"),
+            std::string::npos);
 }
 
 struct NumberCase {

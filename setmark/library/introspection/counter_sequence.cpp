@@ -16,6 +16,7 @@
 #include "library/foundations/library_scope.hpp"
 #include "library/foundations/numbering.hpp"
 #include "library/foundations/value_hash.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/introspection/introspector.hpp"
 #include "library/introspection/introspector_memo.hpp"
 #include "utils/fatal.hpp"
@@ -245,11 +246,10 @@ Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& e
 
 namespace {
 
-// The numbers after each change, from the start, up to the first change that is a function.
-using PlainSequence = std::vector<CounterNumbers>;
+}  // namespace
 
-PlainSequence plain_sequence(const std::vector<Content>& changes) {
-  PlainSequence seq;
+std::vector<CounterNumbers> counter_plain_numbers(const std::vector<Content>& changes) {
+  std::vector<CounterNumbers> seq;
   seq.reserve(changes.size() + 1);
   CounterNumbers numbers{0};
   seq.push_back(numbers);
@@ -262,6 +262,12 @@ PlainSequence plain_sequence(const std::vector<Content>& changes) {
   }
   return seq;
 }
+
+namespace {
+
+using PlainSequence = std::vector<CounterNumbers>;
+
+PlainSequence plain_sequence(const std::vector<Content>& changes) { return counter_plain_numbers(changes); }
 
 // The plain sequence of all the changes `changes` selects, worked out once per introspector
 // and unrecorded: a reading records what it reads of it.
@@ -315,14 +321,20 @@ u128 plain_numbers_hash(const CounterNumbers* numbers) {
 // The numbers at `loc`: those of the plain sequence after as many changes as there are up to
 // the place, recorded as those numbers alone, so that changes after the place, changes before
 // it trading places or a change's content differing (a note's text) keep what read them. None
-// when a function is among them (the whole sequence then calls it once per pass).
+// when a function is among them (the whole sequence then calls it once per pass). In the first
+// pass, a reading at a counted element of the content (`span`) takes the content's order.
 std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
-                                                          Location loc) {
+                                                          Location loc, Span span) {
   const u128 target_key = counter_target_hash(target);
   const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
   const ScriptValue before = changes_before_value("counter changes before", target_key, loc,
                                                   [&] { return counter_change_selector(target); });
   const IntrospectorQueries& queries = engine.introspector->inner();
+  if (const FirstPassQueries* first = first_pass_queries(queries))
+    if (auto guessed = first->numbers_at(changes, span)) {
+      engine.introspector->counter_numbers_read(before, plain_numbers_hash(&*guessed), span.raw());
+      return guessed;
+    }
   auto seq = plain_sequence_of(queries, changes);
   const CounterNumbers* numbers = plain_numbers_after(*seq, queries.query_tally(before).size);
   engine.introspector->counter_numbers_read(before, plain_numbers_hash(numbers));
@@ -334,7 +346,7 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
 
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
   if (engine.introspector && target.kind != CounterTarget::Kind::Page)
-    if (auto plain = numbers_from_changes_before(engine, target, loc)) return std::move(*plain);
+    if (auto plain = numbers_from_changes_before(engine, target, loc, span)) return std::move(*plain);
   auto seq = counter_sequence(engine, target, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
   std::uint64_t n = counter_changes_before(
@@ -413,9 +425,14 @@ Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& t
   return display_value(std::move(*v));
 }
 
-u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before) {
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 span) {
   const Selector* s = selector_of(before);
   invariant(s && s->kind == Selector::Kind::Before && s->first, "a counter's numbers are read before a place");
+  if (span != 0)
+    if (const FirstPassQueries* first = first_pass_queries(queries)) {
+      auto guessed = first->numbers_at(selector_into_value(*s->first), Span::from_raw(std::uint64_t(span)));
+      return plain_numbers_hash(guessed ? &*guessed : nullptr);
+    }
   auto seq = plain_sequence_of(queries, selector_into_value(*s->first));
   return plain_numbers_hash(plain_numbers_after(*seq, queries.query_tally(before).size));
 }

@@ -40,6 +40,10 @@ Array counter_numbers_to_array(const CounterNumbers& numbers);
 // at level 1.
 std::optional<ScriptValue> counter_change_of(const Content& element);
 
+// The numbers after each of `changes` (steps and sets, from 0), the start first, up to the
+// first change that is a function.
+std::vector<CounterNumbers> counter_plain_numbers(const std::vector<Content>& changes);
+
 struct CounterEntry {
   CounterNumbers numbers;
   std::uint64_t page = 1;

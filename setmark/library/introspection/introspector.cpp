@@ -1,5 +1,7 @@
 #include "library/introspection/introspector.hpp"
 
+#include "library/introspection/first_pass.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -348,7 +350,11 @@ TrackedIntrospector& unrecorded_empty_introspector() {
   return tracked;
 }
 
-const Introspector* introspector_of(const IntrospectorQueries& q) { return dynamic_cast<const Introspector*>(&q); }
+const Introspector* introspector_of(const IntrospectorQueries& q) {
+  if (const auto* in = dynamic_cast<const Introspector*>(&q)) return in;
+  if (const FirstPassQueries* first = first_pass_queries(q)) return &first->empty();
+  return nullptr;
+}
 
 Dictionary position_to_dict(const DocPosition& p) {
   Dictionary d;

@@ -256,8 +256,8 @@ std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location a
   return out;
 }
 
-void TrackedIntrospector::counter_numbers_read(const ScriptValue& before, u128 answer) {
-  if (recorder_) record({IntrospectorQuestion::Kind::CounterNumbers, before, {}, {}, 0}, answer);
+void TrackedIntrospector::counter_numbers_read(const ScriptValue& before, u128 answer, u128 span) {
+  if (recorder_) record({IntrospectorQuestion::Kind::CounterNumbers, before, {}, {}, span}, answer);
 }
 
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {
@@ -295,7 +295,7 @@ u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQu
       return digest([&](Hasher128& h) { feed_content(h, c); });
     }
     case K::KeyedLocation: return hash_optional_location(in.keyed_location(call.key(), call.location()));
-    case K::CounterNumbers: return counter_numbers_answer(in, call.selector());
+    case K::CounterNumbers: return counter_numbers_answer(in, call.selector(), call.key());
   }
   return 0;
 }
@@ -307,8 +307,11 @@ u128 introspector_question_hash(const IntrospectorQuestion& q) {
   switch (q.kind) {
     case K::Query:
     case K::QueryFirst:
-    case K::QueryUnique:
-    case K::CounterNumbers: h.write_u128(script_value_hash(q.selector)); break;
+    case K::QueryUnique: h.write_u128(script_value_hash(q.selector)); break;
+    case K::CounterNumbers:
+      h.write_u128(script_value_hash(q.selector));
+      if (q.key != 0) h.write_u128(q.key);
+      break;
     case K::QueryLabel: h.write_u64(q.label.name); break;
     case K::CountBefore:
       h.write_u128(script_value_hash(q.selector));

@@ -10,6 +10,7 @@
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "layout/grid/tests/nested_tables.hpp"
 #include "layout/pages/page_seams.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "realize/memo.hpp"
 
 namespace setmark::grid_test {
@@ -852,7 +853,8 @@ TEST(GridCompile, BoxesSizedInTheRegionAreSetInEachHeightTheirLinesMeet) {
 
 // A table's cell is a breakable block alone in the cell's flow: the flow's memo entry holds
 // its layout, and the block's own entry beside it was found again for few of its layouts. Not
-// stored, the same pages with an entry fewer per cell at least (240 cells: 5,862 against 6,534).
+// stored, the same pages with an entry fewer per cell at least (240 cells: 5,862 against 6,534),
+// over the two passes of a first pass that numbers the notes as an empty document does.
 TEST(GridCompile, ACellsBlockAloneInItsFlowIsKeptByTheFlowsEntryAlone) {
   std::string markup = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n#table(columns: 3";
   for (int i = 0; i < 240; ++i)
@@ -861,9 +863,11 @@ TEST(GridCompile, ACellsBlockAloneInItsFlowIsKeptByTheFlowsEntryAlone) {
   markup += ")\n";
   auto held = [&](bool unkept) {
     const bool before = flow::set_alone_blocks_unkept(unkept);
+    const bool order = set_first_pass_content_order(false);
     memo_evict(0);
     std::string pages = pages_of(markup);
     const std::size_t entries = memo_entry_count();
+    set_first_pass_content_order(order);
     flow::set_alone_blocks_unkept(before);
     return std::pair{pages, entries};
   };
