@@ -8,13 +8,18 @@
 
 #include "layout/grid/layouter.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "realize/memo.hpp"
 
 namespace setmark::grid_test {
 namespace {
 
+// Over the two passes of a first pass that numbers the notes as an empty document does.
 CountedRun header_compiled(const std::string& markup, bool kept) {
-  return compile_counting(markup, grid_keep_header_rows, kept, grid_header_layouts);
+  const bool order = set_first_pass_content_order(false);
+  CountedRun out = compile_counting(markup, grid_keep_header_rows, kept, grid_header_layouts);
+  set_first_pass_content_order(order);
+  return out;
 }
 
 const std::string kHeaderPage = "#set page(width: 260pt, height: 200pt, margin: 20pt)\n";

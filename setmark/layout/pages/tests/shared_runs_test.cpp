@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/flow/tests/ahead_threads.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/layout/frame.hpp"
 #include "realize/compile.hpp"
 #include "realize/memo.hpp"
@@ -55,6 +56,8 @@ TEST(SharedRuns, LinesSetAgainShareTheRunsOfEqualLinesAndLetThemGo) {
          return cells;
        }() + ")\n"},
   };
+  // Two passes: the first numbers the notes as an empty document does.
+  const bool order = set_first_pass_content_order(false);
   for (const SharedRunsMarkup& c : cases) {
     SCOPED_TRACE(c.name);
     ahead_test::MainFileProject files("shared-runs", c.markup);
@@ -84,6 +87,7 @@ TEST(SharedRuns, LinesSetAgainShareTheRunsOfEqualLinesAndLetThemGo) {
     memo_evict(0);
     EXPECT_EQ(glyph_run_nodes_held(), 0u);
   }
+  set_first_pass_content_order(order);
 }
 
 }  // namespace
