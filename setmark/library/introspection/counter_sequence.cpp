@@ -244,10 +244,6 @@ Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& e
   });
 }
 
-namespace {
-
-}  // namespace
-
 std::vector<CounterNumbers> counter_plain_numbers(const std::vector<Content>& changes) {
   std::vector<CounterNumbers> seq;
   seq.reserve(changes.size() + 1);
@@ -267,19 +263,17 @@ namespace {
 
 using PlainSequence = std::vector<CounterNumbers>;
 
-PlainSequence plain_sequence(const std::vector<Content>& changes) { return counter_plain_numbers(changes); }
-
 // The plain sequence of all the changes `changes` selects, worked out once per introspector
 // and unrecorded: a reading records what it reads of it.
 std::shared_ptr<const PlainSequence> plain_sequence_of(const IntrospectorQueries& queries, const ScriptValue& changes) {
   const Introspector* in = introspector_of(queries);
-  if (!in) return std::make_shared<const PlainSequence>(plain_sequence(queries.query(changes)));
+  if (!in) return std::make_shared<const PlainSequence>(counter_plain_numbers(queries.query(changes)));
   Hasher128 h;
   h.write_str("plain counter");
   h.write_u128(script_value_hash(changes));
   const u128 key = h.finish();
   if (auto hit = in->cached_sequence(key)) return std::static_pointer_cast<const PlainSequence>(hit->value);
-  auto seq = std::make_shared<const PlainSequence>(plain_sequence(*in->query_answer(changes).elements));
+  auto seq = std::make_shared<const PlainSequence>(counter_plain_numbers(*in->query_answer(changes).elements));
   in->store_sequence(key, SequenceCacheEntry{seq, {}});
   return seq;
 }
