@@ -1,6 +1,5 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
-import type { Node as PMNode } from "@tiptap/pm/model";
 import { TextSelection } from "@tiptap/pm/state";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { replaceDocument } from "./editorDocument";
@@ -8,10 +7,11 @@ import { createEditorExtensions } from "./editorExtensions";
 import { HeightCache, WINDOWED_MIN_BLOCKS, windowedDocumentKey } from "./windowedDocument";
 import { PLACEHOLDER, heightsOf, pageBlocks } from "./windowedViews";
 
-// The page laid out as a column: each placeholder as tall as its inline height, each real block
-// REAL_PX, in the editor's order, under a scroller of SCREEN_PX whose scroll is `scrolled`.
-const REAL_PX = 40;
+// The page laid out as a column, in the editor's order: each placeholder as tall as its inline
+// height, each real block as tall as its lines of text in the column's width, under a scroller of
+// SCREEN_PX whose scroll is `scrolled`.
 const SCREEN_PX = 800;
+const realHeight = (block: Element, width: number) => 20 * Math.ceil(((block.textContent?.length ?? 0) * 8) / width) + 10;
 
 let editor: Editor | null = null;
 let scroller: HTMLElement | null = null;
@@ -53,7 +53,7 @@ function openScene(n: number) {
     tops = new Map();
     let y = 0;
     for (const child of Array.from(dom.children)) {
-      const h = child.hasAttribute(PLACEHOLDER) ? parseFloat((child as HTMLElement).style.height) || 0 : REAL_PX;
+      const h = child.hasAttribute(PLACEHOLDER) ? parseFloat((child as HTMLElement).style.height) || 0 : realHeight(child, width);
       tops.set(child, [y, h]);
       y += h;
     }
@@ -147,12 +147,16 @@ describe("the window's watcher after a scroll", () => {
       ["a scroll to the end", () => scene.scrollTo(scene.topOf(ed.view.dom.lastElementChild!))],
       ["the wide column again", () => scene.setWidth(600)],
     ];
+    // A block never shown: its placeholder's height is the estimate's.
+    const far = () => pageBlocks(ed.view)[(3 * n) >> 2]!.dom.style.height;
+    const heights: string[] = [];
     for (const [what, step] of steps) {
       step();
       expect(placeholdersSized(ed), what).toBe(true);
+      heights.push(far());
     }
-    // The column's widths made the heights anew, and the placeholders with them.
-    const node: PMNode = ed.state.doc.child(n - 10);
-    expect(heightsOf(ed.view).measured(node) ?? 0).toBeGreaterThanOrEqual(0);
+    // The narrower column made a far placeholder taller, and the wide one again shorter.
+    expect(parseFloat(heights[2]!)).toBeGreaterThan(parseFloat(heights[1]!));
+    expect(parseFloat(heights[5]!)).toBeLessThan(parseFloat(heights[4]!));
   }, 60_000);
 });

@@ -204,8 +204,11 @@ export function sizePlaceholders(blocks: PageBlock[], heights: HeightCache): voi
   }
 }
 
-/** The index of the last block whose top is at or above `y` (the first when none is); the blocks' tops go down the page in order. */
-function lastBlockAtOrAbove(blocks: PageBlock[], y: number): number {
+/**
+ * The index of the block at height `y` of the page: the last whose top is at or above it (the
+ * first when none is). The blocks' tops go down the page in order.
+ */
+export function blockAtY(blocks: PageBlock[], y: number): number {
   let low = 0;
   let high = blocks.length - 1;
   while (low < high) {
@@ -216,11 +219,6 @@ function lastBlockAtOrAbove(blocks: PageBlock[], y: number): number {
   return low;
 }
 
-/** The index of the block at height `y` of the page (the first or last block beyond the ends). */
-export function blockAtY(blocks: PageBlock[], y: number): number {
-  return lastBlockAtOrAbove(blocks, y);
-}
-
 /**
  * The block whose place the view keeps: the first real block in the visible area, else the
  * placeholder at the top of the view. Found from the block at the top of the view, so that only
@@ -228,7 +226,7 @@ export function blockAtY(blocks: PageBlock[], y: number): number {
  */
 function viewAnchor(blocks: PageBlock[], area: DOMRect): { index: number; node: PMNode; top: number } | null {
   let fallback: { index: number; node: PMNode; top: number } | null = null;
-  for (let i = lastBlockAtOrAbove(blocks, area.top); i < blocks.length; i++) {
+  for (let i = blockAtY(blocks, area.top); i < blocks.length; i++) {
     const dom = blocks[i]!.dom;
     const real = !isPlaceholder(blocks[i]!);
     const rect = dom.getBoundingClientRect();
