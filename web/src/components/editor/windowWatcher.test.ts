@@ -138,8 +138,8 @@ describe("the window's watcher after a scroll", () => {
     const steps: [string, () => void][] = [
       ["a scroll to the middle", () => scene.scrollTo(scene.topOf(ed.view.dom.children[n >> 1]!))],
       ["a letter typed there", () => {
-        const at = ed.state.selection.from;
-        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, (pageBlocks(ed.view).find((b) => !b.dom.hasAttribute(PLACEHOLDER) && b.offset > at)?.offset ?? 0) + 1)).insertText("x"));
+        const block = pageBlocks(ed.view).find((b, i) => i >= n >> 1 && !b.dom.hasAttribute(PLACEHOLDER))!;
+        ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, block.offset + 1)).insertText("x"));
         scene.runFrames();
       }],
       ["a narrower column", () => scene.setWidth(420)],
