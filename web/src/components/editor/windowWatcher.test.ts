@@ -30,7 +30,7 @@ const rect = (top: number, height: number) =>
   ({ top, bottom: top + height, height, left: 0, right: 600, width: 600, x: 0, y: top, toJSON: () => ({}) }) as DOMRect;
 
 /** A windowed scene of `n` paragraphs in a scroller, its layout modelled; answers the editor and the model's controls. */
-function openScene(n: number) {
+function openScene(n: number, shortFrom = n) {
   vi.stubGlobal("requestAnimationFrame", (callback: FrameRequestCallback) => frames.push(callback));
   vi.stubGlobal("cancelAnimationFrame", () => {});
   scroller = document.createElement("div");
@@ -41,7 +41,7 @@ function openScene(n: number) {
   let scrolled = 0;
   Object.defineProperty(scroller, "scrollTop", { get: () => scrolled, set: (v: number) => void (scrolled = v) });
   editor = new Editor({ element, extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" });
-  const html = Array.from({ length: n }, (_, i) => `<p>Paragraph ${i} of the long scene, ${"and a word more ".repeat(1 + (i % 7))}.</p>`).join("");
+  const html = Array.from({ length: n }, (_, i) => (i >= shortFrom ? `<p>${i}.</p>` : `<p>Paragraph ${i} of the long scene, ${"and a word more ".repeat(1 + (i % 7))}.</p>`)).join("");
   replaceDocument(editor, html);
   const dom = editor.view.dom;
   let width = 600;
@@ -90,7 +90,7 @@ function openScene(n: number) {
     scroller!.dispatchEvent(new Event("scroll"));
     runFrames();
   };
-  return { editor, scrollTo, runFrames, counts, reset, setWidth, topOf: (el: Element) => (laidOut || layOut(), tops.get(el)![0]) };
+  return { editor, scrollTo, runFrames, counts, reset, setWidth, topOf: (el: Element) => (layOut(), tops.get(el)![0]) };
 }
 
 /** Every placeholder of the page holds the height the cache gives its block. */
@@ -131,32 +131,38 @@ describe("the window's watcher after a scroll", () => {
   }, 120_000);
 
   it("sizes every placeholder again when the estimate or the width moves, and after edits", () => {
+    // The last quarter of short paragraphs, taller for their characters: shown, they move the estimate.
     const n = WINDOWED_MIN_BLOCKS + 1000;
-    const scene = openScene(n);
+    const scene = openScene(n, n - n / 4);
     const ed = scene.editor;
     scene.runFrames();
     const steps: [string, () => void][] = [
       ["a scroll to the middle", () => scene.scrollTo(scene.topOf(ed.view.dom.children[n >> 1]!))],
       ["a letter typed there", () => {
-        const block = pageBlocks(ed.view).find((b, i) => i >= n >> 1 && !b.dom.hasAttribute(PLACEHOLDER))!;
+        // The last block drawn, in the view the scroll came to.
+        const block = pageBlocks(ed.view).filter((b) => !b.dom.hasAttribute(PLACEHOLDER)).at(-1)!;
         ed.view.dispatch(ed.state.tr.setSelection(TextSelection.create(ed.state.doc, block.offset + 1)).insertText("x"));
         scene.runFrames();
       }],
+      // Two scrolls: the blocks drawn at the first are measured at the second.
+      ["a scroll to the end", () => {
+        scene.scrollTo(scene.topOf(ed.view.dom.lastElementChild!));
+        scene.scrollTo(scene.topOf(ed.view.dom.lastElementChild!) - SCREEN_PX);
+      }],
       ["a narrower column", () => scene.setWidth(420)],
       ["a scroll back to the start", () => scene.scrollTo(0)],
-      ["a scroll to the end", () => scene.scrollTo(scene.topOf(ed.view.dom.lastElementChild!))],
       ["the wide column again", () => scene.setWidth(600)],
     ];
     // A block never shown: its placeholder's height is the estimate's.
-    const far = () => pageBlocks(ed.view)[(3 * n) >> 2]!.dom.style.height;
+    const far = () => pageBlocks(ed.view)[n >> 2]!.dom.style.height;
     const heights: string[] = [];
     for (const [what, step] of steps) {
       step();
       expect(placeholdersSized(ed), what).toBe(true);
       heights.push(far());
     }
-    // The narrower column made a far placeholder taller, and the wide one again shorter.
+    // The short blocks shown moved the estimate of a far placeholder, and the new width made it anew.
     expect(parseFloat(heights[2]!)).toBeGreaterThan(parseFloat(heights[1]!));
-    expect(parseFloat(heights[5]!)).toBeLessThan(parseFloat(heights[4]!));
+    expect(heights[3]).not.toBe(heights[2]);
   }, 60_000);
 });
