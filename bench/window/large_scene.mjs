@@ -901,6 +901,8 @@ function nativeReport(lines, sent, latencies, posts = []) {
   out.push(`  polls of the default context by another thread while typing: ${typing(others).length}`);
   out.push(`  turns of 100 ms or more: ${turns.filter(([, ms]) => ms >= 100).length}`);
   for (const [heap, e] of [...heaps].sort((a, b) => b[1].pause - a[1].pause)) out.push(`  collections of heap ${heap}: ${e.n}, paused ${e.pause.toFixed(0)} ms, max ${e.max.toFixed(0)}, ${e.over8} of 8 ms or more`);
+  const long = pauses.filter(([, , p]) => p >= 30);
+  out.push(`  collections pausing 30 ms or more while typing: ${long.length}${long.length ? ` (${long.map(([, , p]) => p.toFixed(0)).join(', ')} ms)` : ''}`);
   // The page's last journal post and last long piece before a moment, and how long before it.
   const lastPost = (t, which, none) => {
     const before = posts.filter(([at, n, len]) => at <= t && which(n, len));

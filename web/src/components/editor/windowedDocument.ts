@@ -171,12 +171,21 @@ export function isShownIn(state: EditorState, node: PMNode): boolean {
   return !window?.active || window.shown.has(node);
 }
 
+// A block's text length, kept per node: the estimate of every placeholder reads it.
+const textLengths = new WeakMap<PMNode, number>();
+function textLength(node: PMNode): number {
+  let length = textLengths.get(node);
+  if (length === undefined) textLengths.set(node, (length = node.textContent.length));
+  return length;
+}
+
 /**
  * Measured heights of blocks (a block an edit changed is a new node, measured again once shown),
  * and an estimate for blocks never shown, from the height per character of those measured.
  */
 export class HeightCache {
   private heights = new WeakMap<PMNode, number>();
+  private changes = 0;
   private measuredChars = 0;
   private measuredPx = 0;
   private width = 0;
@@ -191,6 +200,7 @@ export class HeightCache {
   setWidth(width: number): void {
     if (width === this.width) return;
     this.width = width;
+    this.changes += 1;
     this.heights = new WeakMap();
     this.measuredChars = 0;
     this.measuredPx = 0;
@@ -199,8 +209,8 @@ export class HeightCache {
 
   record(node: PMNode, px: number): void {
     if (!(px > 0) || this.heights.get(node) === px) return;
-    if (!this.heights.has(node) && node.textContent.length > 0) {
-      this.measuredChars += node.textContent.length;
+    if (!this.heights.has(node) && textLength(node) > 0) {
+      this.measuredChars += textLength(node);
       this.measuredPx += px;
     }
     this.heights.set(node, px);
@@ -213,7 +223,13 @@ export class HeightCache {
   heightOf(node: PMNode): number {
     const known = this.heights.get(node);
     if (known !== undefined) return known;
-    return Math.max(this.minHeight, Math.round(node.textContent.length * this.perChar()));
+    return Math.max(this.minHeight, Math.round(textLength(node) * this.perChar()));
+  }
+
+  /** Moves whenever the height of a block not measured may have changed (the estimate or the width). */
+  get version(): number {
+    this.perChar();
+    return this.changes;
   }
 
   /**
@@ -223,7 +239,10 @@ export class HeightCache {
   private perChar(): number {
     if (this.measuredChars < 2000) return this.estimate ?? this.pxPerChar;
     const measured = this.measuredPx / this.measuredChars;
-    if (this.estimate === null || Math.abs(measured - this.estimate) > this.estimate / 10) this.estimate = measured;
+    if (this.estimate === null || Math.abs(measured - this.estimate) > this.estimate / 10) {
+      this.estimate = measured;
+      this.changes += 1;
+    }
     return this.estimate;
   }
 }

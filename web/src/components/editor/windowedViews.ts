@@ -189,79 +189,44 @@ export function pageBlocks(view: EditorView): PageBlock[] {
   return blocks;
 }
 
-/** A stretch of the page: one block (`first` and `last` are block indices). */
-export interface Segment {
-  first: number;
-  last: number;
-  dom: HTMLElement;
-}
-
 const isPlaceholder = (block: PageBlock) => block.dom.hasAttribute(PLACEHOLDER);
 
 /**
  * Gives each placeholder the height of its block (only elements whose height changed are
- * touched) and answers the page's segments. (One element as tall as a whole run of far blocks
- * made each key take seconds in WebKitGTK, and so did placeholders left out of the page.)
+ * touched). (One element as tall as a whole run of far blocks made each key take seconds in
+ * WebKitGTK, and so did placeholders left out of the page.)
  */
-export function sizePlaceholders(blocks: PageBlock[], heights: HeightCache): Segment[] {
-  const segments: Segment[] = [];
-  for (let i = 0; i < blocks.length; i++) {
-    const block = blocks[i]!;
-    if (isPlaceholder(block)) {
-      const value = `${Math.round(heights.heightOf(block.node))}px`;
-      if (block.dom.style.height !== value) block.dom.style.height = value;
-    }
-    segments.push({ first: i, last: i, dom: block.dom });
+export function sizePlaceholders(blocks: PageBlock[], heights: HeightCache): void {
+  for (const block of blocks) {
+    if (!isPlaceholder(block)) continue;
+    const value = `${Math.round(heights.heightOf(block.node))}px`;
+    if (block.dom.style.height !== value) block.dom.style.height = value;
   }
-  return segments;
 }
 
-/** The top of block `index` on the page (viewport coordinates), from the segments. */
-export function blockTop(blocks: PageBlock[], segments: Segment[], heights: HeightCache, index: number): number {
-  const segment = segments[segmentOf(segments, index)]!;
-  let top = segment.dom.getBoundingClientRect().top;
-  for (let i = segment.first; i < index; i++) top += heights.heightOf(blocks[i]!.node);
-  return top;
-}
-
-function segmentOf(segments: Segment[], index: number): number {
+/**
+ * The index of the block at height `y` of the page: the last whose top is at or above it (the
+ * first when none is). The blocks' tops go down the page in order.
+ */
+export function blockAtY(blocks: PageBlock[], y: number): number {
   let low = 0;
-  let high = segments.length - 1;
+  let high = blocks.length - 1;
   while (low < high) {
     const mid = (low + high + 1) >>> 1;
-    if (segments[mid]!.first <= index) low = mid;
+    if (blocks[mid]!.dom.getBoundingClientRect().top <= y) low = mid;
     else high = mid - 1;
   }
   return low;
 }
 
-/** The index of the block at height `y` of the page (the first or last block beyond the ends). */
-export function blockAtY(blocks: PageBlock[], segments: Segment[], heights: HeightCache, y: number): number {
-  let low = 0;
-  let high = segments.length - 1;
-  // The last segment whose top is at or above y.
-  while (low < high) {
-    const mid = (low + high + 1) >>> 1;
-    if (segments[mid]!.dom.getBoundingClientRect().top <= y) low = mid;
-    else high = mid - 1;
-  }
-  const segment = segments[low]!;
-  let top = segment.dom.getBoundingClientRect().top;
-  for (let i = segment.first; i <= segment.last; i++) {
-    const bottom = segment.first === segment.last ? segment.dom.getBoundingClientRect().bottom : top + heights.heightOf(blocks[i]!.node);
-    if (y < bottom || i === segment.last) return i;
-    top = bottom;
-  }
-  return segment.last;
-}
-
 /**
  * The block whose place the view keeps: the first real block in the visible area, else the
- * placeholder at the top of the view.
+ * placeholder at the top of the view. Found from the block at the top of the view, so that only
+ * the blocks in view are looked at.
  */
 function viewAnchor(blocks: PageBlock[], area: DOMRect): { index: number; node: PMNode; top: number } | null {
   let fallback: { index: number; node: PMNode; top: number } | null = null;
-  for (let i = 0; i < blocks.length; i++) {
+  for (let i = blockAtY(blocks, area.top); i < blocks.length; i++) {
     const dom = blocks[i]!.dom;
     const real = !isPlaceholder(blocks[i]!);
     const rect = dom.getBoundingClientRect();
@@ -299,6 +264,8 @@ function measuredHeight(dom: HTMLElement): number {
 export class WindowWatcher {
   private frame = 0;
   private scroller: HTMLElement | null = null;
+  // The height cache's version the placeholders were last all sized for.
+  private sized = -1;
   private readonly observer: ResizeObserver | null;
 
   constructor(private readonly view: EditorView) {
@@ -347,8 +314,14 @@ export class WindowWatcher {
 
     heights.setWidth(view.dom.clientWidth);
     for (const block of blocks) if (!isPlaceholder(block)) heights.record(block.node, measuredHeight(block.dom));
-    let segments = sizePlaceholders(blocks, heights);
-    const at = (y: number) => blockAtY(blocks, segments, heights, y);
+    // A placeholder is given its height when it is drawn; they all change only with the estimate or the width.
+    const resize = () => {
+      if (this.sized === heights.version) return;
+      sizePlaceholders(blocks, heights);
+      this.sized = heights.version;
+    };
+    resize();
+    const at = (y: number) => blockAtY(blocks, y);
     const needed = rangeOf(blocks, at(area.top - NEEDED_SCREENS * screen), at(area.bottom + NEEDED_SCREENS * screen));
     const current = state.viewport;
     if (!current || current.from > needed.from || current.to < needed.to) {
@@ -356,12 +329,12 @@ export class WindowWatcher {
       const meta: WindowMeta = { viewport: wanted };
       view.dispatch(view.state.tr.setMeta(windowedDocumentKey, meta).setMeta("addToHistory", false));
       blocks = pageBlocks(view);
-      segments = sizePlaceholders(blocks, heights);
+      resize();
     }
     if (!anchor) return;
     const index = blocks[anchor.index]?.node === anchor.node ? anchor.index : blocks.findIndex((b) => b.node === anchor.node);
     if (index < 0) return;
-    const shift = blockTop(blocks, segments, heights, index) - anchor.top;
+    const shift = blocks[index]!.dom.getBoundingClientRect().top - anchor.top;
     if (Math.abs(shift) >= 0.5) scroller.scrollTop += shift;
   }
 
