@@ -6,6 +6,8 @@
 
 #include <glib.h>
 #include <pthread.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -91,6 +93,25 @@ gboolean run_once(gpointer data) {
 }
 
 }  // namespace
+
+void forbid_realtime_scheduling() {
+  // Without CAP_SYS_NICE a real-time policy needs RLIMIT_RTPRIO, which the processes started
+  // later inherit and cannot raise.
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_RTPRIO, &none);
+  // Capabilities are each thread's own; an exec as root takes the bounding set again.
+  prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_NICE, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  const unsigned word = CAP_SYS_NICE / 32, bit = 1u << (CAP_SYS_NICE % 32);
+  if (!((data[word].effective | data[word].permitted | data[word].inheritable) & bit)) return;
+  data[word].effective &= ~bit;
+  data[word].permitted &= ~bit;
+  data[word].inheritable &= ~bit;
+  ::syscall(SYS_capset, &header, data);
+}
 
 void run_on_main(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(fn)), nullptr);

@@ -1,4 +1,6 @@
 #include <pthread.h>
+#include <sched.h>
+#include <sys/wait.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -6,7 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <future>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +46,30 @@ TEST(WorkerPool, ItsThreadsAreNamedAndYieldTheCoresToTheWindowsThreads) {
   }
   // The caller's own thread keeps its niceness.
   EXPECT_EQ(own_niceness(), main_nice);
+}
+
+// In a child process, since the call cannot be undone: what took a round-robin policy after it
+// (bit 1: the calling thread, 2: a thread it starts, 4: a program it runs).
+TEST(RealtimeScheduling, NeitherTheThreadNorThreadsOrProgramsStartedAfterItTakeARealTimePolicy) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    forbid_realtime_scheduling();
+    int taken = 0;
+    sched_param param{};
+    param.sched_priority = 1;
+    if (sched_setscheduler(0, SCHED_RR, &param) == 0) taken |= 1;
+    std::thread([&] {
+      if (pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0) taken |= 2;
+    }).join();
+    // chrt exits 1 when refused and 127 (through the shell) when it is not installed.
+    if (std::system("chrt -r 1 true 2>/dev/null") == 0) taken |= 4;
+    _exit(taken);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
