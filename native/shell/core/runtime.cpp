@@ -1,7 +1,8 @@
 // The shell's asynchronous run time: a worker pool, and hand-back to the main loop.
-#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <semaphore>
+#include <vector>
 #include <thread>
 
 #include <glib.h>
@@ -42,28 +43,28 @@ class WorkerPool {
       });
   }
   ~WorkerPool() {
-    {
-      std::lock_guard lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
+    // A token without work ends a worker, once the work before it is done.
+    ready_.release(std::ptrdiff_t(threads_.size()));
     for (auto& t : threads_) t.join();
   }
+  // Never waits for a worker: a semaphore, not a condition variable, whose signal in glibc waits
+  // for the workers it woke before to run, and a nicer worker on busy cores held the main loop so
+  // for 300 ms.
   void post(std::function<void()> fn) {
     {
       std::lock_guard lock(mu_);
       queue_.push_back(std::move(fn));
     }
-    cv_.notify_one();
+    ready_.release();
   }
 
  private:
   void loop() {
     for (;;) {
+      ready_.acquire();
       std::function<void()> fn;
       {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        std::lock_guard lock(mu_);
         if (queue_.empty()) return;
         fn = std::move(queue_.front());
         queue_.pop_front();
@@ -72,10 +73,9 @@ class WorkerPool {
     }
   }
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::counting_semaphore<> ready_{0};  // one token a job queued
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
-  bool stop_ = false;
 };
 
 WorkerPool& pool() {
