@@ -1142,6 +1142,8 @@ for (let run = 1; run <= RUNS; run++) {
         console.log(earlyReport(await app.client.executeScript(
           `return { openedReads: window.__openedReadsAtStart, renders: window.__renders, gaps: window.__gaps, prof: window.__prof, tasks: window.__tasks.filter((t) => t[2] >= 1).map(([n, s, d, st]) => [n, s, d, typeof st === 'string' ? st : ''] ) }`, []), sent[0] - page.origin, PERF && perf ? perfSamples(perf) : [], page.origin));
         console.log(nativeReport(output.lines, sent, latencies, posts));
+        // BENCH_NATIVE_LOG=file: the program's lines as they came (arrival, line), and the keys' sending and latencies.
+        if (process.env.BENCH_NATIVE_LOG) writeFileSync(process.env.BENCH_NATIVE_LOG, [`keys ${JSON.stringify(sent.map((t, k) => [t, Math.round(latencies[k])]))}`, ...output.lines.map(([at, line]) => `${at} ${line}`)].join('\n') + '\n');
         if (perf) {
           // Each slow key's keydown on the page, from its sending (ms).
           const pageKeys = await app.client.executeScript('return window.__keys.map((k) => k.keydown)', []);

@@ -30,6 +30,12 @@ void run_on_main(std::function<void()> fn);
 // "hostkit worker", run this much nicer than the thread that first used the pool.
 void run_async(std::function<void()> work);
 inline constexpr int kWorkerNicenessAbove = 10;
+// Keeps the calling thread, and the threads and processes started from it afterwards (the web
+// view's own), off the real-time scheduling policies: WebKit makes some of its threads round-robin
+// where it may, and one of those spinning on a lock the main loop holds takes a core from it until
+// the kernel's share for ordinary threads (50 ms a second) comes round. Call on the main thread
+// before GTK and WebKit start.
+void forbid_realtime_scheduling();
 
 // The page's pending call. Exactly one of resolve/reject is honoured; later calls are ignored.
 // May be answered from any thread; the answer reaches the page on the main thread.

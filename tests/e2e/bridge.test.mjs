@@ -1,7 +1,7 @@
 // The page talks to the native side through the command channel.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, writeFileSync } from 'node:fs';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { appDataDir, launch, until } from './lib/app.mjs';
 
@@ -107,4 +107,38 @@ test('a long-running command keeps the order of replies', async () => {
   // The book typesets; the folder it is to go to does not exist.
   assert.match(order[0], /^pdf: Failed to write PDF: /);
   assert.equal(order[1], 'menu');
+});
+
+// The program's processes and WebKit's of this sandbox: [pid, name].
+function windowProcesses() {
+  const mark = `XDG_RUNTIME_DIR=${app.sandbox.env.XDG_RUNTIME_DIR}`;
+  const found = [];
+  for (const pid of readdirSync('/proc').filter((n) => /^\d+$/.test(n))) {
+    try {
+      if (readFileSync(`/proc/${pid}/environ`, 'utf8').split('\0').includes(mark)) found.push([pid, readFileSync(`/proc/${pid}/comm`, 'utf8').trim()]);
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return found.filter(([, name]) => name === 'proselane' || name.startsWith('WebKit'));
+}
+
+test('no thread of the program or of its web view runs under a real-time policy', async () => {
+  await app.waitFor("return !!window.hostkit && document.querySelector('.app') !== null");
+  const processes = windowProcesses();
+  assert.ok(processes.some(([, name]) => name.startsWith('WebKitWebProc')), `the web process is found: ${JSON.stringify(processes)}`);
+  const realtime = [];
+  for (const [pid, name] of processes) {
+    for (const tid of readdirSync(`/proc/${pid}/task`)) {
+      try {
+        const stat = readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        // The policy is the 41st field; the name before the fields may hold spaces.
+        const policy = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[38]);
+        if (policy === 1 || policy === 2) realtime.push(`${name}: ${readFileSync(`/proc/${pid}/task/${tid}/comm`, 'utf8').trim()} (${policy === 1 ? 'FIFO' : 'RR'})`);
+      } catch {
+        // a thread that ended meanwhile
+      }
+    }
+  }
+  assert.deepEqual(realtime, []);
 });

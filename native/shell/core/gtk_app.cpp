@@ -802,6 +802,8 @@ void GtkApp::serve_asset(WebKitURISchemeRequest* request) {
 }
 
 std::expected<void, std::string> GtkApp::init() {
+  // Before GTK and WebKit start their threads and the web view's processes.
+  forbid_realtime_scheduling();
   if (!gtk_init_check(nullptr, nullptr)) return std::unexpected("cannot open the display");
   loop_profile_start();
 

@@ -1,11 +1,14 @@
 // The shell's asynchronous run time: a worker pool, and hand-back to the main loop.
-#include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <semaphore>
+#include <vector>
 #include <thread>
 
 #include <glib.h>
 #include <pthread.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -40,28 +43,28 @@ class WorkerPool {
       });
   }
   ~WorkerPool() {
-    {
-      std::lock_guard lock(mu_);
-      stop_ = true;
-    }
-    cv_.notify_all();
+    // A token without work ends a worker, once the work before it is done.
+    ready_.release(std::ptrdiff_t(threads_.size()));
     for (auto& t : threads_) t.join();
   }
+  // Never waits for a worker: a semaphore, not a condition variable, whose signal in glibc waits
+  // for the workers it woke before to run, and a nicer worker on busy cores held the main loop so
+  // for 300 ms.
   void post(std::function<void()> fn) {
     {
       std::lock_guard lock(mu_);
       queue_.push_back(std::move(fn));
     }
-    cv_.notify_one();
+    ready_.release();
   }
 
  private:
   void loop() {
     for (;;) {
+      ready_.acquire();
       std::function<void()> fn;
       {
-        std::unique_lock lock(mu_);
-        cv_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+        std::lock_guard lock(mu_);
         if (queue_.empty()) return;
         fn = std::move(queue_.front());
         queue_.pop_front();
@@ -70,10 +73,9 @@ class WorkerPool {
     }
   }
   std::mutex mu_;
-  std::condition_variable cv_;
+  std::counting_semaphore<> ready_{0};  // one token a job queued
   std::deque<std::function<void()>> queue_;
   std::vector<std::thread> threads_;
-  bool stop_ = false;
 };
 
 WorkerPool& pool() {
@@ -91,6 +93,25 @@ gboolean run_once(gpointer data) {
 }
 
 }  // namespace
+
+void forbid_realtime_scheduling() {
+  // Without CAP_SYS_NICE a real-time policy needs RLIMIT_RTPRIO, which the processes started
+  // later inherit and cannot raise.
+  rlimit none{0, 0};
+  setrlimit(RLIMIT_RTPRIO, &none);
+  // Capabilities are each thread's own; an exec as root takes the bounding set again.
+  prctl(PR_CAPBSET_DROP, CAP_SYS_NICE, 0, 0, 0);
+  prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, CAP_SYS_NICE, 0, 0);
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (::syscall(SYS_capget, &header, data) != 0) return;
+  const unsigned word = CAP_SYS_NICE / 32, bit = 1u << (CAP_SYS_NICE % 32);
+  if (!((data[word].effective | data[word].permitted | data[word].inheritable) & bit)) return;
+  data[word].effective &= ~bit;
+  data[word].permitted &= ~bit;
+  data[word].inheritable &= ~bit;
+  ::syscall(SYS_capset, &header, data);
+}
 
 void run_on_main(std::function<void()> fn) {
   g_idle_add_full(G_PRIORITY_DEFAULT, run_once, new std::function<void()>(std::move(fn)), nullptr);
