@@ -197,6 +197,14 @@ def lists_in_long_item(n):
     return PAGE + "#list([" + body + "])\n"
 
 
+def noted_text_in_cell_of_list(n):
+    # A bullet item whose body is a narrow grid whose one cell holds n noted paragraphs: the
+    # grid's row spans the item's pages, so the item's row is laid out whole, and at each page
+    # its notes change it goes on with the cell to its end.
+    return (PAGE + "#list([#grid(columns: (60pt,), [" + "\n\n".join(f"{words(i * 6, 6)}#footnote[Note {i:06d}.]"
+                                                                   for i in range(n)) + "])])\n")
+
+
 def noted_header_in_long_cell(n):
     # A breakable row's cell holding n noted paragraphs and a table of n rows whose repeated
     # header and footer hold a note: the table's rest is laid out again at each page of the row.
@@ -342,6 +350,7 @@ SHAPES = {
     "float_in_block": (float_in_block, [1000, 2000, 4000]),
     "list_in_cell": (list_in_cell, [500, 1000, 2000]),
     "noted_list_in_cell": (noted_list_in_cell, [200, 400, 800]),
+    "noted_text_in_cell_of_list": (noted_text_in_cell_of_list, [200, 400, 800]),
     "enum_in_stack": (enum_in_stack, [100, 200, 400]),
     "stack_in_list": (stack_in_list, [100, 200, 400]),
     "list_in_stack_in_list": (list_in_stack_in_list, [100, 200, 400]),
