@@ -1,6 +1,7 @@
 // Distribution: the pieces of a flow into one region, with weak spacing collapsed,
 // sticky blocks kept with what follows, lines kept by their need, and fractional
 // spacing and blocks sharing what is left.
+#include <bit>
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
@@ -82,6 +83,33 @@ struct Snapshot {
   FlowProgress progress;
   std::size_t items = 0;
 };
+
+// The first layout of a block in a resumable flow, from a resumable layout of its own where
+// it has one (`multi_block_piece_resumed`). A block in columns asked for the first time is laid
+// out whole (`FirstRegionOf`); a region composed again at the height of the layout begun
+// before the latest one resumes that one.
+Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> block_first_resumed(
+    MultiBlockPiece& block, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads) {
+  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
+  const std::uint64_t height = bits(regions.size.y);
+  if (block.begun && block.begun_before && bits(block.begun_at) != height && bits(block.begun_before_at) == height) {
+    std::swap(block.begun, block.begun_before);
+    std::swap(block.begun_at, block.begun_before_at);
+  }
+  std::shared_ptr<RestSession> was = block.begun;
+  const AbsLength was_at = block.begun_at;
+  FirstRegionOf first(block.asked_first ? nullptr : &block);
+  block.asked_first = true;
+  auto r = multi_block_piece_resumed(block, engine, regions, reads);
+  if (block.begun != was) {
+    block.begun_at = regions.size.y;
+    if (was && bits(was_at) != height) {
+      block.begun_before = std::move(was);
+      block.begun_before_at = was_at;
+    }
+  }
+  return r;
+}
 
 struct Distributor {
   RegionComposer& composer;
@@ -282,7 +310,7 @@ struct Distributor {
           OverflowWatch watch(engine(), block.overflow_within);
           // In a resumable flow, laid out as far as its frames are asked for.
           if (reads()) {
-            auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
+            auto first = block_first_resumed(block, engine(), regions, *reads());
             if (!first) return std::unexpected(std::move(first.error()));
             // What it read, it noted itself.
             if (*first) {
