@@ -1,7 +1,6 @@
 // Distribution: the pieces of a flow into one region, with weak spacing collapsed,
 // sticky blocks kept with what follows, lines kept by their need, and fractional
 // spacing and blocks sharing what is left.
-#include <bit>
 #include <cmath>
 
 #include "layout/flow/flow_internal.hpp"
@@ -85,30 +84,13 @@ struct Snapshot {
 };
 
 // The first layout of a block in a resumable flow, from a resumable layout of its own where
-// it has one (`multi_block_piece_resumed`). A block in columns asked for the first time is laid
-// out whole (`FirstRegionOf`); a region composed again at the height of the layout begun
-// before the latest one resumes that one.
+// it has one (`multi_block_piece_resumed`); a block in columns asked for the first time is
+// laid out whole (`FirstRegionOf`).
 Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> block_first_resumed(
     MultiBlockPiece& block, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads) {
-  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
-  const std::uint64_t height = bits(regions.size.y);
-  if (block.begun && block.begun_before && bits(block.begun_at) != height && bits(block.begun_before_at) == height) {
-    std::swap(block.begun, block.begun_before);
-    std::swap(block.begun_at, block.begun_before_at);
-  }
-  std::shared_ptr<RestSession> was = block.begun;
-  const AbsLength was_at = block.begun_at;
   FirstRegionOf first(block.asked_first ? nullptr : &block);
   block.asked_first = true;
-  auto r = multi_block_piece_resumed(block, engine, regions, reads);
-  if (block.begun != was) {
-    block.begun_at = regions.size.y;
-    if (was && bits(was_at) != height) {
-      block.begun_before = std::move(was);
-      block.begun_before_at = was_at;
-    }
-  }
-  return r;
+  return multi_block_piece_resumed(block, engine, regions, reads);
 }
 
 struct Distributor {

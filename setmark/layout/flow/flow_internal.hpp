@@ -82,12 +82,6 @@ struct MultiBlockPiece {
   // The resumable layout of its latest first region, which a flow gone back to a position
   // before the block resumes over its new regions instead of laying the block out anew.
   std::shared_ptr<RestSession> begun;
-  // The height of the region `begun` began in, and the layout begun before it at another
-  // height with that height: a region composed again with its notes and without them
-  // resumes the layout of its own height in turn.
-  AbsLength begun_at = Scalar(0.0);
-  std::shared_ptr<RestSession> begun_before;
-  AbsLength begun_before_at = Scalar(0.0);
   // Whether a first region of it was composed in a resumable flow already.
   bool asked_first = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
