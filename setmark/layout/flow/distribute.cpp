@@ -83,6 +83,16 @@ struct Snapshot {
   std::size_t items = 0;
 };
 
+// The first layout of a block in a resumable flow, from a resumable layout of its own where
+// it has one (`multi_block_piece_resumed`); a block in columns asked for the first time is
+// laid out whole (`FirstRegionOf`).
+Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> block_first_resumed(
+    MultiBlockPiece& block, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads) {
+  FirstRegionOf first(block.asked_first ? nullptr : &block);
+  block.asked_first = true;
+  return multi_block_piece_resumed(block, engine, regions, reads);
+}
+
 struct Distributor {
   RegionComposer& composer;
   RegionSequence regions;
@@ -282,7 +292,7 @@ struct Distributor {
           OverflowWatch watch(engine(), block.overflow_within);
           // In a resumable flow, laid out as far as its frames are asked for.
           if (reads()) {
-            auto first = multi_block_piece_resumed(block, engine(), regions, *reads());
+            auto first = block_first_resumed(block, engine(), regions, *reads());
             if (!first) return std::unexpected(std::move(first.error()));
             // What it read, it noted itself.
             if (*first) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <utility>
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/memo_call.hpp"
@@ -329,6 +330,19 @@ bool flow::set_first_region_flows(bool on) { return g_first_region_flows.exchang
 std::uint64_t flow::flows_laid_out() { return g_flows_laid.load(std::memory_order_relaxed); }
 std::uint64_t flow::columns_laid_out() { return g_columns_laid.load(std::memory_order_relaxed); }
 
+namespace {
+thread_local const Locator* t_first_region_of = nullptr;
+std::atomic<bool> g_columns_first_whole{true};
+std::atomic<std::uint64_t> g_columns_begun{0};
+}  // namespace
+
+flow::FirstRegionOf::FirstRegionOf(const MultiBlockPiece* piece)
+    : before_(std::exchange(t_first_region_of, piece ? &piece->locator : nullptr)) {}
+flow::FirstRegionOf::~FirstRegionOf() { t_first_region_of = before_; }
+bool flow::in_first_region_of(const Locator& locator) { return t_first_region_of == &locator; }
+bool flow::set_columns_first_whole(bool on) { return g_columns_first_whole.exchange(on); }
+std::uint64_t flow::columns_begun() { return g_columns_begun.load(std::memory_order_relaxed); }
+
 std::size_t flow_layouts_held() { return flow_cache().size(); }
 
 Result<LayoutFragment> layout_flow_entry(EngineContext& engine, const Content& content, Locator locator,
@@ -386,8 +400,15 @@ Result<std::unique_ptr<flow::ResumableLayout>> columns_resumable_body(const Cont
   // Only where the columns' layout is this one (tests put others in its place).
   if (!columns_kind().is(element) || !engine.routines || engine.routines->layout_columns != &layout_columns)
     return std::unique_ptr<flow::ResumableLayout>{};
+  // Asked for its first region the first time, the block is laid out whole: the memo keeps
+  // that layout for the flows laid out anew over the same content (a cell's at each try of its
+  // row) and for the next pass, where a resumable one would be laid out anew each time.
+  if (flow::in_first_region_of(locator) && g_columns_first_whole.load(std::memory_order_relaxed))
+    return std::unique_ptr<flow::ResumableLayout>{};
   ColumnsFields f = columns_fields(columns_kind(), element, styles);
-  return flow::flow_resumable_entry(engine, f.body, locator, styles, regions, f.count, f.gutter);
+  auto r = flow::flow_resumable_entry(engine, f.body, locator, styles, regions, f.count, f.gutter);
+  if (r && *r) g_columns_begun.fetch_add(1, std::memory_order_relaxed);
+  return r;
 }
 
 const bool g_columns_resumable_registered = (flow::add_resumable_body(&columns_resumable_body), true);

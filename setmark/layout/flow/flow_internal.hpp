@@ -82,6 +82,8 @@ struct MultiBlockPiece {
   // The resumable layout of its latest first region, which a flow gone back to a position
   // before the block resumes over its new regions instead of laying the block out anew.
   std::shared_ptr<RestSession> begun;
+  // Whether a first region of it was composed in a resumable flow already.
+  bool asked_first = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
   // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
   // would die with that layout, and the memoised whole layout serves better.
@@ -573,6 +575,26 @@ Result<Frame> single_block_piece_layout(SingleBlockPiece& piece, EngineContext& 
 Result<std::pair<Frame, std::optional<MultiBlockRest>>> multi_block_piece_layout(MultiBlockPiece& piece,
                                                                                 EngineContext& engine,
                                                                                 const RegionSequence& regions);
+// While alive, the block laid out in its first region of a resumable flow for the first
+// time, known by its locator (none: no block). A block in columns is laid out there whole,
+// through the memo, which the flows laid out anew over the same content and a later pass find
+// again; asked again, as a flow that goes on asks, and in its rests it goes on resumably.
+class FirstRegionOf {
+ public:
+  explicit FirstRegionOf(const MultiBlockPiece* piece);
+  ~FirstRegionOf();
+  FirstRegionOf(const FirstRegionOf&) = delete;
+  FirstRegionOf& operator=(const FirstRegionOf&) = delete;
+
+ private:
+  const Locator* before_;
+};
+// Whether the first layout of the block of this locator is running (`FirstRegionOf`).
+bool in_first_region_of(const Locator& locator);
+// Whether a block in columns is laid out whole in its first region (tests compare both ways),
+// and the resumable layouts of blocks in columns begun so far.
+bool set_columns_first_whole(bool on);
+std::uint64_t columns_begun();
 // The first layout of a block in a resumable flow (region `region` of it) taken from a
 // resumable layout of its own, laid out as far as its first two frames, with what it read
 // noted in `reads`; nothing where the block has none.

@@ -475,5 +475,67 @@ TEST(FlowColumns, ANotedTableInColumnsComposesRegionsInProportionToItsLength) {
   EXPECT_LE(double(composed[1]), 2.15 * double(composed[0])) << composed[0] << ", " << composed[1];
 }
 
+// Blocks in two and three columns in term lists' descriptions in table cells, a stress
+// document cut down while the fault stayed: the cells' flows are laid out anew at each try of
+// their rows and the document takes more than one pass.
+constexpr const char* kColumnsInTermCells = R"~(#set page(width: 300pt, height: 260pt, margin: 25pt, columns: 2)
+#terms(([w00040 w00041], [#table(columns: (auto, 1fr), [w00042 w00043
+]))
+]))
+#table(columns: (auto, 1fr, 1fr, 1fr), table.cell(colspan: 3)[w00227 w00228 w00229
+], [#terms(([w00230 w00231], [#columns(3, gutter: 12pt)[w00232 w00233 w00234 w00235 w00236 w00237 w00238 w00239 #strong[w00240 w00241 w00242 w00243#footnote[w00244]] w00245 w00246 w00247 w00248#footnote[w00249 w00250 #box(stroke: 0.5pt, inset: 2pt)[w00251 w00252 w00253]] w00254 w00255 w00256 w00257 w00258 w00259 w00260 w00261 w00262 w00263 $sum_(i=1)^n i + "w00264"$ w00265
+
+]
+#block(breakable: true)[#place(bottom + right)[w00363] w00364 w00365 w00366 w00367 w00368 w00369 w00370 w00371#footnote[w00372 w00373 w00374 w00375 _w00376 w00377_ w00378 w00379 w00380 #[#list([w00381 w00382 w00383 w00384
+], [w00385 w00386 w00387 w00388 w00389 w00390 w00391 w00392
+], [w00399 w00400
+])
+]] w00401 w00402 w00403 w00404 w00405 w00406
+w00531#footnote[`w00532` w00533 w00534 w00535 w00536 $sqrt("w00537") + x^2$ w00538 w00539 w00540 w00541 w00542 w00543 w00544 w00545 w00546 w00547 w00548 w00549 $x^2 + "w00550"$ #emph[w00551 w00552] #box(stroke: 0.5pt, inset: 2pt)[w00553 w00554] $sqrt("w00555") + x^2$ w00556 w00557 w00558 w00559 w00560 w00561 w00562 w00563 w00564 w00565 w00566 w00567 w00568 #emph[w00569 w00570 w00571 w00572] #emph[w00573 w00574 w00575] w00576 w00577 w00578 w00579 `w00580` w00581 w00582 w00583 w00584 #box(stroke: 0.5pt, inset: 2pt)[w00585 w00586 w00587] w00588 w00589 w00590 w00591 w00592 #emph[w00593] w00594 w00595 w00596 w00597 w00598 w00599 w00600 w00601 w00602 w00603 w00604 w00605 w00606 w00607 w00608 $x^2 + "w00609"$ w00610 w00611 w00612 w00613 w00614 w00615 #[#list([w00616 w00617
+])
+]] w00628 w00629 w00630 w00631 #emph[w00632 w00633#footnote[w00634 #box(stroke: 0.5pt, inset: 2pt)[w00635]] w00636 w00637] w00638 w00639 w00640 w00641 w00642 w00643 w00644 #strong[#strong[w00645 w00646 w00647 w00648] #box(stroke: 0.5pt, inset: 2pt)[w00649 w00650 #place(center)[w00651]] w00652 *w00653*] w00654 #strong[w00655 w00656] w00657 w00658 w00659 w00660 w00661
+]
+]))
+])
+#terms(([w01453 w01454 w01455], [w01456 #place(horizon + right, dx: -6pt, dy: 4pt)[w01457] #box(stroke: 0.5pt, inset: 2pt)[w01458 w01459 w01460] w01461#footnote[w01462 w01463 w01464 w01465 w01466 w01467 w01468 w01469] #box(stroke: 0.5pt, inset: 2pt)[w01470 w01471] w01472 w01473 w01474 $"w01475"/2$ w01476 w01477 w01478 w01479 #place(bottom, dx: 12pt)[w01480 w01481] w01482 w01483 w01484 w01485 w01486 $x^2 + "w01487"$ w01488 w01489 w01490 w01491 w01492 w01493 w01494 w01495 #strong[w01496 #strong[$sqrt("w01497") + x^2$]] w01498 w01499 w01500 w01501 w01502 w01503 w01504
+]), ([w01516 w01517 w01518], [#[#set enum(numbering: "1.a)")
++ w01519 w01520 w01521 w01522
+]
+]), ([w01547 w01548 w01549], [#columns(2, gutter: 12pt)[#block(breakable: true, stroke: 0.5pt, inset: 6pt)[#list([w01550
+
+w01559 w01560 `w01561` _w01562_ w01563 w01564 $sum_(i=1)^n i + "w01565"$ w01566 w01567 w01568 w01569
+])
+#columns(3, gutter: 12pt)[correspondence w01570 w01571 w01572 $sum_(i=1)^n i + "w01573"$ w01574 w01575 w01576 w01577 w01578 w01579 w01580 w01581 #emph[w01582 w01583]
+
+]
+]
+#table(columns: (auto, auto, auto), table.header([w01629 w01630 w01631 w01632 w01633 w01634
+]), [w01686 w01687#footnote[`w01688` w01689 w01690 *w01691 w01692 w01693 w01694* w01695 w01696 w01697]
+], table.cell(rowspan: 3)[w01698 w01699#footnote[$x^2 + "w01700"$ w01701 w01702 w01703] #emph[`w01704` w01705 w01706 w01707]
+])
+#align(right)[#list([w02640 w02641
+])
+]
+])
+]), ([w02815 w02816], [#heading(level: 2)[w02817 w02818 w02819]
+#place(top, float: true, clearance: 1em)[#align(right)[#figure([w02820 w02821
+])
+])
+]
+])))~";
+
+// Where a block in columns begins it is laid out whole the first time, through the memo, which
+// serves the flows laid out anew over it and the next pass; resumably it was begun anew each
+// time. Its pages and warnings are those of the resumable first layouts.
+TEST(FlowColumns, ABlockInColumnsInACellsFlowIsFoundAgainWhereItBegins) {
+  auto set = [](bool on) { return flow::set_columns_first_whole(on); };
+  auto count = [] { return flow::columns_laid_out() + flow::columns_begun(); };
+  CountedRun whole = compile_counting(kColumnsInTermCells, set, true, count);
+  CountedRun resumable = compile_counting(kColumnsInTermCells, set, false, count);
+  expect_counted_alike(whole, resumable, "columns");
+  EXPECT_GE(resumable.counted, 40u);
+  EXPECT_LE(double(whole.counted), 0.7 * double(resumable.counted)) << whole.counted << " against " << resumable.counted;
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
