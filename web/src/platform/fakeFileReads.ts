@@ -1,7 +1,11 @@
 // For tests: the program's answers to `read_file` over files held in memory, whole (base64) or a
 // stretch at a time as the program gives them, and `read_dir` of their folders.
-import type { FakeHostkit } from "../test/fakeHostkit";
 import { bytesToBase64 } from "./base64";
+
+/** What of the test's stand-in bridge this needs: answers by command. */
+interface Answering {
+  respond(name: string, responder: (args: Record<string, unknown>) => unknown): unknown;
+}
 
 export interface FakeFileReads {
   files: Map<string, Uint8Array>;
@@ -13,7 +17,7 @@ export interface FakeFileReads {
   beforeRead?: (read: { path: string; offset?: number; length?: number }) => void;
 }
 
-export function serveFileReads(host: FakeHostkit, files: Map<string, Uint8Array>): FakeFileReads {
+export function serveFileReads(host: Answering, files: Map<string, Uint8Array>): FakeFileReads {
   const served: FakeFileReads = { files, versions: new Map(), reads: [] };
   host.respond("plugin:fs|read_file", (args) => {
     const path = args.path as string;
