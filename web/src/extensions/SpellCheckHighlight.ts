@@ -350,6 +350,8 @@ class SpellCheckFeeder {
   // Whether the document changed since the last whole check began, and the wait for that change.
   private edited = true;
   private onEdit: (() => void) | null = null;
+  // The layer's view is made anew when the editor's state is (a document replaced): this one stops.
+  private destroyed = false;
 
   constructor(private readonly view: EditorView) {
     useSpellCheckStore.getState().initWorker();
@@ -365,6 +367,8 @@ class SpellCheckFeeder {
       }),
       useEditorStore.subscribe((state, previous) => {
         if (state.activeSceneId === previous.activeSceneId) return;
+        // A check under way, its walk of the blocks too, is of the scene left.
+        this.round++;
         useSpellCheckStore.getState().clearAll();
         this.schedule(SCENE_SWITCH_RECHECK_MS);
       }),
@@ -380,6 +384,7 @@ class SpellCheckFeeder {
   }
 
   destroy() {
+    this.destroyed = true;
     if (this.timer !== null) clearTimeout(this.timer);
     for (const stop of this.unsubscribe) stop();
   }
@@ -388,7 +393,7 @@ class SpellCheckFeeder {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = null;
-      if (this.view.isDestroyed) return;
+      if (this.view.isDestroyed || this.destroyed) return;
       if (this.checking) {
         void this.checking.then(() => this.schedule(0));
         return;
@@ -427,7 +432,7 @@ class SpellCheckFeeder {
     while (rest.length > 0) {
       if (rest !== check) await this.sliceGap();
       const store = useSpellCheckStore.getState();
-      if (this.view.isDestroyed) return;
+      if (this.view.isDestroyed || this.destroyed) return;
       if (round !== this.round || !store.ready || !store.enabled) {
         // What was not sent is checked afresh with the rest, without waiting for an edit.
         this.sent = null;
