@@ -179,6 +179,12 @@ const PROFILE_SCRIPT = `
   window.Worker.prototype = PageWorker.prototype;
   // The page's own measures of its background work (the automatic backup's steps).
   if (typeof PerformanceObserver === 'function') new PerformanceObserver((list) => { for (const e of list.getEntries()) window.__prof.push(['measure: ' + e.name, e.startTime, e.duration]); }).observe({ entryTypes: ['measure'] });
+  // The parse of a long answer (the bridge script joins a long answer's pieces and parses it whole).
+  const parse = JSON.parse;
+  JSON.parse = (...args) => {
+    const start = performance.now();
+    try { return parse(...args); } finally { if (typeof args[0] === 'string' && args[0].length > 100000) window.__profAdd('JSON.parse of a long text', start); }
+  };
   let last = performance.now();
   const tick = () => { const t = performance.now(); if (t - last > 30) window.__stalls.push([last, t - last]); last = t; setTimeout(tick, 0); };
   setTimeout(tick, 0);`;

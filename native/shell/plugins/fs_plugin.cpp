@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -166,15 +167,47 @@ std::expected<std::optional<mode_t>, int> kind_of(int dir, const std::string& na
   return std::unexpected(errno);
 }
 
-Result<std::string> read_bytes(const Place& place) {
+// The regular file of a read, reached from its granted folder through no link.
+Result<beneath::Opened> open_for_read(const Place& place) {
   auto root = open_root(place, false);
   if (!root) return std::unexpected(failure("open file", place.path, cause(place, root.error())));
   if (place.root.relative.empty()) return std::unexpected(failure("read file", place.path, EISDIR));
   auto opened = beneath::open_beneath(root->get(), place.root.relative, beneath::Want::File, O_RDONLY);
   if (!opened) return std::unexpected(failure("open file", place.path, cause(place, opened.error())));
+  return std::move(*opened);
+}
+
+Result<std::string> read_bytes(const Place& place) {
+  auto opened = open_for_read(place);
+  if (!opened) return std::unexpected(opened.error());
   auto data = beneath::read_all(opened->fd.get(), proselane::files::read_cap(place.path).bytes);
   if (!data) return std::unexpected(failure("read file", place.path, cause(place, data.error())));
   return std::move(*data);
+}
+
+// A stretch of a file: at most `length` bytes from `offset` (none from the end on), with the
+// file's size and its version (its identity, size and change time), so that a reader of its
+// stretches one after another can tell when the file was replaced or changed between them. A
+// file over its cap is refused as a whole read of it is.
+Result<Json> read_range(const Place& place, std::uint64_t offset, std::uint64_t length) {
+  auto opened = open_for_read(place);
+  if (!opened) return std::unexpected(opened.error());
+  const struct stat& st = opened->st;
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  if (size > proselane::files::read_cap(place.path).bytes)
+    return std::unexpected(failure("read file", place.path, cause(place, beneath::Failure{Refusal::TooLarge, 0, ""})));
+  std::string data(offset < size ? std::min(length, size - offset) : 0, '\0');
+  std::size_t got = 0;
+  while (got < data.size()) {
+    ssize_t n = ::pread(opened->fd.get(), data.data() + got, data.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(failure("read file", place.path, errno));
+    if (n == 0) break;  // shortened while read: the version tells the reader
+    got += static_cast<std::size_t>(n);
+  }
+  data.resize(got);
+  std::string version = fmt::format("{}:{}:{}:{}.{}", st.st_dev, st.st_ino, size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  return Json{{"data", base64_encode(data)}, {"size", size}, {"version", std::move(version)}};
 }
 
 Result<std::string> read_text(const Place& place) {
@@ -460,9 +493,20 @@ Result<Json> cmd_read_dir(const PluginCall& call) {
   return out;
 }
 
+// The whole file as base64; with "offset" or "length" the stretch of `read_range` instead.
 Result<Json> cmd_read_file(const PluginCall& call) {
   auto place = checked_place(call, "path");
   if (!place) return std::unexpected(place.error());
+  auto args = args_of(call);
+  auto offset = args.optional_integer("offset");
+  if (!offset) return std::unexpected(offset.error());
+  auto length = args.optional_integer("length");
+  if (!length) return std::unexpected(length.error());
+  if (*offset && **offset < 0) return std::unexpected(arg_error(call, "offset", "must not be negative"));
+  if (*length && **length < 0) return std::unexpected(arg_error(call, "length", "must not be negative"));
+  if (*offset || *length)
+    return read_range(*place, static_cast<std::uint64_t>(offset->value_or(0)),
+                      length->has_value() ? static_cast<std::uint64_t>(**length) : UINT64_MAX);
   auto data = read_bytes(*place);
   if (!data) return std::unexpected(data.error());
   return Json(base64_encode(*data));

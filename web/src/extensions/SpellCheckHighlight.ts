@@ -11,6 +11,7 @@ import { blockIndexAt, changedStretches, changeOf, lastStartAtOrBefore, startsAf
 import { asideFilled, decorationLayer, emptyLayer, type LayerState, placeByBlock, replaceBlockMarks, textBetweenInBlock } from "./decorationLayer";
 import "./markers.css";
 import { type ParagraphToCheck, type SpellFinding, useSpellCheckStore } from "../stores/spellCheckStore";
+import { nextTask } from "../utils/nextTask";
 import { typingGap } from "../utils/typingGap";
 
 export const spellCheckHighlightKey = new PluginKey<LayerState>("spellCheckHighlight");
@@ -277,15 +278,18 @@ export function blocksToCheckAfter(before: PMNode, doc: PMNode): { check: Paragr
     const last = moves.length > 0 ? moves[moves.length - 2]! : Number.NEGATIVE_INFINITY;
     const lastTo = moves.length > 0 ? moves[moves.length - 1]! : Number.NEGATIVE_INFINITY;
     if (old !== undefined && old > last && pos > lastTo) moves.push(old, pos);
-    else {
-      const text = node.textContent;
-      if (text.trim() !== "") check.push({ key: String(pos), text, startPos: pos + 1 });
-    }
+    else paragraphToCheck(check, node, pos);
   });
   const spans = [Number.NEGATIVE_INFINITY, from, 0];
   for (let k = 0; k < moves.length; k += 2) spans.push(moves[k]!, moves[k]! + 1, moves[k + 1]! - moves[k]!);
   spans.push(oldTo, Number.POSITIVE_INFINITY, newTo - oldTo);
   return { check, spans: Float64Array.from(spans) };
+}
+
+/** The text block at `pos`, into `check` unless it holds only white space. */
+function paragraphToCheck(check: ParagraphToCheck[], node: PMNode, pos: number): void {
+  const text = node.textContent;
+  if (text.trim() !== "") check.push({ key: String(pos), text, startPos: pos + 1 });
 }
 
 /** The text blocks of top-level blocks `first` to before `end` of `doc` (whose blocks start at `starts`), in order. */
@@ -299,6 +303,21 @@ function textblocksOf(doc: PMNode, starts: Int32Array, first: number, end: numbe
       return !node.isTextblock;
     });
   }
+}
+
+/**
+ * `blocksToCheck(doc, new WeakMap()).check`, the top-level blocks walked `SPELL_CHECK_SLICE` at a
+ * time, each step in a task of its own: a long scene checked afresh (a word added to the
+ * dictionary) is not read whole in one task. The document is not changed by edits meanwhile.
+ */
+export async function blocksToCheckInSteps(doc: PMNode): Promise<ParagraphToCheck[]> {
+  const starts = startsOf(doc);
+  const check: ParagraphToCheck[] = [];
+  for (let first = 0; first < doc.childCount; first += SPELL_CHECK_SLICE) {
+    if (first > 0) await nextTask();
+    textblocksOf(doc, starts, first, Math.min(doc.childCount, first + SPELL_CHECK_SLICE), (node, pos) => paragraphToCheck(check, node, pos));
+  }
+  return check;
 }
 
 /** The paragraphs of `list` that `spans` (`blocksToCheckAfter`'s) keep, at their new places. */
@@ -331,6 +350,8 @@ class SpellCheckFeeder {
   // Whether the document changed since the last whole check began, and the wait for that change.
   private edited = true;
   private onEdit: (() => void) | null = null;
+  // The layer's view is made anew when the editor's state is (a document replaced): this one stops.
+  private destroyed = false;
 
   constructor(private readonly view: EditorView) {
     useSpellCheckStore.getState().initWorker();
@@ -346,6 +367,8 @@ class SpellCheckFeeder {
       }),
       useEditorStore.subscribe((state, previous) => {
         if (state.activeSceneId === previous.activeSceneId) return;
+        // A check under way, its walk of the blocks too, is of the scene left.
+        this.round++;
         useSpellCheckStore.getState().clearAll();
         this.schedule(SCENE_SWITCH_RECHECK_MS);
       }),
@@ -361,6 +384,7 @@ class SpellCheckFeeder {
   }
 
   destroy() {
+    this.destroyed = true;
     if (this.timer !== null) clearTimeout(this.timer);
     for (const stop of this.unsubscribe) stop();
   }
@@ -369,7 +393,7 @@ class SpellCheckFeeder {
     if (this.timer !== null) clearTimeout(this.timer);
     this.timer = setTimeout(() => {
       this.timer = null;
-      if (this.view.isDestroyed) return;
+      if (this.view.isDestroyed || this.destroyed) return;
       if (this.checking) {
         void this.checking.then(() => this.schedule(0));
         return;
@@ -378,20 +402,20 @@ class SpellCheckFeeder {
       if (!store.ready || !store.enabled) return;
       // Everything is checked afresh once the checked texts were dropped (a scene switch, a word added to the dictionary).
       const { doc } = this.view.state;
-      let check: ParagraphToCheck[];
+      const round = this.round;
+      let check: ParagraphToCheck[] | Promise<ParagraphToCheck[]>;
       if (this.sent && store._checkedHashes.size > 0) {
         const changed = blocksToCheckAfter(this.sent, doc);
         store.keepStretches(changed.spans);
         check = [...movedBySpans(this.unsent, changed.spans), ...changed.check];
       } else {
-        const all = blocksToCheck(doc, new WeakMap());
-        store.keepParagraphs(all.kept);
-        check = all.check;
+        store.keepParagraphs([]);
+        check = blocksToCheckInSteps(doc);
         this.edited = false;
       }
       this.unsent = [];
       this.sent = doc;
-      const run = this.checkInSlices(check).finally(() => {
+      const run = (async () => this.checkInSlices(await check, round))().finally(() => {
         if (this.checking === run) this.checking = null;
       });
       this.checking = run;
@@ -400,16 +424,15 @@ class SpellCheckFeeder {
 
   /**
    * Checks `check`, a slice at a time after the first in a gap of the typing, while the scene and
-   * the checker stay. After edits between the slices, what was checked moves with them and what is
+   * the checker stay (the round it was taken in). After edits between the slices, what was checked moves with them and what is
    * left is taken from the document as it is (`followEdits`).
    */
-  private async checkInSlices(check: ParagraphToCheck[]): Promise<void> {
-    const round = this.round;
+  private async checkInSlices(check: ParagraphToCheck[], round: number): Promise<void> {
     let rest = check;
     while (rest.length > 0) {
       if (rest !== check) await this.sliceGap();
       const store = useSpellCheckStore.getState();
-      if (this.view.isDestroyed) return;
+      if (this.view.isDestroyed || this.destroyed) return;
       if (round !== this.round || !store.ready || !store.enabled) {
         // What was not sent is checked afresh with the rest, without waiting for an edit.
         this.sent = null;

@@ -1,9 +1,11 @@
 // @vitest-environment jsdom
 import { Editor } from "@tiptap/core";
+import { Node as PMNode } from "@tiptap/pm/model";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { createEditorExtensions } from "../components/editor/editorExtensions";
 import { replaceDocument } from "../components/editor/editorDocument";
 import { setSpellWorkerFactory, type SpellWorkerLike } from "../services/spelling/spellWorkerClient";
+import { useEditorStore } from "../stores/editorStore";
 import { useSpellCheckStore } from "../stores/spellCheckStore";
 import type { SpellRequest } from "../workers/spellProtocol";
 import { allMarks } from "./decorationLayer";
@@ -15,6 +17,20 @@ vi.mock("../utils/typingGap", async (original) => ({
   ...(await original<typeof import("../utils/typingGap")>()),
   typingGap: () => new Promise<void>((resolve) => gaps.push(resolve)),
 }));
+
+// The turns handed back to the page, noted in a test's log when it keeps one.
+const turns = vi.hoisted(() => ({ log: null as string[] | null, onTurn: null as (() => void) | null }));
+vi.mock("../utils/nextTask", async (original) => {
+  const actual = await original<typeof import("../utils/nextTask")>();
+  return {
+    ...actual,
+    nextTask: () => {
+      turns.log?.push("turn");
+      turns.onTurn?.();
+      return actual.nextTask();
+    },
+  };
+});
 
 type Check = Extract<SpellRequest, { type: "check" }>;
 
@@ -199,5 +215,63 @@ describe("the first check of a long scene", () => {
     expect(marks()).toHaveLength(8);
     ed.view.dispatch(ed.state.tr.setMeta(spellCheckHighlightKey, true));
     expect(marks()).toEqual(expected());
+  }, 60_000);
+});
+
+/** A word added to the dictionary while a slice waits: the slice finds the checked texts dropped, and every paragraph is checked afresh. */
+async function wordAddedAndCheckedAgain(checks: Check[], word: string) {
+  useSpellCheckStore.getState().addToPersonalDictionary(word);
+  await vi.waitFor(
+    () => {
+      for (const open of gaps.splice(0)) open();
+      expect(checks.length).toBeGreaterThan(1);
+    },
+    { timeout: 20_000, interval: 20 },
+  );
+}
+
+describe("a word added while a long scene is checked", () => {
+  it("walks the scene a slice of blocks a task and sends its paragraphs again in slices", async () => {
+    useSpellCheckStore.setState({ personalDictionary: [] });
+    const count = SPELL_CHECK_SLICE * 3 + 10;
+    const { checks } = await firstSliceAnswered(count);
+    // Each paragraph's text read and each turn handed back, in order.
+    const log: string[] = [];
+    const read = Object.getOwnPropertyDescriptor(PMNode.prototype, "textContent")!.get!;
+    const reads = vi.spyOn(PMNode.prototype, "textContent", "get").mockImplementation(function (this: PMNode) {
+      if (this.type.name === "paragraph") log.push("read");
+      return read.call(this) as string;
+    });
+    turns.log = log;
+    try {
+      await wordAddedAndCheckedAgain(checks, "lamp");
+    } finally {
+      reads.mockRestore();
+      turns.log = null;
+    }
+    const readsByTask = log.join(" ").split("turn").map((part) => part.split("read").length - 1);
+    expect(readsByTask.reduce((a, b) => a + b, 0)).toBeGreaterThanOrEqual(count);
+    expect(Math.max(...readsByTask)).toBeLessThanOrEqual(SPELL_CHECK_SLICE);
+    expect(checks[1]!.paragraphs).toHaveLength(SPELL_CHECK_SLICE);
+    expect(checks[1]!.paragraphs.map((p) => p.text)).toEqual(blocksToCheck(editor!.state.doc, new WeakMap()).check.slice(0, SPELL_CHECK_SLICE).map((p) => p.text));
+  }, 60_000);
+
+  it("sends nothing of the scene left when another scene is opened while the walk is under way", async () => {
+    useSpellCheckStore.setState({ personalDictionary: [] });
+    const { checks } = await firstSliceAnswered(SPELL_CHECK_SLICE * 3 + 10);
+    let switched = false;
+    turns.onTurn = () => {
+      turns.onTurn = null;
+      switched = true;
+      replaceDocument(editor!, Array.from({ length: 20 }, (_, i) => `<p>Line ${i} of the next scene.</p>`).join(""));
+      useEditorStore.setState({ activeSceneId: `another-${useEditorStore.getState().activeSceneId ?? ""}` });
+    };
+    try {
+      await wordAddedAndCheckedAgain(checks, "lantern");
+    } finally {
+      turns.onTurn = null;
+    }
+    expect(switched).toBe(true);
+    expect(checks.slice(1).flatMap((c) => c.paragraphs.map((p) => p.text))).toEqual(Array.from({ length: 20 }, (_, i) => `Line ${i} of the next scene.`));
   }, 60_000);
 });

@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "../test/fakeHostkit";
 import { readFile, writeFile } from ".";
-import { bytesToBase64 } from "./base64";
 import { PIECE_CHARS } from "./bridge";
+import { serveFileReads } from "./fakeFileReads";
 
 let host: FakeHostkit;
 
@@ -30,7 +30,7 @@ describe("bytes over the channel", () => {
   });
 
   it("decodes read_file's base64 answer", async () => {
-    host.respond("plugin:fs|read_file", () => "AAF/gP/DqQ==");
+    host.respond("plugin:fs|read_file", () => ({ data: "AAF/gP/DqQ==", size: 7, version: "1" }));
     expect(Array.from(await readFile("/p/a.bin"))).toEqual([0, 1, 127, 128, 255, 0xc3, 0xa9]);
   });
 
@@ -46,9 +46,9 @@ describe("bytes over the channel", () => {
       stored = args.data as string;
       return null;
     });
-    host.respond("plugin:fs|read_file", () => stored);
     await writeFile("/p/f", bytes, { append: true });
     expect(stored).toMatch(/^[A-Za-z0-9+/]*={0,2}$/);
+    serveFileReads(host, new Map([["/p/f", Uint8Array.from(atob(stored), (c) => c.charCodeAt(0))]]));
     const back = await readFile("/p/f");
     expect(back).toBeInstanceOf(Uint8Array);
     expect(firstDifference(back, bytes)).toBe(-1);
@@ -59,8 +59,7 @@ describe("a long read_file answer", () => {
   // Past several slices, ending with each padding.
   it.each([0, 1, 2])("is decoded a slice at a time, the bytes whole (%i bytes over a multiple of 3)", async (over) => {
     const bytes = Uint8Array.from({ length: 3 * PIECE_CHARS + 3 * 1000 + over }, (_, i) => (i * 7919 + (i >> 9)) & 0xff);
-    const text = bytesToBase64(bytes);
-    host.respond("plugin:fs|read_file", () => text);
+    serveFileReads(host, new Map([["/p/long.bin", bytes]]));
     const decoded = vi.spyOn(globalThis, "atob");
     const back = await readFile("/p/long.bin");
     const longest = Math.max(...decoded.mock.calls.map(([t]) => t.length));

@@ -26,7 +26,47 @@ export const mkdir = (path: string, options: RecursiveOption = {}) =>
 
 export const readDir = (path: string) => fs<DirEntry[]>("read_dir", { path });
 
-export const readFile = async (path: string): Promise<Uint8Array> => bytesInTurns(await fs<string>("read_file", { path }));
+/** The bytes a ranged read asks for at a time (a long file's answer neither holds the program's thread nor the page's in one piece). */
+export const READ_STRETCH_BYTES = 512 * 1024;
+/** Reads of a file in stretches begun again when it changes between them, before it is read whole in one answer. */
+export const READ_STRETCH_TRIES = 3;
+
+/** A stretch of a file: its bytes in base64, the file's size, and its version (another when the file was replaced or changed). */
+interface Stretch {
+  data: string;
+  size: number;
+  version: string;
+}
+
+export async function readFile(path: string): Promise<Uint8Array> {
+  for (let tries = 0; tries < READ_STRETCH_TRIES; tries++) {
+    const bytes = await readInStretches(path);
+    if (bytes) return bytes;
+  }
+  // Changed at every try (written to all the while): one answer is one version of it.
+  return bytesInTurns(await fs<string>("read_file", { path }));
+}
+
+/** The file's bytes, a stretch at a time; null when it changed between two stretches. */
+async function readInStretches(path: string): Promise<Uint8Array | null> {
+  const read = (offset: number) => fs<Stretch>("read_file", { path, offset, length: READ_STRETCH_BYTES });
+  const first = await read(0);
+  const head = await bytesInTurns(first.data);
+  if (head.length === first.size) return head;
+  // Shortened while it was read.
+  if (head.length === 0 || head.length > first.size) return null;
+  const out = new Uint8Array(first.size);
+  out.set(head);
+  for (let at = head.length; at < first.size; ) {
+    const next = await read(at);
+    if (next.version !== first.version) return null;
+    const part = await bytesInTurns(next.data);
+    if (part.length === 0 || at + part.length > first.size) return null;
+    out.set(part, at);
+    at += part.length;
+  }
+  return out;
+}
 
 /**
  * The bytes of a base64 answer; a long one decoded a slice at a time in turns of the page, so

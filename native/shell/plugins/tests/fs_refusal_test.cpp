@@ -103,6 +103,13 @@ TEST_F(FsRefusal, EveryCommandOnALinkFifoOrOversizedFileIsRefusedOrSafe) {
       {"read_file", {{"path", "@/content/body/real/003--fifo.md"}}, false, irregular},
       {"read_text_file", {{"path", "@/content/body/real/004--huge.md"}}, false, "@/content/body/real/004--huge.md " + cap},
       {"read_file", {{"path", "@/content/body/real/004--huge.md"}}, false, cap},
+      // A stretch of a file is read by the same rules.
+      {"read_file", {{"path", "@/content/body/linked/notes-a.md"}, {"offset", 0}, {"length", 8}}, false, "@/content/body/linked" + link},
+      {"read_file", {{"path", "@/content/body/real/001--link.md"}, {"offset", 0}, {"length", 8}}, false, link},
+      {"read_file", {{"path", "@/content/body/real/002--zero.md"}, {"length", 8}}, false, link},
+      {"read_file", {{"path", "@/content/body/real/003--fifo.md"}, {"offset", 0}, {"length", 8}}, false, irregular},
+      {"read_file", {{"path", "@/content/body/real/004--huge.md"}, {"offset", 0}, {"length", 8}}, false, cap},
+      {"read_file", {{"path", "@/content/body/real/000--plain.md"}, {"offset", 4}, {"length", 8}}, true, ""},
       {"write_text_file_atomic", {{"path", "@/content/body/real/001--link.md"}, {"contents", "x"}}, false, link},
       {"write_text_file", {{"path", "@/content/body/real/002--zero.md"}, {"contents", "x"}}, false, link},
       {"write_text_file", {{"path", "@/content/body/real/002--zero.md"}, {"contents", "x"}, {"append", true}}, false, link},
@@ -118,6 +125,8 @@ TEST_F(FsRefusal, EveryCommandOnALinkFifoOrOversizedFileIsRefusedOrSafe) {
       {"remove", {{"path", "!/notes-a.md"}}, false, "forbidden path: !/notes-a.md"},
       {"rename", {{"oldPath", "!/notes-a.md"}, {"newPath", "@/stolen.md"}}, false, "forbidden path: !/notes-a.md"},
       {"read_file", {{"path", "/dev/zero"}}, false, "forbidden path: /dev/zero"},
+      {"read_file", {{"path", "!/notes-a.md"}, {"offset", 0}, {"length", 8}}, false, "forbidden path: !/notes-a.md"},
+      {"read_file", {{"path", "/dev/zero"}, {"offset", 0}, {"length", 8}}, false, "forbidden path: /dev/zero"},
       {"read_text_file", {{"path", "@/../outside/notes-a.md"}}, false, "forbidden path: !/notes-a.md"},
       // Removing links removes the links only; a recursive remove never descends through one.
       {"rename", {{"oldPath", "@/content/body/real/001--link.md"}, {"newPath", "@/content/body/real/005--moved.md"}}, true, ""},

@@ -9,6 +9,7 @@
 #include "files/project_lock.h"
 #include "hostkit/acl/granted_paths.h"
 #include "plugins/plugins.h"
+#include "plugins/support.h"
 #include "testing/fake_app.h"
 
 namespace plugin_tests {
@@ -56,6 +57,57 @@ TEST_F(Fs, BytesRoundTripThroughBase64) {
   auto bad = run("write_file", {{"path", file}, {"data", "not base64!"}});
   EXPECT_FALSE(bad.ok);
   EXPECT_EQ(read_file(file), bytes) << "a refused write must not touch the file";
+}
+
+TEST_F(Fs, ARangedReadGivesAStretchOfTheBytesWithTheFilesSizeAndVersion) {
+  std::string file = dir / "scene.bin";
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>((i * 7919) & 0xff);
+  write_file(file, bytes);
+  write_file(dir / "empty.bin", "");
+  struct Case {
+    const char* file;
+    Json range;
+    std::string expect;
+  } cases[] = {
+      {"scene.bin", {{"offset", 0}, {"length", 300}}, bytes.substr(0, 300)},
+      {"scene.bin", {{"offset", 300}, {"length", 300}}, bytes.substr(300, 300)},
+      {"scene.bin", {{"offset", 900}, {"length", 300}}, bytes.substr(900)},  // up to the end
+      {"scene.bin", {{"offset", 1000}, {"length", 300}}, ""},               // at the end
+      {"scene.bin", {{"offset", 5000}, {"length", 300}}, ""},               // past it
+      {"scene.bin", {{"offset", 10}, {"length", 0}}, ""},
+      {"scene.bin", {{"offset", 990}}, bytes.substr(990)},                  // the rest
+      {"scene.bin", {{"length", 5}}, bytes.substr(0, 5)},
+      {"empty.bin", {{"offset", 0}, {"length", 300}}, ""},
+  };
+  for (const auto& c : cases) {
+    Json args = c.range;
+    args["path"] = dir / c.file;
+    auto a = run("read_file", args);
+    ASSERT_TRUE(a.ok) << args << " → " << a.value;
+    EXPECT_EQ(a.value["data"], hostkit::plugins::base64_encode(c.expect)) << args;
+    EXPECT_EQ(a.value["size"], std::string(c.file) == "empty.bin" ? 0 : 1000) << args;
+    EXPECT_TRUE(a.value["version"].is_string()) << args;
+  }
+  for (const char* key : {"offset", "length"}) {
+    auto a = run("read_file", {{"path", file}, {key, -1}});
+    EXPECT_FALSE(a.ok) << key;
+    EXPECT_NE(a.value.get<std::string>().find(std::string("invalid args `") + key), std::string::npos) << a.value;
+  }
+}
+
+TEST_F(Fs, ARangedReadsVersionChangesWhenTheFileIsReplacedOrChanged) {
+  std::string file = dir / "scene.md";
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", file}, {"contents", "Snow fell."}}).ok);
+  auto version = [&] { return run("read_file", {{"path", file}, {"offset", 0}, {"length", 4}}).value["version"]; };
+  auto first = version();
+  EXPECT_EQ(version(), first) << "an unchanged file keeps its version";
+  // Replaced by a save of the same length: another file in its place.
+  ASSERT_TRUE(run("write_text_file_atomic", {{"path", file}, {"contents", "Rain fell."}}).ok);
+  auto replaced = version();
+  EXPECT_NE(replaced, first);
+  ASSERT_TRUE(run("write_text_file", {{"path", file}, {"contents", " More."}, {"append", true}}).ok);
+  EXPECT_NE(version(), replaced) << "a file grown in place";
 }
 
 TEST_F(Fs, InvalidUtf8IsAnError) {
@@ -438,6 +490,9 @@ TEST_F(Fs, ScopesSeeTheNormalisedPath) {
   EXPECT_EQ(a.value, "forbidden path: " + (dir / "secret.txt"));
   ASSERT_FALSE(seen.empty());
   EXPECT_EQ(seen.back(), dir / "secret.txt");
+  auto ranged = call(*fs, app, "read_file", {{"path", sneaky}, {"offset", 0}, {"length", 4}}, scopes);
+  EXPECT_FALSE(ranged.ok);
+  EXPECT_EQ(ranged.value, "forbidden path: " + (dir / "secret.txt"));
 
   // Both ends of a rename are checked.
   write_file(allowed + "/a", "x");

@@ -1,5 +1,6 @@
+import { createHash } from "node:crypto";
 import JSZip from "jszip";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { createFakeFs, type FakeFs } from "../project/fakeFs";
 import { createFileSystem } from "../project/fileSystem";
@@ -7,6 +8,10 @@ import { archiveSlug, backupTimestamp, createProjectArchive } from "./projectArc
 import { withDeclaredSize, zipOf } from "./zipFixtures";
 import { MB } from "./zipLimits";
 import { TYPING_IDLE_MS, noteTypedKey } from "../../utils/typingGap";
+import * as platformFs from "../../platform/fs";
+import { READ_STRETCH_BYTES } from "../../platform/fs";
+import { serveFileReads } from "../../platform/fakeFileReads";
+import { type FakeHostkit, installFakeHostkit, uninstallFakeHostkit } from "../../test/fakeHostkit";
 
 const enc = new TextEncoder();
 const PNG = new Uint8Array([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0xff, 0xfe, 0x80, 0x00]);
@@ -218,5 +223,32 @@ describe("automatic backups", () => {
     };
     const r = await backupOf("/home/w/novel", "Novel");
     expect(r).toEqual({ ok: false, error: "disk full" });
+  });
+});
+
+describe("an archive packed from the program's reads", () => {
+  // A fixture project whose scene is read in several stretches: its archive's bytes are those of
+  // the project read whole, file by file (the digest was taken so).
+  const ARCHIVE_SHA256 = "67d0600bed74f3182d5daf3378b3a33a507ba81cced63d4bcfd796036e5ad3c7";
+  let host: FakeHostkit;
+  beforeEach(() => {
+    host = installFakeHostkit();
+  });
+  afterEach(() => uninstallFakeHostkit());
+
+  it("holds every byte of the files as they were read whole", async () => {
+    const words = ["Snow", "fell", "on", "the", "café", "—", "“quiet”", "ünïcødé", "📖", "harbour.\n\n"];
+    const scene = enc.encode(`---\nid: long\n---\n\n${Array.from({ length: 260_000 }, (_, i) => words[(i * 7) % words.length]).join(" ")}`);
+    expect(scene.length).toBeGreaterThan(2 * READ_STRETCH_BYTES);
+    const files = new Map<string, Uint8Array>([
+      ["/home/w/long/project.json", enc.encode(JSON.stringify({ id: "long", title: "Long" }))],
+      ["/home/w/long/content/body/one/001--long.md", scene],
+      ["/home/w/long/content/body/one/_meta.yaml", enc.encode("title: One\n")],
+      ["/home/w/long/assets/covers/cover.png", PNG],
+    ]);
+    const served = serveFileReads(host, files);
+    const bytes = await createProjectArchive({ api: platformFs, fs: createFileSystem(platformFs) }).createArchiveBytes("/home/w/long");
+    expect(served.reads.filter((r) => r.path.endsWith("001--long.md")).length).toBe(Math.ceil(scene.length / READ_STRETCH_BYTES));
+    expect(createHash("sha256").update(bytes).digest("hex")).toBe(ARCHIVE_SHA256);
   });
 });
