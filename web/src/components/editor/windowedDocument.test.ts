@@ -157,6 +157,25 @@ describe("a windowed document in the editor", () => {
     expect(ed.view.domAtPos(ed.state.selection.from).node.textContent).toContain("Paragraph 3000");
   });
 
+  it("draws a long scene's blocks without walking the blocks before each one", () => {
+    // Each block's view once looked itself up by the document's own walk from the first block.
+    const element = document.createElement("div");
+    document.body.appendChild(element);
+    const ed = (editor = new Editor({ element, extensions: createEditorExtensions().filter((e) => e.name !== "spellCheckHighlight"), content: "" }));
+    const n = WINDOWED_MIN_BLOCKS + 2000;
+    const size = vi.spyOn(Object.getPrototypeOf(ed.state.doc) as PMNode, "nodeSize", "get");
+    let reads = 0;
+    try {
+      replaceDocument(ed, longHtml(n));
+      reads = size.mock.calls.length;
+    } finally {
+      size.mockRestore();
+    }
+    expect(ed.view.dom.children).toHaveLength(n);
+    expect(realBlocks(ed)).toEqual(range(0, INITIAL_BLOCKS - 1));
+    expect(reads).toBeLessThan(10 * n);
+  }, 120_000);
+
   it("turns the old viewport back into placeholders when a new one is reported", () => {
     const ed = open(longHtml());
     const first = ed.view.dom.children[1];

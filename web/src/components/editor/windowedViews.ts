@@ -23,10 +23,13 @@ export const heightsOf = (view: EditorView): HeightCache => {
   return cache;
 };
 
-// Whether a top-level block of `doc` starts at `pos` (the views of nested blocks are the plain kind).
-function isBlockStart(doc: PMNode, pos: number): boolean {
+// Whether `node` is the top-level block of `doc` at `pos` (the views of nested blocks are the plain
+// kind), found by a search over the starts: the document's own lookup walks every block before it.
+function isTopLevelAt(doc: PMNode, pos: number, node: PMNode): boolean {
+  if (doc.childCount === 0) return false;
   const starts = startsOf(doc);
-  return doc.childCount > 0 && starts[lastStartAtOrBefore(starts, doc.childCount, pos)] === pos;
+  const index = lastStartAtOrBefore(starts, doc.childCount, pos);
+  return starts[index] === pos && doc.child(index) === node;
 }
 
 // How many top-level blocks each view has drawn with their text.
@@ -109,7 +112,7 @@ export function windowedNodeViews(schema: Schema): Record<string, NodeViewConstr
     if (type.isLeaf || type.isInline || type === schema.topNodeType || !type.spec.toDOM) continue;
     views[type.name] = (node, view, getPos) => {
       const pos = getPos();
-      const topLevel = drawingTopLevel === node || (pos !== undefined && isBlockStart(view.state.doc, pos) && view.state.doc.nodeAt(pos) === node);
+      const topLevel = drawingTopLevel === node || (pos !== undefined && isTopLevelAt(view.state.doc, pos, node));
       if (!topLevel) {
         const rendered = DOMSerializer.renderSpec(document, node.type.spec.toDOM!(node));
         return { dom: rendered.dom, contentDOM: rendered.contentDOM ?? null };
