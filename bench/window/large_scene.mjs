@@ -1002,7 +1002,7 @@ for (let run = 1; run <= RUNS; run++) {
     const breaksBefore = breaks(readFileSync(sceneFile, 'utf8'));
     const output = PROFILE ? programOutput() : null;
     const profileEnv = PROFILE ? { PROSELANE_PROFILE_LOOP: '1', ...(process.env.BENCH_GC === '1' ? { JSC_logGC: '1' } : {}) } : {};
-    const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1', ...profileEnv }, { sandbox, ...(output ? { output: output.fifo } : {}) });
+    const app = await launch('bench-large-scene', { PROSELANE_TEST_HOOKS: '1', ...profileEnv }, { sandbox, requestTimeout: 600_000, ...(output ? { output: output.fifo } : {}) });
     try {
       await app.client.setWindowRect(null, null, 1600, 900).catch(() => {});
       await app.client.setTimeouts(undefined, undefined, 600_000);

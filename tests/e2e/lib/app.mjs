@@ -243,7 +243,8 @@ export async function launch(name, extraEnv = {}, options = {}) {
       hostname: '127.0.0.1',
       port,
       logLevel: 'error',
-      connectionRetryTimeout: 60000,
+      // A call's answer may take longer than a minute only where the caller says so (a very long open).
+      connectionRetryTimeout: options.requestTimeout ?? 60000,
       capabilities: {
         'webkitgtk:browserOptions': { binary: program, args: ['--automation'] },
       },
