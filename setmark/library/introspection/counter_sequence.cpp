@@ -318,7 +318,7 @@ u128 plain_numbers_hash(const CounterNumbers* numbers) {
 // when a function is among them (the whole sequence then calls it once per pass). In the first
 // pass, a reading at a counted element of the content (`key`) takes the content's order.
 std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
-                                                          Location loc, Span key) {
+                                                          Location loc, u128 key) {
   const u128 target_key = counter_target_hash(target);
   const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
   const ScriptValue before = changes_before_value("counter changes before", target_key, loc,
@@ -326,7 +326,7 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
   const IntrospectorQueries& queries = engine.introspector->inner();
   if (const FirstPassQueries* first = first_pass_queries(queries))
     if (auto guessed = first->numbers_at(changes, key)) {
-      engine.introspector->counter_numbers_read(before, plain_numbers_hash(&*guessed), key.raw());
+      engine.introspector->counter_numbers_read(before, plain_numbers_hash(&*guessed), key);
       return guessed;
     }
   auto seq = plain_sequence_of(queries, changes);
@@ -339,11 +339,11 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
 }  // namespace
 
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
-  return counter_numbers_at(engine, target, loc, span, span);
+  return counter_numbers_at(engine, target, loc, span, first_pass_key(span));
 }
 
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span,
-                                          Span key) {
+                                          u128 key) {
   if (engine.introspector && target.kind != CounterTarget::Kind::Page)
     if (auto plain = numbers_from_changes_before(engine, target, loc, key)) return std::move(*plain);
   auto seq = counter_sequence(engine, target, span);
@@ -416,11 +416,11 @@ Result<ScriptValue> counter_display_value(EngineContext& engine, const CounterTa
 
 Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
                                    const StyleCascade& styles, const ScriptValue& numbering, Span span) {
-  return counter_display_at(engine, target, loc, styles, numbering, span, span);
+  return counter_display_at(engine, target, loc, styles, numbering, span, first_pass_key(span));
 }
 
 Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
-                                   const StyleCascade& styles, const ScriptValue& numbering, Span span, Span key) {
+                                   const StyleCascade& styles, const ScriptValue& numbering, Span span, u128 key) {
   auto numbers = counter_numbers_at(engine, target, loc, span, key);
   if (!numbers) return std::unexpected(std::move(numbers.error()));
   CallContext ctx{loc, &styles, nullptr};
@@ -429,12 +429,12 @@ Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& t
   return display_value(std::move(*v));
 }
 
-u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 span) {
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 key) {
   const Selector* s = selector_of(before);
   invariant(s && s->kind == Selector::Kind::Before && s->first, "a counter's numbers are read before a place");
-  if (span != 0)
+  if (key != 0)
     if (const FirstPassQueries* first = first_pass_queries(queries)) {
-      auto guessed = first->numbers_at(selector_into_value(*s->first), Span::from_raw(std::uint64_t(span)));
+      auto guessed = first->numbers_at(selector_into_value(*s->first), key);
       return plain_numbers_hash(guessed ? &*guessed : nullptr);
     }
   auto seq = plain_sequence_of(queries, selector_into_value(*s->first));

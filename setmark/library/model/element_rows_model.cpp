@@ -241,7 +241,6 @@ constexpr FieldRow kCaption[] = {
     field_synthesized("numbering"),
     field_synthesized("counter"),
     with_form(field_internal_derived("figure-location"), kFormSomePlain),
-    with_form(field_internal_derived("figure-span"), kFormSomePlain),
 };
 
 constexpr FieldRow kFootnote[] = {

@@ -10,6 +10,7 @@
 #include "library/foundations/selector.hpp"
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/export_target.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
 
@@ -97,9 +98,6 @@ Result<void> figure_prepare(Content& figure, EngineContext& engine, const StyleC
     payload.set(*caption_kind.field("numbering"), numbering);
     payload.set(*caption_kind.field("counter"), counter);
     if (auto loc = content_location(figure)) payload.set(*caption_kind.field("figure-location"), location_into_value(*loc));
-    // What the first pass knows the figure's number by; the caption's diagnostics keep its own span.
-    if (!figure.span.is_detached())
-      payload.set(*caption_kind.field("figure-span"), ScriptValue(std::int64_t(figure.span.raw())));
     caption = ScriptValue(std::move(filled));
   }
   auto& payload = content_payload_mut_as<TableElementPayload>(figure);
@@ -177,16 +175,15 @@ Result<Content> show_figure_caption(const Content& caption, EngineContext& engin
   const ScriptValue* numbering = kind.get(caption, "numbering");
   const ScriptValue* counter = kind.get(caption, "counter");
   const ScriptValue* at = kind.get(caption, "figure-location");
-  const ScriptValue* figure_span = kind.get(caption, "figure-span");
-  const Span key = figure_span && figure_span->is<std::int64_t>()
-                       ? Span::from_raw(std::uint64_t(figure_span->as<std::int64_t>()))
-                       : span;
   auto numbered = [](const ScriptValue* v) { return v && !v->is<NoneValue>(); };
   if (numbered(supplement) && numbered(numbering) && numbered(counter) && numbered(at)) {
     auto c = cast_counter(*counter);
     auto loc = location_of(*at);
     if (c && loc) {
-      auto numbers = counter_display_at(engine, counter_target_of(*c), *loc, styles, *numbering, span, key);
+      // Read at the figure, known to the first pass by the caption (a caption made from
+      // content has no span of its own: by its body); what fails points at the caption's span.
+      auto numbers =
+          counter_display_at(engine, counter_target_of(*c), *loc, styles, *numbering, span, first_pass_key(caption));
       if (!numbers) return std::unexpected(std::move(numbers.error()));
       Content supp = supplement->is<Content>() ? supplement->as<Content>() : empty_content();
       realized = sequence_from_contents({show_supplemented(supp, std::move(*numbers), span), caption_separator(caption, styles), realized});
