@@ -6,7 +6,11 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +21,8 @@
 #include "library/introspection/first_pass.hpp"
 #include "library/foundations/aged_cache.hpp"
 #include "realize/memo.hpp"
+#include "realize/report.hpp"
+#include "tools/fs_environment.hpp"
 
 namespace setmark::fuzz {
 namespace {
@@ -138,6 +144,11 @@ TEST(NotePasses, AFirstPassReadsTheNumbersInTheContentsOrder) {
        "#set heading(numbering: \"1.1\")\n= A\nx#footnote[a]\n== B\ny#footnote[b] #counter(footnote).update(6) "
        "z#footnote[c]\n= C\n#counter(heading).update((4, 2))\n== D\n",
        1},
+      {"figures with captions",
+       with("text#footnote[note 9]",
+            "text#footnote[note 9] #figure([A body], caption: [A caption]) "
+            "#figure(table([a], [b]), caption: [A table]) #figure([More], caption: figure.caption(position: top, [Atop]))"),
+       1},
       {"a note made in context", noted_paragraphs("#context [Start#footnote[first]]", ""), 2},
       {"a function among the changes", noted_paragraphs("#counter(footnote).update(n => n + 1)", ""), 2},
   };
@@ -152,6 +163,43 @@ TEST(NotePasses, AFirstPassReadsTheNumbersInTheContentsOrder) {
   EXPECT_NE(compile_counted(with("text#footnote[note 5]", "text#footnote[note 5, with#footnote[its own]]"))
                 .text.find("Paragraph 6 of the text⁷"),
             std::string::npos);
+}
+
+// A caption reads its figure's number at the figure, yet what fails in it points where it did
+// before: at the caption's text, or at a caption made on its own, never at the figure.
+TEST(NotePasses, AnErrorInACaptionPointsWhereItDidBefore) {
+  struct Case {
+    const char* what;
+    const char* markup;
+    const char* diagnostic;
+  };
+  const Case cases[] = {
+      {"in the caption's text", "a#footnote[x]\n#figure([A body], caption: [A caption #context (1 + \"a\")])\n",
+       "error: 2:49: cannot add integer and string\n"},
+      {"in a show rule of captions",
+       "#show figure.caption: it => panic(\"no\")\na#footnote[x]\n#figure([A body], caption: [A caption])\n",
+       "error: 1:29: panicked with: \"no\"\n"},
+      {"in a show rule of a caption made on its own",
+       "#show figure.caption: it => panic(\"no\")\na#footnote[x]\n"
+       "#figure([A body], caption: figure.caption([A caption]))\n",
+       "error: 1:29: panicked with: \"no\"\n  trace: 3:28: in this show rule of `caption`\n"},
+      {"in the numbering", "a#footnote[x]\n#figure([A body], numbering: n => 1 + \"a\", caption: [A caption])\n",
+       "error: 2:35: cannot add integer and string\n"},
+  };
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("setmark-captions-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(dir / "main.smk", std::ios::binary | std::ios::trunc) << c.markup;
+    memo_evict(0);
+    FsEnvironment env(dir, dir / "main.smk");
+    const CompileResult r = compile(env);
+    std::string text;
+    for (const SourceDiagnostic& d : r.errors) text += diagnostic_text(env, d);
+    EXPECT_EQ(text, c.diagnostic);
+  }
+  fs::remove_all(dir);
 }
 
 struct NumberCase {

@@ -316,17 +316,17 @@ u128 plain_numbers_hash(const CounterNumbers* numbers) {
 // the place, recorded as those numbers alone, so that changes after the place, changes before
 // it trading places or a change's content differing (a note's text) keep what read them. None
 // when a function is among them (the whole sequence then calls it once per pass). In the first
-// pass, a reading at a counted element of the content (`span`) takes the content's order.
+// pass, a reading at a counted element of the content (`key`) takes the content's order.
 std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine, const CounterTarget& target,
-                                                          Location loc, Span span) {
+                                                          Location loc, u128 key) {
   const u128 target_key = counter_target_hash(target);
   const ScriptValue changes = change_selector_value(target_key, [&] { return counter_change_selector(target); });
   const ScriptValue before = changes_before_value("counter changes before", target_key, loc,
                                                   [&] { return counter_change_selector(target); });
   const IntrospectorQueries& queries = engine.introspector->inner();
   if (const FirstPassQueries* first = first_pass_queries(queries))
-    if (auto guessed = first->numbers_at(changes, span)) {
-      engine.introspector->counter_numbers_read(before, plain_numbers_hash(&*guessed), span.raw());
+    if (auto guessed = first->numbers_at(changes, key)) {
+      engine.introspector->counter_numbers_read(before, plain_numbers_hash(&*guessed), key);
       return guessed;
     }
   auto seq = plain_sequence_of(queries, changes);
@@ -339,8 +339,13 @@ std::optional<CounterNumbers> numbers_from_changes_before(EngineContext& engine,
 }  // namespace
 
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span) {
+  return counter_numbers_at(engine, target, loc, span, first_pass_key(span));
+}
+
+Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span,
+                                          u128 key) {
   if (engine.introspector && target.kind != CounterTarget::Kind::Page)
-    if (auto plain = numbers_from_changes_before(engine, target, loc, span)) return std::move(*plain);
+    if (auto plain = numbers_from_changes_before(engine, target, loc, key)) return std::move(*plain);
   auto seq = counter_sequence(engine, target, span);
   if (!seq) return std::unexpected(std::move(seq.error()));
   std::uint64_t n = counter_changes_before(
@@ -411,7 +416,12 @@ Result<ScriptValue> counter_display_value(EngineContext& engine, const CounterTa
 
 Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
                                    const StyleCascade& styles, const ScriptValue& numbering, Span span) {
-  auto numbers = counter_numbers_at(engine, target, loc, span);
+  return counter_display_at(engine, target, loc, styles, numbering, span, first_pass_key(span));
+}
+
+Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
+                                   const StyleCascade& styles, const ScriptValue& numbering, Span span, u128 key) {
+  auto numbers = counter_numbers_at(engine, target, loc, span, key);
   if (!numbers) return std::unexpected(std::move(numbers.error()));
   CallContext ctx{loc, &styles, nullptr};
   auto v = numbering_apply(numbering, engine, ctx, *numbers, span);
@@ -419,12 +429,12 @@ Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& t
   return display_value(std::move(*v));
 }
 
-u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 span) {
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 key) {
   const Selector* s = selector_of(before);
   invariant(s && s->kind == Selector::Kind::Before && s->first, "a counter's numbers are read before a place");
-  if (span != 0)
+  if (key != 0)
     if (const FirstPassQueries* first = first_pass_queries(queries)) {
-      auto guessed = first->numbers_at(selector_into_value(*s->first), Span::from_raw(std::uint64_t(span)));
+      auto guessed = first->numbers_at(selector_into_value(*s->first), key);
       return plain_numbers_hash(guessed ? &*guessed : nullptr);
     }
   auto seq = plain_sequence_of(queries, selector_into_value(*s->first));

@@ -54,6 +54,10 @@ using CounterSequence = std::vector<CounterEntry>;
 Result<std::shared_ptr<const CounterSequence>> counter_sequence(EngineContext& engine, const CounterTarget& target,
                                                                Span span);
 Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span);
+// The same, the first pass's reading keyed by `key` (`first_pass_key`) instead of the span its
+// diagnostics point at (a caption reads its figure's number).
+Result<CounterNumbers> counter_numbers_at(EngineContext& engine, const CounterTarget& target, Location loc, Span span,
+                                          u128 key);
 Result<CounterNumbers> counter_numbers_final(EngineContext& engine, const CounterTarget& target, Span span);
 // The first number at `loc` and at the end (1 for an empty half).
 Result<CounterNumbers> counter_numbers_both_at(EngineContext& engine, const CounterTarget& target, Location loc,
@@ -66,6 +70,8 @@ Result<ScriptValue> counter_display_value(EngineContext& engine, const CounterTa
 // The same for a show rule, as content.
 Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
                                    const StyleCascade& styles, const ScriptValue& numbering, Span span);
+Result<Content> counter_display_at(EngineContext& engine, const CounterTarget& target, Location loc,
+                                   const StyleCascade& styles, const ScriptValue& numbering, Span span, u128 key);
 
 // The state-update elements with this key.
 Selector state_change_selector(const Str& key);

@@ -39,7 +39,7 @@ Content settled(const Content& c, EngineContext& engine, const StyleCascade& sty
 struct Walk {
   EngineContext& engine;
   std::vector<Content> counted;
-  std::vector<std::vector<std::uint64_t>> spans;
+  std::vector<std::vector<u128>> keys;
 
   void value(const ScriptValue& v, const StyleCascade& styles, std::size_t depth) {
     if (const Content* c = v.get_if<Content>()) {
@@ -63,13 +63,14 @@ struct Walk {
     if (!c.ops->fields) return;
     const Dictionary fields = c.ops->fields(content_payload(c));
     if (counts_itself(c)) {
-      std::vector<std::uint64_t> own;
-      if (!c.span.is_detached()) own.push_back(c.span.raw());
+      std::vector<u128> own;
+      const u128 key = first_pass_key(c.span);
+      if (key != 0) own.push_back(key);
       for (const auto& e : fields)
-        if (const Content* f = e.value.get_if<Content>(); f && !f->span.is_detached() && f->span != c.span)
-          own.push_back(f->span.raw());
+        if (const Content* f = e.value.get_if<Content>())
+          if (const u128 k = first_pass_key(*f); k != 0 && k != key) own.push_back(k);
       counted.push_back(settled(c, engine, styles));
-      spans.push_back(std::move(own));
+      keys.push_back(std::move(own));
     }
     for (const auto& e : fields) value(e.value, styles, depth + 1);
   }
@@ -85,7 +86,7 @@ FirstPassQueries::FirstPassQueries(std::shared_ptr<const Introspector> empty, En
   walk.content(content, styles, 0);
   counted_.reserve(walk.counted.size());
   for (std::size_t i = 0; i < walk.counted.size(); ++i)
-    counted_.push_back({std::move(walk.counted[i]), std::move(walk.spans[i])});
+    counted_.push_back({std::move(walk.counted[i]), std::move(walk.keys[i])});
 }
 
 const FirstPassQueries::Changes& FirstPassQueries::changes_of(const ScriptValue& changes) const {
@@ -99,8 +100,8 @@ const FirstPassQueries::Changes& FirstPassQueries::changes_of(const ScriptValue&
   for (const Counted& c : counted_) {
     if (!selector || !selector_matches(*selector, c.element, nullptr)) continue;
     matched.push_back(c.element);
-    for (std::uint64_t span : c.spans) {
-      auto [it, fresh] = out->up_to.emplace(span, matched.size());
+    for (u128 key : c.keys) {
+      auto [it, fresh] = out->up_to.emplace(key, matched.size());
       if (!fresh && it->second != matched.size()) it->second = kAmbiguous;
     }
   }
@@ -109,12 +110,21 @@ const FirstPassQueries::Changes& FirstPassQueries::changes_of(const ScriptValue&
   return *slot;
 }
 
-std::optional<CounterNumbers> FirstPassQueries::numbers_at(const ScriptValue& changes, Span span) const {
-  if (span.is_detached() || counted_.empty()) return std::nullopt;
+std::optional<CounterNumbers> FirstPassQueries::numbers_at(const ScriptValue& changes, u128 key) const {
+  if (key == 0 || counted_.empty()) return std::nullopt;
   const Changes& c = changes_of(changes);
-  auto it = c.up_to.find(span.raw());
+  auto it = c.up_to.find(key);
   if (it == c.up_to.end() || it->second >= c.numbers.size()) return std::nullopt;
   return c.numbers[it->second];
+}
+
+u128 first_pass_key(const Content& c) {
+  if (!c.span.is_detached()) return c.span.raw();
+  if (!c.ops->fields) return 0;
+  const ScriptValue* body = c.ops->fields(content_payload(c)).get("body");
+  const Content* b = body ? body->get_if<Content>() : nullptr;
+  if (!b) return 0;
+  return b->span.is_detached() ? script_value_hash(*body) : u128(b->span.raw());
 }
 
 bool set_first_pass_content_order(bool on) { return g_content_order.exchange(on); }

@@ -1,8 +1,8 @@
 // The queries of a compile's first layout pass: an empty document's answers, but a counter
 // read at a counted element of the content (a note's number at its note) gets the numbers of
 // its changes in the content's order, the order they are laid out in unless a float or a note
-// in a note moves them. Such a reading is recorded with the element's span
-// (`IntrospectorQuestion::key`) and asked of the next document as any other: where the orders
+// in a note moves them. Such a reading is recorded with the element's key (`first_pass_key`,
+// `IntrospectorQuestion::key`) and asked of the next document as any other: where the orders
 // agree, the first pass's layouts hold.
 #pragma once
 #include <cstdint>
@@ -48,20 +48,20 @@ class FirstPassQueries final : public IntrospectorQueries {
 
   const Introspector& empty() const { return *empty_; }
   // The numbers after the changes that `changes` selects, in the content's order, up to the
-  // one counted element of them whose span, or whose own field's span, is `span` (itself
-  // included); none for another span, or when a function is among those changes.
-  std::optional<CounterNumbers> numbers_at(const ScriptValue& changes, Span span) const;
+  // one counted element of them whose key, or whose own field's key, is `key` (itself
+  // included); none for another key, or when a function is among those changes.
+  std::optional<CounterNumbers> numbers_at(const ScriptValue& changes, u128 key) const;
   std::size_t counted() const { return counted_.size(); }
 
  private:
   struct Counted {
     Content element;                  // settled
-    std::vector<std::uint64_t> spans;  // its own and its fields' (a figure's caption reads its number)
+    std::vector<u128> keys;  // its own and its fields' (a figure's caption reads its number)
   };
   // One counter's changes: the numbers after each, and how many there are up to an element.
   struct Changes {
     std::vector<CounterNumbers> numbers;
-    std::unordered_map<std::uint64_t, std::size_t> up_to;  // by span; SIZE_MAX: more than one element
+    std::unordered_map<u128, std::size_t, LocationHash> up_to;  // by key; SIZE_MAX: more than one element
   };
   const Changes& changes_of(const ScriptValue& changes) const;
 
@@ -70,6 +70,12 @@ class FirstPassQueries final : public IntrospectorQueries {
   mutable std::mutex mutex_;
   mutable std::unordered_map<u128, std::unique_ptr<const Changes>, LocationHash> by_changes_;
 };
+
+// What the first pass knows a reading's element by: its span; for one with no span of its own
+// (a caption made from content), its body's span, else its body's hash; 0: nothing. Diagnostics
+// keep the span they had.
+u128 first_pass_key(const Content& c);
+inline u128 first_pass_key(Span span) { return span.is_detached() ? 0 : span.raw(); }
 
 // Whether first passes take the content's order (on unless a test turns it off); returns the
 // setting before.

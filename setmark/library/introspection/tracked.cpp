@@ -256,8 +256,8 @@ std::optional<Location> TrackedIntrospector::keyed_location(u128 key, Location a
   return out;
 }
 
-void TrackedIntrospector::counter_numbers_read(const ScriptValue& before, u128 answer, u128 span) {
-  if (recorder_) record({IntrospectorQuestion::Kind::CounterNumbers, before, {}, {}, span}, answer);
+void TrackedIntrospector::counter_numbers_read(const ScriptValue& before, u128 answer, u128 key) {
+  if (recorder_) record({IntrospectorQuestion::Kind::CounterNumbers, before, {}, {}, key}, answer);
 }
 
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& in) {

@@ -92,7 +92,7 @@ struct IntrospectorQuestion {
   ScriptValue selector;  // Query .. CountBefore; CounterNumbers: the changes before a place
   Label label;           // QueryLabel
   Location location;     // CountBefore, Page .. PageSupplement, anchor of KeyedLocation
-  u128 key = 0;          // KeyedLocation; CounterNumbers: the first pass's element span, or 0
+  u128 key = 0;          // KeyedLocation; CounterNumbers: the first pass's element key, or 0
   // Its hash (kind and arguments, not the answer), set by `introspector_call`; 0: unknown.
   u128 identity = 0;
 };
@@ -159,9 +159,9 @@ class TrackedIntrospector {
   std::optional<Location> keyed_location(u128 key, Location anchor);
   // Records that a reading took a counter's numbers after its plain changes up to a place
   // (`before`: the query of those changes), with `counter_numbers_answer` of them: the reading
-  // holds while those numbers do, whatever the changes' own content. `span`: the counted
-  // element the first pass took the numbers at (0: none).
-  void counter_numbers_read(const ScriptValue& before, u128 answer, u128 span = 0);
+  // holds while those numbers do, whatever the changes' own content. `key`: what the first pass
+  // knew the counted element it took the numbers at by (`first_pass_key`; 0: none).
+  void counter_numbers_read(const ScriptValue& before, u128 answer, u128 key = 0);
 
   const IntrospectorQueries& inner() const { return inner_; }
   bool tracked() const { return recorder_ != nullptr; }
@@ -182,8 +182,8 @@ class TrackedIntrospector {
 
 // The hash of the numbers after the plain changes `before` selects (steps and sets, from 0),
 // or of none when a function is among them; the first pass answers a reading at the element
-// of `span` from the content (in `counter_sequence.cpp`).
-u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 span = 0);
+// it knows by `key` from the content (in `counter_sequence.cpp`).
+u128 counter_numbers_answer(const IntrospectorQueries& queries, const ScriptValue& before, u128 key = 0);
 
 // The answer hash of a recorded question, asked again of `introspector`.
 u128 introspector_call_answer(const IntrospectorCall& call, const IntrospectorQueries& introspector);

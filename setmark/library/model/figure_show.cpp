@@ -10,6 +10,7 @@
 #include "library/foundations/selector.hpp"
 #include "library/introspection/counter_sequence.hpp"
 #include "library/introspection/export_target.hpp"
+#include "library/introspection/first_pass.hpp"
 #include "library/model/model_show.hpp"
 #include "library/model/show_defaults.hpp"
 
@@ -179,7 +180,10 @@ Result<Content> show_figure_caption(const Content& caption, EngineContext& engin
     auto c = cast_counter(*counter);
     auto loc = location_of(*at);
     if (c && loc) {
-      auto numbers = counter_display_at(engine, counter_target_of(*c), *loc, styles, *numbering, span);
+      // Read at the figure, known to the first pass by the caption (a caption made from
+      // content has no span of its own: by its body); what fails points at the caption's span.
+      auto numbers =
+          counter_display_at(engine, counter_target_of(*c), *loc, styles, *numbering, span, first_pass_key(caption));
       if (!numbers) return std::unexpected(std::move(numbers.error()));
       Content supp = supplement->is<Content>() ? supplement->as<Content>() : empty_content();
       realized = sequence_from_contents({show_supplemented(supp, std::move(*numbers), span), caption_separator(caption, styles), realized});
