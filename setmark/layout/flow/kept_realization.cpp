@@ -97,7 +97,7 @@ std::vector<RealizedPair> unpack(const KeptRealization& kept, const StyleCascade
   auto build = [&](const KeptLink& l) {
     if (l.caller) return styles;
     const StyleCascade* outer = l.outer == kCallerChain ? &styles : l.outer == kNoOuter ? nullptr : links[l.outer];
-    return StyleCascade{l.entries, l.count, outer, l.fields};
+    return StyleCascade{l.entries, l.count, outer, l.fields, {}};
   };
   for (const KeptLink& l : kept.links) links.push_back(&made.emplace_back(build(l)));
   std::vector<RealizedPair> out;

@@ -9,28 +9,37 @@
 #include <string>
 
 #include "library/foundations/styles.hpp"
+#include "utils/hash_cell.hpp"
 
 namespace setmark {
 
 // One link: a borrowed style list and the next outer link. Owns nothing. `fields` holds
 // at least the field bits of the link's properties; lookups skip a link without the bit.
+// A link is not changed while links inside it live; `hash` keeps its chain's hash once
+// asked for (`style_cascade_hash`), and a copy, having the same list and outer link, keeps it.
 struct StyleCascade {
   const StyleEntry* entries = nullptr;
   std::size_t count = 0;
   const StyleCascade* outer = nullptr;
   std::uint64_t fields = ~std::uint64_t(0);
+  mutable HashCell hash{};
 };
 
-// Innermost link first: its entry count, each entry's cached hash (computed on first
-// use), then whether an outer link follows, and that link the same way.
+// The innermost link: its entry count, each entry's cached hash (computed on first use),
+// then whether an outer link follows, and that link's chain by its `style_cascade_hash`. So
+// the deep chains of nested content hash each outer link once, not at every key made inside it.
 void hash_style_cascade(const StyleCascade& chain, Hasher128& h);
+// The digest of `hash_style_cascade` over the chain alone, kept in its link.
+u128 style_cascade_hash(const StyleCascade& chain);
+// The links digested so far by `style_cascade_hash`: the outer links of the chains hashed.
+std::uint64_t style_cascade_links_hashed();
 
 // The chain with `list` inside `outer`; an empty list adds no link.
 StyleCascade style_cascade_extend(const StyleCascade& outer, const Styles& list);
 // A link of every entry of `list` inside `outer` (none for an outermost link), even when empty.
 inline StyleCascade style_cascade_link(const Styles& list, const StyleCascade* outer) {
   auto e = styles_entries(list);
-  return StyleCascade{e.data(), e.size(), outer, styles_field_mask(list)};
+  return StyleCascade{e.data(), e.size(), outer, styles_field_mask(list), {}};
 }
 inline StyleCascade style_cascade_root(const Styles& list) { return style_cascade_link(list, nullptr); }
 // One list holding a clone of every entry, outermost first.

@@ -8,6 +8,7 @@
 
 #include "layout/grid/grid.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
+#include "library/foundations/cascade.hpp"
 #include "realize/memo.hpp"
 
 namespace setmark::grid_test {
@@ -49,6 +50,50 @@ TEST(ListNesting, ListsInMeasuredCellsAreLaidOutOncePerWidth) {
     EXPECT_EQ(kept.pages, fresh.pages) << what;
     EXPECT_EQ(kept.warnings, fresh.warnings) << what;
     EXPECT_LE(kept.counted, c.most) << what << ": " << fresh.counted << " laid out anew";
+  }
+}
+
+// Numbered lists `depth` deep, each level under a set rule of its own, three noted items a
+// level, the next level in each level's last item.
+std::string set_nested_enums(int depth) {
+  std::string out = "#set page(width: 300pt, height: 400pt, margin: 25pt)\n";
+  std::string indent;
+  int item = 0;
+  for (int d = 0; d < depth; ++d, indent += "  ") {
+    out += indent + "#[#set enum(start: " + std::to_string(d + 2) + ")\n";
+    for (int i = 0; i < 3; ++i) {
+      std::string k = std::to_string(++item);
+      out += indent + "+ Item " + k + " of level " + std::to_string(d) + " says more than fits on a line#footnote[On " +
+             k + ".]" + (i < 2 ? "\n" : "");
+    }
+    out += "\n";
+  }
+  for (int d = 0; d < depth; ++d) out += "]";
+  return out + "\n";
+}
+
+// The outer links of style chains hashed in a cold compile of `markup`.
+std::uint64_t links_hashed(const std::string& markup) {
+  memo_evict(0);
+  const std::uint64_t before = style_cascade_links_hashed();
+  pages_of(markup);
+  return style_cascade_links_hashed() - before;
+}
+
+// Every layout key made inside a list hashes its style chain, a link a level or more: walked
+// whole at each key, the outer links hashed were 6,727 / 44,843 / 4,455,843 for 3 / 6 / 12
+// levels; each outer link keeps its chain's hash now (302 / 1,103 / 28,156), so only the links
+// made since are hashed.
+TEST(ListNesting, TheStyleChainsOfDeepListsAreHashedOnceALink) {
+  struct Case {
+    int depth;
+    std::uint64_t most;  // outer links hashed at most
+  };
+  const Case cases[] = {{3, 1'000}, {6, 4'000}, {12, 100'000}};
+  for (const Case& c : cases) {
+    const std::uint64_t hashed = links_hashed(set_nested_enums(c.depth));
+    EXPECT_GT(hashed, 0u) << c.depth;
+    EXPECT_LE(hashed, c.most) << c.depth << " deep";
   }
 }
 
