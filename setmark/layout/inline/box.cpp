@@ -24,6 +24,12 @@ double resolve_rel(const Relative& r, double whole) {
 
 }  // namespace
 
+bool box_reads_region_height(const Content& box, const StyleCascade& styles) {
+  if (const std::optional<Relative> height = box_height(box, styles); height && height->rel.v.v != 0) return true;
+  const Sides<Relative> inset = box_inset(box, styles, &text_size_length);
+  return (inset[1] && inset[1]->rel.v.v != 0) || (inset[3] && inset[3]->rel.v.v != 0);
+}
+
 Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,
                          Size region) {
   TimedScope timed("box", box.span);

@@ -261,8 +261,8 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       Locator loc = locator.next_key(span_key(child.span));
       const ScriptValue* body = inline_k.get(child, "body");
       const LayoutCallback* callback = body ? layout_callback_of(*body) : nullptr;
+      // An equation notes itself where it reads the region's height.
       if (callback && callback->inline_routine()) {
-        memo_note(MemoNote::ReadsRegionHeight);
         auto pieces = callback->inline_routine()(callback->element(), engine, loc, styles, region.x, region.y);
         if (!pieces) return std::unexpected(pieces.error());
         for (InlineItem& piece : *pieces) {
@@ -274,10 +274,12 @@ Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children
       }
       c.push_item(SkipItem{kPdi});
     } else if (box_k.is(child)) {
-      // Sized in the region, now or once the line's room is known.
-      memo_note(MemoNote::ReadsRegionHeight);
+      // Sized in the region, now or once the line's room is known; a box of auto height is
+      // as tall as its body at any height, and the body notes what it reads itself.
       Locator loc = locator.next_key(span_key(child.span));
       const Sizing width = box_width(child, styles);
+      if ((width && std::holds_alternative<Fraction>(*width)) || box_reads_region_height(child, styles))
+        memo_note(MemoNote::ReadsRegionHeight);
       if (width && std::holds_alternative<Fraction>(*width)) {
         c.push_item(FrSpacing{std::get<Fraction>(*width), std::make_shared<DeferredBox>(DeferredBox{child, loc, styles})});
       } else {

@@ -13,6 +13,9 @@ class SplitLocator;
 Result<CollectedParagraph> collect_inline(std::span<const RealizedPair> children, EngineContext& engine,
                                           SplitLocator& locator, const ParagraphConfig& config, Size region);
 
+// Whether a box's own sizing reads the height of the region it is laid out in: a height or a
+// top or bottom inset relative to it.
+bool box_reads_region_height(const Content& box, const StyleCascade& styles);
 // A box as one hard frame: its body through the engine's frame routine in the region its
 // sizes and inset leave, then the inset and the baseline shift.
 Result<Frame> layout_box(const Content& box, EngineContext& engine, Locator locator, const StyleCascade& styles,

@@ -15,6 +15,7 @@
 #include "library/layout/fixed_stroke.hpp"
 #include "library/math/math_casts.hpp"
 #include "library/text/text_style.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
@@ -36,6 +37,12 @@ double gap_of(const ScriptValue& v, double extent, const StyleCascade& styles) {
   double ratio = r.rel.v.v * extent;
   if (!std::isfinite(ratio)) ratio = 0;
   return ratio + resolve_length(r.abs, styles).v;
+}
+
+// A gap between rows; a ratio of it reads the region's height.
+double row_gap_of(const ScriptValue& v, const MathLayoutState& st, const StyleCascade& styles) {
+  if (value_as_relative(v).rel.v.v != 0) memo_note(MemoNote::ReadsRegionHeight);
+  return gap_of(v, st.region.y.v, styles);
 }
 
 AxisAlignment align_of(const ScriptValue& v, const StyleCascade& styles) {
@@ -120,7 +127,7 @@ Result<void> layout_math_mat(const Content& element, MathLayoutState& st, const 
   const auto [left, right] = delims(field("delim"));
   const AxisAlignment align = align_of(field("align"), styles);
   const double column_gap = gap_of(field("column-gap"), st.region.x.v, styles);
-  const double row_gap = gap_of(field("row-gap"), st.region.y.v, styles);
+  const double row_gap = row_gap_of(field("row-gap"), st, styles);
   if (nrows == 0 || ncols == 0) {
     layout_math_delimited(st, styles, soft_frame(0, 0), left, right, element.span);
     return {};
@@ -191,7 +198,7 @@ Result<void> layout_math_vec(const Content& element, MathLayoutState& st, const 
   const auto [left, right] = delims(field("delim"));
   const ScriptValue children = field("children");
   auto body = vec_body(st, styles, &children, align_of(field("align"), styles),
-                       gap_of(field("gap"), st.region.y.v, styles), Alternation::Right, element.span);
+                       row_gap_of(field("gap"), st, styles), Alternation::Right, element.span);
   if (!body) return std::unexpected(body.error());
   layout_math_delimited(st, styles, std::move(*body), left, right, element.span);
   return {};
@@ -202,7 +209,7 @@ Result<void> layout_math_cases(const Content& element, MathLayoutState& st, cons
   auto field = [&](std::string_view f) { return math_field(element, "math", "cases", f, styles); };
   const auto [open, close] = delims(field("delim"));
   const ScriptValue children = field("children");
-  auto body = vec_body(st, styles, &children, AxisAlignment::Start, gap_of(field("gap"), st.region.y.v, styles),
+  auto body = vec_body(st, styles, &children, AxisAlignment::Start, row_gap_of(field("gap"), st, styles),
                        Alternation::None, element.span);
   if (!body) return std::unexpected(body.error());
   const bool reverse = value_as_bool(field("reverse"));

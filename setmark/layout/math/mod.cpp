@@ -23,6 +23,7 @@
 #include "library/text/font_catalog.hpp"
 #include "library/text/text_style.hpp"
 #include "utils/fatal.hpp"
+#include "utils/memo_notes.hpp"
 #include "utils/timing.hpp"
 
 namespace setmark {
@@ -162,6 +163,7 @@ Result<void> dispatch_one(MathLayoutState& st, const Content& elem, const StyleC
   if (symbol_k.is(elem)) return layout_math_symbol(elem, st, styles);
   if (box_k.is(elem)) {
     Locator loc = st.locator->next_key(span_key(elem.span));
+    if (box_reads_region_height(elem, styles)) memo_note(MemoNote::ReadsRegionHeight);
     auto frame = layout_box(elem, *st.engine, loc, styles, st.region);
     if (!frame) return std::unexpected(frame.error());
     FramePart p = frame_part_new(styles, std::move(*frame));
@@ -263,6 +265,8 @@ Result<Frame> layout_math_frame(MathLayoutState& st, const Content& content, con
 
 Result<Frame> layout_math_embedded(MathLayoutState& st, const Content& content, const StyleCascade& styles) {
   Locator loc = st.locator->next_key(span_key(content.span));
+  // Its frame is cut to the region.
+  memo_note(MemoNote::ReadsRegionHeight);
   return st.engine->routines->layout_frame(*st.engine, content, loc, styles, LayoutRegion{st.region, {false, false}});
 }
 

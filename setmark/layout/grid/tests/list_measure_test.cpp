@@ -79,6 +79,23 @@ TEST(ListMeasure, ATableInACellOfAListIsMeasuredOnceForEveryHeight) {
   }
 }
 
+TEST(ListMeasure, BoxesInACellOfAListAreMeasuredOnceForEveryHeight) {
+  // A box of auto height is as tall as its body at any height; what its body reads, it notes.
+  const std::string shown[] = {
+      "list([An item with #box(stroke: 0.5pt, inset: 2pt)[a boxed word] in a line that says a good deal more "
+      "than fits on one line of its list], [A second item #box(width: 30pt, height: 12pt, stroke: 0.5pt)])",
+      "list([An item that holds a list #list([An inner item with #box(stroke: 0.5pt, inset: (x: 2pt, y: 1pt))[#box"
+      "(inset: 2pt)[#emph[a word]]] that says a good deal more than fits on one line of its list], [Another inner "
+      "item])], [A second item])",
+  };
+  for (const std::string& s : shown) {
+    for (bool noted : {false, true}) {
+      EXPECT_EQ(kept_alike(in_blocks(s, 8, noted), s).counted, measured(in_blocks(s, 1, noted), true).counted)
+          << s << (noted ? ", noted" : "");
+    }
+  }
+}
+
 TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
   // Each cell's width, or a row's or an inset's height, comes from the height its grid is laid
   // out in, or from a share of it.
@@ -94,6 +111,12 @@ TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
       "list([#grid(columns: (auto, auto), row-gutter: 5%, [words above a gutter of a share of the height], "
       "[x], [y], [z])])",
       "list([#grid(columns: (auto, auto), pad(top: 10%)[words below an inset of a share of the height], [x])])",
+      "list([#grid(columns: (auto, auto), [words beside #box(height: 20%, width: 10%, stroke: 0.5pt) a box "
+      "a fifth of the region's height], [x])])",
+      "list([#grid(columns: (auto, auto), [words beside #box(inset: (bottom: 10%))[a box inset by a share "
+      "of the height]], [x])])",
+      "list([#grid(columns: (auto, auto), [words beside #box[#place(bottom)[placed] in a box] and more of "
+      "them], [x])])",
   };
   for (const std::string& s : shown) {
     EXPECT_GT(kept_alike(in_blocks(s, 4, false), s).counted, measured(in_blocks(s, 1, false), true).counted) << s;
