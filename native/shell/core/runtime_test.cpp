@@ -102,8 +102,10 @@ TEST(WorkerPool, APostNeverWaitsForAWorkerWokenBeforeToRun) {
   std::promise<void> up;
   run_async([&up] { up.set_value(); });
   up.get_future().wait();
-  std::vector<pid_t> workers = pool_threads();
-  ASSERT_GE(workers.size(), 2u);
+  // Each worker names itself once it runs, which on busy cores may come after the first job.
+  const std::size_t pool = std::max(2u, std::min(8u, std::thread::hardware_concurrency()));
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(eventually([&] { return (workers = pool_threads()).size() == pool; }));
   // Every worker but one busy until its job's latch opens.
   const std::size_t busy = workers.size() - 1;
   std::vector<std::atomic<bool>> open(busy);
