@@ -121,7 +121,8 @@ std::optional<CounterNumbers> FirstPassQueries::numbers_at(const ScriptValue& ch
 u128 first_pass_key(const Content& c) {
   if (!c.span.is_detached()) return c.span.raw();
   if (!c.ops->fields) return 0;
-  const ScriptValue* body = c.ops->fields(content_payload(c)).get("body");
+  const auto fields = c.ops->fields(content_payload(c));
+  const ScriptValue* body = fields.get("body");
   const Content* b = body ? body->get_if<Content>() : nullptr;
   if (!b) return 0;
   return b->span.is_detached() ? script_value_hash(*body) : u128(b->span.raw());
