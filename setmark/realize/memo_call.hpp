@@ -76,7 +76,7 @@ class LaterRegionReads {
   MemoNoteBits bits() const {
     return notes_.bits() & (MemoNoteBits(MemoNote::ReadsLaterRegions) | MemoNoteBits(MemoNote::ReadsBacklog) |
                             MemoNoteBits(MemoNote::ReadsTallest) | MemoNoteBits(MemoNote::ReadsOtherRegions) |
-                            kRegionsAheadBits | MemoNoteBits(MemoNote::ReadsRegionHeight));
+                            kRegionsAheadBits | kRegionHeightBits);
   }
 
  private:
@@ -89,7 +89,7 @@ class LaterRegionReads {
 // measured in.
 class OwnRegionReads {
  public:
-  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation) | MemoNoteBits(MemoNote::ReadsRegionHeight)) {}
+  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation) | kRegionHeightBits) {}
 
  private:
   MemoNotes notes_;

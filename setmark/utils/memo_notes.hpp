@@ -36,6 +36,10 @@ enum class MemoNote : MemoNoteBits {
   // sets alike in every height; a flow: a placement, a break or a share of its room; a block:
   // a height relative to the region's, a body laid out by a routine other than a list's).
   ReadsRegionHeight = 8192,
+  // Read the height of the region it was in only to place content laid out apart from the
+  // flow (a placement that does not float, aligned or moved by the height): a layout reads it
+  // as `ReadsRegionHeight`, a measurement of widths and horizontal reach does not.
+  PlacesByRegionHeight = 16384,
 };
 // How many regions after one it was in a layout can note it read as `MemoNote::ReadsNextRegion`.
 inline constexpr std::size_t kMostRegionsAhead = 8;
@@ -47,6 +51,9 @@ constexpr MemoNoteBits memo_regions_ahead_bit(std::size_t ahead) {
 inline constexpr MemoNoteBits kRegionsAheadBits =
     MemoNoteBits((memo_regions_ahead_bit(kMostRegionsAhead) << 1) - MemoNoteBits(MemoNote::ReadsNextRegion));
 static_assert((kRegionsAheadBits & MemoNoteBits(MemoNote::ReadsRegionHeight)) == 0);
+// The notes of a read of the height of the region it was in, for a layout.
+inline constexpr MemoNoteBits kRegionHeightBits =
+    MemoNoteBits(MemoNote::ReadsRegionHeight) | MemoNoteBits(MemoNote::PlacesByRegionHeight);
 
 namespace memo_detail {
 inline thread_local std::vector<MemoNoteBits> t_notes;

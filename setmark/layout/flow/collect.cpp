@@ -310,6 +310,10 @@ struct Collector {
 
   Result<void> placement(const Content& elem, const StyleCascade& chain) {
     PlacedPiece piece;
+    piece.floating = value_as_bool(field(place_kind(), elem, "float", chain));
+    // A float is placed, flushed or deferred by the room its regions give; other placed
+    // content is as wide at any height, where the height moves it up or down alone.
+    memo_note(piece.floating ? MemoNote::ReadsRegionHeight : MemoNote::PlacesByRegionHeight);
     ScriptValue a = field(place_kind(), elem, "alignment", chain);
     Direction dir = text_dir(chain);
     if (!a.is<AutoValue>()) {
@@ -327,7 +331,6 @@ struct Collector {
     }
     const ScriptValue scope = field(place_kind(), elem, "scope", chain);
     piece.scope = scope.is<Str>() && scope.as<Str>().view() == "parent" ? PlaceScope::Parent : PlaceScope::Column;
-    piece.floating = value_as_bool(field(place_kind(), elem, "float", chain));
     const char* hint = "you can enable floating placement with `place(float: true, ..)`";
     if (piece.floating && (piece.align_y.kind == PlaceAlignY::None ||
                            (piece.align_y.kind == PlaceAlignY::Set && piece.align_y.align == AxisAlignment::Center)))
@@ -386,8 +389,6 @@ struct Collector {
       } else if (block_kind().is(c)) {
         block(c, chain);
       } else if (place_kind().is(c)) {
-        // Placed, flushed or broken by the room its regions give.
-        memo_note(MemoNote::ReadsRegionHeight);
         if (auto r = placement(c, chain); !r) return r;
       } else if (flush_kind().is(c)) {
         memo_note(MemoNote::ReadsRegionHeight);

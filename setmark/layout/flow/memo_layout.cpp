@@ -220,7 +220,7 @@ Result<LayoutFragment> memo_lines(LayoutMemoCache<Result<LayoutFragment>>& cache
         MemoNotes inner;
         auto r = body(e);
         asked.drew = inner.has(MemoNote::DrawsLocation);
-        read_height = inner.has(MemoNote::ReadsRegionHeight);
+        read_height = (inner.bits() & kRegionHeightBits) != 0;
         return r;
       },
       [&](const Result<LayoutFragment>&, bool) -> std::optional<u128> {

@@ -152,7 +152,9 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
   const LocatorKeys exact = flow::with_regions(base, regions);
   // In one region that neither expands nor breaks, a measurement that read nothing of its
   // height is kept under the width alone and serves every height: the room the notes of each
-  // try of a page leave, the heights of the regions the grid around it is laid out in.
+  // try of a page leave, the heights of the regions the grid around it is laid out in. Content
+  // placed by the height alone (`MemoNote::PlacesByRegionHeight`) only moves up or down, which
+  // the measurement keeps nothing of.
   const bool any_height = one_region_to_measure(regions) && g_measures_of_any_height.load(std::memory_order_relaxed);
   Hasher128 w;
   w.write_u128(base.free);

@@ -96,6 +96,33 @@ TEST(ListMeasure, BoxesInACellOfAListAreMeasuredOnceForEveryHeight) {
   }
 }
 
+// Lists `depth` deep over pages, three noted items a level of words that wrap, the next level
+// in each level's last item, each item with `placed` after its first words.
+std::string noted_lists(int depth, const std::string& placed) {
+  std::string out = "#set page(width: 300pt, height: 300pt, margin: 25pt)\n";
+  std::string indent;
+  int item = 0;
+  for (int d = 0; d < depth; ++d, indent += "  ")
+    for (int i = 0; i < 3; ++i) {
+      const std::string k = std::to_string(++item);
+      out += indent + "- Item " + k + placed + " of level " + std::to_string(d) +
+             " says a good deal more than fits on one line of its list#footnote[About " + k + ".]\n";
+    }
+  return out;
+}
+
+TEST(ListMeasure, PlacedContentInDeepListsIsMeasuredNoMoreThanTheListsWithout) {
+  // Content placed apart from the flow is moved up or down by the height alone; a measurement
+  // keeps its widths and what it draws across, the same at every height the notes of a page
+  // leave the lists.
+  for (int depth : {3, 6, 12}) {
+    const std::string what = std::to_string(depth) + " deep";
+    const std::uint64_t without = kept_alike(noted_lists(depth, ""), what).counted;
+    for (const std::string placed : {" #place(top)[a]", " #place(bottom, dy: -5%)[a]"})
+      EXPECT_LE(kept_alike(noted_lists(depth, placed), what + placed).counted, without) << what << placed;
+  }
+}
+
 TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
   // Each cell's width, or a row's or an inset's height, comes from the height its grid is laid
   // out in, or from a share of it.
@@ -117,6 +144,8 @@ TEST(ListMeasure, AMeasurementThatReadsTheHeightIsMadeAtEachHeight) {
       "of the height]], [x])])",
       "list([#grid(columns: (auto, auto), [words beside #box[#place(bottom)[placed] in a box] and more of "
       "them], [x])])",
+      "list([#grid(columns: (auto, auto), [words beside a float #place(bottom, float: true)[that the room "
+      "left holds or defers] and more of them], [x])])",
   };
   for (const std::string& s : shown) {
     EXPECT_GT(kept_alike(in_blocks(s, 4, false), s).counted, measured(in_blocks(s, 1, false), true).counted) << s;
