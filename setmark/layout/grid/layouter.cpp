@@ -1937,15 +1937,18 @@ Result<std::optional<ResolvedGrid>> unrepeat_oversized(GridLayoutState& s, Engin
   bool drop_footer = footer && !abs_fits(tallest, drop_header ? footer_h : scalar_add(header_h, footer_h));
   if (!drop_header && !drop_footer) return std::optional<ResolvedGrid>{};
   std::optional<ResolvedGrid> plain = g;
+  // Inside a column measurement the regions are one of the grid's full height, not the pages:
+  // the layout that places the grid warns.
+  const bool warns = engine.sink && t_measuring_columns == 0;
   if (drop_header) {
     plain->header.reset();
-    if (engine.sink)
+    if (warns)
       emit_warning(*engine.sink, grid_rows_span(s, 0, g.header->end), "header is too tall to repeat on every page",
                    {"it is laid out once, as ordinary rows"});
   }
   if (drop_footer) {
     plain->footer.reset();
-    if (engine.sink)
+    if (warns)
       emit_warning(*engine.sink, grid_rows_span(s, g.footer->start, g.rows.size()),
                    "footer is too tall to repeat on every page", {"it is laid out once, as ordinary rows"});
   }

@@ -4,6 +4,7 @@
 // laid out anew at each layout.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "layout/grid/layouter.hpp"
@@ -228,6 +229,42 @@ TEST(GridFooter, RowspansSimulatedOverPagesTakeTheKeptFooter) {
     expect_counted_alike(kept_large, fresh_large, "simulated rowspans");
     EXPECT_GT(fresh_large.counted, fresh_small.counted + 10) << where;
     EXPECT_LE(kept_large.counted, kept_small.counted + 2) << where;
+  }
+}
+
+// A list whose item holds a table with a header `header_words` long, after a line whose note
+// takes most of the first page.
+std::string table_in_list_after_note(int header_words) {
+  std::string note, head, rows;
+  for (int i = 0; i < 120; ++i) note += " note" + std::to_string(i);
+  for (int i = 0; i < header_words; ++i) head += " head" + std::to_string(i);
+  for (int i = 0; i < 40; ++i) rows += ", [row " + std::to_string(i) + "]";
+  return "#set page(width: 300pt, height: 400pt, margin: 25pt)\nA line#footnote[" + note +
+         "]\n\n- #table(columns: (auto, auto), table.header([" + head + "], [side])" + rows + ")\n";
+}
+
+TEST(GridHeader, OnlyAHeaderThePagesCannotRepeatWarns) {
+  // The list sizes its columns in the room the note leaves the first page, shorter than the
+  // header; the pages the table is laid out over hold it.
+  struct Case {
+    int header_words;
+    bool warned;
+  };
+  const Case cases[] = {{40, false}, {160, true}};
+  for (const Case& c : cases) {
+    const Compiled out = compile_markup(table_in_list_after_note(c.header_words));
+    const std::string what = std::to_string(c.header_words) + " words";
+    EXPECT_TRUE(out.errors.empty()) << what;
+    bool warned = false;
+    for (const std::string& w : out.warnings) warned = warned || w.starts_with("header is too tall to repeat");
+    EXPECT_EQ(warned, c.warned) << what;
+    std::set<std::size_t> pages;
+    for (const PageWord& w : out.words)
+      if (w.text.starts_with("row")) pages.insert(w.page);
+    const std::size_t pages_with_rows = pages.size();
+    EXPECT_GT(pages_with_rows, 1u) << what;
+    // Repeated, the header stands above the rows of every page.
+    if (!c.warned) EXPECT_EQ(out.count("head0"), pages_with_rows) << what;
   }
 }
 
