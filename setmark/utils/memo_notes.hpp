@@ -33,7 +33,7 @@ enum class MemoNote : MemoNoteBits {
   ReadsNextRegion = 32,
   // Read the height of the region it was in other than through what it laid out in it, which
   // notes its own reads (lines: an inline box or an inline routine sized in it, text alone
-  // sets alike in every height; a flow: a placement, a break or a share of its room; a block:
+  // sets alike in every height; a flow: a float, a break or a share of its room; a block:
   // a height relative to the region's, a body laid out by a routine other than a list's).
   ReadsRegionHeight = 8192,
   // Read the height of the region it was in only to place content laid out apart from the
