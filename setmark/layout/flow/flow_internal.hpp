@@ -162,6 +162,13 @@ class ResumableLayout {
   // The layout over `regions` from the latest such state, or null; its first `shared()`
   // frames are this layout's.
   virtual std::unique_ptr<ResumableLayout> resume(const RegionSequence& regions) const = 0;
+  // As `resume`, over regions that differ from its own in whether they are filled or in their
+  // last height: from the latest state where nothing under way depends on those, and whose
+  // frames before it fill the new regions' heights; null where there is none.
+  virtual std::unique_ptr<ResumableLayout> resume_filling(const RegionSequence&) const { return nullptr; }
+  // Whether a layout over such regions can go on from every state it kept so far, where they
+  // read alike.
+  virtual bool resumes_filling(const RegionSequence&) const { return false; }
   virtual std::size_t shared() const = 0;
   // How many of its first frames hold what those of the layout it was resumed from held, once
   // laid out as far as they are asked: a layout that decides its frames' width over all its

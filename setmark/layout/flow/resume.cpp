@@ -398,8 +398,64 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     latest->fallback_ = std::move(strict);
     return latest;
   }
+  bool resumes_filling(const RegionSequence& regions) const override {
+    if (regions.size.x.v != regions_.size.x.v || regions.full.v != regions_.full.v ||
+        regions.expand.x != regions_.expand.x)
+      return false;
+    const bool same_last = same_height(regions.last, regions_.last);
+    if (same_last && regions.expand.y == regions_.expand.y) return true;
+    for (const auto& c : checkpoints_)
+      if (!settled_for(*c, same_last)) return false;
+    return true;
+  }
+  std::unique_ptr<ResumableLayout> resume_filling(const RegionSequence& regions) const override {
+    const bool same_last = same_height(regions.last, regions_.last);
+    if (fallback_ || regions.size.x.v != regions_.size.x.v || regions.full.v != regions_.full.v ||
+        regions.expand.x != regions_.expand.x || (same_last && regions.expand.y == regions_.expand.y))
+      return nullptr;
+    const std::size_t alike = regions_read_alike_count(regions, regions_);
+    auto settled = [&](const Checkpoint& c) { return settled_for(c, same_last); };
+    std::size_t k = checkpoints_.size();
+    while (k-- > 0) {
+      const Checkpoint& c = *checkpoints_[k];
+      if (holds(c.reads.all_unbounded(), c.reads.all_far(), c.reads.all_beyond(), regions, alike) && settled(c))
+        break;
+    }
+    if (k == std::numeric_limits<std::size_t>::max()) return nullptr;
+    const std::size_t region = std::min(checkpoints_[k]->reads.region, out_.size());
+    for (std::size_t i = 0; i < region; ++i) {
+      auto h = regions_height_at(regions, i);
+      if (!h || out_[i].size.y.v != h->v) return nullptr;
+    }
+    // The position as it stands over the new regions: their filling and last height.
+    auto refit = [&](const Checkpoint& c) {
+      auto copy = std::make_shared<Checkpoint>(c);
+      copy->at.regions.expand.y = regions.expand.y;
+      copy->at.regions.last = regions.last;
+      return copy;
+    };
+    const Checkpoint& c = *checkpoints_[k];
+    FlowPosition at = c.at;
+    at.regions.expand.y = regions.expand.y;
+    at.regions.last = regions.last;
+    at.regions.backlog = regions.backlog.from(c.reads.region);
+    auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
+    next->reads_ = c.reads;
+    // The earlier positions that hold over such regions too.
+    for (std::size_t j = 0; j <= k; ++j)
+      if (settled(*checkpoints_[j])) next->checkpoints_.push_back(refit(*checkpoints_[j]));
+    next->shared_ = region;
+    next->out_.assign(out_.begin(), out_.begin() + std::ptrdiff_t(region));
+    return next;
+  }
 
  private:
+  // Whether nothing at a position waits to be placed, and a block under way there neither
+  // fills the flow nor reads the last height (where `same_last` is not).
+  static bool settled_for(const Checkpoint& c, bool same_last) {
+    const FlowProgress& w = c.at.work;
+    return w.floats.empty() && !w.spill && (!w.rest || (same_last && !w.rest->piece->alone));
+  }
   // Whether the regions read up to a position are the same in `regions`, whose first `alike`
   // read alike.
   bool holds(bool unbounded, std::size_t far, bool beyond, const RegionSequence& regions, std::size_t alike) const {

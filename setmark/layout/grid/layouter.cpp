@@ -65,6 +65,9 @@ constexpr std::size_t kKeptCellLayouts = 3;
 
 // The cells' resumable layouts begun from their start.
 std::atomic<std::uint64_t> g_cell_sessions_made{0};
+// Whether cells are placed as measured over several regions, and how many were.
+std::atomic<bool> g_place_measured_layouts{true};
+std::atomic<std::uint64_t> g_measured_layouts_placed{0};
 // The cells' layouts the grids' sessions hold, and the most at once.
 std::atomic<std::size_t> g_cell_sessions_held{0}, g_cell_sessions_peak{0};
 std::atomic<std::size_t> g_cell_session_regions{kCellSessionRegions};
@@ -133,10 +136,13 @@ Result<std::optional<LayoutFragment>> cell_through_session(GridLayoutState& s, E
   auto& kept = s.cell_sessions->kept;
   std::unique_ptr<flow::ResumableLayout> layout;
   std::vector<std::shared_ptr<flow::ResumableLayout>>& variants = kept[key];
-  // The one that goes on from the furthest state.
-  for (const auto& v : variants)
-    if (auto resumed = v->resume(regions); resumed && (!layout || resumed->shared() > layout->shared()))
-      layout = std::move(resumed);
+  // The one that goes on from the furthest state; a measurement kept as the cell's layout goes
+  // on over regions it filled.
+  for (const auto& v : variants) {
+    auto resumed = v->resume(regions);
+    if (!resumed && !measuring) resumed = v->resume_filling(regions);
+    if (resumed && (!layout || resumed->shared() > layout->shared())) layout = std::move(resumed);
+  }
   if (!layout) {
     // Inside rows laid out whole, a cell of inline content alone goes on from its states too.
     auto fresh = fresh_cell_layout(engine, cell, s.styles, regions, t_whole_rows > 0);
@@ -693,6 +699,8 @@ LayoutMemoCache<Result<MeasuredColumns>>& measured_columns() {
 bool grid_keep_measured_columns(bool on) { return g_keep_measured_columns.exchange(on); }
 std::uint64_t grid_columns_measured() { return g_columns_measured.load(std::memory_order_relaxed); }
 std::uint64_t grid_piece_heights_made() { return g_piece_heights_made.load(std::memory_order_relaxed); }
+bool grid_place_measured_layouts(bool on) { return g_place_measured_layouts.exchange(on); }
+std::uint64_t grid_measured_layouts_placed() { return g_measured_layouts_placed.load(std::memory_order_relaxed); }
 std::uint64_t grid_cell_sessions_made() { return g_cell_sessions_made.load(std::memory_order_relaxed); }
 std::size_t grid_cell_sessions_peak() { return g_cell_sessions_peak.load(std::memory_order_relaxed); }
 void grid_cell_sessions_peak_reset() {
@@ -780,6 +788,35 @@ void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, cons
                {"make the header or footer shorter, or do not repeat it (`repeat: false`)"});
 }
 
+// Cell (x, y) as its row's measurement laid it out, where its frames fill the row's heights
+// in its width (`regions`): laid out again in them it would give the same frames. The layout
+// it was measured by goes on as the cell's own.
+std::optional<LayoutFragment> take_measured_layout(GridLayoutState& s, std::size_t x, std::size_t y,
+                                                   const RegionSequence& regions, const std::vector<AbsLength>& heights) {
+  if (!g_place_measured_layouts.load(std::memory_order_relaxed) || s.measured_row != y ||
+      x >= s.measured_layouts.size() || !s.measured_layouts[x] ||
+      s.unbreakable_rows_remaining != 0 || !s.cell_sessions)
+    return std::nullopt;
+  auto row = s.cell_sessions->several.find(y);
+  if (row == s.cell_sessions->several.end() || !row->second) return std::nullopt;
+  GridLayoutState::MeasuredLayout& m = *s.measured_layouts[x];
+  // Its next layout goes on from the measurement's states, which must hold over the row's
+  // filled regions: else a layout gone back to an earlier state would begin anew the blocks
+  // under way there.
+  if (m.frames.size() != heights.size()) return std::nullopt;
+  for (std::size_t i = 0; i < heights.size(); ++i)
+    if (!abs_approx_eq(frame_height(m.frames[i]), heights[i]) ||
+        !abs_approx_eq(frame_width(m.frames[i]), regions.size.x))
+      return std::nullopt;
+  if (!m.layout->resumes_filling(regions)) return std::nullopt;
+  LayoutFragment out;
+  out.frames = std::move(m.frames);
+  s.cell_sessions->keep(false, y, x, std::move(m.layout));
+  s.measured_layouts[x].reset();
+  g_measured_layouts_placed.fetch_add(1, std::memory_order_relaxed);
+  return out;
+}
+
 // Rows that break across regions: one frame per height.
 GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t disambiguator,
                           std::vector<AbsLength> heights, std::size_t y) {
@@ -804,6 +841,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   for (AbsLength h : heights)
     if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
   const ResolvedGrid& g = *s.grid;
+  const std::vector<AbsLength>& row_heights_measured = heights;
   std::vector<std::pair<AbsLength, LayoutFragment>> laid;  // each cell's offset and frames
   for (auto [x, offset] : grid_column_offsets(s)) {
     const ResolvedCell* cell = resolved_grid_entry(g, x, y);
@@ -818,6 +856,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     // heights the row was measured in and the regions they pass.
     auto frag = [&]() -> Result<LayoutFragment> {
       OwnRegionReads own;
+      if (auto m = take_measured_layout(s, x, y, rs, row_heights_measured)) return std::move(*m);
       if (disambiguator == 0) {
         auto kept = cell_through_session(s, engine, *cell, x, y, false, rs);
         if (!kept) return std::unexpected(std::move(kept.error()));
@@ -830,6 +869,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     AbsLength dx = s.right_to_left ? scalar_add(offset, scalar_sub(s.column_widths[x], w)) : offset;
     laid.emplace_back(dx, std::move(*frag));
   }
+  s.measured_layouts.clear();
   // A cell laid out in the row's heights may take more regions than its measure did (a
   // float or a note moved it on): the row goes on into them, as tall as those frames.
   std::vector<AbsLength> row_heights = heights;
@@ -1443,6 +1483,7 @@ GridStep layout_auto_row(GridLayoutState& s, EngineContext& engine, std::size_t 
   auto m = grid_measure_auto_row(s, engine, disambiguator, y, true, s.unbreakable_rows_remaining, nullptr);
   if (!m) return std::unexpected(std::move(m.error()));
   if (std::holds_alternative<RowDefer>(*m)) {
+    s.measured_layouts.clear();
     if (auto r = grid_finish_region(s, engine, false); !r) return r;
     // Deferred, the row goes on over the regions it moved its content past a region at a
     // time, also inside a row laid out whole: its layout over one region more goes on from
@@ -1740,6 +1781,7 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
   bool keep = unbreakable_left == 0 && context == nullptr;
   s.measured_row = keep ? y : std::numeric_limits<std::size_t>::max();
   if (keep) s.measured_cells.assign(g.cols.size(), std::nullopt);
+  if (keep) s.measured_layouts.assign(g.cols.size(), std::nullopt);
   const std::pair<std::size_t, std::size_t> kept_key{y, disambiguator};
   bool kept_together = unbreakable_left != 0;
   if (kept_together)
@@ -1779,6 +1821,9 @@ Result<AutoRowHeights> grid_measure_auto_row(GridLayoutState& s, EngineContext& 
     }
     for (std::size_t i = 0; i < frames.size(); ++i) heights_raise(heights, i, frame_height(frames[i]));
     if (keep && frames.size() == 1) s.measured_cells[x] = frames[0];
+    if (keep && frames.size() > 1 && *kept)
+      s.measured_layouts[x] = GridLayoutState::MeasuredLayout{std::move(frag->frames),
+                                                              s.cell_sessions->kept[{true, y, x}].front()};
   }
   if (!aside.empty()) {
     // The simulation measures other rows; the cells kept for this one stay.

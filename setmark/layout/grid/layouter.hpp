@@ -196,6 +196,14 @@ struct GridLayoutState {
   // as it was measured instead of being laid out again.
   std::size_t measured_row = std::numeric_limits<std::size_t>::max();
   std::vector<std::optional<Frame>> measured_cells;
+  // The cells of that row measured over several regions through their kept layouts, by
+  // column: a cell whose frames fill the row's heights is placed as measured, and the layout
+  // it was measured by goes on as its own.
+  struct MeasuredLayout {
+    std::vector<Frame> frames;
+    std::shared_ptr<flow::ResumableLayout> layout;
+  };
+  std::vector<std::optional<MeasuredLayout>> measured_layouts;
   // The heights of auto rows without rowspans measured kept together, by row and
   // disambiguator: their cells take their natural heights in their widths alone, and a
   // row group (a repeated header or footer) is measured first and then laid out.
@@ -286,6 +294,10 @@ bool grid_keep_measured_columns(bool on);
 std::uint64_t grid_columns_measured();
 // Tests: counts the heights worked out for the regions the pieces of long rows are laid out over.
 std::uint64_t grid_piece_heights_made();
+// Whether cells whose measured frames fill their row over several regions are placed as
+// measured (tests compare both ways; gives the previous setting), and how many were so far.
+bool grid_place_measured_layouts(bool on);
+std::uint64_t grid_measured_layouts_placed();
 // How many cells' resumable layouts were begun from their start, for tests of their work.
 std::uint64_t grid_cell_sessions_made();
 GridStep grid_layout_row(GridLayoutState& s, std::size_t y, EngineContext& engine, std::size_t disambiguator);

@@ -663,6 +663,40 @@ TEST(GridResume, AnInlineCellOfALongRowIsNotBegunAnewForEachPage) {
   }
 }
 
+// A cell of a long row whose measured frames fill the row's heights (the noted paragraph in the
+// enumeration, measured in regions it fills) is placed as measured instead of being laid out
+// again, and the row's next layout goes on from that measurement: the same pages, fewer regions
+// composed, and no more cell layouts begun than with every such cell laid out again.
+TEST(GridResume, ACellPlacedAsMeasuredGoesOnFromItsMeasurement) {
+  struct Counted {
+    std::string pages;
+    std::size_t regions = 0;
+    std::uint64_t begun = 0, placed = 0;
+  };
+  auto counted = [](const std::string& markup, bool place) {
+    const bool before = grid_place_measured_layouts(place);
+    memo_evict(0);
+    Counted out;
+    const std::size_t regions = flow::flow_composed_regions();
+    const std::uint64_t begun = grid_cell_sessions_made(), placed = grid_measured_layouts_placed();
+    out.pages = pages_of(markup);
+    out.regions = flow::flow_composed_regions() - regions;
+    out.begun = grid_cell_sessions_made() - begun;
+    out.placed = grid_measured_layouts_placed() - placed;
+    grid_place_measured_layouts(before);
+    return out;
+  };
+  for (int where : {0, 1, 2}) {
+    const std::string markup = inline_cell_shape(where, 300);
+    const Counted on = counted(markup, true), off = counted(markup, false);
+    EXPECT_EQ(on.pages, off.pages) << where;
+    EXPECT_EQ(off.placed, 0u) << where;
+    EXPECT_GE(on.placed, 5u) << where;
+    EXPECT_LE(on.begun, off.begun) << where;
+    EXPECT_LT(double(on.regions), 0.95 * double(off.regions)) << where << ": " << on.regions << " against " << off.regions;
+  }
+}
+
 // Every word and note of a long inline cell in rows laid out whole is printed once, in order,
 // over its pages; and the positions its layouts kept are let go with the grid's.
 TEST(GridResume, TheTextOfALongInlineCellComesOutWholeAndInOrder) {
