@@ -195,6 +195,17 @@ LayoutMemoCache<Result<LayoutFragment>>& measured_lists() {
   return cache;
 }
 
+// `make(e)` kept though made inside a measurement: what it lays out inside is kept as the
+// measurement keeps it, settled by whether it asked the introspector.
+template <class Make>
+auto kept_as_measured(EngineContext& e, Make&& make) {
+  MemoResultsUnkept unkept;
+  MemoProvisional provisional;
+  auto r = make(e);
+  provisional.settle(e.introspector && e.introspector->asked());
+  return r;
+}
+
 using KeptGrid = Result<std::shared_ptr<const ResolvedGrid>>;
 
 LayoutMemoCache<KeptGrid>& list_grids() {
@@ -220,13 +231,7 @@ KeptGrid list_grid_kept(ListToGrid to_grid, const Content& element, EngineContex
   hash_style_cascade(styles, h);
   h.write_u128(locator_resolution(locator));
   MemoResultsKept kept;
-  return memo_call(list_grids(), engine, h.finish(), [&](EngineContext& e) {
-    MemoResultsUnkept unkept;
-    MemoProvisional provisional;
-    auto r = make(e);
-    provisional.settle(e.introspector && e.introspector->asked());
-    return r;
-  });
+  return memo_call(list_grids(), engine, h.finish(), [&](EngineContext& e) { return kept_as_measured(e, make); });
 }
 
 Result<LayoutFragment> lay_out_list_now(ListToGrid to_grid, const Content& element, EngineContext& engine,
@@ -254,11 +259,9 @@ Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, 
   MemoResultsKept kept;
   return memo_call_located(measured_lists(), engine, flow::with_regions(locator_keys(h, locator), regions),
                            [&](EngineContext& e) {
-                             MemoResultsUnkept unkept;
-                             MemoProvisional provisional;
-                             auto r = lay_out_list_now(to_grid, element, e, locator, styles, regions);
-                             provisional.settle(e.introspector && e.introspector->asked());
-                             return r;
+                             return kept_as_measured(e, [&](EngineContext& inner) {
+                               return lay_out_list_now(to_grid, element, inner, locator, styles, regions);
+                             });
                            });
 }
 
