@@ -658,33 +658,39 @@ u128 measured_columns_key(const GridLayoutState& s) {
   h.write_f64(s.regions.size.x.v);
   h.write_f64(s.regions.full.v);
   h.write_bool(t_measuring_columns == 0);
-  h.write_bool(g.has_gutter);
-  h.write_length_prefix(g.cols.size());
-  for (const TrackSize& t : g.cols) grid_hash_track(h, t);
-  h.write_length_prefix(g.rows.size());
-  for (const TrackSize& t : g.rows) grid_hash_track(h, t);
-  h.write_length_prefix(g.entries.size());
-  for (const GridEntry& e : g.entries) {
-    if (const GridMerged* m = std::get_if<GridMerged>(&e)) {
-      h.write_u8(0);
-      h.write_size(m->parent);
-      continue;
+  h.write_u128(g.measured_part.get_or_compute([&] {
+    Hasher128 part;
+    part.write_bool(g.has_gutter);
+    part.write_length_prefix(g.cols.size());
+    for (const TrackSize& t : g.cols) grid_hash_track(part, t);
+    part.write_length_prefix(g.rows.size());
+    for (const TrackSize& t : g.rows) grid_hash_track(part, t);
+    part.write_length_prefix(g.entries.size());
+    for (const GridEntry& e : g.entries) {
+      if (const GridMerged* m = std::get_if<GridMerged>(&e)) {
+        part.write_u8(0);
+        part.write_size(m->parent);
+        continue;
+      }
+      const ResolvedCell& cell = std::get<ResolvedCell>(e);
+      part.write_u8(1);
+      hash_content(cell.body, part, true);
+      part.write_size(cell.colspan);
+      part.write_size(cell.rowspan);
     }
-    const ResolvedCell& cell = std::get<ResolvedCell>(e);
-    h.write_u8(1);
-    hash_content(cell.body, h, true);
-    h.write_size(cell.colspan);
-    h.write_size(cell.rowspan);
-  }
+    return part.finish();
+  }));
   return h.finish();
 }
 
 // The cells' locators, a question of the measurements that drew a location from them.
 u128 cells_locator_resolution(const ResolvedGrid& g) {
-  Hasher128 h;
-  for (const GridEntry& e : g.entries)
-    if (const ResolvedCell* cell = std::get_if<ResolvedCell>(&e)) h.write_u128(locator_resolution(cell->locator));
-  return h.finish();
+  return g.cells_locators.get_or_compute([&] {
+    Hasher128 h;
+    for (const GridEntry& e : g.entries)
+      if (const ResolvedCell* cell = std::get_if<ResolvedCell>(&e)) h.write_u128(locator_resolution(cell->locator));
+    return h.finish();
+  });
 }
 
 std::atomic<bool> g_keep_measured_columns{true};

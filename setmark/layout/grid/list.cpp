@@ -1,6 +1,7 @@
 // Bullet and numbered lists as grids of four columns: indent, marker, gap, body.
 #include <atomic>
 #include <limits>
+#include <memory>
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/memo_call.hpp"
@@ -13,6 +14,7 @@
 #include "library/introspection/split_locator.hpp"
 #include "library/layout/content_links.hpp"
 #include "library/layout/element_getters.hpp"
+#include "library/layout/memo_keys.hpp"
 #include "library/model/list_settings.hpp"
 #include "library/model/model_show.hpp"
 #include "library/model/par_settings.hpp"
@@ -185,19 +187,60 @@ using ListToGrid = Result<ResolvedGrid> (*)(const Content&, EngineContext&, cons
 
 std::atomic<bool> g_keep_measured_lists{true};
 std::atomic<std::uint64_t> g_lists_laid{0};
+std::atomic<bool> g_keep_list_grids{true};
+std::atomic<std::uint64_t> g_list_grids_made{0};
 
 LayoutMemoCache<Result<LayoutFragment>>& measured_lists() {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   return cache;
 }
 
+// `make(e)` kept though made inside a measurement: what it lays out inside is kept as the
+// measurement keeps it, settled by whether it asked the introspector.
+template <class Make>
+auto kept_as_measured(EngineContext& e, Make&& make) {
+  MemoResultsUnkept unkept;
+  MemoProvisional provisional;
+  auto r = make(e);
+  provisional.settle(e.introspector && e.introspector->asked());
+  return r;
+}
+
+using KeptGrid = Result<std::shared_ptr<const ResolvedGrid>>;
+
+LayoutMemoCache<KeptGrid>& list_grids() {
+  static LayoutMemoCache<KeptGrid> cache;
+  return cache;
+}
+
+// The list's grid, kept by the list, its styles and its locator (the cells' locators come
+// from it): a list is laid out again at each try of a page and in each measurement around it.
+KeptGrid list_grid_kept(ListToGrid to_grid, const Content& element, EngineContext& engine, const Locator& locator,
+                        const StyleCascade& styles) {
+  auto make = [&](EngineContext& e) -> KeptGrid {
+    g_list_grids_made.fetch_add(1, std::memory_order_relaxed);
+    auto grid = to_grid(element, e, locator, styles);
+    if (!grid) return std::unexpected(std::move(grid.error()));
+    return std::make_shared<const ResolvedGrid>(std::move(*grid));
+  };
+  if (!memo_usable(engine) || !g_keep_list_grids.load(std::memory_order_relaxed)) return make(engine);
+  Hasher128 h;
+  h.write_u64(0x6c69737467726964ULL);  // a key of its own kind
+  h.write_bool(to_grid == &enum_to_grid);
+  hash_content(element, h, true);
+  hash_style_cascade(styles, h);
+  h.write_u128(locator_resolution(locator));
+  MemoResultsKept kept;
+  return memo_call(list_grids(), engine, h.finish(), [&](EngineContext& e) { return kept_as_measured(e, make); });
+}
+
 Result<LayoutFragment> lay_out_list_now(ListToGrid to_grid, const Content& element, EngineContext& engine,
                                         const Locator& locator, const StyleCascade& styles,
                                         const RegionSequence& regions) {
   g_lists_laid.fetch_add(1, std::memory_order_relaxed);
-  auto grid = to_grid(element, engine, locator, styles);
+  auto grid = list_grid_kept(to_grid, element, engine, locator, styles);
   if (!grid) return std::unexpected(std::move(grid.error()));
-  return grid_layouter_run(grid_layout_state_new(*grid, regions, styles, element.span), engine);
+  return grid_layouter_run(grid_layout_state_new(**grid, regions, styles, element.span), engine);
 }
 
 // A list laid out inside a cell measured for its columns: the measurement keeps its sizes
@@ -216,11 +259,9 @@ Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, 
   MemoResultsKept kept;
   return memo_call_located(measured_lists(), engine, flow::with_regions(locator_keys(h, locator), regions),
                            [&](EngineContext& e) {
-                             MemoResultsUnkept unkept;
-                             MemoProvisional provisional;
-                             auto r = lay_out_list_now(to_grid, element, e, locator, styles, regions);
-                             provisional.settle(e.introspector && e.introspector->asked());
-                             return r;
+                             return kept_as_measured(e, [&](EngineContext& inner) {
+                               return lay_out_list_now(to_grid, element, inner, locator, styles, regions);
+                             });
                            });
 }
 
@@ -228,6 +269,14 @@ Result<LayoutFragment> lay_out_list(ListToGrid to_grid, const Content& element, 
 
 bool list_keep_measured_layouts(bool on) { return g_keep_measured_lists.exchange(on); }
 std::uint64_t lists_laid_out() { return g_lists_laid.load(std::memory_order_relaxed); }
+bool list_keep_grids(bool on) { return g_keep_list_grids.exchange(on); }
+std::uint64_t list_grids_made() { return g_list_grids_made.load(std::memory_order_relaxed); }
+
+Result<std::shared_ptr<const ResolvedGrid>> list_grid_of(const Content& element, EngineContext& engine,
+                                                         const Locator& locator, const StyleCascade& styles) {
+  static const TableElementKind& list = layout_element_kind("global", "list");
+  return list_grid_kept(list.is(element) ? &list_to_grid : &enum_to_grid, element, engine, locator, styles);
+}
 
 Result<LayoutFragment> layout_list(const Content& element, EngineContext& engine, Locator locator,
                                    const StyleCascade& styles, const RegionSequence& regions) {

@@ -16,6 +16,7 @@
 #include "library/foundations/value_cast.hpp"
 #include "library/visualize/paint.hpp"
 #include "library/visualize/stroke.hpp"
+#include "utils/hash_cell.hpp"
 
 namespace setmark {
 
@@ -69,6 +70,9 @@ struct ResolvedGrid {
   std::optional<ResolvedHeader> header;
   std::optional<ResolvedFooter> footer;
   bool has_gutter = false;
+  // What sizing the columns reads of the grid, and its cells' locators, worked out once for a
+  // grid laid out again (a list's kept grid).
+  mutable HashCell measured_part, cells_locators;
 };
 
 // The grid from track and gutter sizes (columns, rows), lines, header, footer and the

@@ -233,17 +233,18 @@ Result<std::unique_ptr<flow::ResumableLayout>> grid_resumable_body(const Content
   static const TableElementKind& grid = layout_element_kind("global", "grid");
   static const TableElementKind& list = layout_element_kind("global", "list");
   static const TableElementKind& enumeration = layout_element_kind("global", "enum");
-  Result<ResolvedGrid> resolved = std::unexpected(DiagnosticList{});
-  if (table.is(element) || grid.is(element))
-    resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));
-  else if (list.is(element))
-    resolved = list_to_grid(element, engine, locator, styles);
-  else if (enumeration.is(element))
-    resolved = enum_to_grid(element, engine, locator, styles);
-  else
+  std::shared_ptr<const ResolvedGrid> shared;
+  if (table.is(element) || grid.is(element)) {
+    auto resolved = grid_to_cellgrid(element, engine, locator, styles, table.is(element));
+    if (!resolved) return std::unexpected(std::move(resolved.error()));
+    shared = std::make_shared<const ResolvedGrid>(std::move(*resolved));
+  } else if (list.is(element) || enumeration.is(element)) {
+    auto kept = list_grid_of(element, engine, locator, styles);
+    if (!kept) return std::unexpected(std::move(kept.error()));
+    shared = std::move(*kept);
+  } else {
     return None{};
-  if (!resolved) return std::unexpected(std::move(resolved.error()));
-  auto shared = std::make_shared<const ResolvedGrid>(std::move(*resolved));
+  }
   auto session = std::make_unique<GridSession>(shared, regions);
   if (auto r = session->begin(grid_layout_state_new(*shared, regions, styles, element.span), engine); !r)
     return std::unexpected(std::move(r.error()));

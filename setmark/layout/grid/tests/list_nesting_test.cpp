@@ -97,5 +97,25 @@ TEST(ListNesting, TheStyleChainsOfDeepListsAreHashedOnceALink) {
   }
 }
 
+// A list is laid out again at each try of a page, in each measurement around it and by each
+// resumed layout of the lists around it; its grid (markers, numbers, cells and their locators)
+// is the same each time, so it is made once for each list, styles and locator (made at each
+// layout: 103, 85 and 394 grids).
+TEST(ListNesting, AListsGridIsMadeOnceForItsStylesAndLocator) {
+  struct Case {
+    std::string markup;
+    std::uint64_t most;  // grids made at most, kept: one a list
+  };
+  const Case cases[] = {{nested_lists(6, true), 6}, {set_nested_enums(6), 6}, {set_nested_enums(9), 9}};
+  for (const Case& c : cases) {
+    CountedRun fresh = compile_counting(c.markup, list_keep_grids, false, list_grids_made);
+    CountedRun kept = compile_counting(c.markup, list_keep_grids, true, list_grids_made);
+    EXPECT_EQ(kept.pages, fresh.pages);
+    EXPECT_EQ(kept.warnings, fresh.warnings);
+    EXPECT_GT(kept.counted, 0u);
+    EXPECT_LE(kept.counted, c.most) << fresh.counted << " made anew";
+  }
+}
+
 }  // namespace
 }  // namespace setmark::grid_test
