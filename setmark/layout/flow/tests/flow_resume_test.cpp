@@ -614,7 +614,7 @@ TEST(FlowResume, ShortNestedBlocksAreLaidOutWholeAndFoundAgainInTheNextPass) {
     return out;
   };
   // Items of a page or more, each with blocks of `block_words` words among noted lines.
-  auto items = [&](int count, int blocks, int block_words, bool table) {
+  auto long_items = [&](int count, int blocks, int block_words, bool table) {
     std::string out = "#set page(width: 220pt, height: 160pt, margin: 15pt)\n#outline()\n= A\n";
     out += table ? "#table(columns: 2, " : "#list(";
     for (int i = 0; i < count; ++i) {
@@ -634,9 +634,9 @@ TEST(FlowResume, ShortNestedBlocksAreLaidOutWholeAndFoundAgainInTheNextPass) {
     double most;  // of the regions composed with short nested blocks resumable
   };
   const Case cases[] = {
-      {"short blocks in list items", items(3, 8, 4, false), 0.92},
-      {"short blocks in table cells", items(4, 8, 4, true), 0.92},
-      {"long blocks in list items", items(2, 2, 150, false), 1.02},
+      {"short blocks in list items", long_items(3, 8, 4, false), 0.92},
+      {"short blocks in table cells", long_items(4, 8, 4, true), 0.92},
+      {"long blocks in list items", long_items(2, 2, 150, false), 1.02},
   };
   auto set = [](bool on) { return flow::set_short_nested_whole(on); };
   auto count = [] { return flow::flow_composed_regions(); };
