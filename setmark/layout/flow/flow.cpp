@@ -192,9 +192,12 @@ Result<flow::FlowPosition> flow::flow_begin(EngineContext& engine, FlowStatic& f
   return at;
 }
 
-void flow::flow_pieces_lasting(FlowStatic& flow) {
+void flow::flow_pieces_lasting(FlowStatic& flow, bool nested) {
   for (const FlowPiece& p : flow.pieces)
-    if (p.kind == PieceKind::MultiBlock) p.multi()->lasting = true;
+    if (p.kind == PieceKind::MultiBlock) {
+      p.multi()->lasting = true;
+      p.multi()->nested = nested;
+    }
 }
 
 namespace {
