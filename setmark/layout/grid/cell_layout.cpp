@@ -124,29 +124,26 @@ std::atomic<std::uint64_t> g_lists_alone{0}, g_laid_again{0};
 
 // While a cell is laid out to be measured in a width: whether the lists inside are given
 // their columns alone, the measurements in no width it was begun in (none begun inside it
-// reads its lists' widths alone), and the height reads noted when the first list was.
-thread_local bool t_columns_alone = false;
-thread_local std::size_t t_alone_narrowest = 0;
-thread_local std::optional<std::uint64_t> t_reads_at_first_alone;
+// reads its lists' widths alone), the height reads noted before it began, whether a list was
+// given its columns alone and the height reads noted in sizing them.
+struct AloneMeasure {
+  bool on = false;
+  std::size_t narrowest = 0;
+  std::uint64_t reads_before = 0;
+  bool given = false;
+  std::uint64_t sizing_reads = 0;
+};
+thread_local AloneMeasure t_alone;
 
 class ColumnsAlone {
  public:
-  explicit ColumnsAlone(bool on)
-      : on_(std::exchange(t_columns_alone, on)),
-        narrowest_(std::exchange(t_alone_narrowest, narrowest_depth())),
-        reads_(std::exchange(t_reads_at_first_alone, std::nullopt)) {}
-  ~ColumnsAlone() {
-    t_columns_alone = on_;
-    t_alone_narrowest = narrowest_;
-    t_reads_at_first_alone = reads_;
-  }
+  explicit ColumnsAlone(bool on) : outer_(std::exchange(t_alone, AloneMeasure{on, narrowest_depth(), memo_height_reads()})) {}
+  ~ColumnsAlone() { t_alone = outer_; }
   ColumnsAlone(const ColumnsAlone&) = delete;
   ColumnsAlone& operator=(const ColumnsAlone&) = delete;
 
  private:
-  bool on_;
-  std::size_t narrowest_;
-  std::optional<std::uint64_t> reads_;
+  AloneMeasure outer_;
 };
 
 // What a layout hands its sink, held back until it is known to be kept.
@@ -171,7 +168,8 @@ class HeldSink final : public EngineSink {
 };
 
 // The cell laid out to be measured: in a width, with the lists inside given their columns alone
-// where nothing after them reads a height.
+// where nothing but their column sizing reads a height (what is laid out after a list, beside
+// a float before it, is placed in the room it leaves).
 Result<LayoutFragment> layout_to_measure(const ResolvedCell& cell, EngineContext& engine, const StyleCascade& styles,
                                          const RegionSequence& regions) {
   EngineSink* outer = as_engine_sink(engine.sink);
@@ -182,12 +180,12 @@ Result<LayoutFragment> layout_to_measure(const ResolvedCell& cell, EngineContext
   EngineContext tried = engine;
   tried.sink = &held;
   auto frag = layout_grid_cell(cell, tried, 0, styles, regions);
-  if (!t_reads_at_first_alone || memo_height_reads() == *t_reads_at_first_alone) {
+  if (!t_alone.given || memo_height_reads() - t_alone.reads_before == t_alone.sizing_reads) {
     held.hand_on(*outer);
     return frag;
   }
   g_laid_again.fetch_add(1, std::memory_order_relaxed);
-  t_columns_alone = false;
+  t_alone.on = false;
   return layout_grid_cell(cell, engine, 0, styles, regions);
 }
 
@@ -261,10 +259,11 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
       AcceptAnyResult{}, &locator);
 }
 
-bool grid_lists_columns_alone() { return t_columns_alone && narrowest_depth() == t_alone_narrowest; }
-void grid_list_given_columns_alone() {
+bool grid_lists_columns_alone() { return t_alone.on && narrowest_depth() == t_alone.narrowest; }
+void grid_list_given_columns_alone(std::uint64_t sizing_reads) {
   g_lists_alone.fetch_add(1, std::memory_order_relaxed);
-  if (!t_reads_at_first_alone) t_reads_at_first_alone = memo_height_reads();
+  t_alone.given = true;
+  t_alone.sizing_reads += sizing_reads;
   memo_note(MemoNote::HoldsColumnsAlone);
 }
 bool grid_keep_lists_columns_alone(bool on) { return g_lists_columns_alone.exchange(on); }

@@ -201,10 +201,11 @@ Result<LayoutFragment> lay_out_list_now(ListToGrid to_grid, const Content& eleme
   GridLayoutState s = grid_layout_state_new(*grid, regions, styles, element.span);
   // In a cell measured for its width, a list in one region is as wide as its columns.
   if (grid_lists_columns_alone() && regions.backlog.empty() && !regions.last) {
+    const std::uint64_t reads = memo_height_reads();
     auto frame = grid_columns_alone_frame(s, engine);
     if (!frame) return std::unexpected(std::move(frame.error()));
     if (*frame) {
-      grid_list_given_columns_alone();
+      grid_list_given_columns_alone(memo_height_reads() - reads);
       LayoutFragment out;
       out.frames.push_back(std::move(**frame));
       return out;

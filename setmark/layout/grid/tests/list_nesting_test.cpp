@@ -100,23 +100,27 @@ TEST(ListNesting, TheStyleChainsOfDeepListsAreHashedOnceALink) {
 
 // A cell measured for its width reads of a list inside it its columns alone: laying the
 // rows out too measured each level's bodies again in the widths of the levels around it
-// (cells measured 65 / 393 / 3,201 for 3 / 6 / 12 levels, a level about 1.4 times the one
-// above); with the columns alone they grow as the square of the levels (57 / 213 / 783). A
-// height read after such a list (a block as tall as a share of the region) lays the measured
-// cell out again whole, and a word wider than its column keeps the rows: the pages and
-// warnings are those of whole layouts.
+// (cells measured 47 / 319 / 2,841 for 3 / 6 / 12 levels, a level 1.4 to 1.9 times the one
+// above); with the columns alone they grow as the square of the levels (43 / 187 / 733). A
+// height read in the measured cell beside its lists' columns (a block as tall as a share of
+// the region after them, a float before them: what follows it is placed in the room they
+// leave, and warns when it cannot fit) lays the cell out again whole, and a word wider than
+// its column keeps the rows: the pages and warnings are those of whole layouts.
 TEST(ListNesting, AMeasuredCellGivesItsListsTheirColumnsAlone) {
   const std::string block = "#block(height: 10%, width: 2em, fill: black)\n";
   const std::string word = "Supercalifragilisticexpialidociouslyoverlongwordsthatcannotbreak\n";
+  const std::string floated =
+      "#figure(rect(width: 2em, height: 400pt), placement: bottom)\n  - A list beside a float says more than fits on one line\n";
   struct Case {
     int depth;
     std::string after;    // appended: continues the last item of the outermost level when indented
     std::uint64_t most;   // cells measured at most
     bool again;           // whether a measurement is laid out again whole
   };
-  const Case cases[] = {{3, "", 70, false},         {6, "", 250, false},
+  const Case cases[] = {{3, "", 60, false},         {6, "", 250, false},
                         {12, "", 1'000, false},     {6, "  " + block, 500, true},
-                        {6, "            - " + word, 250, false}};
+                        {6, "            - " + word, 250, false},
+                        {6, "  " + floated, 500, true}};
   for (const Case& c : cases) {
     const std::string markup = nested_lists(c.depth, false) + c.after;
     CountedRun whole = compile_counting(markup, grid_keep_lists_columns_alone, false, grid_cell_frames_measured);
