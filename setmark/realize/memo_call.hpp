@@ -89,7 +89,8 @@ class LaterRegionReads {
 // measured in.
 class OwnRegionReads {
  public:
-  OwnRegionReads() : notes_(MemoNoteBits(MemoNote::DrawsLocation) | kRegionHeightBits) {}
+  OwnRegionReads()
+      : notes_(MemoNoteBits(MemoNote::DrawsLocation) | kRegionHeightBits | MemoNoteBits(MemoNote::HoldsColumnsAlone)) {}
 
  private:
   MemoNotes notes_;
@@ -373,7 +374,8 @@ R memo_call_rekeyed(LayoutMemoCache<R>& cache, EngineContext& engine, std::span<
     within.reset();
   }
   if (engine.introspector) engine.introspector->replay(asked);
-  std::optional<u128> key = key_of(result, notes.has(MemoNote::ReadsLaterRegions));
+  std::optional<u128> key;
+  if (!notes.has(MemoNote::HoldsColumnsAlone)) key = key_of(result, notes.has(MemoNote::ReadsLaterRegions));
   MemoProvisional* const provisional = key && !unkept && !asked ? around : nullptr;
   if (key && !unkept && (t_memo_results_unkept == 0 || provisional)) {
     const auto under = partition.stored_under(result);

@@ -40,6 +40,9 @@ enum class MemoNote : MemoNoteBits {
   // flow (a placement that does not float, aligned or moved by the height): a layout reads it
   // as `ReadsRegionHeight`, a measurement of widths and horizontal reach does not.
   PlacesByRegionHeight = 16384,
+  // Holds a nested list given its columns alone, without its rows: no call keeps it but the
+  // measurement of widths that asked for it (`grid_measure_cell_frames`).
+  HoldsColumnsAlone = 32768,
 };
 // How many regions after one it was in a layout can note it read as `MemoNote::ReadsNextRegion`.
 inline constexpr std::size_t kMostRegionsAhead = 8;
@@ -57,12 +60,20 @@ inline constexpr MemoNoteBits kRegionHeightBits =
 
 namespace memo_detail {
 inline thread_local std::vector<MemoNoteBits> t_notes;
+inline thread_local std::uint64_t t_height_reads = 0;
+inline void hand_on(MemoNoteBits bits) {
+  if (bits && !t_notes.empty()) t_notes.back() |= bits;
 }
+}  // namespace memo_detail
 
 // Notes `bits` for the innermost collecting call, if any.
 inline void memo_note_bits(MemoNoteBits bits) {
-  if (bits && !memo_detail::t_notes.empty()) memo_detail::t_notes.back() |= bits;
+  if (bits & MemoNoteBits(MemoNote::ReadsRegionHeight)) ++memo_detail::t_height_reads;
+  memo_detail::hand_on(bits);
 }
+// How many reads of a region's height this thread noted, calls found again included (those
+// handed on by a call around them are not counted again).
+inline std::uint64_t memo_height_reads() { return memo_detail::t_height_reads; }
 inline void memo_note(MemoNote note) { memo_note_bits(MemoNoteBits(note)); }
 
 // While alive, collects the notes of the code run inside it; hands those of `handed_on` on
@@ -73,7 +84,7 @@ class MemoNotes {
   ~MemoNotes() {
     const MemoNoteBits bits = memo_detail::t_notes.back();
     memo_detail::t_notes.pop_back();
-    memo_note_bits(bits & handed_on_);
+    memo_detail::hand_on(bits & handed_on_);
   }
   MemoNoteBits bits() const { return memo_detail::t_notes.back(); }
   bool has(MemoNote note) const { return (bits() & MemoNoteBits(note)) != 0; }

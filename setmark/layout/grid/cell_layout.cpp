@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "layout/flow/flow.hpp"
@@ -16,6 +18,7 @@
 #include "library/foundations/content.hpp"
 #include "library/layout/memo_keys.hpp"
 #include "realize/memo_call.hpp"
+#include "realize/sink.hpp"
 
 namespace setmark {
 
@@ -116,6 +119,75 @@ LayoutMemoCache<Result<std::vector<CellMeasure>>>& cell_measures() {
 
 std::atomic<bool> g_measures_of_any_height{true};
 std::atomic<std::uint64_t> g_frames_measured{0};
+std::atomic<bool> g_lists_columns_alone{true};
+std::atomic<std::uint64_t> g_lists_alone{0}, g_laid_again{0};
+
+// While a cell is laid out to be measured in a width: whether the lists inside are given
+// their columns alone, the measurements in no width it was begun in (none begun inside it
+// reads its lists' widths alone), the height reads noted before it began, whether a list was
+// given its columns alone and the height reads noted in sizing them.
+struct AloneMeasure {
+  bool on = false;
+  std::size_t narrowest = 0;
+  std::uint64_t reads_before = 0;
+  bool given = false;
+  std::uint64_t sizing_reads = 0;
+};
+thread_local AloneMeasure t_alone;
+
+class ColumnsAlone {
+ public:
+  explicit ColumnsAlone(bool on) : outer_(std::exchange(t_alone, AloneMeasure{on, narrowest_depth(), memo_height_reads()})) {}
+  ~ColumnsAlone() { t_alone = outer_; }
+  ColumnsAlone(const ColumnsAlone&) = delete;
+  ColumnsAlone& operator=(const ColumnsAlone&) = delete;
+
+ private:
+  AloneMeasure outer_;
+};
+
+// What a layout hands its sink, held back until it is known to be kept.
+class HeldSink final : public EngineSink {
+ public:
+  void add_warning(SourceDiagnostic warning) override { held_.emplace_back(std::move(warning)); }
+  void delay(DiagnosticList errors) override { held_.emplace_back(std::move(errors)); }
+  void push_value(ScriptValue value, std::optional<Styles> styles) override {
+    held_.emplace_back(TracedValue{std::move(value), std::move(styles)});
+  }
+  void hand_on(EngineSink& to) {
+    for (auto& h : held_) {
+      if (auto* w = std::get_if<SourceDiagnostic>(&h)) to.add_warning(std::move(*w));
+      else if (auto* d = std::get_if<DiagnosticList>(&h)) to.delay(std::move(*d));
+      else if (auto* v = std::get_if<TracedValue>(&h)) to.push_value(std::move(v->value), std::move(v->styles));
+    }
+    held_.clear();
+  }
+
+ private:
+  std::vector<std::variant<SourceDiagnostic, DiagnosticList, TracedValue>> held_;
+};
+
+// The cell laid out to be measured: in a width, with the lists inside given their columns alone
+// where nothing but their column sizing reads a height (what is laid out after a list, beside
+// a float before it, is placed in the room it leaves).
+Result<LayoutFragment> layout_to_measure(const ResolvedCell& cell, EngineContext& engine, const StyleCascade& styles,
+                                         const RegionSequence& regions) {
+  EngineSink* outer = as_engine_sink(engine.sink);
+  const bool alone = outer && regions.size.x.v > 0 && g_lists_columns_alone.load(std::memory_order_relaxed);
+  ColumnsAlone scope(alone);
+  if (!alone) return layout_grid_cell(cell, engine, 0, styles, regions);
+  HeldSink held;
+  EngineContext tried = engine;
+  tried.sink = &held;
+  auto frag = layout_grid_cell(cell, tried, 0, styles, regions);
+  if (!t_alone.given || memo_height_reads() - t_alone.reads_before == t_alone.sizing_reads) {
+    held.hand_on(*outer);
+    return frag;
+  }
+  g_laid_again.fetch_add(1, std::memory_order_relaxed);
+  t_alone.on = false;
+  return layout_grid_cell(cell, engine, 0, styles, regions);
+}
 
 // Whether `regions` are one region that neither expands nor breaks, whose height a measurement
 // that read none of it (`MemoNote::ReadsRegionHeight`) gives the same sizes in at any height.
@@ -132,7 +204,13 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
     g_frames_measured.fetch_add(1, std::memory_order_relaxed);
     std::optional<NarrowestMeasure> narrowest;
     if (regions.size.x.v == 0) narrowest.emplace();
-    auto frag = layout_grid_cell(cell, e, 0, styles, regions);
+    std::optional<Result<LayoutFragment>> laid;
+    {
+      // The lists given their columns alone end here: the sizes are those of a whole layout.
+      MemoNotes notes(MemoNoteBits(~MemoNoteBits(MemoNote::HoldsColumnsAlone)));
+      laid.emplace(layout_to_measure(cell, e, styles, regions));
+    }
+    Result<LayoutFragment>& frag = *laid;
     if (!frag) return std::unexpected(std::move(frag.error()));
     std::vector<CellMeasure> out;
     out.reserve(frag->frames.size());
@@ -183,6 +261,16 @@ Result<std::vector<CellMeasure>> grid_measure_cell_frames(const ResolvedCell& ce
       AcceptAnyResult{}, &locator);
 }
 
+bool grid_lists_columns_alone() { return t_alone.on && narrowest_depth() == t_alone.narrowest; }
+void grid_list_given_columns_alone(std::uint64_t sizing_reads) {
+  g_lists_alone.fetch_add(1, std::memory_order_relaxed);
+  t_alone.given = true;
+  t_alone.sizing_reads += sizing_reads;
+  memo_note(MemoNote::HoldsColumnsAlone);
+}
+bool grid_keep_lists_columns_alone(bool on) { return g_lists_columns_alone.exchange(on); }
+std::uint64_t grid_lists_given_columns_alone() { return g_lists_alone.load(std::memory_order_relaxed); }
+std::uint64_t grid_measures_laid_again() { return g_laid_again.load(std::memory_order_relaxed); }
 bool grid_keep_first_region_measures(bool on) { return g_first_region_measures.exchange(on); }
 bool grid_keep_measured_nested(bool on) { return g_measured_nested.exchange(on); }
 bool grid_keep_measures_of_any_height(bool on) { return g_measures_of_any_height.exchange(on); }

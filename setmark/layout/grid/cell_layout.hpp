@@ -42,6 +42,21 @@ bool grid_keep_measured_nested(bool on);
 bool grid_keep_measures_of_any_height(bool on);
 std::uint64_t grid_cell_frames_measured();
 
+// A cell measured in a width needs of a list inside it only its width, its columns', when its
+// rows draw inside them: the list is given its columns alone (`grid_columns_alone_frame`),
+// unless the cell's layout reads a region's height beside sizing its lists' columns (what
+// follows a list is placed in the room it leaves): the cell is then laid out again whole, the
+// warnings of the first layout dropped.
+// Whether a list laid out now may be given its columns alone, and the note that one was, with
+// the reads of a height noted in sizing its columns.
+bool grid_lists_columns_alone();
+void grid_list_given_columns_alone(std::uint64_t sizing_reads);
+// Tests: turns the lists given their columns alone on or off (gives the previous setting),
+// and counts them and the measurements laid out again whole.
+bool grid_keep_lists_columns_alone(bool on);
+std::uint64_t grid_lists_given_columns_alone();
+std::uint64_t grid_measures_laid_again();
+
 // A cell measured in `regions` (an auto row's height): like `layout_grid_cell`, except that a
 // measurement of n frames, with more regions to follow, is kept under the first n regions alone
 // and found again when only the regions after them differ (a breakable structure is laid out

@@ -630,6 +630,11 @@ GridStep measure_columns_now(GridLayoutState& s, EngineContext& engine) {
     if (share_fractions(s, fr_columns, needed, remaining)) floors_overflow = true;
   }
   s.width = sum(s.column_widths);
+  // A cell laid out narrower than it was measured fits when what it draws in no width does.
+  s.cells_fit = std::none_of(cells.begin(), cells.end(), [&](const MeasuredCell& m) {
+    const double w = s.column_widths[m.x].v + 1e-6;
+    return m.spills || (m.took.v > w && !(m.floor && m.floor->v <= w));
+  });
   if (floors_overflow) {
     s.wider_than_region = true;
     if (engine.sink && t_measuring_columns == 0)
@@ -644,6 +649,7 @@ struct MeasuredColumns {
   std::vector<AbsLength> widths;
   AbsLength width;
   bool wider_than_region = false;
+  bool cells_fit = true;
 };
 
 // What the measurement of the columns reads: the tracks, the cells and their spans, the
@@ -764,7 +770,7 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
         GridStep r = measure_columns_now(s, e);
         locator.drew = inner.has(MemoNote::DrawsLocation);
         if (!r) return std::unexpected(std::move(r.error()));
-        return MeasuredColumns{s.column_widths, s.width, s.wider_than_region};
+        return MeasuredColumns{s.column_widths, s.width, s.wider_than_region, s.cells_fit};
       },
       [&](const Result<MeasuredColumns>& r, bool) -> std::optional<u128> {
         if (!r) return std::nullopt;
@@ -775,7 +781,16 @@ GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine) {
   s.column_widths = measured->widths;
   s.width = measured->width;
   s.wider_than_region = s.wider_than_region || measured->wider_than_region;
+  s.cells_fit = measured->cells_fit;
   return {};
+}
+
+Result<std::optional<Frame>> grid_columns_alone_frame(GridLayoutState& s, EngineContext& engine) {
+  if (auto r = grid_measure_columns(s, engine); !r) return std::unexpected(std::move(r.error()));
+  if (!s.cells_fit || s.wider_than_region || !(s.width.v <= s.regions.size.x.v + 1e-6)) return std::nullopt;
+  for (const TrackSize& t : s.grid->rows)
+    if (t.kind == TrackSize::Kind::Fraction) return std::nullopt;
+  return frame_soft({scalar_min(s.initial_size.x, s.width), AbsLength(0.0)});
 }
 
 namespace {

@@ -191,6 +191,7 @@ struct GridLayoutState {
   bool right_to_left = false;
   bool footer_placed_at_finish = false;  // the footer rows being placed close this region
   bool wider_than_region = false;        // its columns could not be narrowed to the region
+  bool cells_fit = true;                 // every cell measured took no more than its column, drawing inside it
   // The frames of the single-row cells of auto row `measured_row` as its measurement laid
   // them out (one region each), by column; a cell that filled the row's height is placed
   // as it was measured instead of being laid out again.
@@ -288,6 +289,11 @@ using AutoRowHeights = std::variant<std::vector<AbsLength>, RowDefer>;
 // Sizes the columns and sets `width`; a grid whose cells, tracks, styles and region width and
 // height were measured before takes the widths kept then.
 GridStep grid_measure_columns(GridLayoutState& s, EngineContext& engine);
+// The grid's columns alone, as a frame as wide as the grid that holds no rows, for a list in
+// a cell measured for its width (`grid_lists_columns_alone`); none when a cell takes more
+// than its column or draws past it, or the grid is wider than its region: what the rows draw
+// might reach past the grid.
+Result<std::optional<Frame>> grid_columns_alone_frame(GridLayoutState& s, EngineContext& engine);
 // Tests: turns the kept column widths on or off (gives the previous setting), and counts the
 // column measurements laid out anew rather than kept.
 bool grid_keep_measured_columns(bool on);

@@ -5,6 +5,7 @@
 
 #include "layout/flow/flow_internal.hpp"
 #include "layout/flow/memo_call.hpp"
+#include "layout/grid/cell_layout.hpp"
 #include "layout/grid/grid.hpp"
 #include "layout/grid/layouter.hpp"
 #include "library/foundations/cast.hpp"
@@ -240,7 +241,20 @@ Result<LayoutFragment> lay_out_list_now(ListToGrid to_grid, const Content& eleme
   g_lists_laid.fetch_add(1, std::memory_order_relaxed);
   auto grid = list_grid_kept(to_grid, element, engine, locator, styles);
   if (!grid) return std::unexpected(std::move(grid.error()));
-  return grid_layouter_run(grid_layout_state_new(**grid, regions, styles, element.span), engine);
+  GridLayoutState s = grid_layout_state_new(**grid, regions, styles, element.span);
+  // In a cell measured for its width, a list in one region is as wide as its columns.
+  if (grid_lists_columns_alone() && regions.backlog.empty() && !regions.last) {
+    const std::uint64_t reads = memo_height_reads();
+    auto frame = grid_columns_alone_frame(s, engine);
+    if (!frame) return std::unexpected(std::move(frame.error()));
+    if (*frame) {
+      grid_list_given_columns_alone(memo_height_reads() - reads);
+      LayoutFragment out;
+      out.frames.push_back(std::move(**frame));
+      return out;
+    }
+  }
+  return grid_layouter_run(std::move(s), engine);
 }
 
 // A list laid out inside a cell measured for its columns: the measurement keeps its sizes

@@ -111,6 +111,7 @@ thread_local std::size_t t_narrowest = 0;
 NarrowestMeasure::NarrowestMeasure() { ++t_narrowest; }
 NarrowestMeasure::~NarrowestMeasure() { --t_narrowest; }
 bool measuring_narrowest() { return t_narrowest != 0; }
+std::size_t narrowest_depth() { return t_narrowest; }
 
 Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,
                                      Locator& locator, const StyleCascade& shared, AbsLength width,

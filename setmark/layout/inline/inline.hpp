@@ -33,6 +33,8 @@ class NarrowestMeasure {
   NarrowestMeasure& operator=(const NarrowestMeasure&) = delete;
 };
 bool measuring_narrowest();
+// How many of those measurements hold the code run now (one inside another).
+std::size_t narrowest_depth();
 
 // One frame per line, first line first. Leading and paragraph spacing are the caller's.
 Result<LayoutFragment> layout_inline(EngineContext& engine, std::span<const RealizedPair> children,

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "layout/grid/cell_layout.hpp"
 #include "layout/grid/grid.hpp"
 #include "layout/grid/tests/grid_compile_support.hpp"
 #include "library/foundations/cascade.hpp"
@@ -114,6 +115,42 @@ TEST(ListNesting, AListsGridIsMadeOnceForItsStylesAndLocator) {
     EXPECT_EQ(kept.warnings, fresh.warnings);
     EXPECT_GT(kept.counted, 0u);
     EXPECT_LE(kept.counted, c.most) << fresh.counted << " made anew";
+  }
+}
+
+// A cell measured for its width reads of a list inside it its columns alone: laying the
+// rows out too measured each level's bodies again in the widths of the levels around it
+// (cells measured 47 / 319 / 2,841 for 3 / 6 / 12 levels, a level 1.4 to 1.9 times the one
+// above); with the columns alone they grow as the square of the levels (43 / 187 / 733). A
+// height read in the measured cell beside its lists' columns (a block as tall as a share of
+// the region after them, a float before them: what follows it is placed in the room they
+// leave, and warns when it cannot fit) lays the cell out again whole, and a word wider than
+// its column keeps the rows: the pages and warnings are those of whole layouts.
+TEST(ListNesting, AMeasuredCellGivesItsListsTheirColumnsAlone) {
+  const std::string block = "#block(height: 10%, width: 2em, fill: black)\n";
+  const std::string word = "Supercalifragilisticexpialidociouslyoverlongwordsthatcannotbreak\n";
+  const std::string floated =
+      "#figure(rect(width: 2em, height: 400pt), placement: bottom)\n  - A list beside a float says more than fits on one line\n";
+  struct Case {
+    int depth;
+    std::string after;    // appended: continues the last item of the outermost level when indented
+    std::uint64_t most;   // cells measured at most
+    bool again;           // whether a measurement is laid out again whole
+  };
+  const Case cases[] = {{3, "", 60, false},         {6, "", 250, false},
+                        {12, "", 1'000, false},     {6, "  " + block, 500, true},
+                        {6, "            - " + word, 250, false},
+                        {6, "  " + floated, 500, true}};
+  for (const Case& c : cases) {
+    const std::string markup = nested_lists(c.depth, false) + c.after;
+    CountedRun whole = compile_counting(markup, grid_keep_lists_columns_alone, false, grid_cell_frames_measured);
+    const std::uint64_t again = grid_measures_laid_again();
+    CountedRun alone = compile_counting(markup, grid_keep_lists_columns_alone, true, grid_cell_frames_measured);
+    const std::string what = std::to_string(c.depth) + " deep " + c.after;
+    EXPECT_EQ(alone.pages, whole.pages) << what;
+    EXPECT_EQ(alone.warnings, whole.warnings) << what;
+    EXPECT_LE(alone.counted, c.most) << what << ": " << whole.counted << " with the rows";
+    EXPECT_EQ(grid_measures_laid_again() > again, c.again) << what;
   }
 }
 
