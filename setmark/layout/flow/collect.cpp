@@ -835,6 +835,28 @@ void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRe
 // Whether the rest's block took fewer than `n` frames in its first layout; a first layout
 // laid out as far as asked is laid out that far, and what it read is noted in `reads`.
 Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std::size_t n, FlowRegionReads* reads) {
+  // A plan let go with an old position's layouts, or one laid out over regions that end sooner
+  // than the block's here (no last height, a shorter backlog) and asked for frames past their
+  // end, where there is no region: laid out again over the block's regions here.
+  const bool past_end = rest.plan && rest.plan_for != rest.plan_over && !rest.plan_over->last &&
+                        n > rest.plan_over->backlog.size() + 1 &&
+                        (rest.plan_for->last || rest.plan_for->backlog.size() > rest.plan_over->backlog.size());
+  if ((!rest.plan && rest.plan_for) || past_end) {
+    auto again = std::make_shared<RestSession>();
+    if (rest.plan) again->layout = rest.plan->layout->resume(*rest.plan_for);
+    if (!again->layout) {
+      auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles,
+                                              *rest.plan_for, rest.piece->lasting);
+      if (!fresh) return std::unexpected(std::move(fresh.error()));
+      again->layout = std::move(*fresh);
+    }
+    if (again->layout) {
+      rest.plan = std::move(again);
+      rest.plan_over = rest.plan_for;
+      rest.plan_own = true;
+      rest.first_layout.reset();
+    }
+  }
   if (!rest.plan) return rest.planned < n;
   if (rest.first_layout && rest.first_layout == rest.session) {
     // The rests continue the first layout over its own regions: it has laid out the plan's
@@ -896,6 +918,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->planned = frames.size();
     rest->session = session;
     rest->plan = std::move(plan);
+    rest->plan_over = rest->plan_for = std::make_shared<const RegionSequence>(laid);
     rest->first_layout = std::move(rest_first);
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
@@ -903,6 +926,29 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->made = rest->made_from = regions.backlog;
   }
   return First{std::pair{frames[0], std::move(rest)}};
+}
+
+std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, const RegionSequence& after) {
+  std::optional<MultiBlockRest> waited;
+  if (rest.waited) waited = rest_resumed_over(*rest.waited, after);
+  std::shared_ptr<const RegionSequence> wanted = rest.plan_for;
+  // Only a plan over regions without a last height is asked about regions it did not have.
+  if (rest.plan_for && !rest.plan_over->last) {
+    // The block's regions are the flow's from its first region on.
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    RegionSequence now = *rest.plan_for;
+    now.backlog = after.backlog.from(rest.plan_region);
+    now.last = after.last;
+    if (regions_read_alike_count(now, *rest.plan_over) == kAll)
+      wanted = rest.plan_over;
+    else if (regions_read_alike_count(now, *rest.plan_for) != kAll)
+      wanted = std::make_shared<const RegionSequence>(std::move(now));
+  }
+  if (wanted == rest.plan_for && !waited) return std::nullopt;
+  MultiBlockRest out = rest;
+  out.plan_for = std::move(wanted);
+  if (waited) out.waited = std::make_shared<const MultiBlockRest>(std::move(*waited));
+  return out;
 }
 
 namespace {

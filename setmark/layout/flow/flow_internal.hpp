@@ -324,6 +324,13 @@ struct MultiBlockRest {
   // is then what it has laid out so far, and it is laid out further where that is asked.
   std::shared_ptr<RestSession> plan;
   std::size_t plan_region = 0;  // the region of its flow that the first layout began in
+  // The regions the plan was laid out over (the block's, from its first region on), and those
+  // the flow the rest stands in gives the block. A flow resumed over a longer backlog shares the
+  // plan; asked for frames past the end of its regions, the plan is laid out again over these.
+  std::shared_ptr<const RegionSequence> plan_over, plan_for;
+  // The plan is one laid out again so, not the one the block began with: a position that lets
+  // its rest's layouts go lets it go too, and it is laid out anew where it is asked again.
+  bool plan_own = false;
   // That first layout itself while the rests continue it: it answers for the plan until then.
   std::shared_ptr<RestSession> first_layout;
   // Whether `min_backlog_len` counts the backlog its flow had at the block's first region. A
@@ -620,6 +627,9 @@ struct RestLayout {
   bool untracked = false;
   bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
 };
+// The rest as a flow resumed over `after` (from its first region) holds it, its plan asked
+// about the block's regions there; nothing where that changes nothing.
+std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, const RegionSequence& after);
 // What the block's first layout read where a rest asks it for more is noted in `reads`.
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads = nullptr);
