@@ -838,9 +838,9 @@ Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std
   // A plan let go with an old position's layouts, or one laid out over regions that end sooner
   // than the block's here (no last height, a shorter backlog) and asked for frames past their
   // end, where there is no region: laid out again over the block's regions here.
-  const bool past_end = rest.plan && rest.plan_for != rest.plan_over && !rest.plan_over->last &&
-                        n > rest.plan_over->backlog.size() + 1 &&
-                        (rest.plan_for->last || rest.plan_for->backlog.size() > rest.plan_over->backlog.size());
+  const RegionSequence* over = rest.plan ? rest.plan->over.get() : nullptr;
+  const bool past_end = over && rest.plan_for && !over->last && n > over->backlog.size() + 1 &&
+                        (rest.plan_for->last || rest.plan_for->backlog.size() > over->backlog.size());
   if ((!rest.plan && rest.plan_for) || past_end) {
     auto again = std::make_shared<RestSession>();
     if (rest.plan) again->layout = rest.plan->layout->resume(*rest.plan_for);
@@ -851,8 +851,9 @@ Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std
       again->layout = std::move(*fresh);
     }
     if (again->layout) {
+      again->over = std::move(rest.plan_for);
+      rest.plan_for.reset();
       rest.plan = std::move(again);
-      rest.plan_over = rest.plan_for;
       rest.plan_own = true;
       rest.first_layout.reset();
     }
@@ -917,8 +918,8 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->regions = std::make_shared<const RegionSequence>(regions);
     rest->planned = frames.size();
     rest->session = session;
+    plan->over = std::make_shared<const RegionSequence>(laid);
     rest->plan = std::move(plan);
-    rest->plan_over = rest->plan_for = std::make_shared<const RegionSequence>(laid);
     rest->first_layout = std::move(rest_first);
     rest->plan_region = reads.region;
     rest->backlog_end_known = regions.backlog.empty();
@@ -931,17 +932,19 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
 std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, const RegionSequence& after) {
   std::optional<MultiBlockRest> waited;
   if (rest.waited) waited = rest_resumed_over(*rest.waited, after);
+  const RegionSequence* over = rest.plan ? rest.plan->over.get() : nullptr;
+  const RegionSequence* was = rest.plan_for ? rest.plan_for.get() : over;
   std::shared_ptr<const RegionSequence> wanted = rest.plan_for;
   // Only a plan over regions without a last height is asked about regions it did not have.
-  if (rest.plan_for && !rest.plan_over->last) {
+  if (was && !(over ? over : was)->last) {
     // The block's regions are the flow's from its first region on.
     constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
-    RegionSequence now = *rest.plan_for;
+    RegionSequence now = *was;
     now.backlog = after.backlog.from(rest.plan_region);
     now.last = after.last;
-    if (regions_read_alike_count(now, *rest.plan_over) == kAll)
-      wanted = rest.plan_over;
-    else if (regions_read_alike_count(now, *rest.plan_for) != kAll)
+    if (over && regions_read_alike_count(now, *over) == kAll)
+      wanted.reset();
+    else if (regions_read_alike_count(now, *was) != kAll)
       wanted = std::make_shared<const RegionSequence>(std::move(now));
   }
   if (wanted == rest.plan_for && !waited) return std::nullopt;

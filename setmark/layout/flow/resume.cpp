@@ -259,6 +259,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   static void release_rest_layouts(MultiBlockRest& rest) {
     rest.session.reset();
     if (rest.plan_own) {
+      if (!rest.plan_for) rest.plan_for = rest.plan->over;
       rest.plan.reset();
       rest.plan_own = false;
     }
