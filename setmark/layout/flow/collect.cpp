@@ -906,6 +906,29 @@ void note_session_reads(const ResumableLayout& layout, std::size_t begun, FlowRe
 // Whether the rest's block took fewer than `n` frames in its first layout; a first layout
 // laid out as far as asked is laid out that far, and what it read is noted in `reads`.
 Result<bool> rest_planned_below(MultiBlockRest& rest, EngineContext& engine, std::size_t n, FlowRegionReads* reads) {
+  // A plan let go with an old position's layouts, or one laid out over regions that end sooner
+  // than the block's here (no last height, a shorter backlog) and asked for frames past their
+  // end, where there is no region: laid out again over the block's regions here.
+  const RegionSequence* over = rest.plan ? rest.plan->over.get() : nullptr;
+  const bool past_end = over && rest.plan_for && !over->last && n > over->backlog.size() + 1 &&
+                        (rest.plan_for->last || rest.plan_for->backlog.size() > over->backlog.size());
+  if ((!rest.plan && rest.plan_for) || past_end) {
+    auto again = std::make_shared<RestSession>();
+    if (rest.plan) again->layout = rest.plan->layout->resume(*rest.plan_for);
+    if (!again->layout) {
+      auto fresh = flow_block_multi_resumable(rest.piece->element, engine, rest.piece->locator, rest.piece->styles,
+                                              *rest.plan_for, rest.piece->lasting);
+      if (!fresh) return std::unexpected(std::move(fresh.error()));
+      again->layout = std::move(*fresh);
+    }
+    if (again->layout) {
+      again->over = std::move(rest.plan_for);
+      rest.plan_for.reset();
+      rest.plan = std::move(again);
+      rest.plan_own = true;
+      rest.first_layout.reset();
+    }
+  }
   if (!rest.plan) return rest.planned < n;
   if (rest.first_layout && rest.first_layout == rest.session) {
     // The rests continue the first layout over its own regions: it has laid out the plan's
@@ -974,6 +997,7 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->regions = std::make_shared<const RegionSequence>(regions);
     rest->planned = frames.size();
     rest->session = session;
+    plan->over = std::make_shared<const RegionSequence>(laid);
     rest->plan = std::move(plan);
     rest->first_layout = std::move(rest_first);
     rest->plan_region = reads.region;
@@ -982,6 +1006,31 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     rest->made = rest->made_from = regions.backlog;
   }
   return First{std::pair{frames[0], std::move(rest)}};
+}
+
+std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, const RegionSequence& after) {
+  std::optional<MultiBlockRest> waited;
+  if (rest.waited) waited = rest_resumed_over(*rest.waited, after);
+  const RegionSequence* over = rest.plan ? rest.plan->over.get() : nullptr;
+  const RegionSequence* was = rest.plan_for ? rest.plan_for.get() : over;
+  std::shared_ptr<const RegionSequence> wanted = rest.plan_for;
+  // Only a plan over regions without a last height is asked about regions it did not have.
+  if (was && !(over ? over : was)->last) {
+    // The block's regions are the flow's from its first region on.
+    constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+    RegionSequence now = *was;
+    now.backlog = after.backlog.from(rest.plan_region);
+    now.last = after.last;
+    if (over && regions_read_alike_count(now, *over) == kAll)
+      wanted.reset();
+    else if (regions_read_alike_count(now, *was) != kAll)
+      wanted = std::make_shared<const RegionSequence>(std::move(now));
+  }
+  if (wanted == rest.plan_for && !waited) return std::nullopt;
+  MultiBlockRest out = rest;
+  out.plan_for = std::move(wanted);
+  if (waited) out.waited = std::make_shared<const MultiBlockRest>(std::move(*waited));
+  return out;
 }
 
 namespace {

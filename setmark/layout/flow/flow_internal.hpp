@@ -306,6 +306,8 @@ struct RestSession {
   std::vector<Hasher128> marks;
   // The marks are those of the layout it was resumed from, not yet cut to what it holds alike.
   bool unchecked = false;
+  // The regions a rest's plan was laid out over.
+  std::shared_ptr<const RegionSequence> over;
 };
 
 // What is left of a breakable block after one region. The block is laid out again from
@@ -336,12 +338,20 @@ struct MultiBlockRest {
   // is then what it has laid out so far, and it is laid out further where that is asked.
   std::shared_ptr<RestSession> plan;
   std::size_t plan_region = 0;  // the region of its flow that the first layout began in
+  // The block's regions (from its first region on) in the flow the rest stands in, where they
+  // are not those the plan was laid out over (`RestSession::over`): a flow resumed over a longer
+  // backlog shares the plan, and asked for frames past the end of its regions, the plan is laid
+  // out again over these.
+  std::shared_ptr<const RegionSequence> plan_for;
   // That first layout itself while the rests continue it: it answers for the plan until then.
   std::shared_ptr<RestSession> first_layout;
   // Whether `min_backlog_len` counts the backlog its flow had at the block's first region. A
   // first layout that reads no further learns it where the flow's backlog ends: until then
   // the backlogs of its rests are as long and none is trimmed.
   bool backlog_end_known = true;
+  // The plan is one laid out again over `plan_for`, not the one the block began with: a position
+  // that lets its rest's layouts go lets it go too, and it is laid out anew where it is asked.
+  bool plan_own = false;
   u128 regions_key = 0;  // the memo key of `regions`
   // The heights its last regions began with before the trim, and the flow's backlog they end
   // with (`rest_heights`).
@@ -641,6 +651,9 @@ struct RestLayout {
   bool untracked = false;
   bool kept_earlier = false;  // the layout the placed frames came from went on, not one over these regions
 };
+// The rest as a flow resumed over `after` (from its first region) holds it, its plan asked
+// about the block's regions there; nothing where that changes nothing.
+std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, const RegionSequence& after);
 // What the block's first layout read where a rest asks it for more is noted in `reads`.
 Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& engine, const RegionSequence& regions,
                                           FlowRegionReads* reads = nullptr);

@@ -254,10 +254,15 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   }
   // Whether the rest, or the one it waited as before a region it went past, holds a layout.
   static bool holds_rest_layout(const MultiBlockRest& rest) {
-    return rest.session || (rest.waited && holds_rest_layout(*rest.waited));
+    return rest.session || (rest.plan && rest.plan_own) || (rest.waited && holds_rest_layout(*rest.waited));
   }
   static void release_rest_layouts(MultiBlockRest& rest) {
     rest.session.reset();
+    if (rest.plan_own) {
+      if (!rest.plan_for) rest.plan_for = rest.plan->over;
+      rest.plan.reset();
+      rest.plan_own = false;
+    }
     if (rest.waited && holds_rest_layout(*rest.waited)) {
       auto waited = std::make_shared<MultiBlockRest>(*rest.waited);
       release_rest_layouts(*waited);
@@ -367,6 +372,8 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
           [&](const Checkpoint& c, RegionHeights backlog) {
             FlowPosition at = c.at;
             at.regions.backlog = std::move(backlog);
+            if (at.work.rest)
+              if (auto moved = rest_resumed_over(*at.work.rest, regions)) at.work.rest = std::move(*moved);
             auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
             next->reads_ = c.reads;
             return next;

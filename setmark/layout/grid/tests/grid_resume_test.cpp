@@ -863,5 +863,93 @@ TEST(GridResume, AGridGoesOnFromTheLastRowOfTheRegionBeforeTheOneThatChanged) {
   }
 }
 
+
+// A list in the first cell of a long grid whose notes leave some pages less than no room. The
+// cell's kept layout goes on at each page over a backlog one region longer, and the list's rest
+// asks how many frames the list's first layout took; that layout was laid out over the shorter
+// backlog of the layout the list began in, and past its end answered for regions there are not,
+// so the rest waited for a taller region to the end of every backlog (20,340 cell layouts begun,
+// and warnings in another order than the list's rests laid out whole give); asked about the
+// regions of the layout going on, 256.
+TEST(GridResume, AKeptCellGoingOnOverALongerBacklogAsksItsRestsPlanAboutItsOwnRegions) {
+  const std::string markup = R"smk(#set page(width: 250pt, height: 200pt, margin: 20pt)
+#align(left)[#quote(block: true, attribution: [Anon])[== 
+#grid(columns: (1fr, 1fr, 1fr, 1fr), gutter: 4pt, grid.header(repeat: false, [
+]), [#strong[``] 
+])
+  #[#set enum(numbering: "1.a)", reversed: true)
+    #[#set enum(full: true)
+    ]
+  ]
+]
+]
+** #box(stroke: 0.5pt, inset: 2pt)[] #emph[$sum_(i=1)^n i + ""$ ] #footnote[#[#block(breakable: false)[
+]
+] ] #place(top + right, dy: 10%)[] #footnote[#box(stroke: 0.5pt, inset: 2pt)[] ] 
+#list([#grid(columns: (60pt,), gutter: 4pt, grid.header([#strong[w00548 w00549 w00550#footnote[#box(stroke: 0.5pt, inset: 2pt)[] ] `w00559`] w00560 w00561 w00562 w00563 w00564
+]), [#list([w00565 #place(horizon + left, dx: 12pt)[] w00567
+], [#footnote[#box(stroke: 0.5pt, inset: 2pt)[] #[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[
+]
+] ] #box(stroke: 0.5pt, inset: 2pt)[#place(horizon + left, dy: 10%)[] w00697 w00698] #footnote[#box(stroke: 0.5pt, inset: 2pt)[] ] `` w00716 *w00717 w00718 w00719* w00720 w00721 w00722 w00723 w00724
+])
+], [#table(columns: (auto, 1fr), table.header([
+]), table.cell(rowspan: 3)[#strong[#footnote[#box(stroke: 0.5pt, inset: 2pt)[#place(center, dx: 5%, dy: 3%)[] ] ]] w00963 w00964 w00965#footnote[`` ** #[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#box(stroke: 0.5pt, inset: 2pt)[#place(bottom + right, dy: -10%)[]] 
+]
+] #emph[] ]
+], [#box(stroke: 0.5pt, inset: 2pt)[#place(top + right)[] ] 
+], [#strong[] `` $sum_(i=1)^n i + ""$ `` #strong[__] #footnote[$""/2$ #[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[$sqrt("") + x^2$ #strong[] `` #strong[] #box(stroke: 0.5pt, inset: 2pt)[] 
+]
+] `` #box(stroke: 0.5pt, inset: 2pt)[] #box(stroke: 0.5pt, inset: 2pt)[#place(horizon + right, dx: -12pt)[]] `` ] #box(stroke: 0.5pt, inset: 2pt)[] $sqrt("") + x^2$ `` ``
+], [`` 
+], table.cell(colspan: 2)[`` $sum_(i=1)^n i + ""$ $sqrt("") + x^2$ $x^2 + ""$ `` #emph[#footnote[#box(stroke: 0.5pt, inset: 2pt)[#place(top + right, dy: 10%)[] ] ] ] #footnote[#strong[] #box(stroke: 0.5pt, inset: 2pt)[] #[#list([
+])
+]] 
+]))
+#figure([#footnote[] #box(stroke: 0.5pt, inset: 2pt)[] 
+], placement: auto)
+], [#grid(columns: (60pt,), gutter: 4pt, grid.cell(rowspan: 2)[$sum_(i=1)^n i + ""$
+])
+])
+], [#figure([#box(stroke: 0.5pt, inset: 2pt)[#place(center, dx: 5%, dy: 3%)[] ] 
+], placement: bottom)
+], [#block(breakable: true)[#figure([
+])
+]
+], [#place(top, float: true, clearance: 1em)[#figure([#table(columns: (1fr, 1fr, 1fr, 1fr), [#emph[] $x^2 + ""$ #footnote[] #emph[] #footnote[#strong[] ] __ $sum_(i=1)^n i + ""$ 
+], [#emph[#box(stroke: 0.5pt, inset: 2pt)[]] #strong[`` ] #footnote[`` #box(stroke: 0.5pt, inset: 2pt)[#place(horizon + left)[]] #[#list([
+])
+]] 
+])
+])
+]
+], [#align(right)[#terms(([], [#emph[]
+#footnote[#[#list([
+])
+]] #footnote[] #emph[**] #box(stroke: 0.5pt, inset: 2pt)[] #place(center, dx: 12pt)[] #place(top + left, dy: 10%)[] $sum_(i=1)^n i + ""$ #place(bottom, dy: -10%)[] #box(stroke: 0.5pt, inset: 2pt)[#place(top + right, dx: -6pt, dy: 4pt)[] ] `` #box(stroke: 0.5pt, inset: 2pt)[] 
+]), ([], [#grid(columns: (auto, 1fr, 1fr, 1fr), gutter: 4pt, grid.header(repeat: false, [#box(stroke: 0.5pt, inset: 2pt)[] 
+]))
+]))
+]
+])
+#list([#box(stroke: 0.5pt, inset: 2pt)[#place(horizon + right, dx: -5%, dy: 3%)[] ] #emph[#emph[#footnote[`` #box(stroke: 0.5pt, inset: 2pt)[] #[#list([
+])
+]] #box(stroke: 0.5pt, inset: 2pt)[]] ] #place(bottom + left, dx: 5%, dy: -3%)[] `` ** #place(top + left, dy: 10%)[] 
+], [#[#set enum(start: 3)
+]
+])
+#strong[**] #footnote[] ** #footnote[#box(stroke: 0.5pt, inset: 2pt)[] #[#list([
+
+])
+
+]] $sqrt("") + x^2$ #footnote[#strong[] ] #strong[#place(horizon + left, dy: 10%)[]] #footnote[#[#block(breakable: false, stroke: 0.5pt, inset: 6pt)[#strong[#box(stroke: 0.5pt, inset: 2pt)[] `` **] #strong[] 
+
+]
+
+] ] )smk";
+  const std::uint64_t begun = cell_layouts_begun(markup);
+  EXPECT_GT(begun, 0u);
+  EXPECT_LE(begun, 1000u);
+  expect_resumed_alike(compiled(markup, true), compiled(markup, false), "a list in a long noted cell");
+}
 }  // namespace
 }  // namespace setmark::grid_test
