@@ -919,8 +919,9 @@ RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
       rest.made.push_back(used[k - 1]);
       return rest.made;
     }
+    // A flow's backlog made anew (a page's columns) often holds the same heights.
     if (!rest.made_from.empty() && bits(rest.made_from.front()) == bits(used[k - 1]) &&
-        flow.same_view(rest.made_from.from(1))) {
+        flow.same_bits(rest.made_from.from(1))) {
       rest.made_from = flow;
       return rest.made;
     }
