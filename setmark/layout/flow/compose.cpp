@@ -347,13 +347,18 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
 }
 
 // The heights of a page's columns after the first: the page's, then each later page's
-// `count` times. Those of the page before serve again, less its first page, where this page
-// begins at the height that one gave it.
-RegionHeights column_backlog(FlowProgress& work, const RegionSequence& regions, std::size_t count) {
+// `count` times. Those of the latest page composed on this thread serve again, less its
+// first page, where this page begins at the height that one gave it.
+RegionHeights column_backlog(const RegionSequence& regions, std::size_t count) {
+  struct Kept {
+    std::size_t count = 0;
+    AbsLength height;
+    RegionHeights page, made;
+  };
+  thread_local Kept kept;
   auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
-  FlowProgress::ColumnBacklog& kept = work.column_backlog;
   const AbsLength h = regions.size.y;
-  if (!kept.made.empty() || !kept.page.empty()) {
+  if (kept.count == count) {
     if (bits(kept.height) == bits(h) && regions.backlog.same_bits(kept.page)) return kept.made;
     if (!kept.page.empty() && bits(kept.page.front()) == bits(h) && regions.backlog.same_bits(kept.page.from(1))) {
       kept.height = h;
@@ -367,7 +372,7 @@ RegionHeights column_backlog(FlowProgress& work, const RegionSequence& regions, 
   for (std::size_t i = 1; i < count; ++i) backlog.push_back(h);
   for (AbsLength x : regions.backlog)
     for (std::size_t i = 0; i < count; ++i) backlog.push_back(x);
-  kept = {h, regions.backlog, RegionHeights(std::move(backlog))};
+  kept = {count, h, regions.backlog, RegionHeights(std::move(backlog))};
   return kept.made;
 }
 
@@ -375,7 +380,7 @@ std::variant<Frame, FlowStop> compose_page(RegionComposer& c, Locator locator, c
   const ColumnSetup& cols = c.config->columns;
   if (cols.count == 1) return compose_column(c, locator, regions);
   AbsLength h = regions.size.y;
-  RegionSequence column{{cols.width, h}, regions.full, column_backlog(*c.work, regions, cols.count), regions.last,
+  RegionSequence column{{cols.width, h}, regions.full, column_backlog(regions, cols.count), regions.last,
                         {true, regions.expand.y}};
   Frame out = frame_hard({regions.size.x, regions.expand.y ? h : Scalar(0.0)});
   SplitLocator split = locator_new(locator);

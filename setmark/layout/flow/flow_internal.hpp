@@ -390,12 +390,6 @@ struct FlowProgress {
   std::optional<std::vector<Frame>> spill;  // frames of a footnote entry still to place, in order
   std::vector<const Tag*> tags;
   SkipSet skips;
-  // The backlog the columns of the latest page took, and the page's it was made from: the
-  // next page's columns take its rest.
-  struct ColumnBacklog {
-    AbsLength height;
-    RegionHeights page, made;
-  } column_backlog;
 
   const FlowPiece& head() const { return pieces[0]; }
   void advance() {
