@@ -1036,19 +1036,23 @@ std::optional<MultiBlockRest> rest_resumed_over(const MultiBlockRest& rest, cons
 namespace {
 // The heights a rest's regions begin with: those it took, then `flow` (the flow's backlog, or
 // none). Those made for its last region serve again where the flow went on by one region of
-// the height they gave it, and gain the height taken where there is no flow backlog. A rest
+// the height they gave it, and gain the height taken and the flow's where they held no flow
+// backlog (a column before a page's last, a region before one of a backlog of its own). A rest
 // begins with the backlog of the block's first region as made, all of it the flow's.
 RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
   const std::size_t k = rest.used.size();
   const AbsLength* used = rest.used.begin();
   auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
   if (k >= 1 && rest.made.size() == k - 1 + rest.made_from.size() && (k == 1 || bits(rest.made[k - 2]) == bits(used[k - 2]))) {
-    if (rest.made_from.empty() && flow.empty()) {
+    if (rest.made_from.empty()) {
       rest.made.push_back(used[k - 1]);
+      for (AbsLength h : flow) rest.made.push_back(h);
+      rest.made_from = flow;
       return rest.made;
     }
-    if (!rest.made_from.empty() && bits(rest.made_from.front()) == bits(used[k - 1]) &&
-        flow.same_view(rest.made_from.from(1))) {
+    // A flow's backlog made anew (a page's columns) often holds the same heights.
+    if (bits(rest.made_from.front()) == bits(used[k - 1]) &&
+        flow.same_bits(rest.made_from.from(1))) {
       rest.made_from = flow;
       return rest.made;
     }

@@ -2,6 +2,7 @@
 // content (floats at the top and bottom, the footnote separator and the footnotes), each
 // column laid out again when an insertion changes the space that is left.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -345,17 +346,42 @@ std::variant<Frame, FlowStop> compose_column(RegionComposer& c, Locator locator,
   return out;
 }
 
+// The heights of a page's columns after the first: the page's, then each later page's
+// `count` times. Those of the latest page composed on this thread serve again, less its
+// first page, where this page begins at the height that one gave it.
+RegionHeights column_backlog(const RegionSequence& regions, std::size_t count) {
+  struct Kept {
+    std::size_t count = 0;
+    AbsLength height;
+    RegionHeights page, made;
+  };
+  thread_local Kept kept;
+  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
+  const AbsLength h = regions.size.y;
+  if (kept.count == count) {
+    if (bits(kept.height) == bits(h) && regions.backlog.same_bits(kept.page)) return kept.made;
+    if (!kept.page.empty() && bits(kept.page.front()) == bits(h) && regions.backlog.same_bits(kept.page.from(1))) {
+      kept.height = h;
+      kept.page = regions.backlog;
+      kept.made = kept.made.from(count);
+      return kept.made;
+    }
+  }
+  std::vector<AbsLength> backlog;
+  backlog.reserve(count * (regions.backlog.size() + 1) - 1);
+  for (std::size_t i = 1; i < count; ++i) backlog.push_back(h);
+  for (AbsLength x : regions.backlog)
+    for (std::size_t i = 0; i < count; ++i) backlog.push_back(x);
+  kept = {count, h, regions.backlog, RegionHeights(std::move(backlog))};
+  return kept.made;
+}
+
 std::variant<Frame, FlowStop> compose_page(RegionComposer& c, Locator locator, const RegionSequence& regions) {
   const ColumnSetup& cols = c.config->columns;
   if (cols.count == 1) return compose_column(c, locator, regions);
   AbsLength h = regions.size.y;
-  std::vector<AbsLength> heights{h};
-  heights.insert(heights.end(), regions.backlog.begin(), regions.backlog.end());
-  std::vector<AbsLength> backlog;
-  for (AbsLength x : heights)
-    for (std::size_t i = 0; i < cols.count; ++i) backlog.push_back(x);
-  backlog.erase(backlog.begin());
-  RegionSequence column{{cols.width, h}, regions.full, std::move(backlog), regions.last, {true, regions.expand.y}};
+  RegionSequence column{{cols.width, h}, regions.full, column_backlog(regions, cols.count), regions.last,
+                        {true, regions.expand.y}};
   Frame out = frame_hard({regions.size.x, regions.expand.y ? h : Scalar(0.0)});
   SplitLocator split = locator_new(locator);
   AbsLength offset;

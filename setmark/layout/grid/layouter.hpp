@@ -149,8 +149,9 @@ struct GridRowPieces {
   bool has_fr = false;
   bool warned = false;  // a later piece taller than its region was warned of
   // The tallest measured frame of each piece so far, the most frames a cell's measurement
-  // gave, and whether all measurements are finished.
-  std::vector<AbsLength> measured;
+  // gave, and whether all measurements are finished. Kept states share the heights the
+  // row's layout adds after them.
+  RegionHeights measured;
   bool ended = false;
   std::vector<Cell> cells;
   // The regions the cells were last laid out over and how many of their heights were final

@@ -256,6 +256,10 @@ TEST(FlowResume, RegionBacklogsAreCopiedAndComparedInProportionToThePages) {
       {"a block", [](int n) { return "#block[" + paragraphs(n, 0) + "]"; }, 120},
       {"a block in a padded block", [](int n) { return "#block(inset: 4pt)[#block[" + paragraphs(n, 0) + "]]"; }, 120},
       {"a list in a quote", [](int n) { return "#quote(block: true)[#list(" + rows(n, n + 1).substr(2) + ")]"; }, 150},
+      {"a block in two columns",
+       [](int n) { return "#set page(columns: 2)\n#block[" + paragraphs(n, 0) + "]"; }, 240},
+      {"a quote in three columns",
+       [](int n) { return "#set page(columns: 3)\n#quote(block: true)[" + paragraphs(n, 0) + "]"; }, 360},
   };
   for (const Case& c : cases) {
     auto work = [&](int n) {
