@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -809,75 +808,6 @@ Result<std::shared_ptr<RestSession>> rest_session(const MultiBlockRest& rest, En
 
 }  // namespace
 
-namespace {
-
-std::atomic<bool> g_short_nested_whole{true};
-
-// The nested blocks a resumable layout of ended within `kShortNested` frames, by block, width
-// and first regions: their later first layouts there are laid out whole, through the memo.
-class ShortNestedBlocks final : public MemoCacheBase {
- public:
-  bool has(u128 key) {
-    std::lock_guard guard(lock_);
-    auto it = kept_.find(key);
-    if (it == kept_.end()) return false;
-    it->second.age = 0;
-    return true;
-  }
-  void add(u128 key) {
-    std::lock_guard guard(lock_);
-    if (kept_.size() >= kMostKept) kept_.clear();
-    kept_[key].age = 0;
-  }
-  void drop(u128 key) {
-    std::lock_guard guard(lock_);
-    kept_.erase(key);
-  }
-  void evict(std::size_t max_age) override {
-    std::lock_guard guard(lock_);
-    std::erase_if(kept_, [&](const auto& kv) { return ++kv.second.age > max_age; });
-  }
-  std::size_t size() const override { return 0; }
-
- private:
-  static constexpr std::size_t kMostKept = std::size_t(1) << 16;
-  struct Kept {
-    mutable std::size_t age = 0;
-  };
-  std::mutex lock_;
-  std::unordered_map<u128, Kept, U128Hash> kept_;
-};
-
-ShortNestedBlocks& short_nested_blocks() {
-  static ShortNestedBlocks blocks;
-  return blocks;
-}
-
-u128 short_nested_key(const MultiBlockPiece& piece, const RegionSequence& regions) {
-  const LocatorKeys keys = multi_block_keys(piece.element, piece.styles, piece.locator);
-  Hasher128 h;
-  h.write_u128(keys.free);
-  h.write_u128(keys.locator);
-  h.write_f64(regions.size.x.v);
-  h.write_f64(regions.size.y.v);
-  h.write_f64(regions.full.v);
-  h.write_bool(regions.expand.y);
-  h.write_presence(!regions.backlog.empty());
-  if (!regions.backlog.empty()) h.write_f64(regions.backlog[0].v);
-  return h.finish();
-}
-
-}  // namespace
-
-bool short_nested_first(const MultiBlockPiece& piece) { return piece.nested && piece.lasting; }
-
-void short_nested_laid_whole(const MultiBlockPiece& piece, const RegionSequence& regions, std::size_t frames) {
-  if (frames > kShortNested && short_nested_first(piece) && g_short_nested_whole.load(std::memory_order_relaxed))
-    short_nested_blocks().drop(short_nested_key(piece, regions));
-}
-
-bool set_short_nested_whole(bool on) { return g_short_nested_whole.exchange(on); }
-
 bool set_resumable_rests(bool on) { return g_resumable_rests.exchange(on); }
 bool set_shared_rest_plans(bool on) { return g_shared_plans.exchange(on); }
 bool set_alone_blocks_unkept(bool on) { return g_alone_blocks_unkept.exchange(on); }
@@ -953,12 +883,6 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     MultiBlockPiece& piece, EngineContext& engine, const RegionSequence& regions, FlowRegionReads& reads) {
   using First = std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>;
   if (!piece.lasting || piece.whole_only || !g_resumable_rests.load(std::memory_order_relaxed)) return First{};
-  // A nested block found short over these first regions before is laid out whole.
-  std::optional<u128> short_key;
-  if (piece.nested && g_short_nested_whole.load(std::memory_order_relaxed)) {
-    short_key = short_nested_key(piece, regions);
-    if (short_nested_blocks().has(*short_key)) return First{};
-  }
   RegionSequence laid = regions;
   laid.expand.y = regions.expand.y && piece.alone;
   auto session = std::make_shared<RestSession>();
@@ -973,11 +897,9 @@ Result<std::optional<std::pair<Frame, std::optional<MultiBlockRest>>>> multi_blo
     session->layout = std::move(*fresh);
   }
   piece.begun = session;
-  piece.begun_short = short_key;
   if (auto r = session->layout->extend(engine, 2); !r) return std::unexpected(std::move(r.error()));
   const std::vector<Frame>& frames = session->layout->frames();
   if (frames.empty()) fatal("a block fragment without frames");
-  if (short_key && session->layout->done() && frames.size() <= kShortNested) short_nested_blocks().add(*short_key);
   note_session_reads(*session->layout, reads.region, reads, &piece);
   std::optional<MultiBlockRest> rest;
   std::shared_ptr<RestSession> rest_first;
@@ -1217,11 +1139,6 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     const bool alike = !kept_earlier && session && (!resumed_here || session->layout->decided_alike());
     reads->check = alike ? FlowRegionReads::Check::Alike : FlowRegionReads::Check::Otherwise;
   }
-  // A nested block whose resumable layout ended here, within a few frames, is laid out whole
-  // where it begins again.
-  if (!*more && session && index + 1 <= kShortNested && rest.piece->begun_short && session->layout->done() &&
-      g_short_nested_whole.load(std::memory_order_relaxed))
-    short_nested_blocks().add(*rest.piece->begun_short);
   Frame frame = frame_at(index);
   // Whichever layout it came from, a placed frame taller than its region overflows it.
   bool overflows = !abs_fits(regions.size.y, frame.size.y);

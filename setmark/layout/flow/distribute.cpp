@@ -301,8 +301,6 @@ struct Distributor {
             }
           }
           auto laid = multi_block_piece_layout(block, engine(), regions);
-          if (laid && reads() && short_nested_first(block))
-            short_nested_laid_whole(block, regions, laid->second ? laid->second->planned : 1);
           later = LaterRead::of(probe);
           return laid;
         }();

@@ -192,12 +192,9 @@ Result<flow::FlowPosition> flow::flow_begin(EngineContext& engine, FlowStatic& f
   return at;
 }
 
-void flow::flow_pieces_lasting(FlowStatic& flow, bool nested) {
+void flow::flow_pieces_lasting(FlowStatic& flow) {
   for (const FlowPiece& p : flow.pieces)
-    if (p.kind == PieceKind::MultiBlock) {
-      p.multi()->lasting = true;
-      p.multi()->nested = nested;
-    }
+    if (p.kind == PieceKind::MultiBlock) p.multi()->lasting = true;
 }
 
 namespace {

@@ -82,17 +82,12 @@ struct MultiBlockPiece {
   // The resumable layout of its latest first region, which a flow gone back to a position
   // before the block resumes over its new regions instead of laying the block out anew.
   std::shared_ptr<RestSession> begun;
-  // The key it was begun under as a nested block that may be short (`kShortNested`).
-  std::optional<u128> begun_short;
   // Whether a first region of it was composed in a resumable flow already.
   bool asked_first = false;
   // Whether its flow goes on from layout to layout (a page run's, a resumable flow's), so
   // that a resumable layout of a body that is a flow lives on; one in a flow laid out whole
   // would die with that layout, and the memoised whole layout serves better.
   bool lasting = false;
-  // Whether its flow is a resumable layout's own, inside a block: a short block there is
-  // laid out whole through the memo, which later layouts and passes find.
-  bool nested = false;
   // Whether a layout of it warned of a frame inside it overflowing its region.
   bool overflow_within = false;
   Locator locator;
@@ -542,9 +537,8 @@ struct FlowPosition {
   RegionSequence regions;
   std::size_t stalled = 0;
 };
-// Marks the breakable blocks of a flow that goes on from layout to layout; `nested`, of one
-// that is a resumable layout's own.
-void flow_pieces_lasting(FlowStatic& flow, bool nested = false);
+// Marks the breakable blocks of a flow that goes on from layout to layout.
+void flow_pieces_lasting(FlowStatic& flow);
 // Collects the children: the position before the first region.
 Result<FlowPosition> flow_begin(EngineContext& engine, FlowStatic& flow, std::span<const RealizedPair> children,
                                 Locator& locator, const StyleCascade& shared, const RegionSequence& regions,
@@ -618,14 +612,6 @@ bool in_first_region_of(const Locator& locator);
 // and the resumable layouts of blocks in columns begun so far.
 bool set_columns_first_whole(bool on);
 std::uint64_t columns_begun();
-// A nested block whose resumable layout ends within this many frames is laid out whole where
-// it begins again over the same first regions (`short_nested_laid_whole` forgets one found longer).
-inline constexpr std::size_t kShortNested = 4;
-// Whether the block's first layout in a resumable flow may be laid out whole as a short one.
-bool short_nested_first(const MultiBlockPiece& piece);
-void short_nested_laid_whole(const MultiBlockPiece& piece, const RegionSequence& regions, std::size_t frames);
-// Whether short nested blocks are laid out whole (tests compare both ways).
-bool set_short_nested_whole(bool on);
 // The first layout of a block in a resumable flow (region `region` of it) taken from a
 // resumable layout of its own, laid out as far as its first two frames, with what it read
 // noted in `reads`; nothing where the block has none.
@@ -669,9 +655,6 @@ std::size_t flow_position_bytes_alive();
 std::size_t flow_position_bytes_peak();
 void flow_position_bytes_peak_reset();
 Result<Frame> placed_piece_layout(PlacedPiece& piece, EngineContext& engine, Size base);
-
-// The keys of a breakable block's memoised layouts, but its regions.
-LocatorKeys multi_block_keys(const Content& element, const StyleCascade& styles, const Locator& locator);
 
 // Block layout.
 Result<Frame> layout_single_block(const Content& element, EngineContext& engine, Locator locator,

@@ -241,17 +241,13 @@ Result<Frame> layout_single_block_memoized(const Content& element, EngineContext
   });
 }
 
-LocatorKeys multi_block_keys(const Content& element, const StyleCascade& styles, const Locator& locator) {
-  return locator_keys(element_key(element, styles), locator);
-}
-
 Result<LayoutFragment> layout_multi_block_memoized(const Content& element, EngineContext& engine,
                                                    const Locator& locator, const StyleCascade& styles,
                                                    const RegionSequence& regions) {
   static LayoutMemoCache<Result<LayoutFragment>> cache;
   static RegionVariants variants(kKeptRegionVariants, kMostRegionVariants);
   static FirstRegionCountsCache counts;
-  const LocatorKeys base = multi_block_keys(element, styles, locator);
+  const LocatorKeys base = locator_keys(element_key(element, styles), locator);
   const LocatorKeys exact = with_regions(base, regions);
   auto body = [&](EngineContext& e) {
     g_multi_blocks_laid.fetch_add(1, std::memory_order_relaxed);

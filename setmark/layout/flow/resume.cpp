@@ -652,7 +652,7 @@ Result<std::unique_ptr<FlowSession>> flow_session(EngineContext& engine, const C
   auto at = flow_begin(inner, source->flow, source->realized.pairs, source->locator, source->styles, regions, columns,
                        gutter, inline_only ? FlowRole::Inline : FlowRole::Block);
   if (!at) return std::unexpected(std::move(at.error()));
-  flow_pieces_lasting(source->flow, true);
+  flow_pieces_lasting(source->flow);
   return std::make_unique<FlowSession>(std::move(source), std::move(*at), regions);
 }
 

@@ -607,52 +607,5 @@ TEST(FlowResume, AFlowGoingBackToItsFirstRegionsGoesOnFromThereInsteadOfFromTheB
   EXPECT_LE(regions[1], 300 * pages[1]) << regions[1] << " regions for " << pages[1] << " pages";
 }
 
-// A nested block whose resumable layout ended within a few regions is laid out whole where it
-// begins again, through the memo: the later tries of a page and the outline's second pass find
-// the short blocks of long list items and table cells instead of laying them out again; long
-// blocks stay resumable and cost no more.
-TEST(FlowResume, ShortNestedBlocksAreLaidOutWholeAndFoundAgainInTheNextPass) {
-  auto words = [](int from, int n) {
-    std::string out;
-    for (int i = 0; i < n; ++i) out += (i ? " w" : "w") + std::to_string(from + i);
-    return out;
-  };
-  // Items of a page or more, each with blocks of `block_words` words among noted lines.
-  auto long_items = [&](int count, int blocks, int block_words, bool table) {
-    std::string out = "#set page(width: 220pt, height: 160pt, margin: 15pt)\n#outline()\n= A\n";
-    out += table ? "#table(columns: 2, " : "#list(";
-    for (int i = 0; i < count; ++i) {
-      out += i ? ", [" : "[";
-      for (int b = 0; b < blocks; ++b) {
-        const int at = 1000 * i + 100 * b;
-        out += words(at, 6) + "#footnote[n" + std::to_string(at) + "] #block(breakable: true)[" +
-               words(at + 10, block_words) + "\n\n" + words(at + 50, block_words) + "]\n\n";
-      }
-      out += "]";
-    }
-    return out + ")\n= B\n";
-  };
-  struct Case {
-    const char* what;
-    std::string markup;
-    double most;  // of the regions composed with short nested blocks resumable
-  };
-  const Case cases[] = {
-      {"short blocks in list items", long_items(3, 8, 4, false), 0.92},
-      {"short blocks in table cells", long_items(4, 8, 4, true), 0.92},
-      {"long blocks in list items", long_items(2, 2, 150, false), 1.02},
-  };
-  auto set = [](bool on) { return flow::set_short_nested_whole(on); };
-  auto count = [] { return flow::flow_composed_regions(); };
-  for (const Case& c : cases) {
-    CountedRun whole = compile_counting(c.markup, set, true, count);
-    CountedRun resumable = compile_counting(c.markup, set, false, count);
-    EXPECT_EQ(whole.pages, resumable.pages) << c.what;
-    EXPECT_EQ(whole.warnings, resumable.warnings) << c.what;
-    EXPECT_LE(double(whole.counted), c.most * double(resumable.counted))
-        << c.what << ": " << whole.counted << " against " << resumable.counted;
-  }
-}
-
 }  // namespace
 }  // namespace setmark::grid_test

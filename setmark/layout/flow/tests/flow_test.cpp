@@ -526,13 +526,9 @@ w01559 w01560 `w01561` _w01562_ w01563 w01564 $sum_(i=1)^n i + "w01565"$ w01566 
 
 // Where a block in columns begins it is laid out whole the first time, through the memo, which
 // serves the flows laid out anew over it and the next pass; resumably it was begun anew each
-// time. Its pages and warnings are those of the resumable first layouts (short nested blocks
-// laid out whole too, or neither).
+// time. Its pages and warnings are those of the resumable first layouts.
 TEST(FlowColumns, ABlockInColumnsInACellsFlowIsFoundAgainWhereItBegins) {
-  auto set = [](bool on) {
-    flow::set_short_nested_whole(on);
-    return flow::set_columns_first_whole(on);
-  };
+  auto set = [](bool on) { return flow::set_columns_first_whole(on); };
   auto count = [] { return flow::columns_laid_out() + flow::columns_begun(); };
   CountedRun whole = compile_counting(kColumnsInTermCells, set, true, count);
   CountedRun resumable = compile_counting(kColumnsInTermCells, set, false, count);
