@@ -229,7 +229,8 @@ std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner
 namespace {
 
 // Content placed in the last region although it does not fit runs past the room the floats
-// at the bottom leave it, over them, inside the region: nothing past its edge shows it.
+// at the bottom leave it (those of its column, or of all its columns), over them, inside the
+// region: nothing past its edge shows it.
 void warn_if_over_bottom_floats(RegionComposer& c, const InsertionArea& area, const RegionSequence& regions,
                                 const Frame& inner) {
   if (area.bottom_floats.empty() || regions_can_advance(regions) || !c.engine->sink) return;
@@ -534,6 +535,7 @@ Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const Fl
     if (stop.kind == FlowStop::Error) return std::unexpected(std::move(stop.errors));
     fatal("a column stop reached the page loop");
   }
+  warn_if_over_bottom_floats(c, c.page_area, regions, *contents);
   return finish_area(std::move(c.page_area), work, config.footnote, std::move(*contents));
 }
 
