@@ -497,6 +497,7 @@ struct InsertionArea {
   std::optional<Frame> separator;
   AbsLength top_size, bottom_size, width;
   std::vector<Location> locations;
+  bool float_too_tall = false;  // a float in it was warned of as taller than the page
 
   AbsLength height() const { return scalar_add(top_size, bottom_size); }
 };
