@@ -504,7 +504,7 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   InsertionArea& area = piece.scope == PlaceScope::Parent ? c.page_area : c.column_area;
   area_add_float(area, &piece, std::move(*frame), top);
   area.locations.push_back(*loc);
-  area.float_too_tall = area.float_too_tall || too_tall;
+  if (piece.scope == PlaceScope::Parent && too_tall) c.page_float_too_tall = true;
   return FlowStop::relayout(piece.scope);
 }
 
@@ -538,7 +538,8 @@ Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const Fl
     fatal("a column stop reached the page loop");
   }
   // Nothing fits beside a float taller than the page: its own warning tells of it.
-  if (!c.page_area.float_too_tall) warn_if_over_bottom_floats(c, c.page_area, regions, *contents);
+  if (!c.page_area.bottom_floats.empty() && !c.page_float_too_tall)
+    warn_if_over_bottom_floats(c, c.page_area, regions, *contents);
   return finish_area(std::move(c.page_area), work, config.footnote, std::move(*contents));
 }
 
