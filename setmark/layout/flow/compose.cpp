@@ -229,7 +229,8 @@ std::vector<Location> orphaned_notes(const RegionComposer& c, const Frame& inner
 namespace {
 
 // Content placed in the last region although it does not fit runs past the room the floats
-// at the bottom leave it, over them, inside the region: nothing past its edge shows it.
+// at the bottom leave it (those of its column, or of all its columns), over them, inside the
+// region: nothing past its edge shows it.
 void warn_if_over_bottom_floats(RegionComposer& c, const InsertionArea& area, const RegionSequence& regions,
                                 const Frame& inner) {
   if (area.bottom_floats.empty() || regions_can_advance(regions) || !c.engine->sink) return;
@@ -488,7 +489,8 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
     if (!whole) return FlowStop::error(std::move(whole.error()));
     cut = !abs_fits(base.y, whole->size.y);
   }
-  if ((!abs_fits(remaining, need) || !abs_fits(base.y, drawn) || cut) && c.engine->sink)
+  const bool too_tall = (!abs_fits(remaining, need) || !abs_fits(base.y, drawn) || cut) && c.engine->sink;
+  if (too_tall)
     emit_warning(*c.engine->sink, piece.element.span, "float that is taller than the page overflows it",
                  {"make it shorter or let it flow with the text (`float: false`)"});
   bool top;
@@ -502,6 +504,7 @@ StopOr composer_float(RegionComposer& c, PlacedPiece& piece, const RegionSequenc
   InsertionArea& area = piece.scope == PlaceScope::Parent ? c.page_area : c.column_area;
   area_add_float(area, &piece, std::move(*frame), top);
   area.locations.push_back(*loc);
+  if (piece.scope == PlaceScope::Parent && too_tall) c.page_float_too_tall = true;
   return FlowStop::relayout(piece.scope);
 }
 
@@ -534,6 +537,9 @@ Result<Frame> compose_region(EngineContext& engine, FlowProgress& work, const Fl
     if (stop.kind == FlowStop::Error) return std::unexpected(std::move(stop.errors));
     fatal("a column stop reached the page loop");
   }
+  // Nothing fits beside a float taller than the page: its own warning tells of it.
+  if (!c.page_area.bottom_floats.empty() && !c.page_float_too_tall)
+    warn_if_over_bottom_floats(c, c.page_area, regions, *contents);
   return finish_area(std::move(c.page_area), work, config.footnote, std::move(*contents));
 }
 

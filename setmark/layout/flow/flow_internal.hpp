@@ -516,6 +516,8 @@ struct RegionComposer {
   std::vector<Location> met_notes, deferred_notes;
   // The notes of parent-scoped floats, placed in the first column after the float.
   std::vector<Content> parent_notes;
+  // Whether a float over all the columns was warned of as taller than the page.
+  bool page_float_too_tall = false;
   // The most room the rest of a note split on an earlier page took at the top of a column of
   // this one: a parent-scoped float that leaves a column less waits for the next page.
   AbsLength spilled;

@@ -290,6 +290,21 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
            "#heading(level: 1, numbering: \"I.a\")[]\n\n#stack(dir: ttb, spacing: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[" +
            joined_tokens(12, 15) + "] w00015 w00016\n\n], [w00017\n\n], [w00018\n\n])\n\n]\n",
        beside, "2:54"},
+      // A float over all the columns of a block that cannot break: the content past the room
+      // it leaves is drawn over it, in one column or in two; content that fits says nothing,
+      // and beside a float taller than the page the float's own warning is the one.
+      {page + "#block(breakable: false)[#place(bottom, float: true, scope: \"parent\", clearance: 1em)[" +
+           joined_tokens(0, 10) + "]\n\n" + joined_tokens(10, 45) + "]\n",
+       beside, "2:27"},
+      {page + "#block(breakable: false)[#columns(2)[#place(bottom, float: true, scope: \"parent\", clearance: 1em)[" +
+           joined_tokens(0, 10) + "]\n\n" + joined_tokens(10, 40) + "]]\n",
+       beside, "2:39"},
+      {page + "#block(breakable: false)[#place(bottom, float: true, scope: \"parent\", clearance: 1em)[" +
+           joined_tokens(0, 10) + "]\n\n" + joined_tokens(10, 20) + "]\n",
+       "", ""},
+      {page + "#block(breakable: false)[#place(bottom, float: true, scope: \"parent\", clearance: 1em)[" +
+           joined_tokens(0, 80) + "]\n\n" + joined_tokens(80, 90) + "]\n",
+       tall, "2:27"},
       // Body rows squeezed into the room a repeated footer leaves draw over it.
       {"#set page(width: 420pt, height: 150pt, margin: 20pt)\n"
        "#grid(columns: (60pt,), gutter: 4pt, [#box(stroke: 0.5pt, inset: 2pt)[w00001]\n\n], grid.footer([" +
