@@ -1,0 +1,114 @@
+#set page(width: 420pt, height: 150pt, margin: 20pt)
+#show math.equation: set text(font: "Latin Modern Math")
+#set heading(numbering: "1.")
+#align(center)[#enum(full: true, start: 3, [w00038 w00039 w00040 w00041 `w00042` w00043 w00044 w00045 w00046 w00047 w00048 w00049 w00050 `w00051` w00052 w00053 w00054 w00055 w00056 w00057 w00058 w00059 incomprehensibilities
+], [`w00060` w00061 w00062 w00063 w00064 w00065 w00066 #emph[w00067 w00068 #box(stroke: 0.5pt, inset: 2pt)[w00069 w00070 w00071] w00072] w00073 w00074 w00075 #box(stroke: 0.5pt, inset: 2pt)[w00076] w00077 #place(top)[w00078 w00079] w00080 #box(stroke: 0.5pt, inset: 2pt)[w00081] w00082 w00083 w00084 w00085 w00086 w00087 #place(center, dx: 6pt, dy: 4pt)[w00088] w00089 w00090 w00091 w00092 w00093 w00094 w00095 w00096 w00097 w00098 w00099 w00100 w00101 lighthouse w00102 w00103 `w00104` w00105 w00106 w00107
+#columns(3, gutter: 12pt)[#quote(block: true, attribution: [Anon])[#place(bottom + right, dy: -10%)[w00108 w00109] #strong[w00110 w00111 w00112] w00113 w00114
+
+w00115 w00116 w00117 w00118#footnote[w00119] w00120 lighthouse w00121 w00122 w00123 w00124 w00125 w00126 w00127 `w00128` #place(horizon + left, dx: 12pt)[w00129 w00130] w00131 w00132 w00133 w00134 w00135 w00136
+
+]
+
+w00137 w00138 #place(horizon + right, dx: -5%, dy: 3%)[w00139] w00140 w00141 #strong[lighthouse `w00142`] w00143 w00144 w00145 w00146 w00147 w00148 #place(horizon + right, dx: -6pt, dy: 4pt)[w00149] w00150 w00151 _w00152 w00153_ w00154 w00155 w00156 w00157 w00158 #box(stroke: 0.5pt, inset: 2pt)[w00159] *w00160 w00161* w00162 w00163 #box(stroke: 0.5pt, inset: 2pt)[w00164] w00165 w00166 #place(bottom + left, dx: 5%, dy: -3%)[w00167] w00168 #strong[incomprehensibilities] *w00169* #place(bottom + right, dx: -6pt, dy: -4pt)[w00170] w00171 w00172#footnote[w00173 w00174 w00175] w00176 w00177 w00178 #place(bottom + right, dy: -10%)[w00179] w00180 w00181 $x^2 + "w00182"$ w00183 w00184 w00185 w00186 w00187 *w00188*
+
+#grid(columns: (1fr, 1fr), gutter: 4pt, grid.header([w00189 w00190 w00191 w00192 #box(stroke: 0.5pt, inset: 2pt)[w00193] w00194
+], [w00195 `w00196` w00197 w00198 w00199
+]), [w00200 w00201
+], grid.cell(rowspan: 2)[w00202 w00203 w00204 w00205 w00206
+], grid.cell(rowspan: 3)[w00207 w00208 w00209 w00210 w00211 w00212
+], [w00213 w00214 w00215
+], [w00216 w00217
+], [#place(top, dx: 6pt, dy: 4pt)[w00218 w00219]
+], [w00220 w00221 w00222
+], grid.cell(colspan: 2)[w00223 w00224 *w00225* w00226 w00227 w00228
+], grid.cell(rowspan: 2)[w00229
+], grid.cell(rowspan: 2)[$x^2 + "w00230"$ w00231 w00232 w00233 w00234 w00235 w00236 w00237 w00238 _w00239 w00240_ w00241 #place(bottom + right)[w00242 w00243] #box(stroke: 0.5pt, inset: 2pt)[#place(horizon + left, dy: 10%)[w00244 w00245] w00246 w00247 w00248] w00249 w00250 w00251 w00252 w00253 w00254 w00255
+], grid.cell(colspan: 2)[w00256 w00257
+], grid.cell(colspan: 2)[w00258 w00259 w00260 w00261
+], grid.cell(colspan: 2)[w00262 w00263
+], grid.cell(colspan: 2)[`w00264` w00265 w00266
+], [w00267 w00268 w00269
+], [w00270 #place(bottom + right, dy: -10%)[w00271 w00272] w00273 w00274 w00275
+], [w00276 #place(bottom + left, dy: -10%)[w00277 w00278] w00279 w00280 w00281 w00282 w00283 w00284 w00285 w00286 w00287 w00288 w00289 w00290 w00291 w00292 w00293 w00294 w00295 w00296#footnote[w00297 w00298 w00299 w00300 w00301 w00302 w00303 w00304 $sqrt("w00305") + x^2$ w00306 w00307 w00308 w00309 w00310 w00311 w00312 w00313 w00314 w00315 w00316 w00317 w00318 w00319 _w00320 w00321_ w00322 w00323] #box(stroke: 0.5pt, inset: 2pt)[#place(bottom + left, dx: 5%, dy: -3%)[w00324] w00325] w00326
+], [w00327 $x^2 + "w00328"$ w00329
+], [w00330
+], [$x^2 + "w00331"$ w00332#footnote[w00333 w00334 w00335 w00336 `w00337` w00338 w00339 w00340 w00341] w00342
+], [w00343 w00344 w00345 w00346
+], [w00347 w00348 w00349
+], [w00350 w00351 w00352 `w00353`
+], [w00354 w00355 #strong[w00356 w00357 w00358 w00359]
+], grid.cell(rowspan: 2, colspan: 2)[w00360 w00361
+], [w00362 w00363
+], [w00364
+], [w00365 w00366 w00367 w00368 w00369 w00370
+], [w00371 w00372 w00373 w00374 w00375 w00376 w00377 w00378 w00379 w00380 w00381 w00382 w00383 w00384 w00385
+], grid.cell(colspan: 2)[w00386 w00387
+], grid.cell(rowspan: 2)[w00388 w00389 $sqrt("w00390") + x^2$ _w00391 w00392 w00393 w00394_ w00395 w00396
+], [w00397 w00398 w00399 w00400 w00401 w00402 `w00403` w00404 w00405 w00406 w00407 `w00408` w00409 w00410 w00411 w00412 #place(top + right, dx: -6pt, dy: 4pt)[w00413] #place(horizon + right, dy: 10%)[w00414 w00415] w00416 w00417 w00418 w00419 w00420 #emph[w00421] #place(top + right, dx: -5%, dy: 3%)[w00422 w00423] w00424 w00425 w00426 w00427 w00428 w00429
+], [w00430 w00431 w00432 w00433 w00434
+], [w00435 w00436 w00437 w00438 #place(bottom + left, dy: -10%)[w00439 w00440] w00441 w00442 w00443 w00444 w00445
+], [#box(stroke: 0.5pt, inset: 2pt)[w00446 w00447 #place(bottom + left, dy: -10%)[w00448]]
+], [$sqrt("w00449") + x^2$ w00450 w00451
+], [w00452 #emph[w00453 *w00454*] w00455 _w00456 w00457 w00458_
+], [w00459 w00460 w00461 w00462 w00463 w00464
+])
+]
+], [w00486 w00487 w00488 w00489#footnote[w00490 w00491 w00492 *w00493 w00494 w00495* w00496 w00497 #strong[w00498] w00499 w00500 w00501] w00502 _w00503 w00504 w00505_ w00506 w00507 w00508 w00509#footnote[w00510 #box(stroke: 0.5pt, inset: 2pt)[w00511 w00512] w00513 _w00514 w00515_ w00516 #[#list([w00517 w00518 w00519
+], [w00520 w00521 w00522 w00523 w00524 w00525 w00526 w00527
+], [w00528 w00529
+], [w00530 w00531 w00532 w00533 w00534
+])
+]] w00535
+], [#block(breakable: true)[#[#set enum(numbering: "1.a)", start: 3)
++ w00618 w00619 w00620 w00621 w00622 w00623 w00624 w00625
++ _w00626 w00627_ w00628 w00629 w00630 w00631 w00632
++ w00633 w00634 w00635 w00636 w00637 w00638 w00639
++ w00640 w00641 w00642 w00643 w00644 _w00645 w00646 w00647 w00648_ w00649 `w00650` w00651 w00652 #box(stroke: 0.5pt, inset: 2pt)[w00653 w00654]
+  - w00655
+  - #box(stroke: 0.5pt, inset: 2pt)[w00656] w00657 w00658 #place(bottom, dx: 5%, dy: -3%)[w00659] w00660 w00661 w00662 w00663 #place(center, dx: 5%, dy: 3%)[w00664 w00665] w00666
+  - #box(stroke: 0.5pt, inset: 2pt)[w00667 w00668 w00669] w00670 w00671 w00672 w00673 w00674 w00675 w00676
+  - `w00677` w00678 w00679 w00680 w00681 w00682 w00683 #strong[w00684 w00685 #box(stroke: 0.5pt, inset: 2pt)[w00686 #place(horizon + right, dx: -6pt, dy: 4pt)[w00687 w00688] w00689] w00690] w00691
+  - lighthouse w00692 w00693 w00694 w00695 w00696 `w00697`
++ #box(stroke: 0.5pt, inset: 2pt)[w00698] w00699 $"w00700"/2$ `w00701` w00702
++ w00703 w00704 #place(top + right, dx: -5%, dy: 3%)[w00705] w00706 w00707 w00708
+  #[#set enum(full: true, reversed: true)
+  + w00709 w00710 w00711 w00712 w00713 w00714 w00715 w00716 w00717
+  + w00718 w00719 w00720 #box(stroke: 0.5pt, inset: 2pt)[w00721] w00722 w00723 w00724
+  + w00725
+  ]
++ w00726 w00727 w00728
+]
+]
+#block(breakable: true, stroke: 0.5pt, inset: 6pt)[w00761 w00762 w00763 w00764 `w00765` w00766 w00767 #box(stroke: 0.5pt, inset: 2pt)[w00768 w00769 w00770] w00771 w00772
+#figure([#table(columns: (auto, auto), [w00773 w00774
+], table.footer([*w00775 w00776* $sqrt("w00777") + x^2$ w00778 w00779 w00780
+], [#place(horizon + left, dy: 10%)[w00781 w00782] _w00783_ w00784
+]))
+], caption: [w00785 w00786 w00787 w00788
+
+], placement: top)
+
+]
+
+], [#[#set enum(reversed: true)
+]
+], [w00818 w00819 #place(bottom, dx: 6pt, dy: -4pt)[w00820 w00821] w00822 #strong[w00823 w00824] w00825 w00826 w00827 #place(horizon + right)[w00828] w00829 w00830 w00831 w00832 w00833 #place(bottom + left, dx: 5%, dy: -3%)[w00834] w00835 w00836 w00837 w00838 w00839 w00840 w00841 `w00842` w00843#footnote[w00844 w00845 w00846 #[#block(breakable: false)[w00847 w00848 w00849 `w00850` w00851 w00852 w00853 w00854 w00855 w00856 w00857 w00858 w00859 w00860 w00861 w00862 w00863 #box(stroke: 0.5pt, inset: 2pt)[w00864 w00865 w00866] w00867 w00868 w00869 w00870 w00871 w00872 w00873 w00874 w00875
+]
+] w00876 w00877 w00878 w00879] #place(top + left, dx: 6pt, dy: 4pt)[w00880 w00881] w00882 w00883 `w00884`
+
+#place(auto, float: true, clearance: 1em)[w00885 w00886 #place(top + left)[w00887] w00888 w00889 w00890 w00891 w00892 w00893 w00894 extraordinary lighthouse w00895 w00896 w00897 w00898 #place(bottom, dy: -10%)[w00899] w00900 #box(stroke: 0.5pt, inset: 2pt)[w00901 w00902] w00903 w00904 w00905 w00906 w00907 w00908 #place(horizon + left, dx: 5%, dy: 3%)[w00909 w00910] w00911 w00912 #box(stroke: 0.5pt, inset: 2pt)[w00913] w00914 w00915 w00916 w00917 w00918 w00919 w00920 w00921 w00922 w00923 w00924 _w00925 w00926 w00927_ w00928 w00929 w00930
+
+]
+
+], [/ w00931: w00932 w00933 w00934
+/ w00935: w00936 notwithstanding #place(bottom + left, dx: 5%, dy: -3%)[w00937]
+/ w00938: w00939 w00940 w00941 w00942 w00943 w00944
+/ w00945: w00946 w00947 w00948 w00949 w00950 w00951 w00952 w00953 #place(center)[w00954 w00955] w00956 w00957 w00958
+
+correspondence w00959 w00960 w00961 w00962 w00963 #place(top + left)[w00964] w00965 w00966 w00967 w00968 $sum_(i=1)^n i + "w00969"$ $"w00970"/2$ w00971 w00972 w00973 w00974 w00975 w00976 w00977 w00978 w00979 w00980#footnote[$"w00981"/2$ w00982 w00983 w00984 w00985 w00986 w00987 w00988 w00989] w00990 w00991 w00992 `w00993` w00994 w00995 w00996 w00997 w00998 extraordinary w00999 w01000 w01001 w01002 w01003 #emph[w01004 w01005 w01006 w01007] w01008 w01009 w01010 w01011 w01012 w01013 w01014 #box(stroke: 0.5pt, inset: 2pt)[w01015 w01016 w01017] #place(bottom + left, dy: -10%)[w01018] w01019 w01020 w01021 w01022 w01023
+
+], [#figure([w01024 incomprehensibilities w01025 #strong[w01026 w01027 `w01028` w01029] w01030 w01031 incomprehensibilities w01032
+], caption: [w01033 w01034 w01035
+], placement: top)
+])
+]
