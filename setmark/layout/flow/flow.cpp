@@ -168,11 +168,6 @@ flow::RegionVariants& flow_variants() {
   static flow::RegionVariants v(flow::kKeptRegionVariants, flow::kMostRegionVariants);
   return v;
 }
-flow::RegionVariants& rowspan_flow_variants() {
-  static flow::RegionVariants v(flow::kKeptRegionVariants, flow::kMostRowspanVariants);
-  return v;
-}
-thread_local bool t_rowspan_flows = false;
 
 }  // namespace
 
@@ -299,14 +294,13 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
                                             std::size_t columns, ColumnGutter gutter) {
   const LocatorKeys base = flow::flow_content_keys(content, styles, locator, columns, gutter);
   const LocatorKeys exact = flow::with_regions(base, regions);
-  flow::RegionVariants& variants = t_rowspan_flows ? rowspan_flow_variants() : flow_variants();
   auto body = [&](EngineContext& e) {
     if (!regions.backlog.empty()) g_flows_laid.fetch_add(1, std::memory_order_relaxed);
     if (columns > 1) g_columns_laid.fetch_add(1, std::memory_order_relaxed);
     return layout_flow_body(e, content, locator, styles, regions, columns, gutter, base, exact.free);
   };
   if (regions.backlog.empty() || !g_first_region_flows.load(std::memory_order_relaxed))
-    return flow::memo_call_bounded(flow_cache(), variants, engine, base, exact, body);
+    return flow::memo_call_bounded(flow_cache(), flow_variants(), engine, base, exact, body);
   // A cell's flow is laid out over the regions of each try of its page and of each pass, which
   // differ mostly further on than it reads: kept under the regions it read, one layout serves
   // them all, and the element's kept sequences are those.
@@ -326,7 +320,7 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
                                            return laid;
                                          },
                                          nullptr, &used);
-  if (used) flow::variants_keep(flow_cache(), variants, base.free, *used, stored);
+  if (used) flow::variants_keep(flow_cache(), flow_variants(), base.free, *used, stored);
   if (r && padded) flow::pad_to_regions(*r, regions);
   return r;
 }
@@ -335,8 +329,6 @@ Result<LayoutFragment> layout_columns_entry(EngineContext& engine, const Content
 bool flow::set_first_region_flows(bool on) { return g_first_region_flows.exchange(on); }
 std::uint64_t flow::flows_laid_out() { return g_flows_laid.load(std::memory_order_relaxed); }
 std::uint64_t flow::columns_laid_out() { return g_columns_laid.load(std::memory_order_relaxed); }
-flow::RowspanFlows::RowspanFlows() : before_(std::exchange(t_rowspan_flows, true)) {}
-flow::RowspanFlows::~RowspanFlows() { t_rowspan_flows = before_; }
 
 namespace {
 thread_local const Locator* t_first_region_of = nullptr;

@@ -722,20 +722,6 @@ inline constexpr std::size_t kRecentRealizations = 2048;
 // layouts for (the latest used), and how many for one that comes back to those it dropped.
 inline constexpr std::size_t kKeptRegionVariants = 4;
 inline constexpr std::size_t kMostRegionVariants = 16;
-// As many for the flows of a cell spanning rows and what it holds: laid out whole over all the
-// regions its rows took each time they take one more, at each try of a page and in each pass.
-inline constexpr std::size_t kMostRowspanVariants = 64;
-// While alive, flows laid out on this thread keep the region sequences of a rowspan's cell.
-class RowspanFlows {
- public:
-  RowspanFlows();
-  ~RowspanFlows();
-  RowspanFlows(const RowspanFlows&) = delete;
-  RowspanFlows& operator=(const RowspanFlows&) = delete;
-
- private:
-  bool before_;
-};
 Result<LayoutFragment> layout_paragraph_memoized(EngineContext& engine, const Content& par, const Locator& locator,
                                                  const StyleCascade& chain, Size base, bool expand,
                                                  ParagraphPlacement placement);

@@ -203,10 +203,7 @@ GridStep grid_measure_rowspan_in_row(GridLayoutState& s, EngineContext& engine, 
   std::size_t d = record ? record->disambiguator : disambiguator;
   std::optional<LaterRegionReads> later;
   if (s.reads) later.emplace();
-  auto frag = [&] {
-    flow::RowspanFlows many;
-    return layout_grid_cell(*cell, engine, d, s.styles, rs);
-  }();
+  auto frag = layout_grid_cell(*cell, engine, d, s.styles, rs);
   if (!frag) return std::unexpected(std::move(frag.error()));
   const auto& frames = frag->frames;
   g_rowspan_frames_whole.fetch_add(frames.size(), std::memory_order_relaxed);
@@ -572,7 +569,6 @@ GridStep grid_layout_rowspan(GridLayoutState& s, const PendingRowspan& r, Frame*
   auto frag = [&]() -> Result<LayoutFragment> {
     if (laid) return LayoutFragment{*r.laid};
     OwnRegionReads own;
-    flow::RowspanFlows many;
     return layout_grid_cell(*cell, engine, r.disambiguator, s.styles, rs);
   }();
   if (!frag) return std::unexpected(std::move(frag.error()));

@@ -350,40 +350,6 @@ TEST(FlowMemo, AFlowLaidOutOverARoundOfRegionSequencesComesFromTheMemo) {
   EXPECT_EQ(hits[2], std::uint64_t(round));
 }
 
-// A flow laid out in a round of many more region sequences than are kept at first, round after
-// round: in the layout of a cell spanning rows (laid out whole over the regions its rows took
-// each time they take one more, at each try of a page and in each pass) it keeps one more for
-// each it comes back to and the third round lays out nothing; elsewhere it keeps fewer, and
-// every round lays it out again.
-TEST(FlowMemo, AFlowInARowspanKeepsTheManyRegionSequencesItComesBackTo) {
-  struct Case {
-    const char* name;
-    bool in_rowspan;
-    std::uint64_t third;
-  };
-  constexpr int kRound = 40;
-  const Case cases[] = {{"in a rowspan", true, 0}, {"elsewhere", false, std::uint64_t(kRound)}};
-  for (const Case& c : cases) {
-    FlowsUnderAllRegions all;
-    Fixture fx;
-    fx.engine.world = &fx.env;
-    Content content = code("block(height: 10pt, width: 13pt)");
-    memo_evict(0);
-    std::vector<std::uint64_t> laid;
-    for (int round = 0; round < 3; ++round) {
-      const std::uint64_t before = flow::flows_laid_out();
-      for (int h = 21; h < 21 + kRound; ++h) {
-        std::optional<flow::RowspanFlows> rowspan;
-        if (c.in_rowspan) rowspan.emplace();
-        ASSERT_TRUE(layout_fragment(fx.engine, content, Locator{}, StyleCascade{}, regions(50, {40, double(h)})));
-      }
-      laid.push_back(flow::flows_laid_out() - before);
-    }
-    EXPECT_EQ(laid[0], std::uint64_t(kRound)) << c.name;
-    EXPECT_EQ(laid[2], c.third) << c.name;
-  }
-}
-
 // A flow over regions that differ only after those it read (a cell's at each try of its page,
 // in its row's heights when it expands into them) is laid out once for all of them: found
 // under the regions it read, with the empty regions after its content those asked for now.
