@@ -800,10 +800,12 @@ namespace {
 void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y) {
   if (!engine.sink || t_measuring_columns != 0 || s.unbreakable_rows_remaining != 0) return;
   if (!(scalar_add(s.header_height, s.footer_height).v > 0.0) || grid_may_progress(s)) return;
-  if (!abs_fits(row.size.y, s.regions.size.y)) return;  // the row had room to spare
   if (grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y)) return;
   DrawnReach reach = frame_drawn_reach(row);
   if (!reach.any || abs_fits(row.size.y, AbsLength(reach.bottom))) return;
+  // A row with room to spare overflows them only where what it draws passes that room too
+  // (a last piece shorter than what its cell moved on into it).
+  if (!abs_fits(row.size.y, s.regions.size.y) && abs_fits(s.regions.size.y, AbsLength(reach.bottom))) return;
   emit_warning(*engine.sink, grid_rows_span(s, y, y + 1),
                "row that cannot fit beside the repeated header and footer overflows them",
                {"make the header or footer shorter, or do not repeat it (`repeat: false`)"});
