@@ -797,13 +797,19 @@ namespace {
 
 // A body row squeezed into the room a repeated header and footer leave, in a region no later
 // one would better: what its cells draw past the row lies over them.
-void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y) {
+// `later_last`: the last piece of a row begun in an earlier region.
+void warn_if_over_repeated(const GridLayoutState& s, EngineContext& engine, const Frame& row, std::size_t y,
+                           bool later_last = false) {
   if (!engine.sink || t_measuring_columns != 0 || s.unbreakable_rows_remaining != 0) return;
   if (!(scalar_add(s.header_height, s.footer_height).v > 0.0) || grid_may_progress(s)) return;
-  if (!abs_fits(row.size.y, s.regions.size.y)) return;  // the row had room to spare
+  // A row with room to spare draws over them only where it is a last piece shorter than what
+  // its cell moved on into it, drawn past that room into the footer placed after it.
+  const bool spare = !abs_fits(row.size.y, s.regions.size.y);
+  if (spare && (!later_last || !(s.footer_height.v > 0.0))) return;
   if (grid_in_repeated_header(s, y) || grid_in_repeated_footer(s, y)) return;
   DrawnReach reach = frame_drawn_reach(row);
   if (!reach.any || abs_fits(row.size.y, AbsLength(reach.bottom))) return;
+  if (spare && abs_fits(s.regions.size.y, AbsLength(reach.bottom))) return;
   emit_warning(*engine.sink, grid_rows_span(s, y, y + 1),
                "row that cannot fit beside the repeated header and footer overflows them",
                {"make the header or footer shorter, or do not repeat it (`repeat: false`)"});
@@ -904,7 +910,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
       frame_push_frame(frames[i], {dx, AbsLength(0.0)}, std::move(frag.frames[i]));
   for (std::size_t i = 0; i < frames.size(); ++i) {
     bool last = i + 1 == frames.size();
-    warn_if_over_repeated(s, engine, frames[i], y);
+    warn_if_over_repeated(s, engine, frames[i], y, last && i > 0);
     grid_push_frame_row(s, std::move(frames[i]), y, last);
     if (last) break;
     std::size_t before = s.finished_frames.size();
@@ -1346,7 +1352,7 @@ GridStep pieces_step(GridLayoutState& s, EngineContext& engine) {
   const std::size_t y = s.row_pieces->y;
   // Cells that lay out long grid rows of their own: the row's later layouts are whole.
   if (t_long_rows_laid != long_laid) pieces_note_spans(s, y, 0);
-  warn_if_over_repeated(s, engine, piece->frame, y);
+  warn_if_over_repeated(s, engine, piece->frame, y, piece->last && s.row_pieces->next > 0);
   grid_push_frame_row(s, std::move(piece->frame), y, piece->last);
   if (piece->last) {
     // The rowspan is laid out with the row's last region: its frames as they stand.

@@ -314,6 +314,12 @@ TEST(FlowOverflow, WhatCannotFitWarns) {
        "#columns(2, gutter: 12pt)[#table(columns: (auto, auto), [#terms(([w00001 #box(stroke: 0.5pt, inset: 2pt)[w00002 "
        "w00003]], []))\n\n], table.footer([w00004\n\n], [w00005 w00006 #place(top + left)[] w00007 w00008 w00009\n\n]))\n\n]\n",
        squeezed, "2:28"},
+      // A line too tall for any region, kept in the measure's second region, moved on by the
+      // layout into the row's short last piece: drawn past it, over the footer.
+      {"#set page(width: 226pt, height: 192pt, margin: 20pt)\n"
+       "#grid(columns: (auto, auto), gutter: 4pt, grid.header([w00001 w00002 w00003]), [], [w00004 "
+       "#box(stroke: 0.5pt, inset: 2pt)[w00005 w00006 w00007] w00008], grid.footer([], [" + joined_tokens(9, 14) + "]))\n",
+       squeezed, "2:2"},
       {page + "#table(columns: 2, table.header([" + joined_tokens(0, 2) + "], [w00002]), " + [] {
          std::string rows;
          for (std::size_t i = 3; i < 60; i += 2) rows += "[" + token(i) + "], [" + token(i + 1) + "], ";
