@@ -2,7 +2,6 @@
 // blocks and placed elements through their one-entry caches.
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -613,10 +612,9 @@ u128 regions_key(const RegionSequence& r) {
 // Whether two sequences have the same key: the same fields, heights compared by their bits
 // as the key hashes them.
 bool same_regions(const RegionSequence& a, const RegionSequence& b) {
-  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
-  return bits(a.size.x) == bits(b.size.x) && bits(a.size.y) == bits(b.size.y) && a.expand.x == b.expand.x &&
-         a.expand.y == b.expand.y && bits(a.full) == bits(b.full) && a.backlog.size() == b.backlog.size() &&
-         a.last.has_value() == b.last.has_value() && (!a.last || bits(*a.last) == bits(*b.last)) &&
+  return abs_same_bits(a.size.x, b.size.x) && abs_same_bits(a.size.y, b.size.y) && a.expand.x == b.expand.x &&
+         a.expand.y == b.expand.y && abs_same_bits(a.full, b.full) && a.backlog.size() == b.backlog.size() &&
+         a.last.has_value() == b.last.has_value() && (!a.last || abs_same_bits(*a.last, *b.last)) &&
          a.backlog.same_bits(b.backlog);
 }
 
@@ -964,8 +962,7 @@ namespace {
 RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
   const std::size_t k = rest.used.size();
   const AbsLength* used = rest.used.begin();
-  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
-  if (k >= 1 && rest.made.size() == k - 1 + rest.made_from.size() && (k == 1 || bits(rest.made[k - 2]) == bits(used[k - 2]))) {
+  if (k >= 1 && rest.made.size() == k - 1 + rest.made_from.size() && (k == 1 || abs_same_bits(rest.made[k - 2], used[k - 2]))) {
     if (rest.made_from.empty()) {
       rest.made.push_back(used[k - 1]);
       for (AbsLength h : flow) rest.made.push_back(h);
@@ -973,7 +970,7 @@ RegionHeights rest_heights(MultiBlockRest& rest, const RegionHeights& flow) {
       return rest.made;
     }
     // A flow's backlog made anew (a page's columns) often holds the same heights.
-    if (bits(rest.made_from.front()) == bits(used[k - 1]) &&
+    if (abs_same_bits(rest.made_from.front(), used[k - 1]) &&
         flow.same_bits(rest.made_from.from(1))) {
       rest.made_from = flow;
       return rest.made;
@@ -1116,7 +1113,7 @@ Result<RestLayout> multi_block_rest_layout(MultiBlockRest rest, EngineContext& e
     if (!*enough) fatal("a block fragment is missing the frame of a region");
     RegionSizes sizes = region_sizes_iter(pod);
     for (std::size_t i = 0; i < index; ++i) sizes.next();
-    if (auto h = sizes.next(); h && std::bit_cast<std::uint64_t>(h->y.v) != std::bit_cast<std::uint64_t>(rest.used.back().v))
+    if (auto h = sizes.next(); h && !abs_same_bits(h->y, rest.used.back()))
       rest.used.replace_back(h->y);
     // The layout the placed frames came from: their mark.
     held = rest.placed;

@@ -2,7 +2,6 @@
 // content (floats at the top and bottom, the footnote separator and the footnotes), each
 // column laid out again when an insertion changes the space that is left.
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -357,11 +356,10 @@ RegionHeights column_backlog(const RegionSequence& regions, std::size_t count) {
     RegionHeights page, made;
   };
   thread_local Kept kept;
-  auto bits = [](AbsLength x) { return std::bit_cast<std::uint64_t>(x.v); };
   const AbsLength h = regions.size.y;
   if (kept.count == count) {
-    if (bits(kept.height) == bits(h) && regions.backlog.same_bits(kept.page)) return kept.made;
-    if (!kept.page.empty() && bits(kept.page.front()) == bits(h) && regions.backlog.same_bits(kept.page.from(1))) {
+    if (abs_same_bits(kept.height, h) && regions.backlog.same_bits(kept.page)) return kept.made;
+    if (!kept.page.empty() && abs_same_bits(kept.page.front(), h) && regions.backlog.same_bits(kept.page.from(1))) {
       kept.height = h;
       kept.page = regions.backlog;
       kept.made = kept.made.from(count);

@@ -406,9 +406,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
     return latest;
   }
   bool resumes_filling(const RegionSequence& regions) const override {
-    if (regions.size.x.v != regions_.size.x.v || regions.full.v != regions_.full.v ||
-        regions.expand.x != regions_.expand.x)
-      return false;
+    if (!same_breadth(regions)) return false;
     const bool same_last = same_height(regions.last, regions_.last);
     if (same_last && regions.expand.y == regions_.expand.y) return true;
     for (const auto& c : checkpoints_)
@@ -417,9 +415,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   }
   std::unique_ptr<ResumableLayout> resume_filling(const RegionSequence& regions) const override {
     const bool same_last = same_height(regions.last, regions_.last);
-    if (fallback_ || regions.size.x.v != regions_.size.x.v || regions.full.v != regions_.full.v ||
-        regions.expand.x != regions_.expand.x || (same_last && regions.expand.y == regions_.expand.y))
-      return nullptr;
+    if (fallback_ || !same_breadth(regions) || (same_last && regions.expand.y == regions_.expand.y)) return nullptr;
     const std::size_t alike = regions_read_alike_count(regions, regions_);
     auto settled = [&](const Checkpoint& c) { return settled_for(c, same_last); };
     std::size_t k = checkpoints_.size();
@@ -442,9 +438,7 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
       return copy;
     };
     const Checkpoint& c = *checkpoints_[k];
-    FlowPosition at = c.at;
-    at.regions.expand.y = regions.expand.y;
-    at.regions.last = regions.last;
+    FlowPosition at = refit(c)->at;
     at.regions.backlog = regions.backlog.from(c.reads.region);
     auto next = std::make_unique<FlowSession>(source_, std::move(at), regions);
     next->reads_ = c.reads;
@@ -457,6 +451,11 @@ class FlowSession final : public CheckpointedLayout<Checkpoint> {
   }
 
  private:
+  // Whether `regions` are as wide as this layout's, of its full height and horizontal filling.
+  bool same_breadth(const RegionSequence& regions) const {
+    return regions.size.x.v == regions_.size.x.v && regions.full.v == regions_.full.v &&
+           regions.expand.x == regions_.expand.x;
+  }
   // Whether nothing at a position waits to be placed, and a block under way there neither
   // fills the flow nor reads the last height (where `same_last` is not).
   static bool settled_for(const Checkpoint& c, bool same_last) {

@@ -868,7 +868,6 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
   for (AbsLength h : heights)
     if (!std::isfinite(h.v)) return fail(s.span, "cannot create grid with infinite height");
   const ResolvedGrid& g = *s.grid;
-  const std::vector<AbsLength>& row_heights_measured = heights;
   std::vector<std::pair<AbsLength, LayoutFragment>> laid;  // each cell's offset and frames
   for (auto [x, offset] : grid_column_offsets(s)) {
     const ResolvedCell* cell = resolved_grid_entry(g, x, y);
@@ -883,7 +882,7 @@ GridStep layout_multi_row(GridLayoutState& s, EngineContext& engine, std::size_t
     // heights the row was measured in and the regions they pass.
     auto frag = [&]() -> Result<LayoutFragment> {
       OwnRegionReads own;
-      if (auto m = take_measured_layout(s, x, y, rs, row_heights_measured)) return std::move(*m);
+      if (auto m = take_measured_layout(s, x, y, rs, heights)) return std::move(*m);
       if (disambiguator == 0) {
         auto kept = cell_through_session(s, engine, *cell, x, y, false, rs);
         if (!kept) return std::unexpected(std::move(kept.error()));

@@ -1,7 +1,9 @@
 // Geometry scalars of layout: absolute lengths, pairs per axis, NaN-free arithmetic and
 // the 1e-4 tolerance with which layout compares lengths.
 #pragma once
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "library/foundations/value.hpp"
@@ -69,6 +71,10 @@ inline bool size_fits(Size space, Size size) {
 }
 inline bool abs_approx_eq(AbsLength a, AbsLength b) {
   return a.v == b.v || std::abs(Scalar(a.v - b.v).v) < kLengthTolerance;
+}
+// The same bits: what a key that hashes the lengths tells apart.
+inline bool abs_same_bits(AbsLength a, AbsLength b) {
+  return std::bit_cast<std::uint64_t>(a.v) == std::bit_cast<std::uint64_t>(b.v);
 }
 
 // A ratio applied to a whole; a product that is not finite counts as 0.

@@ -16,7 +16,6 @@ constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 // How many changed runs a run keeps.
 constexpr std::size_t kKeptChanges = 4;
 
-std::uint64_t bits_of(AbsLength h) { return std::bit_cast<std::uint64_t>(h.v); }
 }  // namespace
 
 bool HeightsChange::same(const HeightsChange& other) const {
@@ -89,7 +88,7 @@ void RegionHeights::push_back(AbsLength h) {
       ++to_;
       return;
     }
-    if (length > to_ && bits_of(run_->heights[to_]) == bits_of(h)) {
+    if (length > to_ && abs_same_bits(run_->heights[to_], h)) {
       ++to_;
       return;
     }
@@ -188,7 +187,7 @@ bool RegionHeights::same_bits(const RegionHeights& other) const {
   if (size() != other.size()) return false;
   if (empty() || (run_ == other.run_ && from_ == other.from_)) return true;
   g_heights_compared.fetch_add(size(), std::memory_order_relaxed);
-  return std::equal(begin(), end(), other.begin(), [](AbsLength x, AbsLength y) { return bits_of(x) == bits_of(y); });
+  return std::equal(begin(), end(), other.begin(), abs_same_bits);
 }
 
 std::size_t RegionHeights::heights_compared() { return g_heights_compared.load(std::memory_order_relaxed); }
